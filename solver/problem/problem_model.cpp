@@ -1,0 +1,117 @@
+#include "solver/problem/problem_model.h"
+
+#include <algorithm>
+
+namespace {
+
+template <class T>
+void grow(std::vector<T>& v, std::size_t n) {
+  if (v.size() < n) v.resize(n);
+}
+
+template <class T>
+void set_size(std::vector<T>& v, std::size_t n) {
+  v.resize(n);
+}
+
+}  // namespace
+
+void ensure_boundary_capacity(ProblemModel& m, int b) {
+  const std::size_t n = static_cast<std::size_t>(b) + 1;
+  grow(m.boundary_type, n);
+  grow(m.boundary_closed, n);
+  grow(m.segment_count, n);
+  grow(m.boundary_elements, n);
+  grow(m.last_junction, n);
+  grow(m.known_potential, n);
+  grow(m.permittivity1, n);
+  grow(m.permittivity2, n);
+  grow(m.permittivity_ratio, n);
+  grow(m.boundary_node_range, 3 * n);
+  grow(m.junction_element, n);
+  grow(m.junction_node, n);
+  grow(m.junction_param, n);
+  // The volume resistivities are per boundary while reading; they are
+  // spread to nodes later and share the per-node sizing.
+  grow(m.vol_rho1, n);
+  grow(m.vol_rho2, n);
+}
+
+void ensure_junction_capacity(ProblemModel& m, int b, int j) {
+  ensure_boundary_capacity(m, b);
+  const std::size_t n = static_cast<std::size_t>(j) + 1;
+  grow(m.junction_element[b], n);
+  grow(m.junction_node[b], n);
+  grow(m.junction_param[b], n);
+}
+
+void ensure_node_capacity(ProblemModel& m, int i) {
+  const std::size_t n = static_cast<std::size_t>(i) + 1;
+  grow(m.node_r, n);
+  grow(m.node_z, n);
+  grow(m.node_param, n);
+  grow(m.element_type, n);
+  grow(m.element_rc, n);
+  grow(m.element_angle_zc, n);
+  grow(m.element_a, n);
+  grow(m.element_b, n);
+  grow(m.sur_rho, n);
+  grow(m.vol_rho1, n);
+  grow(m.vol_rho2, n);
+}
+
+void resize_after_reading(ProblemModel& m) {
+  const std::size_t nodes = static_cast<std::size_t>(std::max(m.last_node, -1) + 5);
+  const std::size_t boundaries = static_cast<std::size_t>(std::max(m.last_boundary, -1) + 2);
+  set_size(m.node_r, nodes);
+  set_size(m.node_z, nodes);
+  set_size(m.node_param, nodes);
+  set_size(m.element_type, nodes);
+  set_size(m.element_rc, nodes);
+  set_size(m.element_angle_zc, nodes);
+  set_size(m.element_a, nodes);
+  set_size(m.element_b, nodes);
+  set_size(m.sur_rho, nodes);
+  // Per-boundary values live in the first entries until they are spread to
+  // nodes, so these need room for both uses.
+  set_size(m.vol_rho1, std::max(nodes, boundaries));
+  set_size(m.vol_rho2, std::max(nodes, boundaries));
+
+  set_size(m.boundary_type, boundaries);
+  set_size(m.boundary_closed, boundaries);
+  set_size(m.segment_count, boundaries);
+  set_size(m.boundary_elements, boundaries);
+  set_size(m.last_junction, boundaries);
+  set_size(m.known_potential, boundaries);
+  set_size(m.permittivity1, boundaries);
+  set_size(m.permittivity2, boundaries);
+  set_size(m.permittivity_ratio, boundaries);
+  set_size(m.boundary_node_range, 3 * boundaries);
+  set_size(m.junction_element, boundaries);
+  set_size(m.junction_node, boundaries);
+  set_size(m.junction_param, boundaries);
+}
+
+ElementEnd element_end(const ProblemModel& m, int element) {
+  ElementEnd end;
+  end.node = element + 1;
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    const int first = m.boundary_node_range[3 * b];
+    const int last_element = m.boundary_node_range[3 * b + 1];
+    if (m.boundary_closed[b] == 1 && element == last_element && element >= first) end.node = first;
+  }
+  end.param = m.node_param[end.node];
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    const auto& elements = m.junction_element[b];
+    const int last = std::min<int>(m.last_junction[b], static_cast<int>(elements.size()) - 1);
+    for (int j = 0; j <= last; ++j)
+      if (elements[j] == element) end.param = m.junction_param[b][j];
+  }
+  return end;
+}
+
+int boundary_of_node(const ProblemModel& m, int node) {
+  for (int b = 0; b <= m.last_boundary; ++b)
+    if (node >= m.boundary_node_range[3 * b] && node <= m.boundary_node_range[3 * b + 2]) return b;
+  return -1;
+}

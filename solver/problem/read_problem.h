@@ -1,0 +1,10 @@
+// Reads the problem file "norvex.in" into the model, discretizing each
+// segment as soon as it is read; writes the echo "norvex.out" (created anew)
+// and the contour table "norvex.con". A positive run_mode forces
+// use_stored_results to 1. Bad input ends the run with a RunError that names
+// the file, the line and what was expected.
+#pragma once
+
+#include "solver/problem/problem_model.h"
+
+void read_problem(ProblemModel& model, double run_mode);

@@ -1,0 +1,45 @@
+// Everything one solver run owns. The entry creates it, every stage receives
+// it by reference and uses the parts it needs.
+#pragma once
+
+#include <vector>
+
+#include "solver/numerics/complex.h"
+#include "solver/numerics/constant_tables.h"
+#include "solver/numerics/system_matrix.h"
+#include "solver/problem/problem_model.h"
+#include "solver/run/iteration_settings.h"
+#include "solver/run/text_file.h"
+
+struct RunState {
+  float run_mode = 0.0f;  // the command-line parameter
+  ProblemModel model;
+  IterationSettings settings;
+  ConstantTables tables = make_constant_tables();
+
+  // Per node / element, last_node + 5 entries each, zero-filled when created.
+  std::vector<Complex> accumulated_charge;      // accumulated surface charge per node (over eps0)
+  std::vector<float> normal_angle;              // rad, normal direction per node
+  std::vector<float> element_half_area;         // per element
+  std::vector<float> element_surface_resistance;// per element
+  std::vector<Complex> external_rhs;            // external-field part of the right-hand side
+  SystemMatrix system_matrix;                   // lives from the set-up to the charge report
+  std::vector<Complex> charge_density;          // solved charge density per node (over eps0)
+
+  // Results at the collocation nodes: potential (V) and, per side, the r and
+  // z field components and the normal and tangential stresses (V/m).
+  std::vector<Complex> node_potential;
+  std::vector<Complex> node_er1, node_ez1, node_en1, node_et1;
+  std::vector<Complex> node_er2, node_ez2, node_en2, node_et2;
+  int max_stress_node = 0;
+  float max_stress_phase = 0.0f;  // rad, time angle of the maximum stress
+
+  TextFile report;  // "norvex.out", opened for appending
+};
+
+// The report file every stage after the problem reader appends to.
+inline constexpr const char* report_file_name = "norvex.out";
+// Closes the report stream (checked) and opens it again for appending.
+void reopen_report(RunState& run);
+// Closes the report stream for good (checked).
+void close_report(RunState& run);

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "solver/numerics/complex.h"
+
+namespace {
+
+struct DivisionCase {
+  Complex a, b, expected;
+};
+
+TEST(ComplexArithmetic, DivisionCases) {
+  const DivisionCase cases[] = {
+      {{1, 0}, {0, 1}, {0, -1}},
+      {{3, 4}, {3, 4}, {1, 0}},
+      {{2, 2}, {1, 1}, {2, 0}},
+      {{-6, 0}, {2, 0}, {-3, 0}},
+  };
+  for (const auto& c : cases) {
+    const Complex q = complex_div(c.a, c.b);
+    EXPECT_FLOAT_EQ(q.re, c.expected.re);
+    EXPECT_FLOAT_EQ(q.im, c.expected.im);
+  }
+}
+
+TEST(ComplexArithmetic, DivisionByZeroGivesIeeeValues) {
+  const Complex q = complex_div({1, 0}, {0, 0});
+  EXPECT_FALSE(std::isfinite(q.re));
+}
+
+TEST(ComplexArithmetic, AbsCases) {
+  EXPECT_EQ(complex_abs({3, 4}), 5.0f);
+  EXPECT_EQ(complex_abs({0, -2}), 2.0f);
+  // The sum of squares is not rounded to float before the root: the parts'
+  // squares overflow float but not double.
+  EXPECT_FLOAT_EQ(complex_abs({3e20f, 4e20f}), 5e20f);
+}
+
+TEST(ComplexArithmetic, MultiplicationRoundsEachPartOnce) {
+  // (1 + 2^-24)^2 - (2^-12)^2 needs double to come out as the float nearest.
+  const float x = 1.0f + std::ldexp(1.0f, -23);
+  const float y = std::ldexp(1.0f, -12);
+  const Complex p = complex_mul({x, y}, {x, -y});
+  const double exact = double(x) * x + double(y) * y;
+  EXPECT_EQ(p.re, static_cast<float>(exact));
+  EXPECT_EQ(p.im, 0.0f);
+}
+
+TEST(ComplexArithmetic, MixedRealOperationsKeepImaginaryBits) {
+  const Complex a{1.5f, 0.1f};
+  EXPECT_EQ(complex_add_real(a, 2.25).im, a.im);
+  EXPECT_EQ(complex_sub_real(a, 2.25).im, a.im);
+  EXPECT_EQ(complex_add_real(a, 2.25).re, 3.75f);
+  EXPECT_EQ(complex_scale(a, 2.0).re, 3.0f);
+  EXPECT_EQ(complex_div_real(a, 2.0).re, 0.75f);
+  // The real operand is used as a double: 1/3 added without rounding first.
+  EXPECT_EQ(complex_add_real({1e8f, 0}, 0.75).re, static_cast<float>(1e8 + 0.75));
+}
+
+std::string printed(void (*write)(std::FILE*)) {
+  std::FILE* f = std::tmpfile();
+  write(f);
+  std::rewind(f);
+  std::string s;
+  for (int c; (c = std::fgetc(f)) != EOF;) s.push_back(char(c));
+  std::fclose(f);
+  return s;
+}
+
+TEST(ComplexArithmetic, PrintStyles) {
+  EXPECT_EQ(printed([](std::FILE* f) { complex_print(f, {1.5f, -2}, 0); }), "1.500000\t-2.000000\t");
+  EXPECT_EQ(printed([](std::FILE* f) { complex_print(f, {1.5f, -2}, 1); }), "1.500000\t-2.000000\t\n");
+  EXPECT_EQ(printed([](std::FILE* f) { complex_print(f, {1.5f, -2}, 2); }), "1.500000e+00\t-2.000000e+00\t");
+  EXPECT_EQ(printed([](std::FILE* f) { complex_print(f, {1.5f, -2}, 3); }), "1.500000e+00\t-2.000000e+00\t\n");
+  EXPECT_EQ(printed([](std::FILE* f) { complex_fprint(f, {1, 2}, 1); }), "1.000000\t2.000000\t\n");
+  EXPECT_EQ(printed([](std::FILE* f) { complex_fprint(f, {1, 2}, 0); }), "1.000000\t2.000000\t");
+  EXPECT_EQ(printed([](std::FILE* f) { complex_fprint(f, {1, 2}, 2); }), "1.000000\t2.000000\t");
+  EXPECT_EQ(printed([](std::FILE* f) { complex_fprint_line(f, {1, 2}); }), "1.000000   2.000000  \n");
+}
+
+TEST(ComplexArithmetic, ScanLeavesMissingFieldsUnchanged) {
+  std::FILE* f = std::tmpfile();
+  std::fputs("1.25 -3\n4.5", f);
+  std::rewind(f);
+  Complex a{9, 9};
+  EXPECT_EQ(complex_fscan(f, a), 2);
+  EXPECT_EQ(a.re, 1.25f);
+  EXPECT_EQ(a.im, -3.0f);
+  Complex b{9, 9};
+  EXPECT_EQ(complex_fscan(f, b), 1);
+  EXPECT_EQ(b.re, 4.5f);
+  EXPECT_EQ(b.im, 9.0f);
+  std::fclose(f);
+}
+
+}  // namespace

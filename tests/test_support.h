@@ -1,0 +1,58 @@
+// Shared helpers of the tests: scratch directories, files, and running the
+// real programs with a given standard input.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// A fresh empty directory under the system's temporary directory, removed
+// with everything in it at the end of the scope.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Changes the working directory for the scope (for in-process stage tests).
+class WorkingDir {
+ public:
+  explicit WorkingDir(const std::filesystem::path& dir);
+  ~WorkingDir();
+  WorkingDir(const WorkingDir&) = delete;
+  WorkingDir& operator=(const WorkingDir&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+void write_file(const std::filesystem::path& path, const std::string& text);
+std::string read_file(const std::filesystem::path& path);
+std::vector<std::string> read_lines(const std::filesystem::path& path);
+
+struct ProgramResult {
+  int status = -1;  // exit status; 128 + signal if killed by a signal
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs program with arguments in directory, feeding input on standard input
+// (then end of file). No shell is involved.
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::filesystem::path& directory, const std::string& input = "");
+
+// The solver built with the tests.
+inline std::string ferrinl_path() { return FERRINL_PATH; }
+// The project's source tree (examples, fixtures).
+inline std::filesystem::path source_dir() { return FERRIN_SOURCE_DIR; }
+
+}  // namespace test_support
