@@ -1,0 +1,67 @@
+// Potential and field at an arbitrary point of the r-z (planar: x-y)
+// half-plane from the solved charge densities.
+//
+// Three situations: the point coincides with a boundary node (the node's
+// stored results are returned), lies on an element between its nodes (the two
+// nodes' stored results are blended linearly), or lies off every boundary
+// (all elements are summed with the coefficient kernels and the uniform
+// external field is superimposed). The stored node results already carry the
+// external field, so it is added in the last situation only.
+//
+// Nothing here writes to the model or to any shared array and nothing
+// allocates once the caller's LocateTable has grown: the evaluation may run
+// on many threads at once, each with its own LocateTable.
+#pragma once
+
+#include <span>
+
+#include "solver/evaluation/find_near_elements.h"
+#include "solver/numerics/complex.h"
+#include "solver/numerics/constant_tables.h"
+#include "solver/problem/problem_model.h"
+
+struct RunState;
+
+// Result of one evaluation.
+struct PointField {
+  int on_interface = 0;  // 1 if the point lies on a dielectric-dielectric boundary (both sides returned)
+  Complex potential{};   // V
+  Complex er1{};         // V/m, r (planar x) component; side 1 on an interface
+  Complex ez1{};         // V/m, z (planar y) component; side 1 on an interface
+  float peak1 = 0.0f;    // V/m, peak of the rotating field (er1, ez1)
+  Complex er2{};         // V/m, side 2; (0, 0) unless on_interface
+  Complex ez2{};         // V/m, side 2; (0, 0) unless on_interface
+  float peak2 = 0.0f;    // V/m, peak of (er2, ez2); 0 unless on_interface
+  // The point actually evaluated, m. A free point with negative r (planar x)
+  // is evaluated at r = 0, as the kernels take no source or field point
+  // left of the axis; callers that step a point on continue from here.
+  float r = 0.0f;
+  float z = 0.0f;
+};
+
+// The stored results at the collocation nodes, per node (entries 0 to
+// last_node are read, and only for the nodes a point hits). V and V/m.
+struct NodeResultsView {
+  std::span<const Complex> potential;
+  std::span<const Complex> er1;
+  std::span<const Complex> ez1;
+  std::span<const Complex> er2;
+  std::span<const Complex> ez2;
+};
+
+// The full evaluation at (r, z), m. charge_density: per node, surface charge
+// density over eps0 (V/m). Writes only `scratch`.
+PointField field_at_point(const ProblemModel& model, float r, float z, std::span<const Complex> charge_density,
+                          const NodeResultsView& node_results, const ConstantTables& tables, LocateTable& scratch);
+
+// The same with the run's model, charges, node results and tables.
+PointField field_at_point(const RunState& run, float r, float z, LocateTable& scratch);
+
+// Situation 3 alone: the sum over all elements plus the external field, for a
+// point known to lie off the boundary. `near` and `listed` must be the result
+// of find_near_elements for this very point (they choose the finer
+// integration of the elements close by). r is clamped to 0 when negative (see
+// PointField::r). Used where the point is placed off the boundary on purpose
+// and the stored node results must not be read (they may be in the making).
+PointField free_point_field(const ProblemModel& model, float r, float z, std::span<const Complex> charge_density,
+                            const ConstantTables& tables, const NearElements& near, const LocateTable& listed);

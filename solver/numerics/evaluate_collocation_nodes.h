@@ -1,0 +1,63 @@
+// Potential and field on both sides of every collocation node, once the
+// charge densities are solved, and the node of the highest stress.
+//
+// Smooth node: the sum of all elements at the node plus the field of the
+// node's own sheet charge, +-q/2 along the normal. Corner (segment junction):
+// the field at a point just off the node. Triple point (end of a dielectric
+// interface on a conductor node): both nodes take the field at points a
+// quarter of an element away from the junction. Every reported potential and
+// field component carries the uniform external field exactly once, on
+// conductor and dielectric nodes alike.
+//
+// Each node is evaluated on its own (the first pass writes entry M only and
+// reads no result of another node), so the nodes may be spread over threads
+// without changing a digit; the maximum is then picked in node order.
+#pragma once
+
+#include <span>
+
+#include "solver/evaluation/find_near_elements.h"
+#include "solver/numerics/complex.h"
+#include "solver/numerics/constant_tables.h"
+#include "solver/problem/problem_model.h"
+
+struct RunState;
+
+// The nine result arrays, per node (entries 0 to last_node are written; the
+// side-2 arrays only for dielectric nodes, they are left as they are
+// elsewhere and the caller zero-fills them first). Potential in V, the rest
+// in V/m: r and z components, normal component er cos(n) + ez sin(n) and
+// tangential component er sin(n) - ez cos(n), n the node's normal angle.
+struct CollocationResults {
+  std::span<Complex> potential;
+  std::span<Complex> er1, ez1, en1, et1;  // side 1 (into dielectric 1; a conductor's outer side)
+  std::span<Complex> er2, ez2, en2, et2;  // side 2, dielectric nodes only
+};
+
+struct MaximumStress {
+  int node = 0;        // node of the highest peak stress of the system (the first visited wins a tie)
+  float phase = 0.0f;  // rad, time angle at which the field of that node peaks (on its stronger side)
+};
+
+// charge_density: per node, surface charge density over eps0 (V/m).
+// external_field: V/m along +z. normal_angle: per node, rad in [0, 2 pi).
+// Writes `out` and `scratch` only.
+MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<const Complex> charge_density,
+                                         double external_field, std::span<const float> normal_angle,
+                                         const ConstantTables& tables, LocateTable& scratch,
+                                         const CollocationResults& out);
+
+// The same on the run: fills node_potential ... node_et2 (which must have
+// last_node + 5 zero-filled entries), max_stress_node and max_stress_phase.
+// Prints nothing: the listings are the report stage's.
+void evaluate_collocation_nodes(RunState& run);
+
+// Potential and field at node j from all elements, each integrated on one
+// interval; neither the node's own sheet-charge field nor the external field.
+struct NodeSum {
+  Complex potential{};
+  Complex er{};
+  Complex ez{};
+};
+NodeSum sum_at_node(const ProblemModel& model, int j, std::span<const Complex> charge_density,
+                    const ConstantTables& tables);
