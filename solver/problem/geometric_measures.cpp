@@ -1,0 +1,188 @@
+#include "solver/problem/geometric_measures.h"
+
+#include <cmath>
+
+namespace {
+
+const double pi = 4.0 * std::atan(1.0);
+
+// Components closer than this to zero count as lying on an axis.
+constexpr double axis_snap = 1e-6;
+// An element direction within this of 0 or pi/2 is parallel or perpendicular
+// to the r axis for the normal.
+constexpr double normal_axis_tolerance = 1e-6;
+// An element direction within this of 0 or pi/2 integrates over r or z.
+constexpr double surface_axis_tolerance = 0.001;
+// An arc end angle within this of 0 or 2 pi is taken as the other one where
+// the start angle shows the arc crosses angle 0.
+constexpr double wrap_tolerance = 1e-5;
+
+// End parameter f of element i: a junction parameter replaces the node
+// parameter where the element is the last one of a segment.
+float junction_corrected_end(const ProblemModel& m, int element, float f) {
+  for (int b = 0; b <= m.last_boundary && b < static_cast<int>(m.junction_element.size()); ++b) {
+    const auto& elements = m.junction_element[b];
+    const int last = std::min<int>(m.last_junction[b], static_cast<int>(elements.size()) - 1);
+    for (int j = 0; j <= last; ++j)
+      if (elements[j] == element) f = m.junction_param[b][j];
+  }
+  return f;
+}
+
+// An arc starting in the fourth quadrant and ending in the first crosses
+// angle 0 counterclockwise: its end angle is one turn further on.
+float unwrap_through_zero(float g, float f) {
+  if (g >= 1.5 * pi && g < 2.0 * pi && f < g && f >= 0.0f && f < pi / 2.0)
+    return static_cast<float>(double(f) + 2.0 * pi);
+  return f;
+}
+
+}  // namespace
+
+float direction_angle(float x1, float y1, float x2, float y2) {
+  const float dx = static_cast<float>(double(x1) - double(x2));
+  const float dy = static_cast<float>(double(y1) - double(y2));
+  double h = dx == 0.0f ? pi / 2.0 : std::atan(std::fabs(double(dy) / double(dx)));
+  if (dx > 0.0f && dy < 0.0f) h = 2.0 * pi - h;
+  if (dx < 0.0f && dy > 0.0f) h = pi - h;
+  if (dx < 0.0f && dy < 0.0f) h = pi + h;
+  if (std::fabs(dy) < axis_snap && dx > 0.0f) h = 0.0;
+  if (std::fabs(dy) < axis_snap && dx < 0.0f) h = pi;
+  if (std::fabs(dx) < axis_snap && dy > 0.0f) h = pi / 2.0;
+  if (std::fabs(dx) < axis_snap && dy < 0.0f) h = 1.5 * pi;
+  return static_cast<float>(h);
+}
+
+LineDistance point_line_distance(float x1, float x2, float xp, float y1, float y2, float yp) {
+  const float a = static_cast<float>(double(y1) - double(y2));
+  const float b = static_cast<float>(double(x2) - double(x1));
+  const float c = static_cast<float>((double(x1) - double(x2)) * double(y1) -
+                                     (double(y1) - double(y2)) * double(x1));
+  LineDistance result;
+  result.distance = static_cast<float>(std::fabs(double(a) * xp + double(b) * yp + double(c)) /
+                                       std::sqrt(double(a) * a + double(b) * b));
+  const float t1 = direction_angle(x1, y1, xp, yp);
+  const float t2 = direction_angle(x2, y2, xp, yp);
+  double angle = std::fabs(double(t1) - double(t2));
+  if (angle > pi) angle = 2.0 * pi - angle;
+  result.angle = static_cast<float>(angle);
+  return result;
+}
+
+float element_length(int i, const ProblemModel& m) {
+  const ElementEnd end = element_end(m, i);
+  const int e = end.node;
+  if (m.element_type[i] != 2) {
+    const double dr = double(m.node_r[e]) - m.node_r[i];
+    const double dz = double(m.node_z[e]) - m.node_z[i];
+    return static_cast<float>(std::sqrt(dr * dr + dz * dz));
+  }
+  const float g = m.node_param[i];
+  float f = unwrap_through_zero(g, end.param);
+  if (g < pi / 2.0 && std::fabs(double(f) - 2.0 * pi) < wrap_tolerance) f = 0.0f;
+  if (g > 1.5 * pi && std::fabs(f) < wrap_tolerance) f = static_cast<float>(2.0 * pi);
+  const double a = m.element_a[i];
+  const double b = m.element_b[i];
+  // Ramanujan-type approximation of the circumference, exact for a circle.
+  const double circumference = pi * (1.5 * (a + b) - std::sqrt(a * b));
+  return static_cast<float>(circumference * std::fabs(double(f) - g) / (2.0 * pi));
+}
+
+float node_normal_angle(int i, const ProblemModel& m) {
+  bool last_node_of_boundary = false;
+  for (int b = 0; b <= m.last_boundary; ++b)
+    if (m.boundary_node_range[3 * b + 2] == i) last_node_of_boundary = true;
+  // The element along which the travel direction is read: the one ending at
+  // a boundary's last node, otherwise the one starting at the node.
+  const float c = last_node_of_boundary ? m.node_param[i - 1] : m.node_param[i];
+  const float d = junction_corrected_end(m, i, last_node_of_boundary ? m.node_param[i] : m.node_param[i + 1]);
+  const bool decreasing = d < c;
+
+  double n = 0.0;
+  bool angled_line = false;
+  if (m.element_type[i] != 2) {
+    const double alpha = m.element_angle_zc[i];
+    if (std::fabs(alpha) < normal_axis_tolerance) {
+      n = 1.5 * pi;
+    } else if (std::fabs(alpha - pi / 2.0) < normal_axis_tolerance) {
+      n = 0.0;
+    } else {
+      // The angle of an angled line is its direction of travel already.
+      angled_line = true;
+      const double beta = alpha < 0.0 ? alpha + 2.0 * pi : alpha;
+      n = beta - pi / 2.0;
+    }
+  } else {
+    const double dr = double(m.node_r[i]) - m.element_rc[i];
+    const double dz = double(m.node_z[i]) - m.element_angle_zc[i];
+    const double a = m.element_a[i];
+    const double b = m.element_b[i];
+    if (std::fabs(dz) < axis_snap) {
+      if (dr > 0.0) n = 0.0;
+      if (dr < 0.0) n = pi;
+    } else if (std::fabs(dr) < axis_snap) {
+      n = dz > 0.0 ? pi / 2.0 : -pi / 2.0;
+    } else {
+      // Outward normal of the ellipse: the gradient of (r/a)^2 + (z/b)^2.
+      const double p = std::atan(std::fabs(b * b * dr / (a * a * dz)));
+      if (dr > 0.0 && dz > 0.0) n = pi / 2.0 - p;
+      if (dr > 0.0 && dz < 0.0) n = p - pi / 2.0;
+      if (dr < 0.0 && dz > 0.0) n = pi / 2.0 + p;
+      if (dr < 0.0 && dz < 0.0) n = -p - pi / 2.0;
+    }
+  }
+  if (decreasing && !angled_line) n += pi;
+  if (n > 2.0 * pi) n -= 2.0 * pi;
+  return static_cast<float>(n);
+}
+
+SurfaceMeasures element_surface_measures(int i, int e, const ProblemModel& m,
+                                         std::span<const float> gauss_weights,
+                                         std::span<const float> gauss_abscissas) {
+  const float g = m.node_param[i];
+  float f = junction_corrected_end(m, i, m.node_param[e]);
+  const bool elliptic = m.element_type[i] == 2;
+  if (elliptic) f = unwrap_through_zero(g, f);
+
+  const double h = (double(f) - g) / 2.0;
+  const double mid = (double(f) + g) / 2.0;
+  const double alpha = m.element_angle_zc[i];
+  double s1 = 0.0;
+  double s2 = 0.0;
+  for (std::size_t k = 0; k < gauss_weights.size() && k < gauss_abscissas.size(); ++k) {
+    const double t = h * gauss_abscissas[k] + mid;
+    double r = 0.0;
+    double jacobian = 1.0;  // |ds/dt|
+    if (elliptic) {
+      const double a = m.element_a[i];
+      const double b = m.element_b[i];
+      r = m.element_rc[i] + a * std::cos(t);
+      jacobian = std::sqrt(std::pow(a * std::sin(t), 2) + std::pow(b * std::cos(t), 2));
+    } else if (std::fabs(alpha) < surface_axis_tolerance) {
+      r = t;
+    } else if (std::fabs(alpha - pi / 2.0) < surface_axis_tolerance) {
+      r = m.node_r[i];
+    } else {
+      const double slope = std::tan(alpha);
+      r = m.node_r[i] + (t - m.node_param[i]) / slope;
+      jacobian = std::sqrt(1.0 / (slope * slope) + 1.0);
+    }
+    const double w = gauss_weights[k];
+    if (m.geometry == 1) {
+      s1 += w * r * jacobian;
+      s2 += w * jacobian / r;
+    } else {
+      s1 += w * jacobian;
+      s2 += w * jacobian;
+    }
+  }
+  SurfaceMeasures result;
+  if (m.geometry == 1) {
+    result.half_area = static_cast<float>(std::fabs(pi * h * s1));
+    result.resistance_factor = static_cast<float>(std::fabs(h * s2 / (2.0 * pi)));
+  } else {
+    result.half_area = static_cast<float>(std::fabs(h * s1 / 2.0));
+    result.resistance_factor = static_cast<float>(std::fabs(h * s2));
+  }
+  return result;
+}
