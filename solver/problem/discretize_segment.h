@@ -1,0 +1,54 @@
+// Turns one contour segment, right after its block is read, into elements of
+// equal parameter steps: places its nodes, fills the element and junction
+// arrays of the model and lists every node in the echo. A segment after the
+// first of its boundary starts at the end node of the one before; where an
+// elliptic arc meets another segment the arc or the junction node is moved so
+// that the contour stays continuous, and the echo reports the correction.
+#pragma once
+
+#include <array>
+#include <cstdio>
+
+#include "solver/problem/problem_model.h"
+
+// The segment kinds of the problem file.
+inline constexpr int kind_parallel_to_r = 1;       // parameter r, fixed z
+inline constexpr int kind_perpendicular_to_r = 2;  // parameter z, fixed r
+inline constexpr int kind_angled_line = 3;         // parameter z, start r and angle alpha
+inline constexpr int kind_elliptic_arc = 4;        // parameter: ellipse angle
+inline constexpr int kind_two_points = 5;          // end points; becomes kind 1, 2 or 3
+
+// One segment block as read from the problem file.
+struct SegmentInput {
+  int kind = 0;            // 1 to 5
+  int elements = 0;        // at least 1
+  float sur_rho = 1e25f;   // Ohm, surface resistivity of the segment
+  // The fixed data as read, in file order: kind 1 {z}; kind 2 {r};
+  // kind 3 {r at the starting z, alpha in degrees}; kind 4 {rc, zc, A, B};
+  // kind 5 {r1, z1}. Metres, degrees.
+  std::array<float, 4> fixed{};
+  float start = 0.0f;      // starting parameter (kind 4: degrees; kind 5: r2)
+  float end = 0.0f;        // ending parameter (kind 4: degrees; kind 5: z2)
+};
+
+// What one segment hands to the next, and the node counter.
+struct ContourState {
+  int previous_kind = 0;        // kind of the previous segment of the boundary, after conversion; 0 at its start
+  float previous_end = 0.0f;    // its ending parameter (degrees for an arc); kept across boundaries
+  float previous_sweep = 0.0f;  // its sweep in degrees, for an arc
+  int last_element = -1;        // Q: index of the last element placed so far
+  int first_node = 0;           // first node of the current boundary
+};
+
+// Discretizes segment s of boundary b into nodes last_element + 1 to
+// last_element + elements (and, at the end of an open boundary, the end
+// node after them). Reads boundary_type, boundary_closed and segment_count
+// of b; writes the node and element arrays of those nodes (and moves the
+// junction node onto an arc that follows a straight segment), the junction
+// entries of segment s (and of s - 1 when the junction is moved),
+// boundary_elements[b], and state. The caller has grown the node arrays to
+// hold index last_element + elements + 1 and the junction row b to hold s.
+// Writes the correction lines, the parameter line and the node listing to
+// echo.
+void discretize_segment(ProblemModel& model, int b, int s, const SegmentInput& segment,
+                        ContourState& state, std::FILE* echo);
