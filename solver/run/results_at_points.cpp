@@ -1,4 +1,120 @@
 #include "solver/run/results_at_points.h"
 
-// Not built yet: the run sequence has nothing to do at this stage.
-void results_at_points(RunState& /*run*/) {}
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "solver/evaluation/field_at_point.h"
+#include "solver/evaluation/find_near_elements.h"
+
+namespace {
+
+// Told on the console when the input for a point is not two numbers; the
+// point is then asked for again.
+constexpr const char* not_two_numbers_text = "\n  Please type two numbers, r and z.\n";
+
+// One white-space-separated word from the console, any length; empty at the
+// end of the input.
+std::string read_word(std::FILE* in) {
+  int c = std::fgetc(in);
+  while (c != EOF && std::isspace(c)) c = std::fgetc(in);
+  std::string word;
+  while (c != EOF && !std::isspace(c)) {
+    word.push_back(char(c));
+    c = std::fgetc(in);
+  }
+  return word;
+}
+
+// Skips the rest of the current input line (after input that was not two
+// numbers), so that the next question starts on fresh input.
+void skip_line(std::FILE* in) {
+  int c = std::fgetc(in);
+  while (c != EOF && c != '\n') c = std::fgetc(in);
+}
+
+enum class PointInput { read, end_of_input };
+
+// Asks for point i until two numbers are read; end of input ends the dialogue.
+PointInput ask_for_point(int i, float& r, float& z) {
+  for (;;) {
+    std::printf("\n  ? Enter ( r,z ) of point %3d  =  ", i);
+    std::fflush(stdout);
+    float r_in = 0.0f, z_in = 0.0f;
+    const int read = std::scanf("%f%f", &r_in, &z_in);
+    if (read == 2) {
+      r = r_in;
+      z = z_in;
+      return PointInput::read;
+    }
+    if (read == EOF || std::feof(stdin)) return PointInput::end_of_input;
+    std::clearerr(stdin);
+    skip_line(stdin);
+    if (std::feof(stdin)) return PointInput::end_of_input;
+    std::fputs(not_two_numbers_text, stdout);
+  }
+}
+
+// The point's block, identical on the console and in the report stream.
+void write_point_block(std::FILE* out, int field_type, const PointField& f) {
+  if (f.on_interface != 1) {
+    if (field_type == 0) {
+      std::fprintf(out, "Pot = %10.5f  Er = %10.5f  Ez = %10.5f\n", double(f.potential.re), double(f.er1.re),
+                   double(f.ez1.re));
+      std::fprintf(out, " Value of resultant stress = %f \n", double(f.peak1));
+    } else {
+      std::fputs("     Potential\t\t \tEr \t\t\t  Ez \n", out);
+      complex_fprint(out, f.potential, 0);
+      complex_fprint(out, f.er1, 0);
+      complex_fprint(out, f.ez1, 1);
+      std::fprintf(out, " Peak value of resultant stress = %f \n", double(f.peak1));
+    }
+    return;
+  }
+  std::fputs("The specified point lies on dielectric-dielectric boundary -- \n", out);
+  if (field_type == 0) {
+    std::fprintf(out, "Pot = %10.6f  Er(1)  =  %10.6f  Ez(1)  = %10.6f\n", double(f.potential.re),
+                 double(f.er1.re), double(f.ez1.re));
+    std::fprintf(out, " Value of resultant stress(1) = %f \n", double(f.peak1));
+    std::fprintf(out, "Er(2) = %10.6f  Ez(2) = %10.6f \n", double(f.er2.re), double(f.ez2.re));
+    std::fprintf(out, " Value of resultant stress(2) = %f \n", double(f.peak2));
+  } else {
+    std::fputs("     Potential\t\t \tEr(1) \t\t\t  Ez(1) \n", out);
+    complex_fprint(out, f.potential, 0);
+    complex_fprint(out, f.er1, 0);
+    complex_fprint(out, f.ez1, 1);
+    std::fprintf(out, " Peak value of resultant stress = %f \n", double(f.peak1));
+    std::fputs("     Er(2)  \t \t     Ez(2)  \n", out);
+    complex_fprint(out, f.er2, 0);
+    complex_fprint(out, f.ez2, 1);
+    std::fprintf(out, " Peak value of resultant stress(2) = %f \n\n", double(f.peak2));
+  }
+}
+
+bool is_yes(const std::string& answer) { return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y'); }
+
+}  // namespace
+
+void results_at_points(RunState& run) {
+  std::FILE* report = run.report.get();
+  std::fputs("\n\n**\t Results at specified points --   \t**\n\n", report);
+  // The typed-in point's slot beyond the last node.
+  const std::size_t slot = static_cast<std::size_t>(run.model.last_node + 2);
+  LocateTable scratch = make_locate_table();
+  std::string answer = "y";
+  for (int i = 1; is_yes(answer); ++i) {
+    float r = run.model.node_r[slot], z = run.model.node_z[slot];
+    if (ask_for_point(i, r, z) == PointInput::end_of_input) break;
+    const PointField f = field_at_point(run, r, z, scratch);
+    run.model.node_r[slot] = f.r;
+    run.model.node_z[slot] = f.z;
+
+    for (std::FILE* out : {stdout, report})
+      std::fprintf(out, "\nResults of point %3d : \tr  = %10.5f\t  z  = %10.5f\n", i, double(f.r), double(f.z));
+    for (std::FILE* out : {stdout, report}) write_point_block(out, run.model.field_type, f);
+
+    std::fputs("\n? Calculate for another point (y/n) =  ", stdout);
+    std::fflush(stdout);
+    answer = read_word(stdin);
+  }
+}

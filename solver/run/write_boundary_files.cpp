@@ -1,4 +1,174 @@
 #include "solver/run/write_boundary_files.h"
 
-// Not built yet: the run sequence has nothing to do at this stage.
-void write_boundary_files(RunState& /*run*/) {}
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "solver/evaluation/phasor_helpers.h"
+#include "solver/run/run_error.h"
+#include "solver/run/text_file.h"
+
+namespace {
+
+constexpr const char* tangential_file_name = "norvex.etan";
+constexpr const char* stress_file_name = "norvex.ernt";
+constexpr const char* names_file_name = "fnam.in";
+// Below this frequency the field is d.c. and the sign of the live electrode
+// is kept in the tables.
+constexpr double dc_frequency_limit = 1.1e-6;
+// A known potential closer to 0 V than this is the grounded electrode.
+constexpr double zero_potential_limit = 0.00001;
+
+int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b]; }
+int last_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 2]; }
+
+// One white-space-separated word, any length; empty at the end of the file.
+std::string read_word(std::FILE* file) {
+  int c = std::fgetc(file);
+  while (c != EOF && std::isspace(c)) c = std::fgetc(file);
+  std::string word;
+  while (c != EOF && !std::isspace(c)) {
+    word.push_back(char(c));
+    c = std::fgetc(file);
+  }
+  return word;
+}
+
+struct ResultFileNames {
+  std::string side1;  // table of side 1 (every boundary)
+  std::string side2;  // table of side 2 (dielectric boundaries only, but always named)
+};
+
+// Two names per boundary in boundary order; later words are ignored.
+std::vector<ResultFileNames> read_result_file_names(int boundary_count) {
+  TextFile file = open_for_reading(names_file_name);
+  std::vector<ResultFileNames> names(static_cast<std::size_t>(boundary_count));
+  for (int b = 0; b < boundary_count; ++b) {
+    ResultFileNames& n = names[b];
+    n.side1 = read_word(file.get());
+    n.side2 = read_word(file.get());
+    if (n.side2.empty())
+      throw RunError("Error in file " + std::string(names_file_name) + ": boundary " + std::to_string(b + 1) +
+                     " needs two file names (side 1 and side 2), found " +
+                     std::to_string(n.side1.empty() ? 0 : 1) + "; the problem has " +
+                     std::to_string(boundary_count) + " boundaries.\n");
+  }
+  return names;
+}
+
+// -1 when a d.c. field has exactly two known-potential electrodes, one
+// grounded and the other negative: the tables then show the stresses with the
+// sign of the live electrode. +1 otherwise.
+float polarity_sign(const ProblemModel& m) {
+  if (std::fabs(double(m.frequency)) >= dc_frequency_limit) return 1.0f;
+  std::vector<int> electrodes;
+  int grounded = -1;
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    if (m.boundary_type[b] != 1) continue;
+    electrodes.push_back(b);
+    if (std::fabs(double(m.known_potential[b].re)) < zero_potential_limit) grounded = b;
+  }
+  if (electrodes.size() != 2 || grounded < 0) return 1.0f;
+  const int live = electrodes[0] == grounded ? electrodes[1] : electrodes[0];
+  return m.known_potential[live].re < 0.0f ? -1.0f : 1.0f;
+}
+
+void write_tangential_stress_file(const RunState& run) {
+  const IterationSettings& s = run.settings;
+  TextFile etan = open_for_writing(tangential_file_name);
+  std::fprintf(etan.get(), "%d\n", s.sur_element_total);
+  const int ranges =
+      std::min(s.last_sur_range + 1, int(std::min(s.sur_range_first.size(), s.sur_range_last.size())));
+  const int size = int(run.node_et1.size());
+  for (int k = 0; k < ranges; ++k)
+    // The nodes of the range's elements: one more than the elements.
+    for (int n = s.sur_range_first[k]; n <= s.sur_range_last[k] + 1; ++n) {
+      if (n < 0 || n >= size)
+        throw RunError("Error in file v_norvex.sin: surface range " + std::to_string(k + 1) + " (elements " +
+                       std::to_string(s.sur_range_first[k]) + " to " + std::to_string(s.sur_range_last[k]) +
+                       ") reaches beyond the nodes of the problem (0 to " + std::to_string(run.model.last_node) +
+                       ").\n");
+      std::fprintf(etan.get(), "%d\t%f\n", n, double(complex_abs(run.node_et1[n])));
+    }
+  close_checked(etan);
+}
+
+bool is_listed(const IterationSettings& s, int b) {
+  if (s.vol_iterate != 1) return false;
+  const int entries = std::min(s.last_vol_boundary + 1, int(s.vol_boundaries.size()));
+  return std::find(s.vol_boundaries.begin(), s.vol_boundaries.begin() + std::max(entries, 0), b) !=
+         s.vol_boundaries.begin() + std::max(entries, 0);
+}
+
+// The records "norvex.ernt" will hold: the nodes strictly between the first
+// and the last node of every listed boundary, each boundary once. The driver
+// reads exactly as many records as this count says.
+int stress_record_count(const RunState& run) {
+  const ProblemModel& m = run.model;
+  int count = 0;
+  for (int b = 0; b <= m.last_boundary; ++b)
+    if (is_listed(run.settings, b)) count += std::max(0, last_node(m, b) - first_node(m, b) - 1);
+  return count;
+}
+
+struct SideValues {
+  float potential, resultant, normal, tangential;  // V, V/m; signed by the polarity
+};
+
+SideValues side_values(const RunState& run, int n, int side, float sign) {
+  const bool one = side == 1;
+  return {sign * complex_abs(run.node_potential[n]),
+          sign * (one ? field_peak(run.node_er1[n], run.node_ez1[n]) : field_peak(run.node_er2[n], run.node_ez2[n])),
+          sign * complex_abs(one ? run.node_en1[n] : run.node_en2[n]),
+          sign * complex_abs(one ? run.node_et1[n] : run.node_et2[n])};
+}
+
+void write_table_line(std::FILE* file, int position, const SideValues& v) {
+  std::fprintf(file, "%d\t%f\t", position, double(v.potential));
+  std::fprintf(file, "%f\t", double(v.resultant));
+  std::fprintf(file, "%f\t", double(v.normal));
+  std::fprintf(file, "%f\n", double(v.tangential));
+}
+
+}  // namespace
+
+void write_boundary_files(RunState& run) {
+  const ProblemModel& m = run.model;
+  const IterationSettings& s = run.settings;
+  if (s.sur_iterate == 1) write_tangential_stress_file(run);
+
+  const std::vector<ResultFileNames> names = read_result_file_names(m.last_boundary + 1);
+  TextFile ernt;
+  if (s.vol_iterate == 1) {
+    ernt = open_for_writing(stress_file_name);
+    std::fprintf(ernt.get(), "%d\n", stress_record_count(run));
+  }
+  const float sign = polarity_sign(m);
+
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    const bool dielectric = m.boundary_type[b] == 2;
+    TextFile side1 = open_for_writing(names[b].side1);
+    TextFile side2;
+    if (dielectric) side2 = open_for_writing(names[b].side2);
+    const bool listed = is_listed(s, b);
+    const int first = first_node(m, b);
+    const int last = last_node(m, b);
+    for (int n = first, p = 1; n <= last; ++n, ++p) {
+      const SideValues v = side_values(run, n, 1, sign);
+      write_table_line(side1.get(), p, v);
+      if (listed && n > first && n < last) {
+        std::fprintf(ernt.get(), "%d\t%f\t", n, double(v.resultant));
+        std::fprintf(ernt.get(), "%f\t", double(v.normal));
+        std::fprintf(ernt.get(), "%f\n", double(v.tangential));
+      }
+    }
+    if (dielectric)
+      for (int n = first, p = 1; n <= last; ++n, ++p) write_table_line(side2.get(), p, side_values(run, n, 2, sign));
+    close_checked(side1);
+    close_checked(side2);
+  }
+  close_checked(ernt);
+}
