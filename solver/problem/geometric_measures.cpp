@@ -1,5 +1,6 @@
 #include "solver/problem/geometric_measures.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {

@@ -1,4 +1,405 @@
 #include "solver/problem/read_problem.h"
 
-// Not built yet.
-void read_problem(ProblemModel& /*model*/, double /*run_mode*/) {}
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "solver/problem/discretize_segment.h"
+#include "solver/run/run_error.h"
+#include "solver/run/text_file.h"
+
+namespace {
+
+const char* const problem_file_name = "norvex.in";
+const char* const echo_file_name = "norvex.out";
+const char* const contour_file_name = "norvex.con";
+
+const double pi = 4.0 * std::atan(1.0);
+
+// Resistivity in force where the file gives none: practically an insulator.
+constexpr float default_resistivity = 1e25f;
+// The a.c. formulation divides by the angular frequency; a zero frequency is
+// replaced by this smallest one (the d.c. limit).
+constexpr double smallest_frequency = 1e-6;
+// Most nodes of a problem. The dense system of this many unknowns would need
+// terabytes, so a larger count is a typing mistake; the limit also keeps
+// every node index and the margins after the last node within int.
+constexpr int max_total_nodes = 1000000;
+// Coordinates within this fraction of the geometry's size from z = 0 (or
+// r = 0) count as on that plane (or axis): arc end points on the axis come
+// out about 1e-7 of the radius away from it, of either sign.
+constexpr double plane_tolerance = 1e-5;
+// An angled line within this (radians) of the r axis has no usable slope.
+constexpr double flat_line_tolerance = 1e-6;
+
+// One value of the file and the line it stands on.
+struct Token {
+  std::string text;
+  int line = 1;
+};
+
+// The problem file as a stream of values, with the position of the reader
+// and the place in the file's structure that the next value belongs to.
+struct ProblemStream {
+  std::vector<Token> tokens;
+  std::size_t next = 0;
+  int last_line = 1;     // line on which the file ends
+  std::string context;   // "boundary 2, segment 3: " and the like
+};
+
+ProblemStream tokenize(const std::string& text) {
+  ProblemStream stream;
+  int line = 1;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') ++line;
+    if (std::isspace(c)) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+    stream.tokens.push_back(Token{text.substr(i, j - i), line});
+    stream.last_line = line;
+    i = j;
+  }
+  return stream;
+}
+
+std::string read_whole_file(const TextFile& file) {
+  std::string text;
+  char buffer[65536];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
+  return text;
+}
+
+[[noreturn]] void reject_at(int line, const std::string& what) {
+  throw RunError("\nError in " + std::string(problem_file_name) + ", line " + std::to_string(line) + ": " +
+                 what + "\n");
+}
+
+// The next value, or a message that the file ends where `expected` was due.
+const Token& next_token(ProblemStream& in, const std::string& expected) {
+  if (in.next >= in.tokens.size())
+    reject_at(in.last_line, in.context + "the file ends where " + expected + " was expected");
+  return in.tokens[in.next++];
+}
+
+std::string found(const Token& t) {
+  const std::size_t shown = 40;
+  return "found \"" + (t.text.size() > shown ? t.text.substr(0, shown) + "..." : t.text) + "\"";
+}
+
+// "%d": an optional sign and digits, within [low, high].
+int read_int(ProblemStream& in, const std::string& what, int low, int high, const std::string& range) {
+  const std::string expected = what + " (" + range + ")";
+  const Token& t = next_token(in, expected);
+  std::size_t k = (t.text[0] == '+' || t.text[0] == '-') ? 1 : 0;
+  const bool digits = k < t.text.size() &&
+                      std::all_of(t.text.begin() + static_cast<long>(k), t.text.end(),
+                                  [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+  if (!digits) reject_at(t.line, in.context + "expected " + expected + ", " + found(t));
+  errno = 0;
+  const long long v = std::strtoll(t.text.c_str(), nullptr, 10);
+  if (errno == ERANGE || v < low || v > high) reject_at(t.line, in.context + "expected " + expected + ", " + found(t));
+  return static_cast<int>(v);
+}
+
+int read_any_int(ProblemStream& in, const std::string& what) {
+  return read_int(in, what, INT32_MIN, INT32_MAX, "an integer");
+}
+
+// "%f" / "%e": a finite number that a float can hold.
+float read_real(ProblemStream& in, const std::string& what) {
+  const std::string expected = what + " (a number)";
+  const Token& t = next_token(in, expected);
+  char* end = nullptr;
+  const double v = std::strtod(t.text.c_str(), &end);
+  if (end != t.text.c_str() + t.text.size() || !std::isfinite(v) || std::fabs(v) > double(FLT_MAX))
+    reject_at(t.line, in.context + "expected " + expected + ", " + found(t));
+  return static_cast<float>(v);
+}
+
+float read_positive_real(ProblemStream& in, const std::string& what) {
+  const float v = read_real(in, what);
+  if (!(v > 0.0f))
+    reject_at(in.tokens[in.next - 1].line, in.context + "expected " + what + " greater than 0, " +
+                                               found(in.tokens[in.next - 1]));
+  return v;
+}
+
+const char* field_type_name(int type) {
+  switch (type) {
+    case 0: return "Capacitive  with  real  values";
+    case 1: return "Capacitive  with  complex  values";
+    default: return "Capacitive-Resistive  with  complex  values";
+  }
+}
+
+const char* boundary_type_name(int type) {
+  switch (type) {
+    case 1: return "Known_Potential_Conductor_Boundary";
+    case 2: return "Dielectric_Dielectric_Boundary";
+    default: return "Floating_Potential_Conductor_Boundary";
+  }
+}
+
+const char* segment_kind_name(int kind) {
+  switch (kind) {
+    case 1: return "Straight_Line_parallel_to_r_axis";
+    case 2: return "Straight_Line_perpendicular_to_r_axis";
+    case 3: return "Angled_Straight_Line";
+    case 4: return "Elliptic_Arc_Segment";
+    default: return "Straight_Line_Segment";
+  }
+}
+
+// Reads the S4 values of a segment, echoing each as it is read.
+void read_fixed_data(ProblemStream& in, SegmentInput& seg, int s, std::FILE* echo) {
+  const int n = s + 1;
+  auto value = [&](int k, const std::string& what, const char* line) {
+    seg.fixed[k] = read_real(in, what);
+    std::fprintf(echo, line, n, double(seg.fixed[k]));
+  };
+  switch (seg.kind) {
+    case kind_parallel_to_r:
+      value(0, "z of the line", "## Starting value of z for segment %2d = %f\n");
+      break;
+    case kind_perpendicular_to_r:
+      value(0, "r of the line", "## Starting value of r for segment %2d = %f\n");
+      break;
+    case kind_angled_line:
+      value(0, "r at the starting z", "## Starting value of r for segment %2d = %f\n");
+      value(1, "line angle alpha in degrees", "## Angle alpha in degrees for segment %2d = %f\n");
+      if (std::fabs(std::sin(double(seg.fixed[1]) * pi / 180.0)) < flat_line_tolerance)
+        reject_at(in.tokens[in.next - 1].line,
+                  in.context + "an angled line (kind 3) cannot run parallel to the r axis (alpha " +
+                      in.tokens[in.next - 1].text + " degrees); use kind 1 or kind 5 for it");
+      break;
+    case kind_elliptic_arc: {
+      value(0, "r of the ellipse centre", "## r-center for elliptical segment %2d = %f\n");
+      value(1, "z of the ellipse centre", "## z-center for elliptical segment %2d = %f\n");
+      seg.fixed[2] = read_positive_real(in, "semi-axis along r (A)");
+      std::fprintf(echo, "## Semi-major radius for elliptical segment %2d = %f\n", n, double(seg.fixed[2]));
+      seg.fixed[3] = read_positive_real(in, "semi-axis along z (B)");
+      std::fprintf(echo, "## Semi-minor radius for elliptical segment %2d = %f\n", n, double(seg.fixed[3]));
+      break;
+    }
+    default:
+      value(0, "r of the first end point", "## r1 for straight line segment %2d = %f\n");
+      value(1, "z of the first end point", "## x1 for straight line segment %2d = %f\n");
+      break;
+  }
+}
+
+// Running size of the geometry, for the tolerance of the plane checks.
+struct GeometrySize {
+  double largest = 0.0;  // largest |r| or |z| of any node so far, m
+};
+
+// Rejects a segment that lies in the grounded plane, and nodes below it or,
+// in axisymmetric geometry, on the wrong side of the axis.
+void check_segment_nodes(const ProblemModel& m, int first, int last, int end_node, GeometrySize& size,
+                         const ProblemStream& in, int line) {
+  for (int j = first; j <= last; ++j)
+    size.largest = std::max({size.largest, std::fabs(double(m.node_r[j])), std::fabs(double(m.node_z[j]))});
+  if (end_node >= 0)
+    size.largest = std::max({size.largest, std::fabs(double(m.node_r[end_node])), std::fabs(double(m.node_z[end_node]))});
+  const double tolerance = plane_tolerance * size.largest;
+  const bool axisymmetric = m.geometry == 1;
+  const char* height = axisymmetric ? "z" : "y";
+
+  bool in_plane = end_node < 0 || std::fabs(m.node_z[end_node]) <= tolerance;
+  for (int j = first; j <= last; ++j) in_plane = in_plane && std::fabs(m.node_z[j]) <= tolerance;
+  if (in_plane)
+    reject_at(line, in.context + "the segment lies in the plane " + height +
+                        " = 0. That plane is always the grounded conductor (every charge has its mirror "
+                        "image below it), so a boundary on it gets only zero coefficients and the system "
+                        "cannot be solved; leave the ground plane out of the file");
+
+  std::vector<int> nodes;
+  for (int j = first; j <= last; ++j) nodes.push_back(j);
+  if (end_node >= 0) nodes.push_back(end_node);
+  for (const int j : nodes) {
+    char where[160];
+    if (m.node_z[j] < -tolerance) {
+      std::snprintf(where, sizeof where, "node %d lies below the plane %s = 0 (%s = %g)", j, height, height,
+                    double(m.node_z[j]));
+      reject_at(line, in.context + where +
+                          "; that plane is the grounded conductor and every boundary must lie above it");
+    }
+    if (axisymmetric && m.node_r[j] < -tolerance) {
+      std::snprintf(where, sizeof where, "node %d lies at r = %g", j, double(m.node_r[j]));
+      reject_at(line, in.context + where +
+                          ", but in axisymmetric geometry r is the distance from the axis and cannot be negative");
+    }
+  }
+}
+
+void write_contour_file(const ProblemModel& m, int boundaries) {
+  TextFile con = open_for_writing(contour_file_name);
+  int rows = 0;
+  for (int b = 0; b < boundaries; ++b) rows = std::max(rows, m.boundary_elements[b]);
+  for (int k = 0; k <= rows; ++k) {
+    for (int b = 0; b < boundaries; ++b) {
+      const int first = m.boundary_node_range[3 * b];
+      const int elements = m.boundary_elements[b];
+      const bool closed = m.boundary_closed[b] == 1;
+      // Each contour is drawn closed or to its end node, then stays there.
+      int node = first + std::min(k, elements);
+      if (closed && k >= elements) node = first;
+      std::fprintf(con.get(), "%f\t%f\t", double(m.node_r[node]), double(m.node_z[node]));
+    }
+    std::fputs("\n", con.get());
+  }
+  close_checked(con);
+}
+
+}  // namespace
+
+void read_problem(ProblemModel& model, double run_mode) {
+  TextFile input = try_open_for_reading(problem_file_name);
+  if (!input) throw RunError("\nCan not open file " + std::string(problem_file_name) + "  !\n");
+  ProblemStream in = tokenize(read_whole_file(input));
+  input.file.reset();
+
+  TextFile echo_file = open_for_writing(echo_file_name);
+  std::FILE* echo = echo_file.get();
+  ProblemModel& m = model;
+
+  // ---- header ----
+  m.field_type = read_int(in, "field type", 0, 2, "0, 1 or 2");
+  std::fprintf(echo, "** Type of Field =  %s\n\n", field_type_name(m.field_type));
+  m.geometry = read_any_int(in, "geometry (1 axisymmetric, otherwise planar)");
+  std::fprintf(echo, "** System Geometry  =  %s\n\n", m.geometry == 1 ? "Axi - Symmetric" : "2 - Dimensional");
+  m.use_stored_results = read_any_int(in, "stored-results flag (0 solve, 1 use stored results)");
+  if (run_mode > 0.0) m.use_stored_results = 1;
+  m.external_field = read_real(in, "external field intensity");
+  std::fprintf(echo, "** External field intensity = %f\n", double(m.external_field));
+  if (m.field_type == 2) {
+    m.frequency = read_real(in, "frequency in Hz");
+    if (std::fabs(double(m.frequency)) < smallest_frequency) m.frequency = static_cast<float>(smallest_frequency);
+  }
+  if (m.field_type != 0) {
+    if (std::fabs(double(m.frequency)) > smallest_frequency)
+      std::fprintf(echo, "** Frequency   =   %f Hz\n\n", double(m.frequency));
+    else
+      std::fputs("** D.C. Field **\n\n", echo);
+  }
+  const int boundaries = read_int(in, "number of boundaries", 1, INT32_MAX, "at least 1");
+  std::fprintf(echo, "** No. of boundaries = %d\n\n", boundaries);
+  for (int b = 0; b < boundaries; ++b) {
+    in.context = "";
+    ensure_boundary_capacity(m, b);
+    m.boundary_type[b] = read_int(in, "type of boundary " + std::to_string(b + 1), 1, 3,
+                                  "1 known potential, 2 dielectric interface, 3 floating potential");
+    m.vol_rho1[b] = default_resistivity;
+    m.vol_rho2[b] = default_resistivity;
+  }
+
+  // ---- boundaries ----
+  ContourState state;
+  GeometrySize size;
+  for (int b = 0; b < boundaries; ++b) {
+    const int bn = b + 1;
+    in.context = "boundary " + std::to_string(bn) + ": ";
+    std::fprintf(echo, "----\t\tContour data for Boundary %2d\t\t---- \n\n", bn);
+    std::fprintf(echo, "## Type of boundary %2d = %s\n\n", bn, boundary_type_name(m.boundary_type[b]));
+    m.boundary_closed[b] = read_int(in, "closed flag", 0, 1, "0 open, 1 closed");
+    std::fprintf(echo, "** Nature of boundary %2d = %s\n", bn,
+                 m.boundary_closed[b] == 1 ? "Closed_Boundary" : "Non_Closed_Boundary");
+    m.segment_count[b] = read_int(in, "number of segments", 1, INT32_MAX, "at least 1");
+    std::fprintf(echo, "## No. of segments in Boundary %2d = %d\n", bn, m.segment_count[b]);
+    const int type = m.boundary_type[b];
+    if (type == 1) {
+      const float magnitude = read_real(in, "potential magnitude");
+      if (m.field_type != 0) {
+        const double phase = double(read_real(in, "potential phase in degrees")) * pi / 180.0;
+        m.known_potential[b] = complex_make(magnitude * std::cos(phase), magnitude * std::sin(phase));
+      } else {
+        m.known_potential[b] = complex_make(magnitude, 0.0);
+      }
+      std::fprintf(echo, "** Known Conductor Potential of boundary %2d =  ", bn);
+      if (m.field_type == 0)
+        std::fprintf(echo, "%f\n", double(complex_abs(m.known_potential[b])));
+      else
+        complex_fprint(echo, m.known_potential[b], 1);
+    }
+    if (type == 2) {
+      m.permittivity1[b] = read_positive_real(in, "relative permittivity of dielectric 1");
+      m.permittivity2[b] = read_positive_real(in, "relative permittivity of dielectric 2");
+      m.permittivity_ratio[b] = static_cast<float>(double(m.permittivity1[b]) / m.permittivity2[b]);
+      std::fputs("** Dielectric 1 is on the RHS of the boundary  &&\n", echo);
+      std::fputs("   Dielectric 2 is on the LHS of the boundary  **\n", echo);
+      std::fprintf(echo, ".....Permittivity of dielectric 1  = %5.2f\n", double(m.permittivity1[b]));
+      std::fprintf(echo, ".....Permittivity of dielectric 2  = %5.2f\n", double(m.permittivity2[b]));
+      if (m.field_type == 2) {
+        m.vol_rho1[b] = read_positive_real(in, "volume resistivity of dielectric 1 in Ohm.m");
+        m.vol_rho2[b] = read_positive_real(in, "volume resistivity of dielectric 2 in Ohm.m");
+      }
+    }
+
+    const int first_node = state.last_element + 1;
+    state.first_node = first_node;
+    state.previous_kind = 0;
+    state.previous_sweep = 0.0f;
+    m.boundary_elements[b] = 0;
+    for (int s = 0; s < m.segment_count[b]; ++s) {
+      const int sn = s + 1;
+      in.context = "boundary " + std::to_string(bn) + ", segment " + std::to_string(sn) + ": ";
+      SegmentInput seg;
+      seg.sur_rho = default_resistivity;
+      seg.kind = read_int(in, "segment kind", 1, 5, "1 to 5");
+      std::fprintf(echo, "\n## Type of segment %2d = %s\n", sn, segment_kind_name(seg.kind));
+      // Room for this segment's nodes, its end node and the margins that
+      // follow the last node.
+      const int room = max_total_nodes - (state.last_element + 1) - 1;
+      seg.elements = read_int(in, "number of elements", 1, std::max(room, 1),
+                              "at least 1, and at most " + std::to_string(max_total_nodes) +
+                                  " nodes in the whole problem");
+      if (seg.elements > room)
+        reject_at(in.tokens[in.next - 1].line,
+                  in.context + "the problem has more than " + std::to_string(max_total_nodes) + " nodes");
+      std::fprintf(echo, "** No. of elements in segment %2d = %d\n\n", sn, seg.elements);
+      if (type == 2 && m.field_type == 2) {
+        seg.sur_rho = read_positive_real(in, "surface resistivity in Ohm");
+        std::fprintf(echo, "** Surface resistivity of segment %2d = %10.3e Ohm\n\n", sn, double(seg.sur_rho));
+      }
+      read_fixed_data(in, seg, s, echo);
+      const bool arc = seg.kind == kind_elliptic_arc;
+      const bool points = seg.kind == kind_two_points;
+      seg.start = read_real(in, points ? "r of the second end point" : arc ? "starting angle in degrees" : "starting parameter");
+      seg.end = read_real(in, points ? "z of the second end point" : arc ? "ending angle in degrees" : "ending parameter");
+      const int line = in.tokens[in.next - 1].line;
+
+      const int last = state.last_element + seg.elements;
+      ensure_node_capacity(m, last + 1);
+      ensure_junction_capacity(m, b, s);
+      discretize_segment(m, b, s, seg, state, echo);
+      const bool last_segment = s == m.segment_count[b] - 1;
+      const bool closed = m.boundary_closed[b] == 1;
+      const int end_node = (last_segment && closed) ? first_node : last + 1;
+      check_segment_nodes(m, last - seg.elements + 1, last, end_node, size, in, line);
+    }
+
+    std::fprintf(echo, "\n----\t\tNo. of elements in Boundary %2d = %4d\t\t----\n\n", bn, m.boundary_elements[b]);
+    m.boundary_node_range[3 * b] = first_node;
+    m.boundary_node_range[3 * b + 1] = state.last_element;
+    if (m.boundary_closed[b] != 1) ++state.last_element;
+    m.boundary_node_range[3 * b + 2] = state.last_element;
+    m.last_junction[b] = m.segment_count[b] - 2 + ((m.boundary_closed[b] == 1 && m.segment_count[b] > 1) ? 1 : 0);
+  }
+  m.last_boundary = boundaries - 1;
+  m.last_node = state.last_element;
+
+  write_contour_file(m, boundaries);
+  close_checked(echo_file);
+}
