@@ -1,0 +1,47 @@
+#include "driver/charge_accumulation.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "driver/driver_file.h"
+
+namespace {
+
+constexpr double kPicocoulomb = 1e-12;  // C per pC, for "norvex.qout"
+
+}  // namespace
+
+std::size_t charge_node_count(const DriverSettings& settings) {
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < settings.charge_range_first.size(); ++k)
+    count += static_cast<std::size_t>(settings.charge_range_last[k] - settings.charge_range_first[k] + 1);
+  return count;
+}
+
+bool accumulate_charge(const DriverSettings& settings, const std::vector<float>& areas,
+                       const std::vector<float>& normal_fields, int iteration, ChargeState& state) {
+  if (iteration == 0) {
+    state.charge.assign(areas.size(), 0.0f);
+    state.threshold.assign(areas.size(), 0.0f);
+  }
+  bool converged = iteration > 0;
+  DriverFile qin = open_output_file("norvex.qin");
+  DriverFile qout = open_output_file("norvex.qout");
+  std::fprintf(qout.get(), "# Charge in pico Coulomb\n");
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < settings.charge_range_first.size(); ++k) {
+    for (int n = settings.charge_range_first[k]; n <= settings.charge_range_last[k]; ++n, ++i) {
+      const double en = normal_fields[i];
+      if (iteration == 0)
+        state.threshold[i] = static_cast<float>(std::fabs(settings.tolerance_percent * en / 100.0));
+      state.charge[i] = static_cast<float>(state.charge[i] - en * static_cast<double>(EPS0) * areas[i]);
+      std::fprintf(qin.get(), "%d\t%d\n%e\n", n, n, static_cast<double>(state.charge[i]));
+      std::fprintf(qout.get(), "%d\t%f\n", n, state.charge[i] / kPicocoulomb);
+      if (iteration > 0 && std::fabs(en) > state.threshold[i]) converged = false;
+    }
+    std::fprintf(qout.get(), "\n");
+  }
+  close_output_checked(qin);
+  close_output_checked(qout);
+  return converged;
+}

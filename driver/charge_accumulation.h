@@ -1,0 +1,28 @@
+// One step of the charge accumulation: the normal field on side 1 carries
+// charge onto the interface, which the next solver run takes as given.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "driver/driver_settings.h"
+
+// Permittivity of free space as both programs use it (F/m).
+inline constexpr float EPS0 = 8.852e-12f;
+
+struct ChargeState {
+  std::vector<float> charge;     // per node of the charge ranges, in range order: coulomb
+  std::vector<float> threshold;  // per node: |tolerance_percent x En / 100| of iteration 0 (V/m)
+};
+
+// The number of nodes over all charge ranges (last - first + 1 each).
+std::size_t charge_node_count(const DriverSettings& settings);
+
+// For iteration d (0-based), with the node areas (m^2) and side-1 normal
+// fields (V/m) of the charge-range nodes in range order: every node's charge
+// grows by -En x EPS0 x area. Writes "norvex.qin" (one one-node record per
+// node, coulomb) and "norvex.qout" (picocoulomb, a blank line after each
+// range). Returns true when no |En| exceeds its node's threshold (never in
+// iteration 0).
+bool accumulate_charge(const DriverSettings& settings, const std::vector<float>& areas,
+                       const std::vector<float>& normal_fields, int iteration, ChargeState& state);

@@ -1,0 +1,19 @@
+// The history of one iterated quantity: one row per record (node or
+// element), a leading column that names the row and one column per
+// iteration run.
+#pragma once
+
+#include <vector>
+
+struct HistoryTable {
+  std::vector<float> leading;               // per row: the number written in column 1
+  std::vector<std::vector<float>> columns;  // per iteration d (0-based): one value per row
+};
+
+// Convergence of one value against its value of the previous iteration: the
+// change must not exceed tolerance_percent of the previous value's magnitude.
+inline bool value_settled(double value, double previous, double tolerance_percent) {
+  const double change = value > previous ? value - previous : previous - value;
+  const double magnitude = previous < 0 ? -previous : previous;
+  return !(change > tolerance_percent * magnitude / 100.0);
+}

@@ -1,0 +1,30 @@
+// The driver's iterations: per iteration write the files for the solver, run
+// "ferrinl 0", read what it wrote, update resistivities or accumulated
+// charges and test for convergence.
+#pragma once
+
+#include <string>
+
+#include "driver/charge_accumulation.h"
+#include "driver/driver_settings.h"
+#include "driver/surface_iteration.h"
+#include "driver/volume_iteration.h"
+
+struct IterationOutcome {
+  int last_iteration = -1;  // D: the index of the last iteration run (0-based)
+  VolumeIterationState volume;
+  SurfaceIterationState surface;
+  ChargeState charge;
+};
+
+// Whether the run stops after an iteration whose tests gave these flags: the
+// resistivity iterations that are on have all converged, or the charge
+// accumulation (when on) has.
+bool iterations_finished(const DriverSettings& settings, bool volume_converged, bool surface_converged,
+                         bool charge_converged);
+
+// Runs up to max_iterations iterations with solver_program. A solver that
+// cannot be started, ends with a failure status or leaves a result file
+// missing or short ends the run with a message that names the iteration
+// (1-based) and why; the driver's files of the last good iteration stay.
+IterationOutcome run_iterations(const DriverSettings& settings, const std::string& solver_program);

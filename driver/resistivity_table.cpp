@@ -1,0 +1,45 @@
+#include "driver/resistivity_table.h"
+
+#include <cstddef>
+#include <optional>
+
+#include "driver/driver_error.h"
+#include "driver/word_stream.h"
+
+ResistivityTable read_resistivity_table(const std::string& name) {
+  WordStream words = read_word_stream(name);
+  ResistivityTable table;
+  while (!at_end(words)) {
+    const std::optional<float> stress = parse_float_word(words.words[words.next]);
+    if (!stress) break;  // the table ends at the first word that is not a number
+    ++words.next;
+    const std::size_t row = table.stress.size() + 1;
+    const std::optional<std::string> rho_word = next_word(words);
+    const std::optional<float> rho = rho_word ? parse_float_word(*rho_word) : std::nullopt;
+    if (!rho)
+      throw DriverError("Resistivity table " + name + ": row " + std::to_string(row) +
+                        " has a stress but no valid resistivity\n");
+    if (!table.stress.empty() && !(*stress > table.stress.back()))
+      throw DriverError("Resistivity table " + name + ": the stress of row " + std::to_string(row) +
+                        " does not rise above that of row " + std::to_string(row - 1) + "\n");
+    table.stress.push_back(*stress);
+    table.rho.push_back(*rho);
+  }
+  if (table.stress.empty())
+    throw DriverError("Resistivity table " + name + " holds no rows of stress and resistivity\n");
+  return table;
+}
+
+float interpolate_rho(const ResistivityTable& table, float s) {
+  const std::size_t count = table.stress.size();
+  if (s < table.stress[0]) return table.rho[0];
+  if (s > table.stress[count - 1]) return table.rho[count - 1];
+  for (std::size_t k = 0; k + 1 < count; ++k) {
+    if (table.stress[k] <= s && s <= table.stress[k + 1]) {
+      const float rise = table.rho[k + 1] - table.rho[k];
+      return table.rho[k] + rise * (s - table.stress[k]) / (table.stress[k + 1] - table.stress[k]);
+    }
+  }
+  // Only a one-row table with s equal to its stress gets here.
+  return table.rho[count - 1];
+}

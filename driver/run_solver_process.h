@@ -1,0 +1,17 @@
+// Starts the solver as "ferrinl 0" in the current directory, directly (no
+// shell), and waits for it to end.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+// Where the solver is taken from: "ferrinl" next to the running driver
+// (the directory of /proc/self/exe) when it is an executable file there;
+// otherwise the bare name, to be looked up on PATH.
+std::string find_solver_program();
+
+// Runs program with the single argument "0" in the current directory,
+// sharing the console, and waits for it. Returns an empty string when it
+// ended with status 0, otherwise why it failed (could not be started, ended
+// with a failure status, ended by a signal).
+std::string run_solver_process(const std::string& program);

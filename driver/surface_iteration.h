@@ -1,0 +1,22 @@
+// One step of the surface-resistivity iteration: from the tangential stresses
+// at the nodes of the element ranges to the element resistivities of the
+// next run.
+#pragma once
+
+#include "driver/driver_settings.h"
+#include "driver/iteration_history.h"
+#include "driver/read_solver_results.h"
+
+struct SurfaceIterationState {
+  HistoryTable stress_history;  // per element of the ranges, in range order: stress (V/m); leading U
+  HistoryTable rho_history;     // per element: surface resistivity (Ohm); leading U + 1
+};
+
+// For iteration d (0-based): the stress of element U is the mean of the
+// tangential stresses of its end nodes U and U + 1; writes "v_norvex.sur"
+// (the count of "norvex.etan", then element and resistivity per element) and
+// adds column d to both histories. Returns true when every element stress
+// changed by no more than the tolerance since iteration d - 1 (never in
+// iteration 0).
+bool update_surface_resistivity(const DriverSettings& settings, const TangentialFile& file,
+                                int iteration, SurfaceIterationState& state);

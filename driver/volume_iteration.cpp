@@ -1,0 +1,48 @@
+#include "driver/volume_iteration.h"
+
+#include <cstdio>
+
+#include "driver/driver_error.h"
+#include "driver/driver_file.h"
+
+namespace {
+
+float chosen_stress(const StressRecord& r, int component) {
+  if (component == 2) return r.normal;
+  if (component == 3) return r.tangential;
+  return r.resultant;
+}
+
+}  // namespace
+
+bool update_volume_resistivity(const DriverSettings& settings, const std::vector<StressRecord>& records,
+                               int iteration, VolumeIterationState& state) {
+  if (iteration == 0) {
+    for (const StressRecord& r : records) {
+      state.stress_history.leading.push_back(static_cast<float>(r.node));
+      state.rho_history.leading.push_back(static_cast<float>(r.node));
+    }
+  } else if (records.size() != state.stress_history.leading.size()) {
+    throw DriverError("Solver result file norvex.ernt: holds " + std::to_string(records.size()) +
+                      " records, the first iteration held " +
+                      std::to_string(state.stress_history.leading.size()) + "\n");
+  }
+
+  std::vector<float> stresses, rhos;
+  bool converged = iteration > 0;
+  DriverFile out = open_output_file("v_norvex.vol");
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const float s = chosen_stress(records[i], settings.stress_component);
+    const float rho = interpolate_rho(settings.vol_table, s);
+    std::fprintf(out.get(), "%d\t%e\n", records[i].node, static_cast<double>(rho));
+    if (iteration > 0 &&
+        !value_settled(s, state.stress_history.columns.back()[i], settings.tolerance_percent))
+      converged = false;
+    stresses.push_back(s);
+    rhos.push_back(rho);
+  }
+  close_output_checked(out);
+  state.stress_history.columns.push_back(std::move(stresses));
+  state.rho_history.columns.push_back(std::move(rhos));
+  return converged;
+}

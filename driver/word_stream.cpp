@@ -1,0 +1,53 @@
+#include "driver/word_stream.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "driver/driver_error.h"
+#include "driver/driver_file.h"
+
+std::optional<WordStream> try_read_word_stream(const std::string& name) {
+  std::ifstream in(name);
+  if (!in) return std::nullopt;
+  WordStream stream;
+  stream.file_name = name;
+  for (std::string word; in >> word;) stream.words.push_back(word);
+  return stream;
+}
+
+WordStream read_word_stream(const std::string& name) {
+  std::optional<WordStream> stream = try_read_word_stream(name);
+  if (!stream) throw DriverError(cannot_open_message(name));
+  return *std::move(stream);
+}
+
+bool at_end(const WordStream& stream) { return stream.next >= stream.words.size(); }
+
+std::optional<std::string> next_word(WordStream& stream) {
+  if (at_end(stream)) return std::nullopt;
+  return stream.words[stream.next++];
+}
+
+std::optional<int> parse_int_word(const std::string& word) {
+  if (word.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(word.c_str(), &end, 10);
+  if (*end != '\0' || errno == ERANGE || value < std::numeric_limits<int>::min() ||
+      value > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return static_cast<int>(value);
+}
+
+std::optional<float> parse_float_word(const std::string& word) {
+  if (word.empty()) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(word.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+    return std::nullopt;
+  return static_cast<float>(value);
+}
