@@ -1,4 +1,75 @@
 #include "solver/run/report_charges.h"
 
-// Not built yet: the run sequence has nothing to do at this stage.
-void report_charges(RunState& /*run*/) {}
+#include <cstdio>
+#include <string>
+
+#include "solver/run/element_charge.h"
+#include "solver/run/read_numbers.h"
+#include "solver/run/text_file.h"
+
+namespace {
+
+constexpr const char* charge_file_name = "norvex.q";
+// EPS0 (8.852e-12 F/m) times 1e12: turns a charge over eps0 into picocoulomb.
+constexpr double picocoulomb_per_unit = 8.852;
+
+// Reads the densities of nodes 0 to last_node, two numbers per node. A file
+// that holds fewer is not the result of this problem.
+void read_stored_charges(RunState& run) {
+  TextFile file = open_for_reading(charge_file_name);
+  const int nodes = run.model.last_node + 1;
+  for (int n = 0; n < nodes; ++n) {
+    Complex value{};
+    if (!read_float(file, value.re, "the real part of a charge density") ||
+        !read_float(file, value.im, "the imaginary part of a charge density"))
+      throw_bad_content(file, "it holds the charge densities of " + std::to_string(n) + " nodes, the problem has " +
+                                  std::to_string(nodes));
+    run.charge_density[n] = value;
+  }
+}
+
+void list_densities(RunState& run, TextFile& charge_file) {
+  const ProblemModel& m = run.model;
+  std::FILE* out = run.report.get();
+  std::fputs("\n\n##\t Charge Densities at the collocation points\t##\n\n", out);
+  for (int n = 0; n <= m.last_node; ++n) {
+    if (charge_file) complex_fprint_line(charge_file.get(), run.charge_density[n]);
+    std::fprintf(out, "Node =  %4d\t  Sigma =   ", n);
+    if (m.field_type == 0)
+      std::fprintf(out, "%f    ", double(run.charge_density[n].re));
+    else
+      complex_fprint(out, run.charge_density[n], 0);
+    if ((n + 1) % 2 == 0) std::fputs("\n", out);
+  }
+  std::fputs("\n\n\n", out);
+}
+
+void list_boundary_charges(RunState& run) {
+  const ProblemModel& m = run.model;
+  std::FILE* out = run.report.get();
+  std::fputs("##\t Integrated Charge on each Boundary \t##\n", out);
+  std::fputs("\t Note :  Unit of charge is  pC.\n\n", out);
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    std::fprintf(out, "\n---\t Charge on Boundary %3d\t=\t", b + 1);
+    Complex q{};
+    for (int e = m.boundary_node_range[3 * b]; e <= m.boundary_node_range[3 * b + 1]; ++e)
+      q = complex_add(q, element_charge(m, run.charge_density, run.tables, e));
+    complex_fprint(out, complex_scale(q, picocoulomb_per_unit), 0);
+  }
+  std::fputs("\n\n\n\n", out);
+}
+
+}  // namespace
+
+void report_charges(RunState& run) {
+  const bool stored = run.model.use_stored_results == 1;
+  TextFile charge_file;
+  if (stored)
+    read_stored_charges(run);
+  else
+    charge_file = open_for_writing(charge_file_name);
+  list_densities(run, charge_file);
+  close_checked(charge_file);
+  list_boundary_charges(run);
+  run.system_matrix = {};
+}

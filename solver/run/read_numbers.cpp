@@ -1,0 +1,77 @@
+#include "solver/run/read_numbers.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "solver/run/run_error.h"
+
+namespace {
+
+// Longest word quoted back in a message; longer words are cut.
+constexpr std::size_t quoted_word_limit = 40;
+
+// The next white-space-delimited word, or false at the end of the file.
+bool next_word(TextFile& file, std::string& word) {
+  word.clear();
+  int c = std::fgetc(file.get());
+  while (c != EOF && std::isspace(c)) c = std::fgetc(file.get());
+  while (c != EOF && !std::isspace(c)) {
+    word.push_back(static_cast<char>(c));
+    c = std::fgetc(file.get());
+  }
+  return !word.empty();
+}
+
+std::string quoted(const std::string& word) {
+  if (word.size() <= quoted_word_limit) return "\"" + word + "\"";
+  return "\"" + word.substr(0, quoted_word_limit) + "...\"";
+}
+
+}  // namespace
+
+void throw_bad_content(const TextFile& file, const std::string& detail) {
+  throw RunError("Error in file " + file.name + ": " + detail + ".\n");
+}
+
+bool read_int(TextFile& file, int& value, const std::string& what) {
+  std::string word;
+  if (!next_word(file, word)) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(word.c_str(), &end, 10);
+  if (end == word.c_str() || *end != '\0')
+    throw_bad_content(file, quoted(word) + " is not a whole number (expected " + what + ")");
+  if (errno == ERANGE || v < INT_MIN || v > INT_MAX)
+    throw_bad_content(file, quoted(word) + " is out of range (expected " + what + ")");
+  value = static_cast<int>(v);
+  return true;
+}
+
+bool read_float(TextFile& file, float& value, const std::string& what) {
+  std::string word;
+  if (!next_word(file, word)) return false;
+  char* end = nullptr;
+  const float v = std::strtof(word.c_str(), &end);
+  if (end == word.c_str() || *end != '\0')
+    throw_bad_content(file, quoted(word) + " is not a number (expected " + what + ")");
+  if (!std::isfinite(v))
+    throw_bad_content(file, quoted(word) + " is not a finite number (expected " + what + ")");
+  value = v;
+  return true;
+}
+
+int require_int(TextFile& file, const std::string& what) {
+  int v = 0;
+  if (!read_int(file, v, what)) throw_bad_content(file, "the file ends where " + what + " was expected");
+  return v;
+}
+
+float require_float(TextFile& file, const std::string& what) {
+  float v = 0.0f;
+  if (!read_float(file, v, what)) throw_bad_content(file, "the file ends where " + what + " was expected");
+  return v;
+}
