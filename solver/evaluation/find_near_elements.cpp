@@ -1,0 +1,112 @@
+#include "solver/evaluation/find_near_elements.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "solver/evaluation/point_angle_about_centre.h"
+#include "solver/problem/geometric_measures.h"
+
+namespace {
+
+// Room for the elements an ordinary point projects onto (a few per
+// boundary), so that the table does not grow in ordinary use.
+constexpr std::size_t usual_listed_elements = 80;
+
+// An angle this close to a right angle still puts the foot of the
+// perpendicular on the element (its end point included).
+constexpr double right_angle_slack = 1e-5;
+// A point this close below the level of an arc's centre counts as level with
+// it, so that an angle of 0 on the positive-r side is read as 2 pi.
+constexpr double level_with_centre = 1e-5;
+// A point this close to angle 0 of an arc that lies just below the level of
+// the centre belongs to its end at 2 pi.
+constexpr double near_zero_angle = 1e-4;
+// Slack of the arc's angular range.
+constexpr double arc_range_slack = 1e-5;
+// The tolerance is this fraction of the largest coordinate (0.01 / 100 / 2).
+constexpr double tolerance_percent = 0.01;
+// Below this difference a distance equals the tolerance.
+constexpr double tolerance_equality = 1e-8;
+
+bool straight_element_listed(const ProblemModel& model, float r, float z, int s, int e) {
+  const double half_pi = 2.0 * std::atan(1.0);
+  const float rs = model.node_r[s], zs = model.node_z[s];
+  const float re = model.node_r[e], ze = model.node_z[e];
+  // The angles of the triangle P-S-E at S and at E.
+  const double at_s = point_line_distance(r, re, rs, z, ze, zs).angle;
+  const double at_e = point_line_distance(r, rs, re, z, zs, ze).angle;
+  if (at_s < half_pi && at_e < half_pi) return true;
+  return std::fabs(at_s - half_pi) < right_angle_slack || std::fabs(at_e - half_pi) < right_angle_slack;
+}
+
+bool arc_element_listed(const ProblemModel& model, float r, float z, int s, int e) {
+  const double pi = 4.0 * std::atan(1.0);
+  const float rc = model.element_rc[s], zc = model.element_angle_zc[s];
+  // Angle about the centre in [0, 2 pi], a point level with the centre read as 2 pi.
+  const auto angle = [&](float pr, float pz) {
+    const double a = point_angle_about_centre(pr, pz, rc, zc);
+    return double(pz) - double(zc) < level_with_centre ? 2.0 * pi - a : a;
+  };
+  double theta_p = angle(r, z);
+  double theta_s = angle(model.node_r[s], model.node_z[s]);
+  double theta_e = angle(model.node_r[e], model.node_z[e]);
+
+  if (theta_s > 1.5 * pi && theta_e > 1.5 * pi && std::fabs(theta_p) < near_zero_angle) theta_p = 2.0 * pi;
+  // An arc that crosses angle 0 is unwrapped into one continuous range; the
+  // point's angle follows when it lies in the first quadrant.
+  if (theta_s > 1.5 * pi && theta_e > 0.0 && theta_e < 0.5 * pi) {
+    theta_e += 2.0 * pi;
+    if (theta_p >= 0.0 && theta_p < 0.5 * pi) theta_p += 2.0 * pi;
+  } else if (theta_e > 1.5 * pi && theta_s > 0.0 && theta_s < 0.5 * pi) {
+    // The same arc travelled clockwise.
+    theta_s += 2.0 * pi;
+    if (theta_p >= 0.0 && theta_p < 0.5 * pi) theta_p += 2.0 * pi;
+  }
+  const double lo = std::min(theta_s, theta_e);
+  const double hi = std::max(theta_s, theta_e);
+  const bool above_lo = theta_p > lo || std::fabs(theta_p - lo) < arc_range_slack;
+  const bool below_hi = theta_p < hi || std::fabs(theta_p - hi) < arc_range_slack;
+  return above_lo && below_hi;
+}
+
+}  // namespace
+
+LocateTable make_locate_table() {
+  LocateTable table;
+  table.start_node.reserve(usual_listed_elements);
+  table.end_node.reserve(usual_listed_elements);
+  return table;
+}
+
+bool within_tolerance(double d, double tol) { return d < tol || std::fabs(d - tol) < tolerance_equality; }
+
+NearElements find_near_elements(const ProblemModel& model, float r, float z, LocateTable& table) {
+  table.start_node.clear();
+  table.end_node.clear();
+  for (int b = 0; b <= model.last_boundary; ++b) {
+    const int first = model.boundary_node_range[3 * b];
+    const int last_element = model.boundary_node_range[3 * b + 1];
+    for (int s = first; s <= last_element; ++s) {
+      const int e = (s == last_element && model.boundary_closed[b] == 1) ? first : s + 1;
+      const bool listed = model.element_type[s] == 2 ? arc_element_listed(model, r, z, s, e)
+                                                      : straight_element_listed(model, r, z, s, e);
+      if (listed) {
+        table.start_node.push_back(s);
+        table.end_node.push_back(e);
+      }
+    }
+  }
+
+  NearElements near;
+  near.last_listed = static_cast<int>(table.start_node.size()) - 1;
+  if (near.last_listed < 0) return near;
+  // The scale of the tolerance: the largest signed coordinate of the listed
+  // elements' end points (0 if all are negative).
+  float largest = 0.0f;
+  for (std::size_t k = 0; k < table.start_node.size(); ++k) {
+    for (const int n : {table.start_node[k], table.end_node[k]})
+      largest = std::max({largest, model.node_r[n], model.node_z[n]});
+  }
+  near.locate_tol = static_cast<float>(double(largest) * tolerance_percent / 100.0) * 0.5f;
+  return near;
+}
