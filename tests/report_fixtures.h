@@ -58,6 +58,21 @@ inline std::string results_text(int field_type, int max_node = 4) {
   return t;
 }
 
+// "norvex.rsl" holding the node results of a run as they stand.
+inline std::string results_text_of(const RunState& run) {
+  std::string t = std::to_string(run.max_stress_node) + "\n";
+  const std::vector<Complex>* arrays[9] = {&run.node_potential, &run.node_er1, &run.node_ez1,
+                                           &run.node_en1,       &run.node_et1, &run.node_er2,
+                                           &run.node_ez2,       &run.node_en2, &run.node_et2};
+  char line[96];
+  for (int n = 0; n <= run.model.last_node; ++n)
+    for (const auto* values : arrays) {
+      std::snprintf(line, sizeof line, "%f   %f  \n", double((*values)[n].re), double((*values)[n].im));
+      t += line;
+    }
+  return t;
+}
+
 // "norvex.q" of the fixture (charges are only listed by these tests).
 inline std::string charges_text() {
   std::string t;
