@@ -1,0 +1,37 @@
+// Prepares an in-process RunState the way the solver entry does: the real
+// problem reader on a problem text in the current directory, the resize,
+// the zero-filled result arrays and the report stream opened for appending.
+#pragma once
+
+#include <string>
+
+#include "solver/problem/read_problem.h"
+#include "solver/run/run_state.h"
+#include "tests/test_support.h"
+
+namespace stage_setup {
+
+inline RunState prepare_run(const std::string& problem_text, float run_mode = -1.0f) {
+  test_support::write_file("norvex.in", problem_text);
+  RunState run;
+  run.run_mode = run_mode;
+  read_problem(run.model, double(run_mode));
+  resize_after_reading(run.model);
+  const std::size_t n = std::size_t(run.model.last_node + 5);
+  run.accumulated_charge.assign(n, Complex{});
+  run.normal_angle.assign(n, 0.0f);
+  run.element_half_area.assign(n, 0.0f);
+  run.element_surface_resistance.assign(n, 0.0f);
+  run.external_rhs.assign(n, Complex{});
+  run.charge_density.assign(n, Complex{});
+  run.report = open_for_writing(report_file_name, "a");
+  return run;
+}
+
+// What the stages appended to "norvex.out" after the reader's echo.
+inline std::string report_after_echo(RunState& run, const std::string& echo) {
+  close_report(run);
+  return test_support::read_file("norvex.out").substr(echo.size());
+}
+
+}  // namespace stage_setup
