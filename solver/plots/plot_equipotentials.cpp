@@ -1,4 +1,244 @@
 #include "solver/plots/plot_equipotentials.h"
 
-// Not built yet: the option does nothing.
-void plot_equipotentials(RunState& /*run*/) {}
+#include <array>
+#include <cmath>
+#include <span>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "solver/evaluation/field_at_point.h"
+#include "solver/evaluation/phasor_helpers.h"
+#include "solver/plots/ask_yes_no.h"
+#include "solver/plots/console_answers.h"
+#include "solver/plots/field_probe.h"
+#include "solver/plots/find_equipotential_start.h"
+#include "solver/plots/plot_extent.h"
+#include "solver/plots/search_window.h"
+#include "solver/plots/trace_equipotential_line.h"
+#include "solver/plots/write_equipotential_files.h"
+
+namespace {
+
+const double pi = 4.0 * std::atan(1.0);
+
+// Lines below this percentage may start from the low electrode (the user is
+// asked); the others always start from the high one.
+constexpr float ask_side_below_percent = 50.0f;
+// A start point must come within this fraction of the line's potential.
+constexpr double start_tolerance_fraction = 0.001;
+// The start search walks ten tracing steps at a time.
+constexpr double coarse_steps = 10.0;
+// Point limits of one line: lines from the low electrode tend to be the
+// long ones that go round everything.
+constexpr int point_limit_from_high = 2000;
+constexpr int point_limit_from_low = 4000;
+// Below this frequency (Hz) an a.c. problem is treated as d.c. (no time angle).
+constexpr float ac_frequency_min = 1e-4f;
+// An electrode within this of the lowest potential so far (V) becomes the
+// low electrode (the last of equal ones wins).
+constexpr double low_electrode_margin = 1e-5;
+
+struct LineRequests {
+  std::vector<float> percent;  // per line, of the electrode potential range
+  std::vector<int> live;       // per line: 1 search from the high electrode, 0 from the low one
+};
+
+struct Electrodes {
+  float vmax = 0.0f;  // V, instantaneous
+  float vmin = 0.0f;
+  int high = 0;       // boundary index
+  int low = 0;
+  int count = 0;      // known-potential conductors
+};
+
+struct RangeState {
+  bool r_typed = false;
+  bool z_typed = false;
+};
+
+enum class Answered { yes, ended };
+
+// Dialogue step 2 and 3: the time angle and the lines. Lines whose answers
+// are complete are kept when the input ends.
+Answered ask_lines(const ProblemModel& model, double& theta, LineRequests& lines) {
+  int count = 0;
+  if (!ask_int("\n   ? How many equipotential lines  = ", count)) return Answered::ended;
+  theta = 0.5 * pi;
+  if (model.field_type > 0 && model.frequency > ac_frequency_min) {
+    float degrees = 90.0f;
+    if (!ask_floats("   ? Time angle for equipotential plotting( in Degrees )  = ", std::span<float>(&degrees, 1)))
+      return Answered::ended;
+    theta = pi * double(degrees) / 180.0;
+  }
+  for (int i = 1; i <= count; ++i) {
+    float percent = 0.0f;
+    if (!ask_floats(format_prompt("   ? Per cent equipotential for line %2d  = ", i), std::span<float>(&percent, 1)))
+      return Answered::ended;
+    int live = 1;
+    if (percent < ask_side_below_percent) {
+      std::string answer;
+      if (!ask_word(format_prompt("\t? Search start from live electrode for line %1d ( y/n ) = ", i), answer))
+        return Answered::ended;
+      live = answer_is_yes(answer) ? 1 : 0;
+    }
+    lines.percent.push_back(percent);
+    lines.live.push_back(live);
+  }
+  return Answered::yes;
+}
+
+// One axis of dialogue step 4. After an invalid range an axis whose range
+// was typed asks for the values again; one that was not asks the yes/no
+// question again, so that the user can now set it.
+Answered ask_axis_range(const char* question, const char* values_prompt, bool again, bool& typed, float& lo,
+                        float& hi, float& window_lo, float& window_hi) {
+  if (!again || !typed) {
+    std::string answer;
+    if (!ask_word(question, answer)) return Answered::ended;
+    typed = typed || answer_is_yes(answer);
+    if (!answer_is_yes(answer)) return Answered::yes;
+  }
+  std::array<float, 2> range{lo, hi};
+  if (!ask_floats(values_prompt, range)) return Answered::ended;
+  lo = window_lo = range[0];
+  hi = window_hi = range[1];
+  return Answered::yes;
+}
+
+Answered ask_search_range(bool again, RangeState& ranges, NodeBox& box, SearchWindow& window) {
+  if (ask_axis_range("   ? Set search range in r-coordinate ( y/n ) =  ", "\tEnter rmin   rmax  =  ", again,
+                     ranges.r_typed, box.rmin, box.rmax, window.x_lo, window.x_hi) == Answered::ended)
+    return Answered::ended;
+  return ask_axis_range("   ? Set search range in z-coordinate ( y/n ) =  ", "\tEnter zmin   zmax  =  ", again,
+                        ranges.z_typed, box.zmin, box.zmax, window.y_lo, window.y_hi);
+}
+
+// The highest and the lowest known-potential conductor at time angle theta.
+// Both start at 0 V on boundary 0, so with every conductor above zero the
+// lines are placed between the ground plane's zero and the highest one.
+Electrodes find_electrodes(const ProblemModel& model, double theta) {
+  Electrodes e;
+  for (int b = 0; b <= model.last_boundary; ++b) {
+    if (model.boundary_type[b] != 1) continue;
+    ++e.count;
+    const float v = instantaneous_value(model.known_potential[b], theta);
+    if (v > e.vmax) {
+      e.vmax = v;
+      e.high = b;
+    }
+    if (double(v) - double(e.vmin) < low_electrode_margin) {
+      e.vmin = v;
+      e.low = b;
+    }
+  }
+  return e;
+}
+
+void print_text(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+PlanePoint box_centre(const NodeBox& box) {
+  return PlanePoint{static_cast<float>(0.5 * (double(box.rmin) + double(box.rmax))),
+                    static_cast<float>(0.5 * (double(box.zmin) + double(box.zmax)))};
+}
+
+void end_with_what_was_traced(const std::vector<std::vector<PlanePoint>>& points) {
+  write_equipotential_table(points);
+  report_end_of_input(equipotential_table_file_name);
+}
+
+}  // namespace
+
+void plot_equipotentials(RunState& run) {
+  const ProblemModel& model = run.model;
+  LocateTable scratch = make_locate_table();
+  const FieldProbe probe = [&run, &scratch](float r, float z) { return field_at_point(run, r, z, scratch); };
+
+  double theta = 0.5 * pi;
+  LineRequests lines;
+  const Answered defined = ask_lines(model, theta, lines);
+  write_equipotential_config(lines.percent);
+  const std::size_t line_count = lines.percent.size();
+  std::vector<std::vector<PlanePoint>> points(line_count);
+  if (defined == Answered::ended) return end_with_what_was_traced(points);
+
+  NodeBox box = node_bounding_box(model, model.geometry == 1);
+  SearchWindow window{static_cast<float>(0.5 * double(box.rmin)), static_cast<float>(1.5 * double(box.rmax)),
+                      static_cast<float>(0.5 * double(box.zmin)), static_cast<float>(1.5 * double(box.zmax))};
+  RangeState ranges;
+  float step_factor = 1.0f;
+  // Centre of the closed-loop watch: the arc centre of the most recent line
+  // that started on an arc.
+  bool have_arc_centre = false;
+  PlanePoint arc_centre;
+
+  for (bool again = false;; again = true) {
+    if (ask_search_range(again, ranges, box, window) == Answered::ended) return end_with_what_was_traced(points);
+
+    const Electrodes electrodes = find_electrodes(model, theta);
+    const float base_step = tracer_base_step(box, model.geometry);
+    std::vector<float> target(line_count), tolerance(line_count);
+    for (std::size_t i = 0; i < line_count; ++i) {
+      target[i] = static_cast<float>(double(electrodes.vmin) + (double(electrodes.vmax) - double(electrodes.vmin)) *
+                                                                   double(lines.percent[i]) / 100.0);
+      tolerance[i] = static_cast<float>(std::fabs(double(target[i])) * start_tolerance_fraction);
+    }
+    for (auto& line : points) line.clear();
+
+    bool retracing = false;
+    bool invalid_range = false;
+    for (std::size_t i = 0; i < line_count && !invalid_range;) {
+      const float step = static_cast<float>(double(step_factor) * double(base_step));
+      std::printf(retracing ? "\n... Retracing equipotential line %1d ....   " : "\n... Tracing equipotential line %1d ....   ",
+                  static_cast<int>(i + 1));
+      std::fflush(stdout);
+      points[i].clear();
+
+      const bool from_low = lines.live[i] == 0 && electrodes.count > 1;
+      const StartSearch search{from_low ? electrodes.low : electrodes.high, !from_low, target[i], tolerance[i], theta,
+                               static_cast<float>(coarse_steps * double(step))};
+      const EquipotentialStart start = find_equipotential_start(probe, model, run.normal_angle, search, window);
+      if (!start.found) {
+        print_text("\n\n*****\t Invalid search range specified\t*****\n");
+        print_text("-----\t Please modify search range  -----\n\n");
+        invalid_range = true;
+        break;
+      }
+
+      if (model.element_type[start.node] == 2) {
+        have_arc_centre = true;
+        arc_centre = PlanePoint{model.element_rc[start.node], model.element_angle_zc[start.node]};
+      }
+      const PlanePoint centre =
+          have_arc_centre ? arc_centre : box_centre(boundary_node_box(model, search.electrode));
+      const LineTrace trace{start.point, start.direction, step,
+                            from_low ? point_limit_from_low : point_limit_from_high, theta, model.geometry != 1, centre};
+      switch (trace_equipotential_line(probe, trace, window, points[i])) {
+        case LineEnd::too_long:
+          print_text("\n\n** --  No. of points per line exceeds the specified limit ..... \n\n");
+          print_text("\n\n** --  Step size needs to be changed .....  \n\n");
+          write_equipotential_table(points);
+          return;
+        case LineEnd::not_closed:
+          print_text("** --  Step size needs to be reduced .....  \n\n");
+          if (!ask_floats(format_prompt("       ? Step Size Reduction factor(<%5.2f) =  ", double(step_factor)),
+                          std::span<float>(&step_factor, 1)))
+            return end_with_what_was_traced(points);
+          retracing = true;
+          break;
+        case LineEnd::left_window:
+        case LineEnd::closed:
+          print_text(" ..... Done \n\n");
+          ++i;
+          break;
+      }
+    }
+    if (!invalid_range) {
+      write_equipotential_table(points);
+      return;
+    }
+  }
+}

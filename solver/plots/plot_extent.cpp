@@ -1,0 +1,54 @@
+#include "solver/plots/plot_extent.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// An extent at or below this (m) counts as none: the box is flat that way.
+constexpr double flat_extent = 1e-5;
+// Span taken when the box is flat both ways (m).
+constexpr double no_extent_span = 1e6;
+// The tracers take a hundredth of the span per step ...
+constexpr double steps_per_span = 100.0;
+// ... and five times finer steps in planar geometry.
+constexpr double planar_refinement = 5.0;
+
+void widen(NodeBox& box, float r, float z) {
+  box.rmin = std::min(box.rmin, r);
+  box.rmax = std::max(box.rmax, r);
+  box.zmin = std::min(box.zmin, z);
+  box.zmax = std::max(box.zmax, z);
+}
+
+}  // namespace
+
+NodeBox node_bounding_box(const ProblemModel& model, bool start_at_origin) {
+  NodeBox box;
+  if (!start_at_origin && !model.node_r.empty()) box = NodeBox{model.node_r[0], model.node_r[0], model.node_z[0], model.node_z[0]};
+  for (int b = 0; b <= model.last_boundary; ++b) {
+    const NodeBox one = boundary_node_box(model, b);
+    widen(box, one.rmin, one.zmin);
+    widen(box, one.rmax, one.zmax);
+  }
+  return box;
+}
+
+NodeBox boundary_node_box(const ProblemModel& model, int b) {
+  const int first = model.boundary_node_range[3 * b];
+  const int last = model.boundary_node_range[3 * b + 2];
+  NodeBox box{model.node_r[first], model.node_r[first], model.node_z[first], model.node_z[first]};
+  for (int n = first; n <= last; ++n) widen(box, model.node_r[n], model.node_z[n]);
+  return box;
+}
+
+float tracer_base_step(const NodeBox& box, int geometry) {
+  double span = no_extent_span;
+  const double z_extent = double(box.zmax) - double(box.zmin);
+  const double r_extent = double(box.rmax) - double(box.rmin);
+  if (std::fabs(z_extent) > flat_extent) span = z_extent;
+  if (r_extent < span && std::fabs(r_extent) > flat_extent) span = r_extent;
+  float step = static_cast<float>(span / steps_per_span);
+  if (geometry != 1) step = static_cast<float>(double(step) / planar_refinement);
+  return step;
+}
