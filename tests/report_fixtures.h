@@ -5,9 +5,10 @@
 // listings differs; the tests check what the reports make of them.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -125,16 +126,33 @@ inline RunState make_run(int field_type, bool closed_dielectric = false) {
 // for small values). Returns "" when they agree, else where they part.
 inline std::string layout_difference(const std::string& actual, const std::string& expected,
                                      double tolerance = 2e-6) {
-  static const std::regex number(R"([-+]?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
   auto split = [](const std::string& text) {
     std::vector<std::string> parts;  // alternately text (even) and number (odd)
-    std::size_t at = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it) {
-      parts.push_back(text.substr(at, std::size_t(it->position()) - at));
-      parts.push_back(it->str());
-      at = std::size_t(it->position() + it->length());
+    auto digit = [&](std::size_t i) { return i < text.size() && std::isdigit((unsigned char)text[i]); };
+    std::string piece;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      const bool sign = (text[i] == '-' || text[i] == '+') && digit(i + 1);
+      if (!digit(i) && !sign) {
+        piece += text[i++];
+        continue;
+      }
+      parts.push_back(piece);
+      const std::size_t from = i;
+      if (sign) ++i;
+      while (digit(i)) ++i;
+      if (i < text.size() && text[i] == '.' && digit(i + 1))
+        for (++i; digit(i);) ++i;
+      if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        std::size_t j = i + 1;
+        if (j < text.size() && (text[j] == '-' || text[j] == '+')) ++j;
+        if (digit(j))
+          for (i = j; digit(i);) ++i;
+      }
+      parts.push_back(text.substr(from, i - from));
+      piece.clear();
     }
-    parts.push_back(text.substr(at));
+    parts.push_back(piece);
     return parts;
   };
   const auto a = split(actual), e = split(expected);
