@@ -1,6 +1,7 @@
 #include "solver/run/results_at_points.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -42,14 +43,15 @@ PointInput ask_for_point(int i, float& r, float& z) {
     std::fflush(stdout);
     float r_in = 0.0f, z_in = 0.0f;
     const int read = std::scanf("%f%f", &r_in, &z_in);
-    if (read == 2) {
+    // "nan" and "inf" convert too, but are no point of the plane.
+    if (read == 2 && std::isfinite(r_in) && std::isfinite(z_in)) {
       r = r_in;
       z = z_in;
       return PointInput::read;
     }
-    if (read == EOF || std::feof(stdin)) return PointInput::end_of_input;
+    if (read != 2 && (read == EOF || std::feof(stdin))) return PointInput::end_of_input;
     std::clearerr(stdin);
-    skip_line(stdin);
+    if (read != 2) skip_line(stdin);
     if (std::feof(stdin)) return PointInput::end_of_input;
     std::fputs(not_two_numbers_text, stdout);
   }
