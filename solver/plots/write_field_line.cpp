@@ -1,0 +1,62 @@
+#include "solver/plots/write_field_line.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "solver/problem/geometric_measures.h"
+#include "solver/run/text_file.h"
+
+namespace {
+
+const double pi = 4.0 * std::atan(1.0);
+
+bool sharp_bend(float a, float a0) {
+  const double turn = std::fabs(double(a) - double(a0));
+  return 0.5 * pi < turn && turn < pi;
+}
+
+// Direction of the step from point `from` to point `to`.
+float step_direction(const FieldLinePoint& to, const FieldLinePoint& from) {
+  return direction_angle(to.r, to.z, from.r, from.z);
+}
+
+void write_point(std::FILE* out, const FieldLinePoint& p) {
+  std::fprintf(out, "%f   %f   %f\n", double(p.r), double(p.z), double(p.e));
+}
+
+}  // namespace
+
+void write_field_line(const FieldLine& line) {
+  const auto& p = line.points;
+  const int n0 = line.n0;
+  int n1 = line.n1;
+
+  // Half 1 leaves the start point: its first step is measured from there.
+  if (n1 > 1) {
+    float a0 = step_direction(p[n0], p[0]);
+    for (int k = 2; k <= n1; ++k) {
+      const int i = n0 + k - 1;
+      const float a = step_direction(p[i], p[i - 1]);
+      if (sharp_bend(a, a0)) {
+        n1 = k - 1;
+        break;
+      }
+      a0 = a;
+    }
+  }
+
+  TextFile file = open_for_writing(field_line_file_name);
+  for (int i = n0 + n1 - 1; i >= n0; --i) write_point(file.get(), p[i]);
+
+  // Half 0 is walked from the start outward, each step measured backwards
+  // from the next point; its last point has no next and is never cut.
+  float a0 = 0.0f;
+  for (int k = 1; k <= n0; ++k) {
+    const int i = k - 1;
+    const float a = k == n0 ? a0 : step_direction(p[i], p[i + 1]);
+    if (k > 1 && sharp_bend(a, a0)) break;
+    a0 = a;
+    write_point(file.get(), p[i]);
+  }
+  close_checked(file);
+}
