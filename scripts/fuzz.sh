@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang into build/fuzz and runs each for a
+# bounded time. Any crash, hang, memory blow-up or sanitizer report fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build="$root/build/fuzz"
+seconds="${FUZZ_SECONDS:-60}"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DFERRIN_FUZZ=ON -DFERRIN_TESTS=OFF
+status=0
+for source in "$root"/fuzz/*_fuzz.cpp; do
+  target=$(basename "$source" .cpp)
+  name=${target%_fuzz}
+  cmake --build "$build" -j "$(nproc)" --target "$target"
+  # Work on a copy of the seeds so that the stored corpus stays small.
+  corpus="$build/corpus/$name"
+  artifacts="$build/artifacts/$name"
+  mkdir -p "$corpus" "$artifacts"
+  if [ -d "$root/fuzz/corpus/$name" ]; then cp -n "$root/fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null || true; fi
+  echo "== fuzzing $target for ${seconds} s"
+  if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus"; then
+    echo "fuzz target $target failed; reproducer in $artifacts" >&2
+    status=1
+  fi
+done
+exit "$status"
