@@ -1,4 +1,343 @@
 #include "solver/plots/plot_equifield.h"
 
-// Not built yet: the option does nothing.
-void plot_equifield(RunState& /*run*/) {}
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+#include "solver/evaluation/field_at_point.h"
+#include "solver/evaluation/phasor_helpers.h"
+#include "solver/plots/console_answers.h"
+#include "solver/problem/geometric_measures.h"
+#include "solver/run/text_file.h"
+
+namespace {
+
+constexpr const char* output_file_name = "norvex.eqf";
+
+// The search ends when the field is within this fraction of the target.
+constexpr double convergence_fraction = 0.003;
+// Estimates that move less than this (m, in both coordinates) have stalled.
+constexpr double stalled_move = 5e-5;
+// A stalled refinement is taken as converged: err is set below the limit.
+constexpr double stalled_err_fraction = 1e-4;
+// Conductors whose potential magnitude is at or below this are grounded.
+constexpr double ground_potential_limit = 1e-4;
+// A point within this fraction of a live conductor's potential lies on it.
+constexpr double live_potential_fraction = 0.003;
+// A point below this potential (V) lies near a grounded conductor ...
+constexpr double near_ground_potential = 0.001;
+// ... and has reached it when its field is small or no longer changes
+// (fraction of the target).
+constexpr double ground_field_fraction = 0.05;
+// The outward search goes this many extents of the geometry from the node:
+// the field of any arrangement that falls to the target at all does so
+// well within it.
+constexpr double search_reach_extents = 3.0;
+// And at most this many steps, so that a boundary of tiny elements in a
+// large geometry still ends in reasonable time.
+constexpr int max_outward_steps = 10000;
+// False position halves the bracket at worst every other estimate; far more
+// estimates than that means the field is not smooth there: take the last.
+constexpr int max_refinement_steps = 200;
+
+// What the entry stored last was, for the joining of traced points.
+enum class LastKind {
+  none = 0,
+  below_target = 1,         // a crossing point or break at a node below the target
+  crossing_then_break = 2,  // a crossing point followed by a break
+  traced = 3,               // a converged traced point
+  trace_end = 4,            // the end point of a trace stopped at an obstacle
+};
+
+enum class TraceEnd { converged, obstacle };
+
+struct Search {
+  double target = 0.0;  // V/m
+  float step = 0.0f;    // m, outward step
+  int max_steps = 0;    // outward steps before the search gives up
+};
+
+struct LineBuilder {
+  EquifieldLine line;
+  LastKind last_kind = LastKind::none;
+
+  void append_point(PlanePoint p) { line.entries.push_back(EquifieldEntry{p.x, p.y, false}); }
+  void append_break() { line.entries.push_back(EquifieldEntry{0.0f, 0.0f, true}); }
+};
+
+enum class PotentialSite { free, live_conductor, near_ground };
+
+// Whether potential v (V, a magnitude) is that of a live conductor or near
+// ground; the last boundary that matches decides.
+PotentialSite potential_site(const ProblemModel& m, double v) {
+  PotentialSite site = PotentialSite::free;
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    const double known = complex_abs(m.known_potential[b]);
+    if (known > ground_potential_limit && std::fabs(v - known) <= live_potential_fraction * known)
+      site = PotentialSite::live_conductor;
+    if (known <= ground_potential_limit && v < near_ground_potential) site = PotentialSite::near_ground;
+  }
+  return site;
+}
+
+PlanePoint blend(PlanePoint from, PlanePoint to, double t) {
+  return PlanePoint{static_cast<float>(from.x + (double(to.x) - from.x) * t),
+                    static_cast<float>(from.y + (double(to.y) - from.y) * t)};
+}
+
+// False position between (p_old, e_last), above the target, and (p, e_cur),
+// not above it, until the field is within the tolerance of the target.
+TraceEnd refine_crossing(const RunState& run, const Search& s, PlanePoint p_old, float e_last, PlanePoint p,
+                         float e_cur, float e_prev, LineBuilder& out, LocateTable& scratch) {
+  const double tolerance = convergence_fraction * s.target;
+  double err = 1e10;
+  PlanePoint q{};
+  PlanePoint q_before{};
+  for (int k = 0; err >= tolerance && k < max_refinement_steps; ++k) {
+    const double denominator = double(e_cur) - e_last;
+    // Both ends at the target: the bracket's outer end is the crossing.
+    const double t = denominator != 0.0 ? (s.target - e_last) / denominator : 0.0;
+    q = blend(p_old, p, t);
+    const PointField f = field_at_point(run, q.x, q.y, scratch);
+    q = PlanePoint{f.r, f.z};
+    const float e = f.peak1;
+    const PotentialSite site = potential_site(run.model, complex_abs(f.potential));
+    const bool at_ground = site == PotentialSite::near_ground &&
+                           (double(e) < ground_field_fraction * s.target ||
+                            std::fabs(double(e_prev) - e) < ground_field_fraction * s.target);
+    if (site == PotentialSite::live_conductor || at_ground) {
+      out.append_point(q);
+      out.last_kind = LastKind::trace_end;
+      return TraceEnd::obstacle;
+    }
+    e_prev = e;
+    if (double(e) < s.target) {
+      e_cur = e;
+      p = q;
+    } else {
+      e_last = e;
+      p_old = q;
+    }
+    err = std::fabs(double(e) - s.target);
+    // The first estimate has nothing to compare with.
+    if (k > 0 && std::fabs(double(q.x) - q_before.x) < stalled_move && std::fabs(double(q.y) - q_before.y) < stalled_move)
+      err = s.target * stalled_err_fraction;
+    q_before = q;
+  }
+  if (out.last_kind == LastKind::trace_end && !out.line.entries.empty())
+    out.line.entries.back() = EquifieldEntry{q.x, q.y, false};
+  else
+    out.append_point(q);
+  out.last_kind = LastKind::traced;
+  return TraceEnd::converged;
+}
+
+// Steps outward along the normal of node n until the field has fallen to
+// the target, then refines the crossing. Stops at the ground plane, at a
+// jump of the field (the step crossed a boundary), on reaching a conductor,
+// and after the search reach.
+TraceEnd trace_outward(const RunState& run, int n, float peak_n, const Search& s, LineBuilder& out,
+                       LocateTable& scratch) {
+  const ProblemModel& m = run.model;
+  const double direction = run.normal_angle[n];
+  PlanePoint p{m.node_r[n], m.node_z[n]};
+  float e_cur = peak_n;
+  float e_prev = static_cast<float>(s.target);
+  float last_diff = static_cast<float>(s.target);
+  float trend = 0.0f;
+  for (int k = 0;; ++k) {
+    if (k >= s.max_steps) {
+      // The field stays above the target as far as the search goes.
+      out.append_break();
+      out.last_kind = LastKind::below_target;
+      ++out.line.nodes_out_of_reach;
+      return TraceEnd::obstacle;
+    }
+    const float e_last = e_cur;
+    const PlanePoint p_old = p;
+    p = offset_point(p.x, p.y, s.step, direction);
+    if (p.y < 0.0f) {
+      out.append_point(p_old);
+      out.last_kind = LastKind::trace_end;
+      return TraceEnd::obstacle;
+    }
+    const PointField f = field_at_point(run, p.x, p.y, scratch);
+    p = PlanePoint{f.r, f.z};
+    const float e = f.peak1;
+    if (k == 0) {
+      e_prev = e;
+      trend = 0.0f;
+    }
+    e_cur = e;
+    const float diff = static_cast<float>(double(e) - e_prev);
+    // A monotone run of values that reverses with a jump larger than the
+    // previous value: the step has crossed a boundary.
+    if (trend > 0.0f && double(diff) * last_diff < 0.0 && std::fabs(diff) > e_prev) {
+      out.append_point(p);
+      out.last_kind = LastKind::trace_end;
+      return TraceEnd::obstacle;
+    }
+    trend = static_cast<float>(double(diff) * last_diff);
+    last_diff = diff;
+    if (double(e) > s.target) {
+      e_prev = e;
+      continue;
+    }
+    return refine_crossing(run, s, p_old, e_last, p, e_cur, e_prev, out, scratch);
+  }
+}
+
+// The point of element n (end node and parameter in end) at stress
+// fraction t between its nodes: on the chord, or along an arc's parameter.
+PlanePoint crossing_point(const ProblemModel& m, int n, const ElementEnd& end, double t) {
+  if (m.element_type[n] == 2) {
+    const double p = m.node_param[n] + (double(end.param) - m.node_param[n]) * t;
+    return PlanePoint{static_cast<float>(m.element_rc[n] + m.element_a[n] * std::cos(p)),
+                      static_cast<float>(m.element_angle_zc[n] + m.element_b[n] * std::sin(p))};
+  }
+  return blend(PlanePoint{m.node_r[n], m.node_z[n]}, PlanePoint{m.node_r[end.node], m.node_z[end.node]}, t);
+}
+
+// Larger side of the box around all nodes (m).
+double geometry_extent(const ProblemModel& m) {
+  double rmin = m.node_r[0], rmax = rmin, zmin = m.node_z[0], zmax = zmin;
+  for (int b = 0; b <= m.last_boundary; ++b)
+    for (int n = m.boundary_node_range[3 * b]; n <= m.boundary_node_range[3 * b + 2]; ++n) {
+      rmin = std::min(rmin, double(m.node_r[n]));
+      rmax = std::max(rmax, double(m.node_r[n]));
+      zmin = std::min(zmin, double(m.node_z[n]));
+      zmax = std::max(zmax, double(m.node_z[n]));
+    }
+  return std::max(rmax - rmin, zmax - zmin);
+}
+
+Search make_search(const ProblemModel& m, int b, float target) {
+  const int first = m.boundary_node_range[3 * b];
+  const int last = m.boundary_node_range[3 * b + 2];
+  float longest = 0.0f;
+  for (int n = first; n < last; ++n) longest = std::max(longest, element_length(n, m));
+  Search s;
+  s.target = target;
+  s.step = longest / 4.0f;
+  if (s.step > 0.0f) {
+    const double extent = geometry_extent(m);
+    const double steps = extent > 0.0 ? std::ceil(search_reach_extents * extent / s.step) : max_outward_steps;
+    s.max_steps = static_cast<int>(std::min(steps, double(max_outward_steps)));
+  }
+  return s;
+}
+
+// Writes the line; returns the number of points written. Breaks at the
+// start and repeated breaks write nothing.
+int write_line(const EquifieldLine& line) {
+  TextFile out = open_for_writing(output_file_name);
+  int points = 0;
+  bool previous_is_break = true;
+  for (const EquifieldEntry& e : line.entries) {
+    if (e.is_break && previous_is_break) continue;
+    if (e.is_break) {
+      std::fputc('\n', out.get());
+    } else {
+      std::fprintf(out.get(), "%f  %f  \n", double(e.r), double(e.z));
+      ++points;
+    }
+    previous_is_break = e.is_break;
+  }
+  close_checked(out);
+  return points;
+}
+
+bool ask_target(float& target) {
+  std::array<float, 1> value{};
+  for (;;) {
+    if (!ask_floats("\n   ? Field intensity value  = ", value)) return false;
+    if (value[0] > 0.0f) break;
+    std::fputs("\n  The field intensity must be above 0.\n", stdout);
+  }
+  target = value[0];
+  return true;
+}
+
+bool ask_boundary(const ProblemModel& m, int& b) {
+  int number = 0;
+  for (;;) {
+    if (!ask_int("   ? Around which boundary =  ", number)) return false;
+    if (number >= 1 && number <= m.last_boundary + 1) break;
+    std::printf("\n  There is no boundary %d: the boundaries are numbered 1 to %d.\n", number, m.last_boundary + 1);
+  }
+  b = number - 1;
+  return true;
+}
+
+}  // namespace
+
+EquifieldLine trace_equifield_line(const RunState& run, int b, float target, LocateTable& scratch) {
+  const ProblemModel& m = run.model;
+  const Search s = make_search(m, b, target);
+  const int first = m.boundary_node_range[3 * b];
+  const int last = m.boundary_node_range[3 * b + 2];
+  const bool closed = m.boundary_closed[b] == 1;
+  LineBuilder out;
+  out.line.search_reach = double(s.max_steps) * s.step;
+  for (int n = first; n <= last; ++n) {
+    const bool has_element = n < last || closed;
+    const ElementEnd end = has_element ? element_end(m, n) : ElementEnd{};
+    const float peak_n = field_peak(run.node_er1[n], run.node_ez1[n]);
+    const float peak_m = has_element ? field_peak(run.node_er1[end.node], run.node_ez1[end.node]) : 0.0f;
+    // Stress fraction of the crossing, used only where the two stresses
+    // straddle the target (so they differ).
+    const auto crossing_t = [&] { return (double(target) - peak_n) / (double(peak_m) - peak_n); };
+    if (peak_n >= target) {
+      const bool obstacle = trace_outward(run, n, peak_n, s, out, scratch) == TraceEnd::obstacle;
+      if (!has_element) {
+        if (obstacle) out.append_break();
+      } else if (peak_m >= target) {
+        if (obstacle) out.append_break();
+      } else {
+        out.append_point(crossing_point(m, n, end, crossing_t()));
+        out.append_break();
+        out.last_kind = LastKind::crossing_then_break;
+      }
+    } else if (has_element) {
+      if (peak_m <= target) {
+        out.append_break();
+      } else {
+        out.append_point(crossing_point(m, n, end, crossing_t()));
+      }
+      out.last_kind = LastKind::below_target;
+    }
+  }
+  return out.line;
+}
+
+void plot_equifield(RunState& run) {
+  float target = 0.0f;
+  if (!ask_target(target)) {
+    write_line(EquifieldLine{});
+    report_end_of_input(output_file_name);
+    return;
+  }
+  LocateTable scratch = make_locate_table();
+  for (bool attempted = false;; attempted = true) {
+    int b = 0;
+    if (!ask_boundary(run.model, b)) {
+      // The file holds the last attempt, or nothing if there was none.
+      if (!attempted) write_line(EquifieldLine{});
+      report_end_of_input(output_file_name);
+      return;
+    }
+    std::fputs("\n... Tracing equifield line  ....   ", stdout);
+    std::fflush(stdout);
+    const EquifieldLine line = trace_equifield_line(run, b, target, scratch);
+    const int points = write_line(line);
+    if (line.nodes_out_of_reach > 0)
+      std::printf("\n** --  The field stays above %g within %g m of %d node(s); the line breaks there .....  \n",
+                  double(target), line.search_reach, line.nodes_out_of_reach);
+    if (points > 0) {
+      std::fputs(" ..... Done \n\n", stdout);
+      return;
+    }
+    std::fputs("\n  No point of this intensity around that boundary.\n", stdout);
+  }
+}

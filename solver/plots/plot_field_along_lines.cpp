@@ -1,4 +1,73 @@
 #include "solver/plots/plot_field_along_lines.h"
 
-// Not built yet: the option does nothing.
-void plot_field_along_lines(RunState& /*run*/) {}
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include "solver/evaluation/field_at_point.h"
+#include "solver/plots/console_answers.h"
+#include "solver/run/text_file.h"
+
+namespace {
+
+constexpr const char* output_file_name = "norvex.lin";
+// 49 divisions give 50 samples with both end points among them.
+constexpr int samples_per_line = 50;
+constexpr double divisions = 49.0;
+
+enum class Dialogue { complete, input_ended };
+
+// Reads the line count and the lines; lines typed in completely are kept
+// when the input ends.
+Dialogue ask_for_lines(std::vector<SampledLine>& lines) {
+  int count = 0;
+  if (!ask_int("\n  ? No. of lines = ", count)) return Dialogue::input_ended;
+  for (int i = 1; i <= count; ++i) {
+    std::array<float, 2> start{}, end{};
+    if (!ask_floats(format_prompt("    ? Starting Co-ordinates of Line %1d (rs%1d,zs%1d) = ", i, i, i), start))
+      return Dialogue::input_ended;
+    if (!ask_floats(format_prompt("    ? Ending   Co-ordinates of Line %1d (re%1d,ze%1d) = ", i, i, i), end))
+      return Dialogue::input_ended;
+    lines.push_back(SampledLine{start[0], start[1], end[0], end[1]});
+  }
+  return Dialogue::complete;
+}
+
+}  // namespace
+
+LineSample sample_line(const RunState& run, const SampledLine& line, int j, LocateTable& scratch) {
+  const float dr = static_cast<float>((double(line.re) - line.rs) / divisions);
+  const float dz = static_cast<float>((double(line.ze) - line.zs) / divisions);
+  const float r = static_cast<float>(double(j - 1) * dr + line.rs);
+  const float z = static_cast<float>(double(j - 1) * dz + line.zs);
+  const PointField f = field_at_point(run, r, z, scratch);
+  LineSample sample;
+  sample.stress = (f.on_interface == 1 && f.peak2 > f.peak1) ? f.peak2 : f.peak1;
+  sample.potential_magnitude = complex_abs(f.potential);
+  return sample;
+}
+
+void plot_field_along_lines(RunState& run) {
+  TextFile out = open_for_writing(output_file_name);
+  std::vector<SampledLine> lines;
+  const Dialogue dialogue = ask_for_lines(lines);
+
+  // samples[(j - 1) * line count + line]: every sample on its own.
+  const std::size_t line_count = lines.size();
+  std::vector<LineSample> samples(line_count * samples_per_line);
+  LocateTable scratch = make_locate_table();
+  for (int j = 1; j <= samples_per_line; ++j)
+    for (std::size_t k = 0; k < line_count; ++k)
+      samples[static_cast<std::size_t>(j - 1) * line_count + k] = sample_line(run, lines[k], j, scratch);
+
+  for (int j = 1; j <= samples_per_line; ++j) {
+    std::fprintf(out.get(), "%5d  ", j);
+    for (std::size_t k = 0; k < line_count; ++k) {
+      const LineSample& s = samples[static_cast<std::size_t>(j - 1) * line_count + k];
+      std::fprintf(out.get(), "%f  %f  ", double(s.potential_magnitude), double(s.stress));
+    }
+    std::fputc('\n', out.get());
+  }
+  close_checked(out);
+  if (dialogue == Dialogue::input_ended) report_end_of_input(output_file_name);
+}

@@ -1,6 +1,29 @@
 // Run mode 2: potential and field along straight lines typed in on the console, written to "norvex.lin".
+//
+// Each line is sampled at 50 equally spaced points including both ends; row
+// j of the file holds, for every line in input order, the magnitude of the
+// potential (V) and the resultant stress (V/m, the higher side on a
+// dielectric-dielectric boundary) at the line's j-th sample. Any number of
+// lines can be typed in. When the input ends during the dialogue the lines
+// typed in completely are written.
 #pragma once
 
+#include "solver/evaluation/find_near_elements.h"
 #include "solver/run/run_state.h"
 
 void plot_field_along_lines(RunState& run);
+
+// A straight line by its end points, m.
+struct SampledLine {
+  float rs = 0.0f, zs = 0.0f;  // start point
+  float re = 0.0f, ze = 0.0f;  // end point
+};
+
+struct LineSample {
+  float potential_magnitude = 0.0f;  // V, |potential| (the phasor's magnitude for a.c.)
+  float stress = 0.0f;               // V/m, peak resultant stress, the higher side on an interface
+};
+
+// Sample j (1 .. 50) of line: depends on nothing but its arguments, so the
+// samples may be evaluated in any order. Writes only `scratch`.
+LineSample sample_line(const RunState& run, const SampledLine& line, int j, LocateTable& scratch);

@@ -1,4 +1,217 @@
 #include "solver/plots/plot_field_vectors.h"
 
-// Not built yet: the option does nothing.
-void plot_field_vectors(RunState& /*run*/) {}
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "solver/plots/console_answers.h"
+#include "solver/problem/geometric_measures.h"
+#include "solver/run/text_file.h"
+
+namespace {
+
+constexpr const char* output_file_name = "norvex.vec";
+const double pi = 4.0 * std::atan(1.0);
+// A d.c. field is drawn once, at the instant that shows the real values.
+constexpr float default_time_angle_degrees = 90.0f;
+// Half-angle between the shaft and each head stroke.
+constexpr double head_half_angle_degrees = 20.0;
+// Spans below this are taken as no extent in that direction.
+constexpr double extent_tolerance = 1e-5;
+// Frequencies at or below this are d.c.: no time instants are asked.
+constexpr double dc_frequency_limit = 1e-4;
+
+double radians(double degrees) { return pi * degrees / 180.0; }
+
+struct Dialogue {
+  float enlargement = 1.0f;
+  int node_step = 1;
+  std::vector<float> time_angles;  // rad
+  bool input_ended = false;
+};
+
+// Every node-step-th node gets an arrow: 1 + (interval - 1) truncated. An
+// interval below 1 would step by 0 or backwards and is taken as 1; a step
+// beyond the node count draws only each boundary's first node.
+int node_step_from_interval(float interval, int node_count) {
+  const double step = 1.0 + std::trunc(double(interval) - 1.0);
+  if (!(step >= 1.0)) {
+    std::fputs("\n** --  The interval of points must be at least 1: every point is plotted .....  \n", stdout);
+    return 1;
+  }
+  return step > double(node_count) ? std::max(node_count, 1) : static_cast<int>(step);
+}
+
+void ask(const RunState& run, Dialogue& d) {
+  std::array<float, 1> value{};
+  if (!ask_floats("\n  ?  Vector size enlargement factor ( >= 1 )  =  ", value)) {
+    d.input_ended = true;
+    return;
+  }
+  d.enlargement = value[0];
+  if (!ask_floats("  ?  Interval of points to be plotted ( >= 1 ) =  ", value)) {
+    d.input_ended = true;
+    return;
+  }
+  d.node_step = node_step_from_interval(value[0], run.model.last_node + 1);
+
+  const ProblemModel& m = run.model;
+  if (!(m.field_type > 0 && double(m.frequency) > dc_frequency_limit)) {
+    d.time_angles.push_back(static_cast<float>(radians(default_time_angle_degrees)));
+    return;
+  }
+  int count = 0;
+  for (;;) {
+    if (!ask_int("  ?  Vectors to be plotted at how many time instants =  ", count)) {
+      d.input_ended = true;
+      return;
+    }
+    if (count >= 1) break;
+    std::fputs("\n  Please type a number of at least 1.\n", stdout);
+  }
+  for (int i = 1; i <= count; ++i) {
+    if (!ask_floats(format_prompt("    ? Time instant ( in Degrees ) for plot %2d = ", i), value)) {
+      d.input_ended = true;
+      return;
+    }
+    d.time_angles.push_back(static_cast<float>(radians(value[0])));
+  }
+}
+
+struct BoundaryArrows {
+  std::vector<ArrowPolyline> side1, side2;
+};
+
+// Number of arrows of boundary b: nodes first, first + step, ... up to last.
+int arrow_count(const ProblemModel& m, int b, int step) {
+  const int first = m.boundary_node_range[3 * b];
+  const int last = m.boundary_node_range[3 * b + 2];
+  return last < first ? 0 : (last - first) / step + 1;
+}
+
+void write_pair(std::FILE* out, PlanePoint p) { std::fprintf(out, "%f  %f  ", double(p.x), double(p.y)); }
+
+// Blocks of seven lines, one per arrow index, up to one block beyond the
+// most arrows of any boundary. A boundary without arrow i repeats the point
+// it wrote last, so its column stays at the end of its last arrow.
+void write_arrows(std::FILE* out, const ProblemModel& m, const std::vector<std::vector<BoundaryArrows>>& arrows,
+                  int most_arrows) {
+  const std::size_t boundaries = static_cast<std::size_t>(m.last_boundary + 1);
+  // Last point written per instant, boundary and side.
+  std::vector<std::array<PlanePoint, 2>> last(arrows.size() * boundaries);
+  for (int i = 0; i <= most_arrows; ++i) {
+    for (std::size_t j = 0; j < 7; ++j) {
+      for (std::size_t t = 0; t < arrows.size(); ++t) {
+        for (std::size_t b = 0; b < boundaries; ++b) {
+          const BoundaryArrows& a = arrows[t][b];
+          std::array<PlanePoint, 2>& l = last[t * boundaries + b];
+          const bool interface = m.boundary_type[b] == 2;
+          if (static_cast<std::size_t>(i) < a.side1.size()) {
+            l[0] = a.side1[static_cast<std::size_t>(i)][j];
+            if (interface) l[1] = a.side2[static_cast<std::size_t>(i)][j];
+          }
+          write_pair(out, l[0]);
+          if (interface) write_pair(out, l[1]);
+        }
+      }
+      std::fputc('\n', out);
+    }
+    std::fputc('\n', out);
+  }
+}
+
+}  // namespace
+
+ArrowScale arrow_scale(const RunState& run, float enlargement) {
+  const ProblemModel& m = run.model;
+  double rmin = m.node_r[0], rmax = rmin, zmin = m.node_z[0], zmax = zmin;
+  for (int b = 0; b <= m.last_boundary; ++b)
+    for (int n = m.boundary_node_range[3 * b]; n <= m.boundary_node_range[3 * b + 2]; ++n) {
+      rmin = std::min(rmin, double(m.node_r[n]));
+      rmax = std::max(rmax, double(m.node_r[n]));
+      zmin = std::min(zmin, double(m.node_z[n]));
+      zmax = std::max(zmax, double(m.node_z[n]));
+    }
+  double span = 1e6;
+  if (std::fabs(zmax - zmin) > extent_tolerance) span = zmax - zmin;
+  if (rmax - rmin < span && std::fabs(rmax - rmin) > extent_tolerance) span = rmax - rmin;
+  double unit = span / 10.0;
+  if (m.geometry == 0) unit /= 2.0;
+  ArrowScale scale;
+  scale.vector_unit = static_cast<float>(unit * enlargement);
+  const std::size_t q = static_cast<std::size_t>(run.max_stress_node);
+  scale.reference_stress = std::max(field_peak(run.node_er1[q], run.node_ez1[q]),
+                                    field_peak(run.node_er2[q], run.node_ez2[q]));
+  return scale;
+}
+
+ArrowPolyline field_arrow(const RunState& run, int node, int side, double theta, const ArrowScale& scale) {
+  const std::size_t n = static_cast<std::size_t>(node);
+  const bool side2 = side == 2;
+  const Complex er_phasor = side2 ? run.node_er2[n] : run.node_er1[n];
+  const Complex ez_phasor = side2 ? run.node_ez2[n] : run.node_ez1[n];
+  const Complex en_phasor = side2 ? run.node_en2[n] : run.node_en1[n];
+  const float er = instantaneous_value(er_phasor, theta);
+  const float ez = instantaneous_value(ez_phasor, theta);
+  const float en = instantaneous_value(en_phasor, theta);
+  const float strength = static_cast<float>(std::sqrt(double(er) * er + double(ez) * ez));
+  const bool scaled = scale.reference_stress > 0.0f && std::isfinite(scale.reference_stress);
+  const float length =
+      scaled ? static_cast<float>(double(strength) * scale.vector_unit / scale.reference_stress) : 0.0f;
+  const float head = length / 2.0f;
+
+  const double phi = direction_angle(er, ez, 0.0f, 0.0f);
+  double d = phi;
+  if (en < 0.0f) d -= pi;
+  if (side2) d -= pi;
+  const PlanePoint node_point{run.model.node_r[n], run.model.node_z[n]};
+  const PlanePoint t = offset_point(node_point.x, node_point.y, length, d);
+  // The arrow lies on the side of the boundary where the field is, judged by
+  // the sign of the instantaneous normal stress, and points along the field.
+  const bool ends_at_node = side2 ? en > 0.0f : en < 0.0f;
+  const PlanePoint a = ends_at_node ? t : node_point;
+  const PlanePoint w = ends_at_node ? node_point : t;
+  const double spread = radians(head_half_angle_degrees);
+  const PlanePoint h1 = offset_point(w.x, w.y, head, phi - pi + spread);
+  const PlanePoint h2 = offset_point(w.x, w.y, head, phi - pi - spread);
+  return ArrowPolyline{a, w, h1, w, h2, w, a};
+}
+
+void plot_field_vectors(RunState& run) {
+  Dialogue dialogue;
+  ask(run, dialogue);
+  const ProblemModel& m = run.model;
+  TextFile out = open_for_writing(output_file_name);
+  if (!dialogue.time_angles.empty()) {
+    const ArrowScale scale = arrow_scale(run, dialogue.enlargement);
+    if (!(scale.reference_stress > 0.0f && std::isfinite(scale.reference_stress)))
+      std::fputs("\n** --  No field at the node of maximum stress: the arrows have no length .....  \n", stdout);
+
+    const std::size_t boundaries = static_cast<std::size_t>(m.last_boundary + 1);
+    std::vector<std::vector<BoundaryArrows>> arrows(dialogue.time_angles.size(),
+                                                    std::vector<BoundaryArrows>(boundaries));
+    int most_arrows = 0;
+    for (std::size_t t = 0; t < dialogue.time_angles.size(); ++t)
+      for (std::size_t b = 0; b < boundaries; ++b) {
+        const int count = arrow_count(m, static_cast<int>(b), dialogue.node_step);
+        most_arrows = std::max(most_arrows, count);
+        const int first = m.boundary_node_range[3 * b];
+        const bool interface = m.boundary_type[b] == 2;
+        BoundaryArrows& a = arrows[t][b];
+        a.side1.resize(static_cast<std::size_t>(count));
+        if (interface) a.side2.resize(static_cast<std::size_t>(count));
+        // Every arrow on its own: the order does not matter.
+        for (int i = 0; i < count; ++i) {
+          const int node = first + i * dialogue.node_step;
+          a.side1[static_cast<std::size_t>(i)] = field_arrow(run, node, 1, dialogue.time_angles[t], scale);
+          if (interface)
+            a.side2[static_cast<std::size_t>(i)] = field_arrow(run, node, 2, dialogue.time_angles[t], scale);
+        }
+      }
+    write_arrows(out.get(), m, arrows, most_arrows);
+  }
+  close_checked(out);
+  if (dialogue.input_ended) report_end_of_input(output_file_name);
+}
