@@ -1,0 +1,65 @@
+// Potential and field coefficients of one element of linearly varying surface
+// charge, together with its negative image mirrored in the ground plane
+// z = 0 (planar: y = 0).
+//
+// The element S -> E carries density 1 at S and 0 at E (the "S" coefficient)
+// or 0 at S and 1 at E (the "E" coefficient). Densities are surface charge
+// density over eps0, so coefficient times density is a potential (V) or a
+// field (V/m) directly. Planar: line charges per unit depth; axisymmetric:
+// rings about the z axis (complete elliptic integrals).
+//
+// The kernels are pure: they read the model and the tables and write
+// nothing, allocate nothing, so any number of them may run at once. Two
+// preparations are the caller's:
+//  - prepare_kernel_geometry(model) once before the first kernel call of a
+//    run (it fixes the direction angle of angled junction elements);
+//  - in axisymmetric geometry, a field point with r < 0 stands for the axis:
+//    the caller moves it to r = 0 (the kernels evaluate such a point at
+//    r = 0 as well, but do not write the clamped value back anywhere).
+// In planar geometry x is an ordinary coordinate: negative x is evaluated as
+// given and the sources are never clamped.
+#pragma once
+
+#include "solver/numerics/constant_tables.h"
+#include "solver/problem/problem_model.h"
+
+// Potential coefficients (V per unit density over eps0).
+struct PotentialCoefficients {
+  float c_s = 0.0f;  // unit density at the start node S
+  float c_e = 0.0f;  // unit density at the end node E
+};
+
+// Field coefficients (V/m per unit density over eps0).
+struct FieldCoefficients {
+  float a_s = 0.0f;  // r (planar x) component, unit density at S
+  float a_e = 0.0f;  // r (planar x) component, unit density at E
+  float b_s = 0.0f;  // z (planar y) component, unit density at S
+  float b_e = 0.0f;  // z (planar y) component, unit density at E
+};
+
+// Integration modes of the field kernel: how many sub-intervals of 16 Gauss
+// points the element is split into (for field points close to it).
+inline constexpr int integration_mode_fine = 5;    // 150 sub-intervals
+inline constexpr int integration_mode_medium = 4;  // 30 sub-intervals
+// Any other mode (the callers pass 0, 2 or 3) integrates on one interval.
+
+// Parameter interval [t0, t1] of element S (node_param of S, and the end
+// parameter of element_end), arc-unwrapped for elliptic elements so that
+// the element is integrated the short way (e.g. 350 deg -> 370 deg rather
+// than backwards through 180 deg). t1 < t0 for an element described against
+// its parameter. Shared with the charge-neutrality rows of the assembly.
+struct ParameterRange {
+  double t0 = 0.0;
+  double t1 = 0.0;
+};
+ParameterRange element_parameter_range(const ProblemModel& model, int s, int e);
+
+// Field point (r_p, z_p) in m; element from node s to node e (e from
+// element_end: s + 1, or the first node for the closing element of a closed
+// boundary). Reads the element and node arrays of `model` and model.geometry.
+PotentialCoefficients potential_kernel(const ProblemModel& model, float r_p, float z_p, int s, int e,
+                                       const ConstantTables& tables);
+
+// The same for the field; integration_mode as above.
+FieldCoefficients field_kernel(const ProblemModel& model, float r_p, float z_p, int s, int e,
+                               const ConstantTables& tables, int integration_mode);

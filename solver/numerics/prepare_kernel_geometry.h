@@ -1,0 +1,12 @@
+// One-time preparation of the element data the coefficient kernels read.
+#pragma once
+
+#include "solver/problem/problem_model.h"
+
+// For every straight element that ends a segment (a junction element) whose
+// direction angle is neither 0 nor pi/2 (within 0.001), replaces
+// element_angle_zc[S] by atan((z_E - z_S) / (r_E - r_S)) in (-pi/2, pi/2):
+// the same tangent, taken from the element's own end points. Writes
+// model.element_angle_zc (per element, rad) only. Idempotent; run it once
+// before the first kernel call of a run.
+void prepare_kernel_geometry(ProblemModel& model);
