@@ -95,7 +95,7 @@ float node_normal_angle(int i, const ProblemModel& m) {
     if (m.boundary_node_range[3 * b + 2] == i) last_node_of_boundary = true;
   // The element along which the travel direction is read: the one ending at
   // a boundary's last node, otherwise the one starting at the node.
-  const float c = last_node_of_boundary ? m.node_param[i - 1] : m.node_param[i];
+  const float c = last_node_of_boundary && i > 0 ? m.node_param[i - 1] : m.node_param[i];
   const float d = junction_corrected_end(m, i, last_node_of_boundary ? m.node_param[i] : m.node_param[i + 1]);
   const bool decreasing = d < c;
 

@@ -390,7 +390,14 @@ void read_problem(ProblemModel& model, double run_mode) {
       check_segment_nodes(m, last - seg.elements + 1, last, end_node, size, in, line);
     }
 
+    in.context = "boundary " + std::to_string(bn) + ": ";
     std::fprintf(echo, "\n----\t\tNo. of elements in Boundary %2d = %4d\t\t----\n\n", bn, m.boundary_elements[b]);
+    // A closed contour of one element would end where it starts: its
+    // element has no extent and its last node no element before it.
+    if (m.boundary_closed[b] == 1 && m.boundary_elements[b] < 2)
+      reject_at(in.tokens[in.next - 1].line,
+                in.context + "a closed boundary needs at least 2 elements to enclose anything, found " +
+                    std::to_string(m.boundary_elements[b]));
     m.boundary_node_range[3 * b] = first_node;
     m.boundary_node_range[3 * b + 1] = state.last_element;
     if (m.boundary_closed[b] != 1) ++state.last_element;
