@@ -1,0 +1,150 @@
+// The equipotential tracer on the exact field of a line charge above the
+// ground plane: its equipotentials are circles, known in closed form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "solver/plots/find_equipotential_start.h"
+#include "solver/plots/trace_equipotential_line.h"
+#include "tests/line_charge_field.h"
+
+namespace {
+
+const double pi = 4.0 * std::atan(1.0);
+
+struct ElectrodeCase {
+  line_charge::Field field;
+  ProblemModel model;
+  std::vector<float> normals;
+  FieldProbe probe;
+  ElectrodeCase() : model(line_charge::electrode_model(field, 40)), normals(line_charge::normal_angles(model)) {
+    probe = [this](float r, float z) { return field.at(r, z); };
+  }
+  StartSearch search(float target, float coarse_step = 0.1f) const {
+    return StartSearch{0, true, target, float(std::fabs(target) * 0.001), 0.5 * pi, coarse_step};
+  }
+};
+
+const SearchWindow wide_window{0.5f, 7.0f, 0.2f, 7.0f};
+
+TEST(EquipotentialTracer, line_charge_equipotential_closes_on_its_start_at_the_requested_potential) {
+  const ElectrodeCase s;
+  const float target = 50.0f;
+  const EquipotentialStart start = find_equipotential_start(s.probe, s.model, s.normals, s.search(target), wide_window);
+  ASSERT_TRUE(start.found);
+  EXPECT_LT(std::fabs(s.field.potential(start.point.x, start.point.y) - target), 0.05);
+  // Node 0 sits at angle 0 of the electrode; its normal points along +x.
+  EXPECT_EQ(start.node, 0);
+  EXPECT_FLOAT_EQ(start.point.y, s.model.node_z[0]);
+  EXPECT_GT(start.point.x, s.model.node_r[0]);
+
+  const float step = 0.01f;
+  const line_charge::Circle exact = s.field.equipotential(target);
+  const LineTrace trace{start.point, start.direction, step, 2000, 0.5 * pi, true,
+                        PlanePoint{float(exact.xc), float(exact.yc)}};
+  std::vector<PlanePoint> points;
+  ASSERT_EQ(trace_equipotential_line(s.probe, trace, wide_window, points), LineEnd::closed);
+
+  // One turn round the circle, back at the start, which stands twice.
+  const double turn = 2.0 * pi * exact.radius / step;
+  EXPECT_NEAR(double(points.size()), turn, 0.03 * turn);
+  EXPECT_EQ(points.back().x, points.front().x);
+  EXPECT_EQ(points.back().y, points.front().y);
+  // Each step along the tangent lands h^2 / (2 rho) outside the curve, so
+  // after i steps the point lies about i h^2 / (2 rho) off the line; twice
+  // that, times the local field, bounds the potential error.
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    double ex = 0, ey = 0;
+    s.field.field(points[i].x, points[i].y, ex, ey);
+    const double drift = double(i) * step * step / (2.0 * exact.radius);
+    const double bound = 0.05 + 2.0 * std::hypot(ex, ey) * drift;
+    ASSERT_LT(std::fabs(s.field.potential(points[i].x, points[i].y) - target), bound) << "point " << i;
+  }
+}
+
+TEST(EquipotentialTracer, start_search_ends_without_a_start_where_the_window_holds_none) {
+  const ElectrodeCase s;
+  struct Case {
+    const char* what;
+    float target;
+    SearchWindow window;
+    bool found;
+  };
+  const line_charge::Circle e = s.field.electrode();
+  const SearchWindow tight{float(e.xc - e.radius - 0.05), float(e.xc + e.radius + 0.05), float(e.yc - e.radius - 0.05),
+                           float(e.yc + e.radius + 0.05)};
+  const Case cases[] = {
+      {"a potential reached inside the window", 60.0f, wide_window, true},
+      {"a negative potential, never reached above the ground plane", -10.0f, wide_window, false},
+      {"a zero potential, only reached on the plane outside the window", 0.0f, wide_window, false},
+      {"a crossing that lies beyond a tight window", 50.0f, tight, false},
+      {"a potential above the electrode's, behind every node", 150.0f, wide_window, false},
+  };
+  for (const Case& c : cases) {
+    int evaluations = 0;
+    const FieldProbe counting = [&](float r, float z) {
+      ++evaluations;
+      return s.field.at(r, z);
+    };
+    const EquipotentialStart start =
+        find_equipotential_start(counting, s.model, s.normals, s.search(c.target), c.window);
+    EXPECT_EQ(start.found, c.found) << c.what;
+    if (start.found) {
+      EXPECT_TRUE(inside_window(c.window, start.point.x, start.point.y)) << c.what;
+      EXPECT_LT(std::fabs(s.field.potential(start.point.x, start.point.y) - c.target), 0.001 * c.target) << c.what;
+    } else {
+      // Each node's walk crosses the window once at most: about 70 coarse
+      // steps for the wide one, over 40 nodes.
+      EXPECT_LT(evaluations, 40 * 120) << c.what;
+    }
+  }
+}
+
+TEST(EquipotentialTracer, line_ends_at_the_window_edge_or_at_its_point_limit) {
+  const ElectrodeCase s;
+  const EquipotentialStart start = find_equipotential_start(s.probe, s.model, s.normals, s.search(50.0f), wide_window);
+  ASSERT_TRUE(start.found);
+  const float step = 0.01f;
+
+  // A window whose top cuts the circle: the line runs up to it and stops.
+  const SearchWindow cut{0.5f, 7.0f, 0.2f, 3.0f};
+  std::vector<PlanePoint> points;
+  const LineTrace open{start.point, start.direction, step, 2000, 0.5 * pi, true, PlanePoint{3.0f, 2.6f}};
+  ASSERT_EQ(trace_equipotential_line(s.probe, open, cut, points), LineEnd::left_window);
+  EXPECT_GT(points.back().y, 3.0f);
+  EXPECT_LT(points.back().y, 3.0f + step);
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) ASSERT_LE(points[i].y, 3.0f + 1e-5f);
+
+  points.clear();
+  const LineTrace short_limit{start.point, start.direction, step, 100, 0.5 * pi, true, PlanePoint{3.0f, 2.6f}};
+  EXPECT_EQ(trace_equipotential_line(s.probe, short_limit, wide_window, points), LineEnd::too_long);
+  EXPECT_EQ(points.size(), 100u);
+}
+
+TEST(EquipotentialTracer, spiral_that_misses_its_start_after_a_turn_is_not_closed) {
+  // A field turned 0.1 rad off the radial direction about (3, 3): stepping
+  // across it runs on a logarithmic spiral that widens by e^(2 pi tan 0.1)
+  // per turn and never meets its start.
+  const FieldProbe spiral = [](float r, float z) {
+    const double phi = std::atan2(double(z) - 3.0, double(r) - 3.0) + 0.1;
+    PointField f;
+    f.r = r;
+    f.z = z;
+    f.er1 = Complex{float(std::cos(phi)), 0.0f};
+    f.ez1 = Complex{float(std::sin(phi)), 0.0f};
+    f.peak1 = 1.0f;
+    return f;
+  };
+  const PointField at_start = spiral(4.0f, 3.0f);
+  std::vector<PlanePoint> points;
+  const LineTrace trace{PlanePoint{4.0f, 3.0f}, followed_field_direction(at_start, 0.5 * pi), 0.01f, 4000, 0.5 * pi,
+                        true, PlanePoint{3.0f, 3.0f}};
+  EXPECT_EQ(trace_equipotential_line(spiral, trace, SearchWindow{0.0f, 9.0f, 0.0f, 9.0f}, points), LineEnd::not_closed);
+  // Stopped after one turn, with the radius changed by the factor
+  // e^(-2 pi tan 0.1) = 0.53 (the step turns inward of the circle).
+  const double radius = std::hypot(double(points.back().x) - 3.0, double(points.back().y) - 3.0);
+  EXPECT_NEAR(radius, std::exp(-2.0 * pi * std::tan(0.1)), 0.05);
+}
+
+}  // namespace
