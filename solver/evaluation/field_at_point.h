@@ -32,9 +32,10 @@ struct PointField {
   Complex er2{};         // V/m, side 2; (0, 0) unless on_interface
   Complex ez2{};         // V/m, side 2; (0, 0) unless on_interface
   float peak2 = 0.0f;    // V/m, peak of (er2, ez2); 0 unless on_interface
-  // The point actually evaluated, m. A free point with negative r (planar x)
-  // is evaluated at r = 0, as the kernels take no source or field point
-  // left of the axis; callers that step a point on continue from here.
+  // The point actually evaluated, m. In axisymmetric geometry a free point
+  // with negative r is evaluated on the axis, r = 0 (nothing lies left of
+  // the axis of rotation); callers that step a point on continue from here.
+  // Planar x is an ordinary coordinate and is never changed.
   float r = 0.0f;
   float z = 0.0f;
 };
@@ -60,8 +61,8 @@ PointField field_at_point(const RunState& run, float r, float z, LocateTable& sc
 // Situation 3 alone: the sum over all elements plus the external field, for a
 // point known to lie off the boundary. `near` and `listed` must be the result
 // of find_near_elements for this very point (they choose the finer
-// integration of the elements close by). r is clamped to 0 when negative (see
-// PointField::r). Used where the point is placed off the boundary on purpose
+// integration of the elements close by). An axisymmetric r below 0 is
+// evaluated at 0 (see PointField::r). Used where the point is placed off the boundary on purpose
 // and the stored node results must not be read (they may be in the making).
 PointField free_point_field(const ProblemModel& model, float r, float z, std::span<const Complex> charge_density,
                             const ConstantTables& tables, const NearElements& near, const LocateTable& listed);

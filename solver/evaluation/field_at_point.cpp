@@ -1,0 +1,192 @@
+#include "solver/evaluation/field_at_point.h"
+
+#include <cmath>
+
+#include "solver/evaluation/phasor_helpers.h"
+#include "solver/evaluation/point_angle_about_centre.h"
+#include "solver/numerics/coefficient_kernels.h"
+#include "solver/problem/geometric_measures.h"
+#include "solver/run/run_state.h"
+
+namespace {
+
+// The field kernel's mode for one interval (a free point).
+constexpr int single_interval_mode = 3;
+// Listed elements closer than these multiples of the tolerance are
+// integrated on 150 and 30 sub-intervals: the kernel's integrand peaks
+// sharply under a point that nearly touches the element.
+constexpr double finest_reach = 20.0;
+constexpr double finer_reach = 200.0;
+// A straight element whose direction angle is this close to 0 runs parallel
+// to the r axis and is interpolated by r.
+constexpr double parallel_to_r = 1e-5;
+// Below this magnitude (V/m) there is no external field.
+constexpr double no_external_field = 1e-5;
+
+struct Point {
+  float r = 0.0f;
+  float z = 0.0f;
+};
+
+double distance(Point p, float r, float z) {
+  const double dr = double(p.r) - double(r);
+  const double dz = double(p.z) - double(z);
+  return std::sqrt(dr * dr + dz * dz);
+}
+
+// Boundary whose elements (first node to last element) include element s.
+int boundary_of_element(const ProblemModel& model, int s) {
+  for (int b = 0; b <= model.last_boundary; ++b)
+    if (s >= model.boundary_node_range[3 * b] && s <= model.boundary_node_range[3 * b + 1]) return b;
+  return -1;
+}
+
+// Angle of p about the centre of arc element s, in [0, 2 pi): the lower half
+// plane (p strictly below the centre) gives 2 pi minus the subtended angle.
+double arc_angle(const ProblemModel& model, int s, Point p) {
+  const double pi = 4.0 * std::atan(1.0);
+  const float rc = model.element_rc[s], zc = model.element_angle_zc[s];
+  const double theta = point_angle_about_centre(p.r, p.z, rc, zc);
+  return p.z < zc ? 2.0 * pi - theta : theta;
+}
+
+// Distance of p from element s (start s, end e): from the straight line, or
+// from the arc's point at p's angle about the centre.
+double distance_from_element(const ProblemModel& model, int s, int e, Point p) {
+  if (model.element_type[s] == 2) {
+    const double theta = arc_angle(model, s, p);
+    const float on_r = static_cast<float>(double(model.element_rc[s]) + double(model.element_a[s]) * std::cos(theta));
+    const float on_z =
+        static_cast<float>(double(model.element_angle_zc[s]) + double(model.element_b[s]) * std::sin(theta));
+    return distance(p, on_r, on_z);
+  }
+  return point_line_distance(model.node_r[s], model.node_r[e], p.r, model.node_z[s], model.node_z[e], p.z).distance;
+}
+
+// Interpolation parameter of p along element q (end node rn): 0 at q, 1 at rn.
+double element_fraction(const ProblemModel& model, int q, int rn, Point p) {
+  if (model.element_type[q] == 2) {
+    const double pi = 4.0 * std::atan(1.0);
+    // The arc's range of angles as the kernels integrate it.
+    const ParameterRange range = element_parameter_range(model, q, rn);
+    const double start = range.t0, end = range.t1;
+    if (end == start) return 0.0;
+    // The point's angle is measured in [0, 2 pi); the element's range may lie
+    // beyond it (an arc through angle 0, negative angles). Take the turn of
+    // the point's angle nearest to the element, or a point past angle 0 would
+    // get a fraction far outside [0, 1].
+    const double middle = 0.5 * (start + end);
+    double theta = arc_angle(model, q, p);
+    theta += 2.0 * pi * std::round((middle - theta) / (2.0 * pi));
+    return (theta - start) / (end - start);
+  }
+  const double dr = double(model.node_r[rn]) - double(model.node_r[q]);
+  const double dz = double(model.node_z[rn]) - double(model.node_z[q]);
+  // An angled element that does not change in z (angle pi) is measured by r.
+  if (std::fabs(model.element_angle_zc[q]) < parallel_to_r || dz == 0.0)
+    return dr == 0.0 ? 0.0 : (double(p.r) - double(model.node_r[q])) / dr;
+  return (double(p.z) - double(model.node_z[q])) / dz;
+}
+
+Complex blend(std::span<const Complex> values, int q, int rn, double t) {
+  return complex_add(complex_scale(values[q], 1.0 - t), complex_scale(values[rn], t));
+}
+
+bool listed_start(const LocateTable& table, const NearElements& near, int s) {
+  for (int k = 0; k <= near.last_listed; ++k)
+    if (table.start_node[k] == s) return true;
+  return false;
+}
+
+}  // namespace
+
+PointField free_point_field(const ProblemModel& model, float r, float z, std::span<const Complex> charge_density,
+                            const ConstantTables& tables, const NearElements& near, const LocateTable& listed) {
+  PointField result;
+  // In axisymmetric geometry no field point lies left of the axis of
+  // rotation: it is evaluated on the axis. Planar x is an ordinary coordinate.
+  const bool left_of_axis = model.geometry == 1 && r < 0.0f;
+  const Point p{left_of_axis ? 0.0f : r, z};
+  result.r = p.r;
+  result.z = p.z;
+  const double tol = near.locate_tol;
+  for (int b = 0; b <= model.last_boundary; ++b) {
+    const int first = model.boundary_node_range[3 * b];
+    const int last_element = model.boundary_node_range[3 * b + 1];
+    for (int s = first; s <= last_element; ++s) {
+      const int e = (s == last_element && model.boundary_closed[b] == 1) ? first : s + 1;
+      int mode = single_interval_mode;
+      if (near.last_listed >= 0 && listed_start(listed, near, s)) {
+        const double d = distance_from_element(model, s, e, p);
+        if (tol < d && within_tolerance(d, finest_reach * tol)) mode = integration_mode_fine;
+        else if (finest_reach * tol < d && within_tolerance(d, finer_reach * tol)) mode = integration_mode_medium;
+      }
+      const PotentialCoefficients c = potential_kernel(model, p.r, p.z, s, e, tables);
+      const FieldCoefficients f = field_kernel(model, p.r, p.z, s, e, tables, mode);
+      const Complex qs = charge_density[s], qe = charge_density[e];
+      result.potential = complex_add(result.potential, complex_add(complex_scale(qs, c.c_s), complex_scale(qe, c.c_e)));
+      result.er1 = complex_add(result.er1, complex_add(complex_scale(qs, f.a_s), complex_scale(qe, f.a_e)));
+      result.ez1 = complex_add(result.ez1, complex_add(complex_scale(qs, f.b_s), complex_scale(qe, f.b_e)));
+    }
+  }
+  const double e0 = model.external_field;
+  if (std::fabs(e0) > no_external_field) {
+    result.potential = complex_sub_real(result.potential, double(p.z) * e0);
+    result.ez1 = complex_add_real(result.ez1, e0);
+  }
+  result.peak1 = field_peak(result.er1, result.ez1);
+  return result;
+}
+
+PointField field_at_point(const ProblemModel& model, float r, float z, std::span<const Complex> charge_density,
+                          const NodeResultsView& node_results, const ConstantTables& tables, LocateTable& scratch) {
+  const NearElements near = find_near_elements(model, r, z, scratch);
+  const Point p{r, z};
+  const double tol = near.locate_tol;
+
+  PointField result;
+  result.r = r;
+  result.z = z;
+  // The stored results of a node (or a blend of two) carry both sides on an
+  // interface; on a conductor only side 1 is meaningful.
+  const auto fill_sides = [&](int b, auto value) {
+    result.potential = value(node_results.potential);
+    result.er1 = value(node_results.er1);
+    result.ez1 = value(node_results.ez1);
+    result.peak1 = field_peak(result.er1, result.ez1);
+    if (model.boundary_type[b] == 2) {
+      result.on_interface = 1;
+      result.er2 = value(node_results.er2);
+      result.ez2 = value(node_results.ez2);
+      result.peak2 = field_peak(result.er2, result.ez2);
+    }
+  };
+
+  // The point at a node.
+  for (int k = 0; k <= near.last_listed; ++k) {
+    const int s = scratch.start_node[k], e = scratch.end_node[k];
+    const int b = boundary_of_element(model, s);
+    int hit = -1;
+    if (within_tolerance(distance(p, model.node_r[s], model.node_z[s]), tol)) hit = s;
+    else if (within_tolerance(distance(p, model.node_r[e], model.node_z[e]), tol)) hit = e;
+    if (hit >= 0 && b >= 0) {
+      fill_sides(b, [hit](std::span<const Complex> v) { return v[hit]; });
+      return result;
+    }
+  }
+  // The point on an element between its nodes.
+  for (int k = 0; k <= near.last_listed; ++k) {
+    const int q = scratch.start_node[k], rn = scratch.end_node[k];
+    const int b = boundary_of_element(model, q);
+    if (b < 0 || !within_tolerance(distance_from_element(model, q, rn, p), tol)) continue;
+    const double t = element_fraction(model, q, rn, p);
+    fill_sides(b, [q, rn, t](std::span<const Complex> v) { return blend(v, q, rn, t); });
+    return result;
+  }
+  return free_point_field(model, r, z, charge_density, tables, near, scratch);
+}
+
+PointField field_at_point(const RunState& run, float r, float z, LocateTable& scratch) {
+  const NodeResultsView stored{run.node_potential, run.node_er1, run.node_ez1, run.node_er2, run.node_ez2};
+  return field_at_point(run.model, r, z, run.charge_density, stored, run.tables, scratch);
+}

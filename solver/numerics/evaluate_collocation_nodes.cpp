@@ -1,0 +1,285 @@
+#include "solver/numerics/evaluate_collocation_nodes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "solver/evaluation/field_at_point.h"
+#include "solver/evaluation/phasor_helpers.h"
+#include "solver/numerics/coefficient_kernels.h"
+#include "solver/problem/geometric_measures.h"
+#include "solver/run/run_state.h"
+
+namespace {
+
+// Integration modes of the field kernel at a node: one interval, the second
+// telling that the node is an end of the element.
+constexpr int node_off_element_mode = 0;
+constexpr int node_on_element_mode = 2;
+// Below this magnitude (V/m) there is no external field.
+constexpr double no_external_field = 1e-5;
+// A dielectric end and a conductor node closer than this (m) are one triple point.
+constexpr double triple_point_gap = 1e-5;
+// The first offset point, at this fraction of the element length, only picks
+// the elements (and so the tolerance) near the node.
+constexpr double probe_fraction = 0.01;
+// The field is taken this many tolerances off the node: just beyond the
+// distance at which a point would count as lying on the boundary.
+constexpr double beyond_tolerance = 1.01;
+// When the probe lies beside no element (or every coordinate near it is 0)
+// the tolerance is formed as usual, 5e-5 x the largest coordinate, from the
+// base point and the element length.
+constexpr double fallback_tolerance_factor = 5e-5;
+// The base point of a triple point lies this far along the adjoining element.
+constexpr double quarter = 0.25;
+
+struct TriplePoint {
+  int dielectric_node = 0;
+  int conductor_node = 0;
+};
+
+bool is_corner(const ProblemModel& model, int node) {
+  for (int b = 0; b <= model.last_boundary; ++b) {
+    const auto& nodes = model.junction_node[b];
+    const int last = std::min<int>(model.last_junction[b], static_cast<int>(nodes.size()) - 1);
+    for (int j = 0; j <= last; ++j)
+      if (nodes[j] == node) return true;
+  }
+  return false;
+}
+
+// Pairs of (dielectric end node, conductor node) at the same place. Every
+// pair found is kept: there is no limit to their number.
+std::vector<TriplePoint> find_triple_points(const ProblemModel& model) {
+  std::vector<TriplePoint> pairs;
+  for (int d = 0; d <= model.last_boundary; ++d) {
+    if (model.boundary_type[d] != 2) continue;
+    for (const int m : {model.boundary_node_range[3 * d], model.boundary_node_range[3 * d + 2]}) {
+      for (int b = 0; b <= model.last_boundary; ++b) {
+        if (model.boundary_type[b] == model.boundary_type[d]) continue;
+        for (int k = model.boundary_node_range[3 * b]; k <= model.boundary_node_range[3 * b + 2]; ++k) {
+          const double dr = std::fabs(double(model.node_r[k]) - double(model.node_r[m]));
+          const double dz = std::fabs(double(model.node_z[k]) - double(model.node_z[m]));
+          if (std::sqrt(dr * dr + dz * dz) <= triple_point_gap) pairs.push_back({m, k});
+        }
+      }
+    }
+  }
+  return pairs;
+}
+
+// The field at the offset point(s) of a base point.
+struct OffsetField {
+  Complex er1{}, ez1{};  // at the point in direction alpha
+  Complex er2{}, ez2{};  // at the point in direction alpha + pi (when asked)
+};
+
+// Field just off the boundary at base point (br, bz) in direction alpha (and,
+// if both_sides, in the opposite direction), L the length of the element
+// there. The points are off the boundary by construction, so they are summed
+// as free points: the stored node results, still being computed, are never
+// read. The external field is included.
+OffsetField offset_field(const ProblemModel& model, float br, float bz, double alpha, double length, bool both_sides,
+                         std::span<const Complex> charge_density, const ConstantTables& tables,
+                         LocateTable& scratch) {
+  const double pi = 4.0 * std::atan(1.0);
+  const PlanePoint probe = offset_point(br, bz, probe_fraction * length, alpha);
+  const NearElements probe_near = find_near_elements(model, probe.x, probe.y, scratch);
+  double tol = probe_near.locate_tol;
+  if (probe_near.last_listed < 0 || !(tol > 0.0))
+    tol = static_cast<float>(fallback_tolerance_factor * std::max({double(br), double(bz), length}));
+
+  OffsetField result;
+  const auto field_towards = [&](double direction, Complex& er, Complex& ez) {
+    const PlanePoint p = offset_point(br, bz, beyond_tolerance * tol, direction);
+    const NearElements near = find_near_elements(model, p.x, p.y, scratch);
+    const PointField f = free_point_field(model, p.x, p.y, charge_density, tables, near, scratch);
+    er = f.er1;
+    ez = f.ez1;
+  };
+  field_towards(alpha, result.er1, result.ez1);
+  if (both_sides) field_towards(alpha + pi, result.er2, result.ez2);
+  return result;
+}
+
+Complex normal_component(Complex er, Complex ez, double theta) {
+  return complex_add(complex_scale(er, std::cos(theta)), complex_scale(ez, std::sin(theta)));
+}
+Complex tangential_component(Complex er, Complex ez, double theta) {
+  return complex_sub(complex_scale(er, std::sin(theta)), complex_scale(ez, std::cos(theta)));
+}
+
+int boundary_first_node(const ProblemModel& model, int b) { return model.boundary_node_range[3 * b]; }
+
+// Length of the element that ends at node m of boundary b.
+double length_of_element_ending_at(const ProblemModel& model, int b, int m) {
+  const int first = boundary_first_node(model, b);
+  if (m == first) {
+    // The closing element of a closed boundary; an open boundary has none, and
+    // its own first element stands in.
+    return element_length(model.boundary_closed[b] == 1 ? model.boundary_node_range[3 * b + 1] : m, model);
+  }
+  return element_length(m - 1, model);
+}
+
+// Normal and tangential stresses of node m from its side values, and the
+// node's candidate for the highest stress.
+float finish_node(const ProblemModel& model, int b, int m, double theta, const CollocationResults& out) {
+  out.en1[m] = normal_component(out.er1[m], out.ez1[m], theta);
+  out.et1[m] = tangential_component(out.er1[m], out.ez1[m], theta);
+  float candidate = field_peak(out.er1[m], out.ez1[m]);
+  if (model.boundary_type[b] == 2) {
+    out.en2[m] = normal_component(out.er2[m], out.ez2[m], theta);
+    out.et2[m] = tangential_component(out.er2[m], out.ez2[m], theta);
+    candidate = std::max(candidate, field_peak(out.er2[m], out.ez2[m]));
+  }
+  return candidate;
+}
+
+// First pass at node m of boundary b: writes entry m of `out` only.
+float evaluate_node(const ProblemModel& model, int b, int m, std::span<const Complex> charge_density, double e0,
+                    std::span<const float> normal_angle, const ConstantTables& tables, LocateTable& scratch,
+                    const CollocationResults& out) {
+  const NodeSum sum = sum_at_node(model, m, charge_density, tables);
+  const Complex h = complex_div_real(charge_density[m], 2.0);
+  const double theta = normal_angle[m];
+  const bool external = std::fabs(e0) > no_external_field;
+  const bool dielectric = model.boundary_type[b] == 2;
+
+  out.potential[m] = external ? complex_sub_real(sum.potential, e0 * double(model.node_z[m])) : sum.potential;
+  if (is_corner(model, m)) {
+    // No normal at a corner: the field comes from just off the node, where
+    // the free-point sum already carries the external field.
+    const OffsetField f = offset_field(model, model.node_r[m], model.node_z[m], theta,
+                                       length_of_element_ending_at(model, b, m), dielectric, charge_density,
+                                       tables, scratch);
+    out.er1[m] = f.er1;
+    out.ez1[m] = f.ez1;
+    if (dielectric) {
+      out.er2[m] = f.er2;
+      out.ez2[m] = f.ez2;
+    }
+  } else {
+    // The node's own sheet charge adds q/2 along the normal on side 1 and
+    // takes it away on side 2.
+    const Complex hr = complex_scale(h, std::cos(theta));
+    const Complex hz = complex_scale(h, std::sin(theta));
+    out.er1[m] = complex_add(sum.er, hr);
+    out.ez1[m] = complex_add(sum.ez, hz);
+    if (external) out.ez1[m] = complex_add_real(out.ez1[m], e0);
+    if (dielectric) {
+      out.er2[m] = complex_sub(sum.er, hr);
+      out.ez2[m] = complex_sub(sum.ez, hz);
+      if (external) out.ez2[m] = complex_add_real(out.ez2[m], e0);
+    }
+  }
+  return finish_node(model, b, m, theta, out);
+}
+
+// Triple-point pass at dielectric end m of boundary d, touching conductor
+// node c; `at_first` tells which end. Returns the new candidate of m.
+float evaluate_triple_point(const ProblemModel& model, int d, int m, int c, bool at_first,
+                            std::span<const Complex> charge_density, double e0, std::span<const float> normal_angle,
+                            const ConstantTables& tables, LocateTable& scratch, const CollocationResults& out) {
+  const NodeSum sum = sum_at_node(model, m, charge_density, tables);
+  const bool external = std::fabs(e0) > no_external_field;
+  // Both nodes are one place; the potential carries the external field there.
+  const Complex potential =
+      external ? complex_sub_real(sum.potential, e0 * double(model.node_z[m])) : sum.potential;
+  out.potential[m] = potential;
+  out.potential[c] = potential;
+
+  // The field is singular at the junction; it is taken a quarter of an
+  // element away along the interface.
+  const int inner = at_first ? m + 1 : m - 1;
+  const double near_weight = 1.0 - quarter;
+  const float br = static_cast<float>(near_weight * model.node_r[m] + quarter * model.node_r[inner]);
+  const float bz = static_cast<float>(near_weight * model.node_z[m] + quarter * model.node_z[inner]);
+  const double length = element_length(at_first ? m : m - 1, model);
+  const double theta = normal_angle[m];
+  const OffsetField f = offset_field(model, br, bz, theta, length, true, charge_density, tables, scratch);
+  out.er1[m] = f.er1;
+  out.ez1[m] = f.ez1;
+  out.er1[c] = f.er1;
+  out.ez1[c] = f.ez1;
+  out.er2[m] = f.er2;
+  out.ez2[m] = f.ez2;
+  return finish_node(model, d, m, theta, out);
+}
+
+}  // namespace
+
+NodeSum sum_at_node(const ProblemModel& model, int j, std::span<const Complex> charge_density,
+                    const ConstantTables& tables) {
+  NodeSum sum;
+  const float rj = model.node_r[j], zj = model.node_z[j];
+  for (int b = 0; b <= model.last_boundary; ++b) {
+    const int first = model.boundary_node_range[3 * b];
+    const int last_element = model.boundary_node_range[3 * b + 1];
+    for (int p = first; p <= last_element; ++p) {
+      const int q = (p == last_element && model.boundary_closed[b] == 1) ? first : p + 1;
+      const int mode = (j == p || j == q) ? node_on_element_mode : node_off_element_mode;
+      const PotentialCoefficients c = potential_kernel(model, rj, zj, p, q, tables);
+      const FieldCoefficients f = field_kernel(model, rj, zj, p, q, tables, mode);
+      const Complex qp = charge_density[p], qq = charge_density[q];
+      sum.potential = complex_add(sum.potential, complex_add(complex_scale(qp, c.c_s), complex_scale(qq, c.c_e)));
+      sum.er = complex_add(sum.er, complex_add(complex_scale(qp, f.a_s), complex_scale(qq, f.a_e)));
+      sum.ez = complex_add(sum.ez, complex_add(complex_scale(qp, f.b_s), complex_scale(qq, f.b_e)));
+    }
+  }
+  return sum;
+}
+
+MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<const Complex> charge_density,
+                                         double external_field, std::span<const float> normal_angle,
+                                         const ConstantTables& tables, LocateTable& scratch,
+                                         const CollocationResults& out) {
+  const std::vector<TriplePoint> triple_points = find_triple_points(model);
+
+  MaximumStress maximum;
+  float best = 0.0f;
+  const auto consider = [&](float candidate, int node) {
+    if (candidate > best) {
+      best = candidate;
+      maximum.node = node;
+    }
+  };
+
+  for (int b = 0; b <= model.last_boundary; ++b) {
+    for (int m = model.boundary_node_range[3 * b]; m <= model.boundary_node_range[3 * b + 2]; ++m)
+      consider(evaluate_node(model, b, m, charge_density, external_field, normal_angle, tables, scratch, out), m);
+  }
+
+  for (int d = 0; d <= model.last_boundary; ++d) {
+    if (model.boundary_type[d] != 2) continue;
+    for (const bool at_first : {true, false}) {
+      const int m = model.boundary_node_range[3 * d + (at_first ? 0 : 2)];
+      int conductor = -1;
+      for (const TriplePoint& t : triple_points)
+        if (t.dielectric_node == m) conductor = t.conductor_node;
+      if (conductor < 0) continue;
+      consider(evaluate_triple_point(model, d, m, conductor, at_first, charge_density, external_field,
+                                     normal_angle, tables, scratch, out),
+               m);
+    }
+  }
+
+  // The instant of the peak on the stronger side of the node of the highest stress.
+  const int m = maximum.node;
+  if (m >= 0 && static_cast<std::size_t>(m) < out.er1.size()) {
+    const bool side2 = field_peak(out.er2[m], out.ez2[m]) > field_peak(out.er1[m], out.ez1[m]);
+    maximum.phase = side2 ? peak_time_angle(out.er2[m], out.ez2[m]) : peak_time_angle(out.er1[m], out.ez1[m]);
+  }
+  return maximum;
+}
+
+void evaluate_collocation_nodes(RunState& run) {
+  LocateTable scratch = make_locate_table();
+  const CollocationResults out{run.node_potential, run.node_er1, run.node_ez1, run.node_en1, run.node_et1,
+                               run.node_er2,       run.node_ez2, run.node_en2, run.node_et2};
+  const MaximumStress maximum = evaluate_collocation_nodes(run.model, run.charge_density, run.model.external_field,
+                                                           run.normal_angle, run.tables, scratch, out);
+  run.max_stress_node = maximum.node;
+  run.max_stress_phase = maximum.phase;
+}
