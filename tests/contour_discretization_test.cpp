@@ -56,7 +56,6 @@ TEST(ContourDiscretization, straight_segments_take_equal_parameter_steps) {
       {"two points on a line along r", "5 2 0.0 1.0 2.0 1.0", {{0, 1}, {1, 1}, {2, 1}}, 0.0f, {0, 1, 2}},
       {"two points on a line along z", "5 3 1.0 0.0 1.0 3.0", {{1, 0}, {1, 1}, {1, 2}, {1, 3}}, half_pi, {0, 1, 2, 3}},
       {"two points on a slanted line", "5 2 0.0 2.0 1.0 1.0", {{0, 2}, {0.5, 1.5}, {1, 1}}, south_east, {2, 1.5f, 1}},
-      {"two coincident points", "5 1 1.0 1.0 1.0 1.0", {{1, 1}, {1, 1}}, 0.0f, {1, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

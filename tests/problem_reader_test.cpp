@@ -241,7 +241,11 @@ TEST(ProblemReader, malformed_files_are_rejected_with_file_line_and_expectation)
       {"axisymmetric node at negative r", "0 1 0 0 1 1 0 1 5.0 2 4 -0.5 1.0 3.0",
        "boundary 1, segment 1: node 0 lies at r = -0.5, but in axisymmetric geometry r is the distance"},
       {"closed boundary of one element", "0 1 0 0 1 1 1 1 5.0 4 1 0.0 3.0 1.0 1.0 0.0 360.0",
-       "line 1: boundary 1: a closed boundary needs at least 2 elements to enclose anything, found 1"},
+       "line 1: boundary 1, segment 1: element 0 has no length"},
+      {"segment of no length", "0 1 0 0 1 1 0 1 5.0 5 1 1.0 1.0 1.0 1.0",
+       "boundary 1, segment 1: element 0 has no length"},
+      {"arc of no sweep after a line", "0 1 0 0 1 1 0 2 5.0 2 2 1.0 1.0 2.0 4 2 2.0 2.0 1.0 1.0 180.0 180.0",
+       "boundary 1, segment 2: element 2 has no length"},
       {"sphere reaching across the axis", "0 1 0 0 1 1 0 1 5.0 4 4 0.0 3.0 1.0 1.0 -90.0 180.0",
        "node 3 lies at r = -0.38"},
   };

@@ -35,6 +35,9 @@ constexpr int max_total_nodes = 1000000;
 // r = 0) count as on that plane (or axis): arc end points on the axis come
 // out about 1e-7 of the radius away from it, of either sign.
 constexpr double plane_tolerance = 1e-5;
+// Elements shorter than this fraction of the geometry's size are below the
+// resolution of single-precision coordinates: their nodes coincide.
+constexpr double zero_length_tolerance = 1e-7;
 // An angled line within this (radians) of the r axis has no usable slope.
 constexpr double flat_line_tolerance = 1e-6;
 
@@ -225,6 +228,16 @@ void check_segment_nodes(const ProblemModel& m, int first, int last, int end_nod
                         "image below it), so a boundary on it gets only zero coefficients and the system "
                         "cannot be solved; leave the ground plane out of the file");
 
+  // Coincident nodes would give two equal rows and a singular system.
+  for (int j = first; j <= last; ++j) {
+    const int to = j < last ? j + 1 : end_node;
+    const double length = std::hypot(double(m.node_r[to]) - m.node_r[j], double(m.node_z[to]) - m.node_z[j]);
+    if (length <= zero_length_tolerance * size.largest)
+      reject_at(line, in.context + "element " + std::to_string(j) +
+                          " has no length: the segment ends where it starts, or has more elements than its "
+                          "length can hold");
+  }
+
   std::vector<int> nodes;
   for (int j = first; j <= last; ++j) nodes.push_back(j);
   if (end_node >= 0) nodes.push_back(end_node);
@@ -392,12 +405,6 @@ void read_problem(ProblemModel& model, double run_mode) {
 
     in.context = "boundary " + std::to_string(bn) + ": ";
     std::fprintf(echo, "\n----\t\tNo. of elements in Boundary %2d = %4d\t\t----\n\n", bn, m.boundary_elements[b]);
-    // A closed contour of one element would end where it starts: its
-    // element has no extent and its last node no element before it.
-    if (m.boundary_closed[b] == 1 && m.boundary_elements[b] < 2)
-      reject_at(in.tokens[in.next - 1].line,
-                in.context + "a closed boundary needs at least 2 elements to enclose anything, found " +
-                    std::to_string(m.boundary_elements[b]));
     m.boundary_node_range[3 * b] = first_node;
     m.boundary_node_range[3 * b + 1] = state.last_element;
     if (m.boundary_closed[b] != 1) ++state.last_element;
