@@ -403,7 +403,6 @@ void read_problem(ProblemModel& model, double run_mode) {
       check_segment_nodes(m, last - seg.elements + 1, last, end_node, size, in, line);
     }
 
-    in.context = "boundary " + std::to_string(bn) + ": ";
     std::fprintf(echo, "\n----\t\tNo. of elements in Boundary %2d = %4d\t\t----\n\n", bn, m.boundary_elements[b]);
     m.boundary_node_range[3 * b] = first_node;
     m.boundary_node_range[3 * b + 1] = state.last_element;
