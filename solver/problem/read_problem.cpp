@@ -307,7 +307,9 @@ void read_problem(ProblemModel& model, double run_mode) {
     else
       std::fputs("** D.C. Field **\n\n", echo);
   }
-  const int boundaries = read_int(in, "number of boundaries", 1, INT32_MAX, "at least 1");
+  // Every boundary holds at least two nodes, every segment at least one.
+  const int boundaries = read_int(in, "number of boundaries", 1, max_total_nodes / 2,
+                                  "at least 1, at most " + std::to_string(max_total_nodes / 2));
   std::fprintf(echo, "** No. of boundaries = %d\n\n", boundaries);
   for (int b = 0; b < boundaries; ++b) {
     in.context = "";
@@ -329,7 +331,8 @@ void read_problem(ProblemModel& model, double run_mode) {
     m.boundary_closed[b] = read_int(in, "closed flag", 0, 1, "0 open, 1 closed");
     std::fprintf(echo, "** Nature of boundary %2d = %s\n", bn,
                  m.boundary_closed[b] == 1 ? "Closed_Boundary" : "Non_Closed_Boundary");
-    m.segment_count[b] = read_int(in, "number of segments", 1, INT32_MAX, "at least 1");
+    m.segment_count[b] = read_int(in, "number of segments", 1, max_total_nodes,
+                                     "at least 1, at most " + std::to_string(max_total_nodes));
     std::fprintf(echo, "## No. of segments in Boundary %2d = %d\n", bn, m.segment_count[b]);
     const int type = m.boundary_type[b];
     if (type == 1) {
