@@ -1,19 +1,36 @@
 #include "driver/resistivity_table.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
 
 #include "driver/driver_error.h"
 #include "driver/word_stream.h"
 
+namespace {
+
+// A word that reads as a number as a whole, finite or not (1e60, inf, nan).
+bool reads_as_number(const std::string& word) {
+  char* end = nullptr;
+  std::strtod(word.c_str(), &end);
+  return end != word.c_str() && *end == '\0';
+}
+
+}  // namespace
+
 ResistivityTable read_resistivity_table(const std::string& name) {
   WordStream words = read_word_stream(name);
   ResistivityTable table;
   while (!at_end(words)) {
-    const std::optional<float> stress = parse_float_word(words.words[words.next]);
-    if (!stress) break;  // the table ends at the first word that is not a number
-    ++words.next;
+    const std::string& word = words.words[words.next];
+    const std::optional<float> stress = parse_float_word(word);
     const std::size_t row = table.stress.size() + 1;
+    if (!stress) {
+      if (!reads_as_number(word)) break;  // the table ends at the first word that is not a number
+      throw DriverError("Resistivity table " + name + ": the stress of row " + std::to_string(row) +
+                        " is not a finite single-precision number: \"" + word + "\"\n");
+    }
+    ++words.next;
     const std::optional<std::string> rho_word = next_word(words);
     const std::optional<float> rho = rho_word ? parse_float_word(*rho_word) : std::nullopt;
     if (!rho)

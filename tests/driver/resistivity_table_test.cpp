@@ -63,6 +63,8 @@ TEST(ResistivityTable, faulty_tables_are_refused_with_a_message) {
       {"falling stress", "0 1e14\n10 1e12\n5 1e10\n", "stress of row 3 does not rise"},
       {"repeated stress", "0 1e14\n0 1e12\n", "stress of row 2 does not rise"},
       {"overflowing resistivity", "0 1e14\n10 1e60\n", "row 2 has a stress but no valid resistivity"},
+      {"overflowing stress", "0 1e14\n1e60 1e12\n", "stress of row 2 is not a finite single-precision number"},
+      {"stress not a number", "0 1e14\nnan 1e12\n", "stress of row 2 is not a finite"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
