@@ -7,6 +7,9 @@
 // direction angle is neither 0 nor pi/2 (within 0.001), replaces
 // element_angle_zc[S] by atan((z_E - z_S) / (r_E - r_S)) in (-pi/2, pi/2):
 // the same tangent, taken from the element's own end points. Writes
-// model.element_angle_zc (per element, rad) only. Idempotent; run it once
-// before the first kernel call of a run.
+// model.element_angle_zc (per element, rad).
+// In axisymmetric geometry also moves every node with r < 0 onto the axis
+// (node_r, m, set to 0): nothing lies left of the axis of rotation, and the
+// nodes are the field points of the system's rows. Planar x is left alone.
+// Idempotent; run it once before the first kernel call of a run.
 void prepare_kernel_geometry(ProblemModel& model);

@@ -1,4 +1,217 @@
 #include "solver/run/set_up_and_solve.h"
 
-// Not built yet: the run sequence has nothing to do at this stage.
-void set_up_and_solve(RunState& /*run*/) {}
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "solver/numerics/assemble_system.h"
+#include "solver/numerics/assemble_zero_normal_field.h"
+#include "solver/numerics/prepare_kernel_geometry.h"
+#include "solver/numerics/solve_linear_system.h"
+#include "solver/run/create_system_matrix.h"
+#include "solver/run/read_accumulated_charges.h"
+#include "solver/run/read_numbers.h"
+#include "solver/run/run_error.h"
+#include "solver/run/run_mode.h"
+
+namespace {
+
+// The permittivity of free space as the whole system uses it (F/m).
+constexpr float eps0 = 8.852e-12f;
+constexpr const char* initial_charge_file_name = "v_norvex.ain";
+constexpr const char* no_solution_text = "\n Sorry ! No Solution Possible ! \n ";
+
+int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b]; }
+int last_node_of(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 2]; }
+
+// Complex permittivity eps0 eps_r - j / (2 pi f rho) of one side, each part
+// rounded to float.
+Complex admittivity(float relative_permittivity, double frequency, float resistivity) {
+  const double pi = 4.0 * std::atan(1.0);
+  const float eps = static_cast<float>(double(eps0) * double(relative_permittivity));
+  const float g = static_cast<float>(1.0 / (2.0 * pi * frequency * double(resistivity)));
+  return complex_make(eps, -double(g));
+}
+
+// Node area of node n of boundary b: the half areas of the elements that meet there.
+double node_area(const ProblemModel& m, std::span<const float> half_area, int b, int n) {
+  const int first = first_node(m, b), last = last_node_of(m, b);
+  const bool closed = m.boundary_closed[b] == 1;
+  const int p = (closed && n == first) ? last : n - 1;
+  if (!closed && n == first) return half_area[n];
+  if (!closed && n == last) return half_area[p];
+  return double(half_area[p]) + double(half_area[n]);
+}
+
+// The failure of a solving run: the console message, then the reason on the
+// error stream, exit status 1; nothing of the run's results is written.
+[[noreturn]] void no_solution(const std::string& reason) {
+  std::fputs(no_solution_text, stdout);
+  std::fflush(stdout);
+  throw RunError("\n" + reason + "\n");
+}
+
+std::string node_text(const ProblemModel& m, int n) {
+  const int b = boundary_of_node(m, n);
+  return "node " + std::to_string(n) + (b >= 0 ? " (boundary " + std::to_string(b + 1) + ")" : "");
+}
+
+void add_diagonal_and_right_hand_side(RunState& run) {
+  const ProblemModel& m = run.model;
+  SystemMatrix& a = run.system_matrix;
+  const int c = m.last_node + 1;
+  const double e0 = m.external_field;
+  const double f = m.frequency;
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    const int first = first_node(m, b), last = last_node_of(m, b);
+    if (m.boundary_type[b] == 2)
+      for (int n = first; n <= last; ++n) a.at(n, n) = complex_add_real(a.at(n, n), 1.0);
+    for (int n = first; n <= last; ++n) {
+      Complex value{};
+      if (m.boundary_type[b] == 1) {
+        // The total potential is the charges' potential plus -E0 z.
+        value = complex_add_real(m.known_potential[b], e0 * double(m.node_z[n]));
+      } else if (m.boundary_type[b] == 3) {
+        if (n != last) value = complex_make(e0 * (double(m.node_z[n + 1]) - double(m.node_z[n])), 0.0);
+      } else if (m.boundary_type[b] == 2 && std::fabs(e0) > 0.0) {
+        // The node's own resistivities, as in the node's row of the assembly.
+        const Complex y1 = admittivity(m.permittivity1[b], f, m.vol_rho1[n]);
+        const Complex y2 = admittivity(m.permittivity2[b], f, m.vol_rho2[n]);
+        const Complex k = complex_scale(complex_div(complex_sub(y2, y1), complex_add(y2, y1)), 2.0);
+        value = complex_add(complex_scale(k, std::sin(double(run.normal_angle[n])) * e0), run.external_rhs[n]);
+      }
+      a.at(n, c) = value;
+    }
+  }
+}
+
+void read_driver_charges(RunState& run) {
+  IterationSettings& s = run.settings;
+  {
+    TextFile file = open_for_reading(initial_charge_file_name);
+    s.initial_charge_flag = require_int(file, "the initial-charge flag");
+  }
+  if (s.initial_charge_flag == 0 && s.charge_iterate == 0 && file_opens(accumulated_charge_file_name)) {
+    // A stale file of an earlier series must not be taken up by a later one.
+    std::error_code ignored;
+    std::filesystem::remove(accumulated_charge_file_name, ignored);
+  }
+  if (s.initial_charge_flag == 1 || s.charge_pass == 1)
+    read_accumulated_charges(accumulated_charge_file_name, run.model.last_node, run.accumulated_charge);
+}
+
+void add_accumulated_charges(RunState& run) {
+  const ProblemModel& m = run.model;
+  SystemMatrix& a = run.system_matrix;
+  std::FILE* out = run.report.get();
+  const int c = m.last_node + 1;
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    if (m.boundary_type[b] != 2) continue;
+    std::fputs("\n##\t Accumulated charge densities on dielectric boundaries\t##\n\n", out);
+    int on_line = 0;
+    for (int n = first_node(m, b); n <= last_node_of(m, b); ++n) {
+      const Complex y1 = admittivity(m.permittivity1[b], m.frequency, m.vol_rho1[n]);
+      const Complex y2 = admittivity(m.permittivity2[b], m.frequency, m.vol_rho2[n]);
+      const Complex k2 = complex_div(complex_make(2.0, 0.0), complex_add(y2, y1));
+      const double area = node_area(m, run.element_half_area, b, n);
+      a.at(n, c) = complex_add(a.at(n, c), complex_div_real(complex_mul(k2, run.accumulated_charge[n]), area));
+      const float sigma = static_cast<float>(double(run.accumulated_charge[n].re) / area);
+      std::fprintf(out, "Node =  %4d\tSigma =   ", n);
+      std::fprintf(out, "%e\t", double(sigma) / double(eps0));
+      if (++on_line == 2) {
+        std::fputs("\n", out);
+        on_line = 0;
+      }
+    }
+  }
+}
+
+bool finite(Complex v) { return std::isfinite(v.re) && std::isfinite(v.im); }
+
+// A row that cannot be scaled would spread infinities through the whole
+// elimination: such a system is refused here, naming the node.
+void check_rows_before_scaling(const RunState& run) {
+  const ProblemModel& m = run.model;
+  const SystemMatrix& a = run.system_matrix;
+  const int c = m.last_node + 1;
+  for (int n = 0; n <= m.last_node; ++n) {
+    bool zero_row = true;
+    for (int q = 0; q <= c; ++q) {
+      const Complex v = a.at(n, q);
+      if (!finite(v))
+        no_solution("The row of " + node_text(m, n) + " holds a value that is not a finite number " +
+                    "(look at the node's materials, resistivities and element sizes).");
+      if (q <= m.last_node && (v.re != 0.0f || v.im != 0.0f)) zero_row = false;
+    }
+    if (zero_row)
+      no_solution("The row of " + node_text(m, n) + " is zero: its condition involves no charge at all " +
+                  "(a conductor node on the ground plane z = 0 has this row).");
+    if (complex_abs(a.at(n, n)) == 0.0f)
+      no_solution("The diagonal entry of " + node_text(m, n) + " is zero, so its row cannot be scaled.");
+  }
+}
+
+void scale_rows(SystemMatrix& a, int last_node) {
+  const int c = last_node + 1;
+  for (int n = 0; n <= last_node; ++n) {
+    const Complex f = complex_div(complex_make(1.0, 0.0), a.at(n, n));
+    for (int q = 0; q <= c; ++q) a.at(n, q) = complex_mul(a.at(n, q), f);
+  }
+}
+
+void create_arrays(RunState& run) {
+  const std::size_t n = std::size_t(run.model.last_node + 5);
+  run.external_rhs.assign(n, Complex{});
+  run.system_matrix = create_system_matrix(run.model.last_node);
+}
+
+}  // namespace
+
+void assemble_and_scale(RunState& run) {
+  ProblemModel& m = run.model;
+  prepare_kernel_geometry(m);
+  create_arrays(run);
+  const InterfaceArrays interfaces{run.normal_angle, run.element_half_area, run.element_surface_resistance};
+  if (run.settings.null_condition == 1)
+    assemble_zero_normal_field(m, interfaces, m.external_field, m.frequency, run.tables, run.system_matrix,
+                               run.external_rhs);
+  else
+    assemble_system(m, interfaces, m.external_field, m.frequency, run.tables, run.system_matrix, run.external_rhs);
+  add_diagonal_and_right_hand_side(run);
+
+  for (int n = 0; n <= m.last_node + 1; ++n) run.accumulated_charge[n] = Complex{};
+  if (is_driver_mode(run.run_mode)) read_driver_charges(run);
+  if (run.settings.initial_charge_flag == 1 || run.settings.charge_iterate == 1) add_accumulated_charges(run);
+
+  check_rows_before_scaling(run);
+  scale_rows(run.system_matrix, m.last_node);
+}
+
+void solve_scaled_system(RunState& run) {
+  const ProblemModel& m = run.model;
+  run.charge_density.assign(std::size_t(m.last_node + 5), Complex{});
+  const LinearSolveOutcome outcome = solve_linear_system(run.system_matrix, run.charge_density, m.last_node);
+  if (outcome.solved) return;
+  if (outcome.first_singular_column >= 0)
+    no_solution("The equations do not fix the charge density of " + node_text(m, outcome.first_singular_column) +
+                ": the conditions of the nodes depend on each other (for example two nodes at one place).");
+  std::string modulus(32, '\0');
+  const int length = std::snprintf(modulus.data(), modulus.size(), "%g", double(outcome.last_pivot_modulus));
+  modulus.resize(length > 0 ? std::size_t(length) : 0);
+  no_solution("The system is singular in single precision: its last pivot has the modulus " + modulus +
+              ", below 1e-8.");
+}
+
+void set_up_and_solve(RunState& run) {
+  prepare_kernel_geometry(run.model);
+  if (run.model.use_stored_results == 1) {
+    // The charges come from the stored results: no system is needed.
+    run.external_rhs.assign(std::size_t(run.model.last_node + 5), Complex{});
+    run.charge_density.assign(std::size_t(run.model.last_node + 5), Complex{});
+    return;
+  }
+  assemble_and_scale(run);
+  solve_scaled_system(run);
+}

@@ -1,0 +1,74 @@
+#include "solver/numerics/assemble_conductor_rows.h"
+
+#include <cmath>
+
+#include "solver/numerics/coefficient_kernels.h"
+#include "solver/numerics/element_order.h"
+
+void assemble_known_potential_row(const ProblemModel& m, int j, const ConstantTables& tables, SystemMatrix& matrix) {
+  const float rj = m.node_r[j], zj = m.node_z[j];
+  for_each_element(m, [&](int p, int q) {
+    const PotentialCoefficients c = potential_kernel(m, rj, zj, p, q, tables);
+    matrix.at(j, p) = complex_add_real(matrix.at(j, p), c.c_s);
+    matrix.at(j, q) = complex_add_real(matrix.at(j, q), c.c_e);
+  });
+}
+
+void assemble_potential_difference_row(const ProblemModel& m, int j, const ConstantTables& tables,
+                                       SystemMatrix& matrix) {
+  const float rj = m.node_r[j], zj = m.node_z[j];
+  const float rn = m.node_r[j + 1], zn = m.node_z[j + 1];
+  for_each_element(m, [&](int p, int q) {
+    const PotentialCoefficients c = potential_kernel(m, rj, zj, p, q, tables);
+    const PotentialCoefficients cn = potential_kernel(m, rn, zn, p, q, tables);
+    matrix.at(j, p) = complex_add_real(matrix.at(j, p), double(cn.c_s) - double(c.c_s));
+    matrix.at(j, q) = complex_add_real(matrix.at(j, q), double(cn.c_e) - double(c.c_e));
+  });
+}
+
+void assemble_charge_neutrality_row(const ProblemModel& m, int d, int j, const ConstantTables& tables,
+                                    SystemMatrix& matrix) {
+  const double pi = 4.0 * std::atan(1.0);
+  const bool axisymmetric = m.geometry == 1;
+  for_each_element_of(m, d, [&](int p, int q) {
+    const ParameterRange range = element_parameter_range(m, p, q);
+    const double t0 = range.t0, t1 = range.t1;
+    const bool arc = m.element_type[p] == 2;
+    const double rp = m.node_r[p], rq = m.node_r[q];
+    const double dr = rq - rp, dz = double(m.node_z[q]) - double(m.node_z[p]);
+    const double chord = std::sqrt(dr * dr + dz * dz);
+    double start = 0.0, end = 0.0;
+    for (int i = 0; i < gauss_point_count; ++i) {
+      const double s = 0.5 * double(tables.gauss_abscissas[i]) + 0.5;
+      const double w = 0.5 * double(tables.gauss_weights[i]);
+      double r = 0.0, length_factor = 0.0;
+      if (arc) {
+        const double u = t0 + (t1 - t0) * s;
+        r = double(m.element_rc[p]) + double(m.element_a[p]) * std::cos(u);
+        const double da = double(m.element_a[p]) * std::sin(u), db = double(m.element_b[p]) * std::cos(u);
+        length_factor = std::fabs(t1 - t0) * std::sqrt(da * da + db * db);
+      } else {
+        r = rp + dr * s;
+        length_factor = chord;
+      }
+      const double ring = axisymmetric ? 2.0 * pi * r : 1.0;
+      start += w * (1.0 - s) * ring * length_factor;
+      end += w * s * ring * length_factor;
+    }
+    matrix.at(j, p) = complex_add_real(matrix.at(j, p), start);
+    matrix.at(j, q) = complex_add_real(matrix.at(j, q), end);
+  });
+}
+
+void assemble_conductor_rows(const ProblemModel& m, int d, const ConstantTables& tables, SystemMatrix& matrix) {
+  const int first = m.boundary_node_range[3 * d];
+  const int last = m.boundary_node_range[3 * d + 2];
+  for (int j = first; j <= last; ++j) {
+    if (m.boundary_type[d] == 1)
+      assemble_known_potential_row(m, j, tables, matrix);
+    else if (m.boundary_type[d] == 3 && j != last)
+      assemble_potential_difference_row(m, j, tables, matrix);
+    else if (m.boundary_type[d] == 3)
+      assemble_charge_neutrality_row(m, d, j, tables, matrix);
+  }
+}

@@ -1,0 +1,166 @@
+#include "solver/numerics/assemble_system.h"
+
+#include <cmath>
+
+#include "solver/numerics/assemble_conductor_rows.h"
+#include "solver/numerics/coefficient_kernels.h"
+#include "solver/numerics/element_order.h"
+#include "solver/numerics/near_element_mode.h"
+
+namespace {
+
+// The permittivity of free space as the whole system uses it (F/m).
+constexpr float eps0 = 8.852e-12f;
+// Squared distance (m^2) within which a dielectric node sits on a conductor node.
+constexpr double triple_point_distance2 = 1e-7;
+// Nodes below this height (m) lie on the ground plane, where the potentials
+// of the surface-conduction term are zero anyway.
+constexpr double ground_height = 1e-6;
+// The two elements meeting at the row's own node are integrated on one
+// interval (their singular point is one of their ends).
+constexpr int own_element_mode = 2;
+
+// Everything of a dielectric row that does not depend on the element.
+struct DielectricRow {
+  int j = 0, prev = 0, next = 0;
+  bool has_prev = true, has_next = true;
+  double cos_n = 0.0, sin_n = 0.0;  // of the normal angle
+  Complex lambda{};
+  bool surface_terms = true;  // false: the zero rule holds
+  Complex yc{}, yp{}, yn{};   // surface-conduction coefficients of j, prev and next
+  Complex minus_j_i{};        // (0, -1) I, I = -1 if the boundary runs against its parameter
+  Complex plus_j_i{};         // (0, 1) I
+  Complex external{};         // external-field share of the right-hand side
+};
+
+DielectricRow dielectric_row(const ProblemModel& m, const InterfaceArrays& g, int d, int j, double external_field,
+                             double frequency) {
+  const double pi = 4.0 * std::atan(1.0);
+  DielectricRow row;
+  row.j = j;
+  const int first = m.boundary_node_range[3 * d];
+  const int last = m.boundary_node_range[3 * d + 2];
+  const bool closed = m.boundary_closed[d] == 1;
+  const bool triple = is_triple_point(m, j);
+
+  float eps1 = static_cast<float>(double(eps0) * double(m.permittivity1[d]));
+  float eps2 = static_cast<float>(double(eps0) * double(m.permittivity2[d]));
+  float g1 = 0.0f, g2 = 0.0f;
+  if (triple) {
+    eps2 = eps1;
+  } else {
+    g1 = static_cast<float>(1.0 / (2.0 * pi * frequency * double(m.vol_rho1[j])));
+    g2 = static_cast<float>(1.0 / (2.0 * pi * frequency * double(m.vol_rho2[j])));
+  }
+  const Complex y1 = complex_make(eps1, -double(g1));
+  const Complex y2 = complex_make(eps2, -double(g2));
+  const Complex sum = complex_add(y1, y2);
+  row.lambda = complex_scale(complex_div(complex_sub(y1, y2), sum), 2.0);
+
+  row.prev = j - 1;
+  row.next = j + 1;
+  if (closed && j == first) row.prev = last;
+  if (closed && j == last) row.next = first;
+  row.has_prev = closed || j != first;
+  row.has_next = closed || j != last;
+
+  const double theta = g.normal_angle[j];
+  row.cos_n = std::cos(theta);
+  row.sin_n = std::sin(theta);
+
+  const Complex direction = complex_make(m.node_param[first + 1] < m.node_param[first] ? -1.0 : 1.0, 0.0);
+  row.minus_j_i = complex_mul(complex_make(0.0, -1.0), direction);
+  row.plus_j_i = complex_mul(complex_make(0.0, 1.0), direction);
+
+  row.surface_terms = !(double(m.node_z[j]) < ground_height || triple);
+  if (!row.surface_terms) return row;
+
+  // Conductances of the two half elements that meet at j, and the node area.
+  const float cp = row.has_prev ? static_cast<float>(2.0 / double(g.element_surface_resistance[row.prev])) : 0.0f;
+  const float cn = row.has_next ? static_cast<float>(2.0 / double(g.element_surface_resistance[j])) : 0.0f;
+  const float cc = static_cast<float>(double(cp) + double(cn));
+  float area = 0.0f;
+  if (row.has_prev && row.has_next)
+    area = static_cast<float>(double(g.element_half_area[row.prev]) + double(g.element_half_area[j]));
+  else if (row.has_next)
+    area = g.element_half_area[j];
+  else
+    area = g.element_half_area[row.prev];
+
+  const Complex y = complex_div(complex_make(1.0, 0.0), complex_scale(sum, 2.0 * pi * frequency * double(area)));
+  row.yp = complex_scale(y, cp);
+  row.yn = complex_scale(y, cn);
+  row.yc = complex_scale(y, cc);
+
+  // The external field's potential -E0 z enters the surface conduction like
+  // any other potential; its share goes to the right-hand side.
+  row.external = complex_mul(complex_scale(row.yc, -external_field * double(m.node_z[j])), row.plus_j_i);
+  if (row.has_prev)
+    row.external = complex_add(
+        row.external, complex_mul(complex_scale(row.yp, -external_field * double(m.node_z[row.prev])), row.minus_j_i));
+  if (row.has_next)
+    row.external = complex_add(
+        row.external, complex_mul(complex_scale(row.yn, -external_field * double(m.node_z[row.next])), row.minus_j_i));
+  return row;
+}
+
+void assemble_dielectric_row(const ProblemModel& m, const InterfaceArrays& g, int d, int j, double external_field,
+                             double frequency, const ConstantTables& tables, SystemMatrix& matrix,
+                             std::span<Complex> external_rhs) {
+  const DielectricRow row = dielectric_row(m, g, d, j, external_field, frequency);
+  const float rj = m.node_r[j], zj = m.node_z[j];
+
+  for_each_element(m, [&](int p, int q) {
+    const int mode = (p == j || p == j - 1) ? own_element_mode : near_element_mode(m, j, p, q, 0);
+    const FieldCoefficients f = field_kernel(m, rj, zj, p, q, tables, mode);
+    const float en_p = static_cast<float>(row.cos_n * f.a_s + row.sin_n * f.b_s);
+    const float en_q = static_cast<float>(row.cos_n * f.a_e + row.sin_n * f.b_e);
+    Complex row_p = complex_scale(row.lambda, en_p);
+    Complex row_q = complex_scale(row.lambda, en_q);
+    if (row.surface_terms) {
+      const PotentialCoefficients c = potential_kernel(m, rj, zj, p, q, tables);
+      row_p = complex_add(row_p, complex_mul(complex_scale(row.yc, std::fabs(c.c_s)), row.minus_j_i));
+      row_q = complex_add(row_q, complex_mul(complex_scale(row.yc, std::fabs(c.c_e)), row.minus_j_i));
+      if (row.has_prev) {
+        const PotentialCoefficients cp = potential_kernel(m, m.node_r[row.prev], m.node_z[row.prev], p, q, tables);
+        row_p = complex_add(row_p, complex_mul(complex_scale(row.yp, std::fabs(cp.c_s)), row.plus_j_i));
+        row_q = complex_add(row_q, complex_mul(complex_scale(row.yp, std::fabs(cp.c_e)), row.plus_j_i));
+      }
+      if (row.has_next) {
+        const PotentialCoefficients cn = potential_kernel(m, m.node_r[row.next], m.node_z[row.next], p, q, tables);
+        row_p = complex_add(row_p, complex_mul(complex_scale(row.yn, std::fabs(cn.c_s)), row.plus_j_i));
+        row_q = complex_add(row_q, complex_mul(complex_scale(row.yn, std::fabs(cn.c_e)), row.plus_j_i));
+      }
+    }
+    matrix.at(j, p) = complex_add(matrix.at(j, p), row_p);
+    matrix.at(j, q) = complex_add(matrix.at(j, q), row_q);
+  });
+  external_rhs[j] = row.surface_terms ? row.external : Complex{};
+}
+
+}  // namespace
+
+bool is_triple_point(const ProblemModel& m, int j) {
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    if (m.boundary_type[b] == 2) continue;
+    for (int k = m.boundary_node_range[3 * b]; k <= m.boundary_node_range[3 * b + 2]; ++k) {
+      const double dr = double(m.node_r[j]) - double(m.node_r[k]);
+      const double dz = double(m.node_z[j]) - double(m.node_z[k]);
+      if (dr * dr + dz * dz <= triple_point_distance2) return true;
+    }
+  }
+  return false;
+}
+
+void assemble_system(const ProblemModel& m, const InterfaceArrays& interfaces, double external_field,
+                     double frequency, const ConstantTables& tables, SystemMatrix& matrix,
+                     std::span<Complex> external_rhs) {
+  for (int d = 0; d <= m.last_boundary; ++d) {
+    if (m.boundary_type[d] != 2) {
+      assemble_conductor_rows(m, d, tables, matrix);
+      continue;
+    }
+    for (int j = m.boundary_node_range[3 * d]; j <= m.boundary_node_range[3 * d + 2]; ++j)
+      assemble_dielectric_row(m, interfaces, d, j, external_field, frequency, tables, matrix, external_rhs);
+  }
+}

@@ -1,0 +1,43 @@
+// Assembly of the dense system whose unknowns are the surface charge
+// densities over eps0 at the nodes (column n and row n belong to node n).
+//
+// Row of a node, by the type of its boundary:
+//  - known-potential conductor: potential at the node due to all charges;
+//  - floating conductor: potential at the next node minus potential at the
+//    node; at its last node the total charge of the conductor;
+//  - dielectric interface: continuity of the normal total current density
+//    (conduction and displacement) with conduction along the interface
+//    through its surface resistance: lambda times the normal field at the
+//    node plus the surface-conduction term (the density itself, the
+//    diagonal 1, is added by the set-up).
+// The assembly only adds to columns 0 to last_node of rows 0 to last_node
+// (the matrix must be zero-filled first); the right-hand side is the
+// set-up's, except for the external-field share of the surface conduction.
+#pragma once
+
+#include <span>
+
+#include "solver/numerics/complex.h"
+#include "solver/numerics/constant_tables.h"
+#include "solver/numerics/system_matrix.h"
+#include "solver/problem/problem_model.h"
+
+// What the boundary geometry stage derived from the contours.
+struct InterfaceArrays {
+  std::span<const float> normal_angle;                // per node, rad in [0, 2 pi), into dielectric 1
+  std::span<const float> element_half_area;           // per element, m^2 (planar: m per unit depth)
+  std::span<const float> element_surface_resistance;  // per element, Ohm
+};
+
+// model: also vol_rho1, vol_rho2 per node (Ohm.m), permittivities per
+// boundary. external_field: V/m along +z; frequency: Hz (non-zero).
+// Writes matrix (adds) and external_rhs (per node of a dielectric boundary,
+// V/m: written, not added; other entries untouched).
+void assemble_system(const ProblemModel& model, const InterfaceArrays& interfaces, double external_field,
+                     double frequency, const ConstantTables& tables, SystemMatrix& matrix,
+                     std::span<Complex> external_rhs);
+
+// True if dielectric node j coincides (squared distance 1e-7 m^2 or less)
+// with a node of a conductor boundary: a triple point, whose row carries no
+// material data.
+bool is_triple_point(const ProblemModel& model, int j);

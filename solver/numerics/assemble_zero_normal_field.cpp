@@ -1,0 +1,45 @@
+#include "solver/numerics/assemble_zero_normal_field.h"
+
+#include <cmath>
+
+#include "solver/numerics/assemble_conductor_rows.h"
+#include "solver/numerics/coefficient_kernels.h"
+#include "solver/numerics/element_order.h"
+#include "solver/numerics/near_element_mode.h"
+
+namespace {
+
+// The two elements meeting at the row's own node are integrated on one interval.
+constexpr int own_element_mode = 2;
+
+void assemble_zero_field_row(const ProblemModel& m, const InterfaceArrays& g, int j, const ConstantTables& tables,
+                             SystemMatrix& matrix) {
+  // A triple point carries no condition of its own beyond the diagonal.
+  const bool triple = is_triple_point(m, j);
+  const double theta = g.normal_angle[j];
+  const double cos_n = std::cos(theta), sin_n = std::sin(theta);
+  const float rj = m.node_r[j], zj = m.node_z[j];
+  for_each_element(m, [&](int p, int q) {
+    const int mode = (p == j || p == j - 1) ? own_element_mode : near_element_mode(m, j, p, q, 0);
+    const FieldCoefficients f = field_kernel(m, rj, zj, p, q, tables, mode);
+    const float v_p = triple ? 0.0f : static_cast<float>(2.0 * (cos_n * f.a_s + sin_n * f.b_s));
+    const float v_q = triple ? 0.0f : static_cast<float>(2.0 * (cos_n * f.a_e + sin_n * f.b_e));
+    matrix.at(j, p) = complex_add(matrix.at(j, p), complex_make(v_p, 0.0));
+    matrix.at(j, q) = complex_add(matrix.at(j, q), complex_make(v_q, 0.0));
+  });
+}
+
+}  // namespace
+
+void assemble_zero_normal_field(const ProblemModel& m, const InterfaceArrays& interfaces, double /*external_field*/,
+                                double /*frequency*/, const ConstantTables& tables, SystemMatrix& matrix,
+                                std::span<Complex> /*external_rhs*/) {
+  for (int d = 0; d <= m.last_boundary; ++d) {
+    if (m.boundary_type[d] != 2) {
+      assemble_conductor_rows(m, d, tables, matrix);
+      continue;
+    }
+    for (int j = m.boundary_node_range[3 * d]; j <= m.boundary_node_range[3 * d + 2]; ++j)
+      assemble_zero_field_row(m, interfaces, j, tables, matrix);
+  }
+}

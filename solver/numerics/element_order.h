@@ -1,0 +1,31 @@
+// The order in which every row of the system visits the elements: boundary
+// by boundary, and within a boundary by start node. The order fixes the
+// order of the additions into each matrix entry, so it is part of the result.
+#pragma once
+
+#include "solver/problem/problem_model.h"
+
+// Calls visit(p, q) for every element: p its start node, q its end node
+// (p + 1, or the first node for the closing element of a closed boundary).
+template <class Visit>
+void for_each_element(const ProblemModel& m, Visit&& visit) {
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    const int first = m.boundary_node_range[3 * b];
+    const int last_element = m.boundary_node_range[3 * b + 1];
+    for (int p = first; p <= last_element; ++p) {
+      const int q = (m.boundary_closed[b] == 1 && p == last_element) ? first : p + 1;
+      visit(p, q);
+    }
+  }
+}
+
+// The same for the elements of boundary b only.
+template <class Visit>
+void for_each_element_of(const ProblemModel& m, int b, Visit&& visit) {
+  const int first = m.boundary_node_range[3 * b];
+  const int last_element = m.boundary_node_range[3 * b + 1];
+  for (int p = first; p <= last_element; ++p) {
+    const int q = (m.boundary_closed[b] == 1 && p == last_element) ? first : p + 1;
+    visit(p, q);
+  }
+}

@@ -1,0 +1,32 @@
+#include "solver/numerics/near_element_mode.h"
+
+#include <cmath>
+
+#include "solver/numerics/coefficient_kernels.h"
+#include "solver/problem/geometric_measures.h"
+
+namespace {
+
+// Closer than this share of the element length: 30 sub-intervals.
+constexpr double medium_distance_share = 0.1;
+// Closer than this share: 150 sub-intervals.
+constexpr double fine_distance_share = 0.01;
+// An angle this much beyond a right angle puts the foot of the
+// perpendicular outside the element.
+constexpr double right_angle_margin = 1e-6;
+
+}  // namespace
+
+int near_element_mode(const ProblemModel& m, int j, int p, int q, int mode) {
+  const float rj = m.node_r[j], zj = m.node_z[j];
+  const float rp = m.node_r[p], zp = m.node_z[p];
+  const float rq = m.node_r[q], zq = m.node_z[q];
+  const double d = point_line_distance(rp, rq, rj, zp, zq, zj).distance;
+  const double length = element_length(p, m);
+  if (!(medium_distance_share * length > d)) return mode;
+  const double pi = 4.0 * std::atan(1.0);
+  const double angle_at_q = point_line_distance(rp, rj, rq, zp, zj, zq).angle;
+  const double angle_at_p = point_line_distance(rq, rj, rp, zq, zj, zp).angle;
+  if (angle_at_q - pi / 2.0 >= right_angle_margin || angle_at_p - pi / 2.0 >= right_angle_margin) return mode;
+  return d < fine_distance_share * length ? integration_mode_fine : integration_mode_medium;
+}

@@ -1,0 +1,40 @@
+#include "solver/numerics/prepare_kernel_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Directions within this of 0 or pi/2 are integrated along r or z and keep
+// their angle.
+constexpr double axis_direction_tolerance = 0.001;
+
+}  // namespace
+
+// A junction element's stored angle is the one its segment was described
+// with (for example 135 degrees); the kernels integrate an angled element
+// over z with r following through 1/tan, which only needs the tangent.
+// Taking the angle from the element's own end points keeps that tangent and
+// brings the value into (-pi/2, pi/2), where the tests against 0 and pi/2
+// see it.
+void prepare_kernel_geometry(ProblemModel& m) {
+  const double pi = 4.0 * std::atan(1.0);
+  if (m.geometry == 1)
+    for (int n = 0; n <= m.last_node; ++n)
+      if (m.node_r[n] < 0.0f) m.node_r[n] = 0.0f;
+  for (int b = 0; b <= m.last_boundary && b < static_cast<int>(m.junction_element.size()); ++b) {
+    const auto& elements = m.junction_element[b];
+    const int last = std::min<int>(m.last_junction[b], static_cast<int>(elements.size()) - 1);
+    for (int j = 0; j <= last; ++j) {
+      const int s = elements[j];
+      if (s < 0 || s > m.last_node || m.element_type[s] != 1) continue;
+      const double alpha = m.element_angle_zc[s];
+      if (std::fabs(alpha) <= axis_direction_tolerance || std::fabs(alpha - pi / 2.0) <= axis_direction_tolerance)
+        continue;
+      const int e = element_end(m, s).node;
+      const double dz = double(m.node_z[e]) - double(m.node_z[s]);
+      const double dr = double(m.node_r[e]) - double(m.node_r[s]);
+      m.element_angle_zc[s] = static_cast<float>(std::atan(dz / dr));
+    }
+  }
+}

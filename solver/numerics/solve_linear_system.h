@@ -1,0 +1,28 @@
+// Gaussian elimination with partial pivoting by complex modulus on the
+// augmented system, in single-precision complex arithmetic, followed by back
+// substitution. The arithmetic is fixed operation by operation, so that any
+// faster version can be checked against this one bit for bit.
+#pragma once
+
+#include <span>
+
+#include "solver/numerics/complex.h"
+#include "solver/numerics/system_matrix.h"
+
+// A last pivot of smaller modulus (or not a number) means no solution.
+inline constexpr float smallest_last_pivot = 1e-8f;
+
+struct LinearSolveOutcome {
+  bool solved = false;
+  float last_pivot_modulus = 0.0f;  // |a[n][n]| after the elimination
+  // First column whose candidate pivots were all exactly zero (or whose
+  // pivot was not a number) during the elimination, -1 if none: the density
+  // of that node is not fixed by the equations.
+  int first_singular_column = -1;
+};
+
+// matrix: rows 0..n, columns 0..n the coefficients (per node), column n + 1
+// the right-hand side; stride at least n + 2. Destroyed: afterwards it holds
+// the reduced system. charge_density: per node, written (entries 0..n) only
+// when the system is solved, otherwise left as it is. Prints nothing.
+LinearSolveOutcome solve_linear_system(SystemMatrix& matrix, std::span<Complex> charge_density, int n);

@@ -1,0 +1,47 @@
+#include "solver/run/create_system_matrix.h"
+
+#include <cstdio>
+#include <string>
+
+#include <unistd.h>
+
+#include "solver/run/run_error.h"
+
+namespace {
+
+// Rows and entries per row beyond the nodes: the right-hand-side column and
+// the evaluation slots share the per-node margin.
+constexpr int node_margin = 5;
+
+std::string size_text(double bytes) {
+  const double mib = bytes / (1024.0 * 1024.0);
+  const bool gib = mib >= 1024.0;
+  std::string text(48, '\0');
+  const int length = std::snprintf(text.data(), text.size(), "%.1f %s", gib ? mib / 1024.0 : mib, gib ? "GiB" : "MiB");
+  text.resize(length > 0 ? std::size_t(length) : 0);
+  return text;
+}
+
+// Physical memory of the machine in bytes, 0 if it cannot be told.
+double physical_memory_bytes() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return 0.0;
+  return double(pages) * double(page_size);
+}
+
+}  // namespace
+
+std::uint64_t system_matrix_bytes(int last_node) {
+  const std::uint64_t n = std::uint64_t(last_node + node_margin);
+  return n * n * sizeof(Complex);
+}
+
+SystemMatrix create_system_matrix(int last_node) {
+  const double needed = double(system_matrix_bytes(last_node));
+  const double available = physical_memory_bytes();
+  if (available > 0.0 && needed > available)
+    throw RunError("\nError: the system of " + std::to_string(last_node + 1) + " nodes needs " + size_text(needed) +
+                   " of memory for its matrix, more than this machine has (" + size_text(available) + ").\n");
+  return make_system_matrix(last_node + node_margin);
+}
