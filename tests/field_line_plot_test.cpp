@@ -1,0 +1,102 @@
+// Run mode 6 end to end: the start point typed on standard input, the line
+// in "norvex.fld", against the exact field of the sphere above the plane.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "tests/plot_run_fixtures.h"
+#include "tests/solved_sphere_example.h"
+#include "tests/test_support.h"
+
+namespace {
+
+const double pi = 4.0 * std::atan(1.0);
+
+constexpr const char* start_prompt = "\n  Enter starting point co-ordinates ( rst  zst )  =   ";
+
+struct Row {
+  double r = 0, z = 0, e = 0;
+};
+
+std::vector<Row> field_line_rows(const std::filesystem::path& file) {
+  std::vector<Row> rows;
+  for (const std::string& line : test_support::read_lines(file)) {
+    const std::vector<double> v = plot_runs::numbers_of(line);
+    EXPECT_EQ(v.size(), 3u) << line;
+    if (v.size() == 3) rows.push_back(Row{v[0], v[1], v[2]});
+  }
+  return rows;
+}
+
+class SphereFieldLinePlot : public solved_sphere::SolvedSphere {};
+
+TEST_F(SphereFieldLinePlot, field_line_near_the_sphere_runs_from_the_sphere_to_the_ground_plane) {
+  const auto run = run_option("6", "1.1 2.0\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  // The plane z = 0 is no boundary of the problem: there is no grounded
+  // electrode, which the user is told.
+  EXPECT_NE(run.out.find(start_prompt), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("No electrode at zero potential"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n... Tracing field line  ....    ..... Done \n\n"), std::string::npos) << run.out;
+
+  const std::vector<Row> rows = field_line_rows(dir / "norvex.fld");
+  ASSERT_GT(rows.size(), 100u);
+  const double step = 0.01;  // a hundredth of the node box's r extent
+  const auto distance_from_sphere = [](const Row& p) {
+    return std::hypot(p.r, p.z - solved_sphere::centre_height) - solved_sphere::radius;
+  };
+  // Live end first: on the sphere within a step; ground end last: on the plane within a step.
+  EXPECT_NEAR(distance_from_sphere(rows.front()), 0.0, step);
+  EXPECT_GE(rows.back().z, 0.0);
+  EXPECT_LT(rows.back().z, step);
+  // The typed point is on the line.
+  bool start_seen = false;
+  for (const Row& p : rows) start_seen = start_seen || (std::fabs(p.r - 1.1) < 1e-6 && std::fabs(p.z - 2.0) < 1e-6);
+  EXPECT_TRUE(start_seen);
+
+  // Every step runs along the exact field (away from the sphere, towards
+  // the plane), and the field strength written is the exact one. The ends
+  // are left out: they are midpoints or copy their neighbour's strength.
+  for (std::size_t k = 1; k + 2 < rows.size(); ++k) {
+    const Row& a = rows[k];
+    const Row& b = rows[k + 1];
+    const solved_sphere::ExactField f = exact.at(0.5 * (a.r + b.r), 0.5 * (a.z + b.z));
+    const double cosine = ((b.r - a.r) * f.er + (b.z - a.z) * f.ez) / (std::hypot(b.r - a.r, b.z - a.z) * f.magnitude());
+    ASSERT_GT(cosine, std::cos(3.0 * pi / 180.0)) << "step " << k << " at " << a.r << " " << a.z;
+    const double e = exact.at(b.r, b.z).magnitude();
+    ASSERT_NEAR(b.e, e, 0.02 * e) << "point " << k + 1 << " at " << b.r << " " << b.z;
+  }
+}
+
+TEST_F(SphereFieldLinePlot, end_of_input_before_the_start_point_writes_an_empty_line) {
+  test_support::write_file(dir / "norvex.fld", "0.0   0.0   0.0\n");
+  const auto run = run_option("6", "");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("End of input"), std::string::npos) << run.out;
+  EXPECT_EQ(test_support::read_file(dir / "norvex.fld"), "");
+}
+
+TEST(GroundedStripFieldLinePlot, field_line_ends_on_the_grounded_electrode_at_its_potential) {
+  // A square conductor at 100 V about (1.6, 1.5) and a grounded strip at
+  // y = 0.3 below it (planar): a line from under the square ends on the
+  // strip, not on the plane y = 0 beneath it.
+  const plot_runs::SolvedProblem solved(
+      "0 0 0 0.0\n2\n1 1\n"
+      "1 4 100.0\n"
+      "5 10 1.2 1.1 2.0 1.1\n5 10 2.0 1.1 2.0 1.9\n5 10 2.0 1.9 1.2 1.9\n5 10 1.2 1.9 1.2 1.1\n"
+      "0 1 0.0\n1 20 0.3 0.5 2.7\n",
+      2);
+  const auto run = solved.run("6", "1.6 0.7\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.find("No electrode"), std::string::npos) << run.out;
+  const std::vector<Row> rows = field_line_rows(solved.dir / "norvex.fld");
+  ASSERT_GT(rows.size(), 10u);
+  const double step = 0.0032;  // a five-hundredth of the node box's z extent, 1.6 m
+  EXPECT_NEAR(rows.front().z, 1.1, step);
+  EXPECT_NEAR(rows.back().z, 0.3, step);
+  EXPECT_NEAR(rows.back().r, 1.6, 0.05);
+}
+
+}  // namespace
