@@ -137,8 +137,10 @@ ArrowScale arrow_scale(const RunState& run, float enlargement) {
   double span = 1e6;
   if (std::fabs(zmax - zmin) > extent_tolerance) span = zmax - zmin;
   if (rmax - rmin < span && std::fabs(rmax - rmin) > extent_tolerance) span = rmax - rmin;
+  // Planar arrangements (any geometry code but the axisymmetric 1) spread
+  // out in both directions: half the arrow size.
   double unit = span / 10.0;
-  if (m.geometry == 0) unit /= 2.0;
+  if (m.geometry != 1) unit /= 2.0;
   ArrowScale scale;
   scale.vector_unit = static_cast<float>(unit * enlargement);
   const std::size_t q = static_cast<std::size_t>(run.max_stress_node);
