@@ -29,9 +29,10 @@ SolverResults read_solver_results(const DriverSettings& settings) {
   if (settings.charge_iterate == 1) {
     const std::size_t nodes = charge_node_count(settings);
     r.areas = read_value_column("norvex.ara", nodes, "node areas",
-                                "charge can only accumulate on dielectric boundaries");
+                                "the solver writes them only for nodes of dielectric boundaries, "
+                                "not for the last node of an open one");
     r.normal_fields = read_value_column("norvex.en", nodes, "normal fields",
-                                        "the solver writes normal fields only for complex field types");
+                                        "the solver writes them only for nodes of dielectric boundaries");
   }
   return r;
 }

@@ -68,12 +68,12 @@ TangentialFile read_tangential_file(const std::string& name, const std::vector<i
 }
 
 std::vector<float> read_value_column(const std::string& name, std::size_t needed,
-                                     const std::string& what, const std::string& empty_hint) {
+                                     const std::string& what, const std::string& hint) {
   WordStream s = read_word_stream(name);
   const std::size_t available = s.words.size();
   if (available < needed)
     fail(s, "holds " + std::to_string(available) + " " + what + " but the node ranges need " +
-                std::to_string(needed) + (available == 0 && !empty_hint.empty() ? " (" + empty_hint + ")" : ""));
+                std::to_string(needed) + (hint.empty() ? "" : " (" + hint + ")"));
   std::vector<float> values(needed);
   for (std::size_t i = 0; i < needed; ++i) values[i] = read_float(s, what + " " + std::to_string(i + 1));
   return values;

@@ -39,7 +39,7 @@ TangentialFile read_tangential_file(const std::string& name, const std::vector<i
                                     const std::vector<int>& last);
 
 // The first `needed` numbers of a one-column file ("norvex.ara": m^2,
-// "norvex.en": V/m). `what` names the values in messages; `empty_hint`, if
-// not empty, is added to the message when the file holds no value at all.
+// "norvex.en": V/m). `what` names the values in messages; `hint`, if not
+// empty, is added to the message when the file holds too few of them.
 std::vector<float> read_value_column(const std::string& name, std::size_t needed,
-                                     const std::string& what, const std::string& empty_hint = "");
+                                     const std::string& what, const std::string& hint = "");

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -48,7 +49,7 @@ struct Iterations {
 
 std::string driver_settings(const Iterations& it) {
   std::ostringstream s;
-  s << "capacitor iteration test\n1\nnull 0\npoint 0\nain 0\n"
+  s << "capacitor iteration test run\n1\nnull 0\npoint 0\nain 0\n"
     << "vol " << it.vol << "\nnv 1\nb: 2\ncomponent 1\nvstep " << it.history_step << "\n"
     << "sur " << it.sur << "\nns 1\nr: " << it.sur_range << "\nsstep " << it.history_step << "\n"
     << "charge " << it.charge << "\nnc 1\nn: " << it.charge_range << "\n"
@@ -180,7 +181,7 @@ TEST(DriverIteratesSolver, volume_resistivity_of_the_lower_layer_settles_in_a_fe
   for (int d = 1; d < runs; ++d) {
     SCOPED_TRACE(::testing::Message() << "iteration " << d);
     // Run d used the resistivity that iteration d - 1 took from the table.
-    EXPECT_NEAR(s[d], lower_field(rho[d - 1]), 0.01 * s[d]);
+    EXPECT_NEAR(s[d], lower_field(rho[d - 1]), 0.005 * s[d]);
     EXPECT_NEAR(rho[d], 1e9 - 9e8 * s[d] / 40.0, 1e-4 * rho[d]);
   }
   EXPECT_LE(std::abs(s[runs - 1] - s[runs - 2]), 0.01 * s[runs - 2]);
@@ -210,10 +211,12 @@ TEST(DriverIteratesSolver, surface_resistivity_follows_the_tangential_stress_of_
   EXPECT_EQ(stresses.begin()->first, 44);
   EXPECT_EQ(rhos.begin()->first, 45);
   EXPECT_EQ(rhos.rbegin()->first, 50);
-  const int runs = last_reported_iteration(dir / "norvex.out");
-  EXPECT_GE(runs, 2);
-  EXPECT_LE(runs, 4);
-  const std::size_t columns = runs == 3 ? 2 : (runs == 2 ? 2 : 3);  // iterations 0, 2, (last)
+  // Surface conduction of these resistivities is far below the displacement
+  // current, so the stresses of the second run equal the first: converged
+  // at the first comparison. With history step 2 the columns are iteration
+  // 0 and the last iteration, 1, which is always written.
+  ASSERT_EQ(last_reported_iteration(dir / "norvex.out"), 2);
+  const std::size_t columns = 2;
   const double tangential = 50.0 * std::sin(std::atan(1.0 / 12.0));
   for (const auto& [element, values] : stresses) {
     SCOPED_TRACE(::testing::Message() << "element " << element);
@@ -221,10 +224,15 @@ TEST(DriverIteratesSolver, surface_resistivity_follows_the_tangential_stress_of_
     const std::vector<double>& rho = rhos.at(element + 1);
     ASSERT_EQ(rho.size(), columns);
     for (std::size_t c = 0; c < columns; ++c) {
-      EXPECT_NEAR(values[c], tangential, 0.02 * tangential);
-      EXPECT_NEAR(rho[c], 1e14 + (1e10 - 1e14) * values[c] / 10.0, 1e-4 * 1e14);
+      EXPECT_NEAR(values[c], tangential, 0.005 * tangential);
+      EXPECT_NEAR(rho[c], 1e14 + (1e10 - 1e14) * values[c] / 10.0, 1e-5 * 1e14);
     }
   }
+  // The last run used the resistivities of the iteration before it, element
+  // by element: its listing shows element 44 with the value the driver wrote.
+  char listed[80];
+  std::snprintf(listed, sizeof listed, "Element =    44\tSur-Rho = %e\t", rhos.at(45)[0]);
+  EXPECT_NE(read_file(dir / "norvex.out").find(listed), std::string::npos) << listed;
   EXPECT_TRUE(exchange_files_left(dir.path()).empty()) << exchange_files_left(dir.path())[0];
 }
 
@@ -255,9 +263,8 @@ TEST(DriverIteratesSolver, charge_accumulates_until_the_lower_normal_field_vanis
     previous_charge.push_back(charge);
   }
   EXPECT_NEAR(normal_field[0], kVoltage / (2 * kLayer), 0.01 * kVoltage / 2);
-  EXPECT_NEAR(normal_field[1], 0.5 * normal_field[0], 0.1 * normal_field[0]);
-  EXPECT_GT(normal_field[2], 0.0);
-  EXPECT_LT(normal_field[2], 0.6 * normal_field[1]);
+  EXPECT_NEAR(normal_field[1], 0.5 * normal_field[0], 0.02 * normal_field[0]);
+  EXPECT_NEAR(normal_field[2], 0.5 * normal_field[1], 0.02 * normal_field[1]);
 
   // Run to convergence (5 % of the first normal field).
   ScratchDir dir;
@@ -273,11 +280,31 @@ TEST(DriverIteratesSolver, charge_accumulates_until_the_lower_normal_field_vanis
   const int runs = last_reported_iteration(dir / "norvex.out");
   EXPECT_GE(runs, 4);
   EXPECT_LE(runs, 8);
+  // Halving the field each run leaves 1 / 2^runs of the way to the end state.
   const double end_state = -kEps0 * kVoltage / kLayer * area / 1e-12;  // pC
-  EXPECT_NEAR(read_charges(dir / "norvex.qout").at(kMiddleNode), end_state, 0.05 * std::abs(end_state));
+  const double reached = end_state * (1.0 - std::pow(0.5, runs));
+  EXPECT_NEAR(read_charges(dir / "norvex.qout").at(kMiddleNode), reached, 0.005 * std::abs(end_state));
   // The solver's next run would start from these charges: one record per node.
   const std::vector<std::string> qin = read_lines(dir / "norvex.qin");
   ASSERT_EQ(qin.size(), 22u);
   EXPECT_EQ(qin[0], "42\t42");
   EXPECT_TRUE(exchange_files_left(dir.path()).empty()) << exchange_files_left(dir.path())[0];
+}
+
+// Charge accumulates only on dielectric boundaries: a node range that reaches
+// into the electrode finds too few node areas, and the driver says so.
+TEST(DriverIteratesSolver, charge_range_reaching_into_a_conductor_is_refused) {
+  SKIP_UNLESS_SOLVER_READY();
+  ScratchDir dir;
+  write_problem(dir.path(), capacitor(0.0, 1.0, 1.0, 1.0, 1.0));
+  Iterations it;
+  it.charge = 1;
+  it.charge_range = "38 52";
+  write_file(dir / "vferrin.in", driver_settings(it));
+  const ProgramResult r = run_driver(dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("norvex.ara: holds 12 node areas but the node ranges need 15"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Iteration 1 failed"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "norvex.qout"));
 }

@@ -144,12 +144,12 @@ TEST(IterationUpdates, missing_normal_fields_are_named) {
   WorkingDir here(dir.path());
   write_file(dir / "norvex.en", "");
   try {
-    read_value_column("norvex.en", 4, "normal fields", "none for field type 0");
+    read_value_column("norvex.en", 4, "normal fields", "only for dielectric nodes");
     FAIL() << "empty file accepted";
   } catch (const DriverError& e) {
     EXPECT_STREQ(e.what(),
                  "Solver result file norvex.en: holds 0 normal fields but the node ranges need 4 "
-                 "(none for field type 0)\n");
+                 "(only for dielectric nodes)\n");
   }
 }
 
