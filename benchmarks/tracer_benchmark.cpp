@@ -1,0 +1,134 @@
+// Times the line tracers of the post-processing options on the sphere above
+// the ground plane discretised into about 1000 nodes: one equipotential line
+// (start search and tracing) and one field line (both halves).
+//
+//   tracer_benchmark [ELEMENTS]     (default 999, i.e. 1000 nodes)
+//
+// The problem is solved in a scratch directory by the stages of a solving
+// run (charges and node results), and the tracers run on the result, as in
+// "ferrinl 3" and "ferrinl 6". The point counts are printed as a check that
+// every run traced the same lines.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "solver/evaluation/field_at_point.h"
+#include "solver/plots/field_probe.h"
+#include "solver/plots/find_equipotential_start.h"
+#include "solver/plots/plot_extent.h"
+#include "solver/plots/trace_equipotential_line.h"
+#include "solver/plots/trace_field_line.h"
+#include "solver/problem/read_problem.h"
+#include "solver/run/compute_boundary_geometry.h"
+#include "solver/run/read_iteration_inputs.h"
+#include "solver/run/report_charges.h"
+#include "solver/run/report_collocation_results.h"
+#include "solver/run/run_error.h"
+#include "solver/run/run_state.h"
+#include "solver/run/set_up_and_solve.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+const double pi = 4.0 * std::atan(1.0);
+
+// Sphere of radius 1 at 100 V, centre 2 above the ground plane, one arc from
+// the lowest to the highest point.
+std::string sphere_problem(int elements) {
+  return "0 1 0 0.0\n1\n1\n0 1 100.0\n4 " + std::to_string(elements) + " 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+}
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The stages of a solving run up to the node results.
+void solve(RunState& run) {
+  run.run_mode = -1.0f;
+  read_problem(run.model, -1.0);
+  resize_after_reading(run.model);
+  const std::size_t n = std::size_t(run.model.last_node + 5);
+  run.accumulated_charge.assign(n, Complex{});
+  run.normal_angle.assign(n, 0.0f);
+  run.element_half_area.assign(n, 0.0f);
+  run.element_surface_resistance.assign(n, 0.0f);
+  run.external_rhs.assign(n, Complex{});
+  run.charge_density.assign(n, Complex{});
+  for (auto* a : {&run.node_potential, &run.node_er1, &run.node_ez1, &run.node_en1, &run.node_et1, &run.node_er2,
+                  &run.node_ez2, &run.node_en2, &run.node_et2})
+    a->assign(n, Complex{});
+  run.report = open_for_writing(report_file_name, "a");
+  read_iteration_inputs(run);
+  compute_boundary_geometry(run);
+  set_up_and_solve(run);
+  report_charges(run);
+  report_collocation_results(run);
+  close_report(run);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int elements = argc > 1 ? std::atoi(argv[1]) : 999;
+  if (elements < 2) {
+    std::fprintf(stderr, "tracer_benchmark: the element count must be at least 2\n");
+    return 1;
+  }
+  const fs::path dir = fs::temp_directory_path() / ("ferrin_tracer_benchmark_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  int status = 0;
+  try {
+    std::ofstream(dir / "norvex.in") << sphere_problem(elements);
+    RunState run;
+    solve(run);
+    LocateTable scratch = make_locate_table();
+    int evaluations = 0;
+    const FieldProbe probe = [&](float r, float z) {
+      ++evaluations;
+      return field_at_point(run, r, z, scratch);
+    };
+    const ProblemModel& model = run.model;
+    const NodeBox box = node_bounding_box(model, true);
+    const float step = tracer_base_step(box, model.geometry);
+    const SearchWindow window{0.5f * box.rmin, 1.5f * box.rmax, 0.5f * box.zmin, 1.5f * box.zmax};
+
+    // Equipotential line at 50 per cent, from the sphere.
+    Clock::time_point start_time = Clock::now();
+    const StartSearch search{0, true, 50.0f, 0.05f, 0.5 * pi, 10.0f * step};
+    const EquipotentialStart start = find_equipotential_start(probe, model, run.normal_angle, search, window);
+    if (!start.found) throw RunError("no start point for the equipotential line");
+    const LineTrace trace{start.point, start.direction, step, 2000, 0.5 * pi, false, PlanePoint{}};
+    std::vector<PlanePoint> points;
+    trace_equipotential_line(probe, trace, window, points);
+    const double equipotential_seconds = seconds_since(start_time);
+    const int equipotential_evaluations = evaluations;
+
+    // Field line through (1.1, 2.0), from the sphere to the ground plane.
+    evaluations = 0;
+    start_time = Clock::now();
+    const FieldLine line = trace_field_line(probe, PlanePoint{1.1f, 2.0f}, step, FieldLineEnds{false, 0.0f, true, 100.0f});
+    const double field_line_seconds = seconds_since(start_time);
+
+    std::printf("nodes %d\n", model.last_node + 1);
+    std::printf("equipotential line: %zu points, %d evaluations, %.3f s (%.1f us per evaluation)\n", points.size(),
+                equipotential_evaluations, equipotential_seconds, 1e6 * equipotential_seconds / equipotential_evaluations);
+    std::printf("field line:         %zu points, %d evaluations, %.3f s (%.1f us per evaluation)\n", line.points.size(),
+                evaluations, field_line_seconds, 1e6 * field_line_seconds / evaluations);
+  } catch (const RunError& e) {
+    std::fprintf(stderr, "tracer_benchmark: %s", e.what());
+    status = 1;
+  }
+  fs::current_path(previous);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return status;
+}
