@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "solver/numerics/complex.h"
+#include "solver/numerics/prepare_kernel_geometry.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/problem/problem_model.h"
 #include "solver/problem/read_problem.h"
@@ -27,7 +28,8 @@ inline const std::string mixed_interface =
     "3 2 1.0 45.0 1.0 1.5\n"
     "4 4 1.5 2.0 0.5 0.5 -90.0 0.0\n";
 
-// The model of a problem file, read and sized as a solving run does it.
+// The model of a problem file, read, sized and prepared for the kernels as a
+// solving run does it.
 inline ProblemModel read_model(const std::string& problem) {
   test_support::ScratchDir dir;
   test_support::WorkingDir here(dir.path());
@@ -35,6 +37,7 @@ inline ProblemModel read_model(const std::string& problem) {
   ProblemModel model;
   read_problem(model, -1.0);
   resize_after_reading(model);
+  prepare_kernel_geometry(model);
   return model;
 }
 
