@@ -126,8 +126,11 @@ float read_real(ProblemStream& in, const std::string& what) {
   const Token& t = next_token(in, expected);
   char* end = nullptr;
   const double v = std::strtod(t.text.c_str(), &end);
-  if (end != t.text.c_str() + t.text.size() || !std::isfinite(v) || std::fabs(v) > double(FLT_MAX))
+  if (end != t.text.c_str() + t.text.size() || !std::isfinite(v))
     reject_at(t.line, in.context + "expected " + expected + ", " + found(t));
+  if (std::fabs(v) > double(FLT_MAX))
+    reject_at(t.line, in.context + "expected " + what + " within single precision (magnitude below 3.4e38), " +
+                          found(t));
   return static_cast<float>(v);
 }
 
