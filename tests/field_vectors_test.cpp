@@ -145,6 +145,53 @@ TEST_F(FieldVectors, input_ending_before_the_interval_leaves_an_empty_table) {
   EXPECT_EQ(read_file(dir / "norvex.vec"), "");
 }
 
+// The sphere with a flat dielectric interface across the gap: relative
+// permittivity 2 below it (side 1, to the right of the direction of
+// increasing r), 1 above it.
+class InterfaceFieldVectors : public SolvedSphere {
+ protected:
+  void SetUp() override {
+    write_file(dir / "norvex.in",
+               "0 1 0 0.0\n2\n1 2\n0 1 100.0\n4 60 0.0 2.0 1.0 1.0 -90.0 90.0\n0 1 2.0 1.0\n1 30 0.5 0.0 3.0\n");
+    write_file(dir / "fnam.in", "b1s1 b1s2 b2s1 b2s2\n");
+    const auto solved = run_program(ferrinl_path(), {"-1"}, dir.path());
+    ASSERT_EQ(solved.status, 0) << solved.err;
+  }
+};
+
+TEST_F(InterfaceFieldVectors, each_side_of_an_interface_gets_its_arrow_in_its_own_dielectric) {
+  const auto run = run_option("4", "1\n1\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<Block> blocks = read_blocks(dir / "norvex.vec");
+  ASSERT_EQ(blocks.size(), 62u) << "the sphere's 61 arrows decide";
+  constexpr double interface_z = 0.5;
+  std::array<Point, 7> last_side1{}, last_side2{};
+  for (std::size_t i = 0; i <= 30; ++i) {
+    ASSERT_EQ(blocks[i][0].size(), 3u) << "the sphere's pair, then the interface's side 1 and side 2";
+    const Point node{0.1 * double(i), interface_z};
+    last_side1 = arrow(blocks[i], 1);
+    last_side2 = arrow(blocks[i], 2);
+    for (const auto& a : {last_side1, last_side2})
+      EXPECT_NEAR(std::min(distance(a[0], node), distance(a[1], node)), 0.0, written_precision)
+          << "arrow " << i << " starts or ends at its node";
+    for (std::size_t j : {0u, 1u}) {
+      EXPECT_LE(last_side1[j].z, interface_z + written_precision) << "side 1 lies below, arrow " << i;
+      EXPECT_GE(last_side2[j].z, interface_z - written_precision) << "side 2 lies above, arrow " << i;
+    }
+  }
+  // On the axis the field is normal to the interface and the normal flux
+  // density is continuous: the field above is twice the field below.
+  const double below = distance(arrow(blocks[0], 1)[0], arrow(blocks[0], 1)[1]);
+  const double above = distance(arrow(blocks[0], 2)[0], arrow(blocks[0], 2)[1]);
+  EXPECT_NEAR(above / below, 2.0, 0.02);
+  // Beyond its last arrow the interface repeats both sides' last points.
+  for (std::size_t i = 31; i < blocks.size(); ++i)
+    for (const auto& line : blocks[i]) {
+      EXPECT_NEAR(distance(line[1], last_side1[6]), 0.0, written_precision);
+      EXPECT_NEAR(distance(line[2], last_side2[6]), 0.0, written_precision);
+    }
+}
+
 // The sphere at 100 V, phase 0, in a capacitive a.c. field: every node
 // phasor is real, so the instantaneous field at time angle theta is the
 // d.c. field times sin(theta).

@@ -143,9 +143,16 @@ ArrowScale arrow_scale(const RunState& run, float enlargement) {
   if (m.geometry != 1) unit /= 2.0;
   ArrowScale scale;
   scale.vector_unit = static_cast<float>(unit * enlargement);
-  const std::size_t q = static_cast<std::size_t>(run.max_stress_node);
-  scale.reference_stress = std::max(field_peak(run.node_er1[q], run.node_ez1[q]),
-                                    field_peak(run.node_er2[q], run.node_ez2[q]));
+  const auto highest_side = [&](int node) {
+    const std::size_t q = static_cast<std::size_t>(node);
+    return std::max(field_peak(run.node_er1[q], run.node_ez1[q]), field_peak(run.node_er2[q], run.node_ez2[q]));
+  };
+  if (run.max_stress_node >= 0 && run.max_stress_node <= m.last_node) {
+    scale.reference_stress = highest_side(run.max_stress_node);
+  } else {
+    // No valid node of maximum stress: the highest stress of any node.
+    for (int n = 0; n <= m.last_node; ++n) scale.reference_stress = std::max(scale.reference_stress, highest_side(n));
+  }
   return scale;
 }
 
