@@ -108,6 +108,13 @@ double cylinder_potential(double x, double y) {
   return 1000.0 * std::log(d2 / d1) / std::acosh(3.0);
 }
 
+// |grad V| of the cylinder's potential, by central differences.
+double cylinder_field(double x, double y) {
+  const double d = 1e-6;
+  return std::hypot(cylinder_potential(x + d, y) - cylinder_potential(x - d, y),
+                    cylinder_potential(x, y + d) - cylinder_potential(x, y - d)) / (2.0 * d);
+}
+
 TEST(CylinderEquipotentialPlot, invalid_range_lets_the_user_set_it_and_lines_close_round_the_cylinder) {
   const SolvedProblem solved(cylinder_problem, 1);
   // 20 per cent crosses every node's normal outside the node box's window
@@ -133,11 +140,8 @@ TEST(CylinderEquipotentialPlot, invalid_range_lets_the_user_set_it_and_lines_clo
     ASSERT_GT(lines[l].size(), 100u);
     for (std::size_t i = 0; i < lines[l].size(); ++i) {
       const Point p = lines[l][i];
-      const double v = cylinder_potential(p.r, p.z);
-      const double e = (cylinder_potential(p.r + 1e-6, p.z) - cylinder_potential(p.r - 1e-6, p.z)) / 2e-6;
-      const double en = (cylinder_potential(p.r, p.z + 1e-6) - cylinder_potential(p.r, p.z - 1e-6)) / 2e-6;
       // rho: the radius of the exact equipotential circle is at least 0.54 m.
-      ASSERT_NEAR(v, targets[l], tracer_bound(2.0, i, step, 0.54, std::hypot(e, en)))
+      ASSERT_NEAR(cylinder_potential(p.r, p.z), targets[l], tracer_bound(2.0, i, step, 0.54, cylinder_field(p.r, p.z)))
           << "line " << l << " point " << i << " at " << p.r << " " << p.z;
     }
   }
@@ -151,6 +155,33 @@ TEST(CylinderEquipotentialPlot, invalid_range_lets_the_user_set_it_and_lines_clo
   // The exact circle spans r 1.051 .. 2.149.
   EXPECT_NEAR(lo->r, 1.051, 0.01);
   EXPECT_NEAR(hi->r, 2.149, 0.01);
+}
+
+TEST(CylinderEquipotentialPlot, line_over_its_point_limit_ends_the_tracing_and_keeps_what_was_traced) {
+  const SolvedProblem solved(cylinder_problem, 1);
+  // 80 per cent is a circle of radius 0.734 m: 2306 steps of 2 mm, over the
+  // limit of 2000 points. The second line is not traced.
+  const auto run = solved.run("3", "2\n80\n95\nn\nn\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("\n... Tracing equipotential line 1 ....   "
+                         "\n\n** --  No. of points per line exceeds the specified limit ..... \n\n"
+                         "\n\n** --  Step size needs to be changed .....  \n\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("equipotential line 2"), std::string::npos) << run.out;
+  const auto rows = test_support::read_lines(solved.dir / "norvex.eqp");
+  ASSERT_EQ(rows.size(), 2000u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string& row = rows[i];
+    const std::vector<double> v = plot_runs::numbers_of(row);
+    ASSERT_EQ(v.size(), 4u) << row;
+    // rho: the exact circle's radius, 0.734 m.
+    ASSERT_NEAR(cylinder_potential(v[0], v[1]), 800.0, tracer_bound(2.0, i, 0.002, 0.73, cylinder_field(v[0], v[1])))
+        << row;
+    // The untraced line keeps its column, at the origin.
+    ASSERT_EQ(v[2], 0.0) << row;
+    ASSERT_EQ(v[3], 0.0) << row;
+  }
 }
 
 TEST(SquareEquipotentialPlot, line_starting_on_a_straight_electrode_closes_round_it) {
@@ -193,7 +224,12 @@ const char* const two_phase_problem =
 // Complex potentials at the points, from the typed-in point dialogue.
 std::vector<std::pair<double, double>> phasor_potentials(const SolvedProblem& solved, const std::vector<Point>& points) {
   std::string answers;
-  for (const Point& p : points) answers += std::to_string(p.r) + " " + std::to_string(p.z) + "\ny\n";
+  for (const Point& p : points) {
+    answers += std::to_string(p.r);
+    answers += ' ';
+    answers += std::to_string(p.z);
+    answers += "\ny\n";
+  }
   const auto run = solved.run("1", answers + "n\n");
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<std::pair<double, double>> potentials;
@@ -222,7 +258,10 @@ TEST(TwoPhaseEquipotentialPlot, equipotentials_at_two_time_angles_follow_the_ins
   const Angle angles[] = {{90.0, 25.0}, {0.0, 50.0 * std::sin(120.0 * pi / 180.0)}};
   std::vector<std::vector<Point>> lines;
   for (const Angle& a : angles) {
-    const auto run = solved.run("3", "1\n" + std::to_string(a.degrees) + "\n50\nn\nn\n");
+    std::string answers = "1\n";
+    answers += std::to_string(a.degrees);
+    answers += "\n50\nn\nn\n";
+    const auto run = solved.run("3", answers);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(std::string(count_prompt) + "   ? Time angle for equipotential plotting( in Degrees )  = " +
                            "   ? Per cent equipotential for line  1  = "),

@@ -26,7 +26,14 @@ struct SolvedProblem {
     test_support::write_file(dir / "norvex.in", problem);
     // The names of the per-boundary tables, both sides of every boundary.
     std::string names;
-    for (int b = 1; b <= boundaries; ++b) names += "b" + std::to_string(b) + "s1 b" + std::to_string(b) + "s2\n";
+    for (int b = 1; b <= boundaries; ++b) {
+      const std::string n = std::to_string(b);
+      names += 'b';
+      names += n;
+      names += "s1 b";
+      names += n;
+      names += "s2\n";
+    }
     test_support::write_file(dir / "fnam.in", names);
     const auto solved = test_support::run_program(test_support::ferrinl_path(), {"-1"}, dir.path());
     EXPECT_EQ(solved.status, 0) << solved.err;
