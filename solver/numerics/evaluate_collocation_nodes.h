@@ -10,8 +10,11 @@
 // conductor and dielectric nodes alike.
 //
 // Each node is evaluated on its own (the first pass writes entry M only and
-// reads no result of another node), so the nodes may be spread over threads
-// without changing a digit; the maximum is then picked in node order.
+// reads no result of another node: the points just off corners are summed as
+// free points, never blended from stored results), so the nodes may be
+// spread over threads, each with its own LocateTable, without changing a
+// digit; the maximum is then picked in node order. The triple-point pass
+// follows the first pass.
 #pragma once
 
 #include <span>
