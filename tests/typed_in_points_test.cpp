@@ -4,6 +4,7 @@
 // dialogue is known.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/report_fixtures.h"
@@ -85,6 +86,30 @@ TEST(TypedInPoints, EndOfInputAndBadInputEndOrRepeatTheQuestion) {
     const auto r = run_program(ferrinl_path(), {"1"}, dir.path(), c.input);
     EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
     EXPECT_EQ(layout_difference(dialogue_of(r.out), c.dialogue), "") << c.name << ":\n" << r.out;
+  }
+}
+
+// A stored-results run without its results file, or without the names of
+// the tables, ends with a message naming the file and status 1; what was
+// written before stays.
+TEST(StoredResultsRun, MissingFilesEndTheRunNamingThem) {
+  struct Case {
+    const char* removed;
+    const char* message;
+    bool reports_written;
+  };
+  for (const Case& c : {Case{"norvex.rsl", "Can not open file norvex.rsl for reading !\n", false},
+                        Case{"fnam.in", "Can not open file fnam.in for reading !\n", true}}) {
+    ScratchDir dir;
+    write_stored_problem(dir);
+    std::filesystem::remove(dir / c.removed);
+    const auto r = run_program(ferrinl_path(), {"7"}, dir.path());
+    EXPECT_EQ(r.status, 1) << c.removed;
+    EXPECT_EQ(r.err, c.message);
+    const std::string report = read_file(dir / "norvex.out");
+    EXPECT_EQ(report.find("**  Maximum stress in the system occurs at :") != std::string::npos, c.reports_written)
+        << c.removed;
+    EXPECT_FALSE(std::filesystem::exists(dir / "e1")) << c.removed;
   }
 }
 
