@@ -98,9 +98,9 @@ void write_tangential_stress_file(const RunState& run) {
 
 bool is_listed(const IterationSettings& s, int b) {
   if (s.vol_iterate != 1) return false;
-  const int entries = std::min(s.last_vol_boundary + 1, int(s.vol_boundaries.size()));
-  return std::find(s.vol_boundaries.begin(), s.vol_boundaries.begin() + std::max(entries, 0), b) !=
-         s.vol_boundaries.begin() + std::max(entries, 0);
+  const int entries = std::clamp(s.last_vol_boundary + 1, 0, int(s.vol_boundaries.size()));
+  const auto end = s.vol_boundaries.begin() + entries;
+  return std::find(s.vol_boundaries.begin(), end, b) != end;
 }
 
 // The records "norvex.ernt" will hold: the nodes strictly between the first
