@@ -63,7 +63,7 @@ TEST(EquipotentialTracer, line_charge_equipotential_closes_on_its_start_at_the_r
   }
 }
 
-TEST(EquipotentialTracer, start_search_ends_without_a_start_where_the_window_holds_none) {
+TEST(EquipotentialTracer, start_search_finds_the_crossing_inside_the_window_or_ends_without_one) {
   const ElectrodeCase s;
   struct Case {
     const char* what;
@@ -78,6 +78,7 @@ TEST(EquipotentialTracer, start_search_ends_without_a_start_where_the_window_hol
       {"a potential reached inside the window", 60.0f, wide_window, true},
       {"a negative potential, never reached above the ground plane", -10.0f, wide_window, false},
       {"a zero potential, only reached on the plane outside the window", 0.0f, wide_window, false},
+      {"a zero potential on the plane, inside a window down to it", 0.0f, SearchWindow{0.5f, 7.0f, -0.01f, 7.0f}, true},
       {"a crossing that lies beyond a tight window", 50.0f, tight, false},
       {"a potential above the electrode's, behind every node", 150.0f, wide_window, false},
   };
@@ -92,7 +93,9 @@ TEST(EquipotentialTracer, start_search_ends_without_a_start_where_the_window_hol
     EXPECT_EQ(start.found, c.found) << c.what;
     if (start.found) {
       EXPECT_TRUE(inside_window(c.window, start.point.x, start.point.y)) << c.what;
-      EXPECT_LT(std::fabs(s.field.potential(start.point.x, start.point.y) - c.target), 0.001 * c.target) << c.what;
+      // The tolerance, or for a zero target the crossing pinned to float precision.
+      EXPECT_LE(std::fabs(s.field.potential(start.point.x, start.point.y) - c.target), 0.001 * std::fabs(c.target) + 1e-4)
+          << c.what << " at " << start.point.x << " " << start.point.y;
     } else {
       // Each node's walk crosses the window once at most: about 70 coarse
       // steps for the wide one, over 40 nodes.
