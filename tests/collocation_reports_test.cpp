@@ -251,6 +251,9 @@ TEST(CollocationReports, NormalFieldOfChargeRangesForEveryFieldType) {
 
 TEST(CollocationReports, UnusableStoredResultsEndTheRun) {
   const std::string full = results_text(0);
+  // The maximum's line and the records of nodes 0 to 2 only.
+  std::size_t three_nodes = 0;
+  for (int line = 0; line < 1 + 9 * 3; ++line) three_nodes = full.find('\n', three_nodes) + 1;
   struct Case {
     const char* name;
     std::string contents;  // empty: no file
@@ -258,8 +261,9 @@ TEST(CollocationReports, UnusableStoredResultsEndTheRun) {
   };
   for (const Case& c :
        {Case{"missing", "", "Can not open file norvex.rsl for reading !\n"},
-        Case{"short", full.substr(0, full.size() / 2), "norvex.rsl: it ends before all nine values of node"},
-        Case{"not numbers", "4\n1.0 2.0\nabc\n", "norvex.rsl: it ends before all nine values of node 0"},
+        Case{"short", full.substr(0, three_nodes),
+             "norvex.rsl: it ends, or holds something that is not a number, before all nine values of node 3"},
+        Case{"not numbers", "4\n1.0 2.0\nabc\n", "not a number, before all nine values of node 0"},
         Case{"maximum beyond the nodes", "6\n" + full.substr(2), "norvex.rsl: the node of the maximum stress, 6,"}}) {
     ScratchDir dir;
     WorkingDir in(dir.path());

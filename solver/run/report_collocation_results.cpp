@@ -64,7 +64,8 @@ void read_stored_results(RunState& run) {
       for (std::vector<Complex>* values : records)
         if (complex_fscan(file.get(), (*values)[n]) != 2)
           throw RunError("Error in file " + std::string(results_file_name) +
-                         ": it ends before all nine values of node " + std::to_string(n) + " (the problem has " +
+                         ": it ends, or holds something that is not a number, before all nine values of node " +
+                         std::to_string(n) + " (the problem has " +
                          std::to_string(m.last_node + 1) + " nodes; was it written for another problem?).\n");
 }
 
