@@ -80,10 +80,11 @@ TEST(PhysicsAcceptance, sphere_above_plane_charge_converges_to_the_image_series)
 TEST(PhysicsAcceptance, cylinder_above_plane_line_charge_also_at_negative_x) {
   // Radius 0.5, axis 1.5 above the plane y = 0, 1000 V: the exact solution
   // is a line charge lambda = 2 pi eps0 V / acosh(h / a) and its image. The
-  // second case is the same cylinder mirrored across x = 0, where every
-  // node has negative x: in the plane x is an ordinary coordinate.
+  // other cases move the cylinder across x = 0 (half of its nodes at
+  // negative x) and mirror it (every node at negative x): in the plane x is
+  // an ordinary coordinate.
   const double exact = 2.0 * pi * eps0 * 1000.0 / std::acosh(1.5 / 0.5) * pc;
-  for (const char* centre_x : {"0.6", "-0.6"}) {
+  for (const char* centre_x : {"0.6", "0.0", "-0.6"}) {
     ScratchDir dir;
     const SolvedRun run = solve(dir, std::string("0 0 0 0.0\n1\n1\n1 1 1000.0\n4 80 ") + centre_x + " 1.5 0.5 0.5 0.0 360.0\n",
                           "b1s1 b1s2\n");
