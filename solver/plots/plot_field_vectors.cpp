@@ -44,7 +44,7 @@ int node_step_from_interval(float interval, int node_count) {
   return step > double(node_count) ? std::max(node_count, 1) : static_cast<int>(step);
 }
 
-void ask(const RunState& run, Dialogue& d) {
+void ask_vector_settings(const RunState& run, Dialogue& d) {
   std::array<float, 1> value{};
   if (!ask_floats("\n  ?  Vector size enlargement factor ( >= 1 )  =  ", value)) {
     d.input_ended = true;
@@ -190,7 +190,7 @@ ArrowPolyline field_arrow(const RunState& run, int node, int side, double theta,
 
 void plot_field_vectors(RunState& run) {
   Dialogue dialogue;
-  ask(run, dialogue);
+  ask_vector_settings(run, dialogue);
   const ProblemModel& m = run.model;
   TextFile out = open_for_writing(output_file_name);
   if (!dialogue.time_angles.empty()) {
