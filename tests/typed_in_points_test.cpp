@@ -113,4 +113,34 @@ TEST(StoredResultsRun, MissingFilesEndTheRunNamingThem) {
   }
 }
 
+// A complex field type lists both parts of every value; on the interface
+// both sides with their peak stresses.
+TEST(TypedInPoints, ComplexFieldDialogueListsPhasors) {
+  ScratchDir dir;
+  write_file(dir / "norvex.in", report_fixtures::problem_text(1));
+  write_file(dir / "norvex.q", report_fixtures::charges_text());
+  write_file(dir / "norvex.rsl", report_fixtures::results_text(1));
+  write_file(dir / "fnam.in", "e1 e2 d1 d2\n");
+  const auto r = run_program(ferrinl_path(), {"1"}, dir.path(), "1.5 0.5\ny\n0.5 0.5\nn\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string interface_phasors =
+      "\nResults of point   1 : \tr  =    1.50000\t  z  =    0.50000\n"
+      "The specified point lies on dielectric-dielectric boundary -- \n"
+      "     Potential\t\t \tEr(1) \t\t\t  Ez(1) \n"
+      "7.500000\t-2.000000\t-7.625000\t-1.750000\t7.750000\t-1.500000\t\n"
+      " Peak value of resultant stress = 10.873329 \n"
+      "     Er(2)  \t \t     Ez(2)  \n"
+      "-8.125000\t-0.750000\t8.250000\t-0.500000\t\n"
+      " Peak value of resultant stress(2) = 11.580466 \n\n";
+  const std::string electrode_phasors =
+      "\nResults of point   2 : \tr  =    0.50000\t  z  =    0.50000\n"
+      "     Potential\t\t \tEr \t\t\t  Ez \n"
+      "-3.000000\t-0.500000\t3.125000\t-0.250000\t-3.250000\t0.000000\t\n"
+      " Peak value of resultant stress = 4.512006 \n";
+  EXPECT_EQ(layout_difference(dialogue_of(r.out),
+                              prompt_1 + interface_phasors + another + prompt_2 + electrode_phasors + another),
+            "")
+      << r.out;
+}
+
 }  // namespace
