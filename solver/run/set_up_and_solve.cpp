@@ -147,7 +147,7 @@ void check_rows_before_scaling(const RunState& run) {
     }
     if (zero_row)
       no_solution("The row of " + node_text(m, n) + " is zero: its condition involves no charge at all " +
-                  "(a conductor node on the ground plane z = 0 has this row).");
+                  "(a conductor node on the ground plane " + (m.geometry == 1 ? "z" : "y") + " = 0 has this row).");
     if (complex_abs(a.at(n, n)) == 0.0f)
       no_solution("The diagonal entry of " + node_text(m, n) + " is zero, so its row cannot be scaled.");
   }
