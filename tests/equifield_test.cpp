@@ -70,6 +70,25 @@ TEST_F(Equifield, line_points_have_the_requested_intensity) {
   }
 }
 
+TEST_F(Equifield, search_reaching_the_ground_plane_keeps_the_last_point_above_it) {
+  // Below the sphere the field falls only to 72.4 V/m at the plane: the
+  // search for 70 V/m from the lowest node runs into z = 0, keeps its last
+  // point above the plane and breaks the line there.
+  ASSERT_GT(exact.at(0.0, 0.0).magnitude(), 70.0);
+  const auto run = run_option("5", "70\n1\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> lines = read_lines(dir / "norvex.eqf");
+  ASSERT_GE(lines.size(), 2u);
+  const std::vector<double> first = numbers_of(lines[0]);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0], 0.0);
+  // The outward step is a quarter of the longest element (pi / 60 m).
+  const double step = 4.0 * std::atan(1.0) / 60.0 / 4.0;
+  EXPECT_GE(first[1], 0.0);
+  EXPECT_LT(first[1], step);
+  EXPECT_EQ(lines[1], "") << "the line breaks at the plane";
+}
+
 TEST_F(Equifield, boundary_without_the_intensity_is_asked_for_again) {
   // No point of the sphere's surroundings next to it reaches 500 V/m:
   // the boundary is asked for again, and the end of the input ends the
