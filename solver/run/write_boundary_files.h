@@ -1,4 +1,7 @@
 // "norvex.etan", "norvex.ernt" and the per-boundary result tables named in "fnam.in".
+// "fnam.in" must name two files for every boundary (side 1, side 2); a
+// missing name or a table that cannot be created ends the run (RunError).
+// The count line of "norvex.ernt" is the number of records it holds.
 #pragma once
 
 #include "solver/run/run_state.h"
