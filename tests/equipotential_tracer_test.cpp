@@ -6,10 +6,18 @@
 #include <vector>
 
 #include "solver/plots/find_equipotential_start.h"
+#include "solver/plots/plot_equipotentials.h"
 #include "solver/plots/trace_equipotential_line.h"
+#include "tests/console_redirect.h"
 #include "tests/line_charge_field.h"
+#include "tests/test_support.h"
 
 namespace {
+
+using test_support::read_file;
+using test_support::read_lines;
+using test_support::ScratchDir;
+using test_support::WorkingDir;
 
 const double pi = 4.0 * std::atan(1.0);
 
@@ -148,6 +156,50 @@ TEST(EquipotentialTracer, spiral_that_misses_its_start_after_a_turn_is_not_close
   // e^(-2 pi tan 0.1) = 0.53 (the step turns inward of the circle).
   const double radius = std::hypot(double(points.back().x) - 3.0, double(points.back().y) - 3.0);
   EXPECT_NEAR(radius, std::exp(-2.0 * pi * std::tan(0.1)), 0.05);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EquipotentialDialogue, line_that_does_not_close_asks_for_a_smaller_step_and_is_retraced) {
+  // The line charge's potential with its field turned 0.6 rad: every line
+  // across it spirals in towards the charge and misses its start, whatever
+  // the step.
+  const ElectrodeCase s;
+  const FieldProbe turned = [&](float r, float z) {
+    PointField f = s.field.at(r, z);
+    const double c = std::cos(0.6), si = std::sin(0.6);
+    const float er = f.er1.re, ez = f.ez1.re;
+    f.er1 = Complex{float(c * er - si * ez), 0.0f};
+    f.ez1 = Complex{float(si * er + c * ez), 0.0f};
+    return f;
+  };
+  const ScratchDir dir;
+  const WorkingDir here(dir.path());
+  std::string out;
+  {
+    // One line at 60 per cent, no ranges; after the first failure the user
+    // doubles the step (any factor is taken), then the input ends at the
+    // second prompt.
+    ConsoleRedirect console(dir.path(), "1\n60\nn\nn\n2\n");
+    plot_equipotentials(s.model, s.normals, turned);
+    out = console.output();
+  }
+  const std::string reduce = "** --  Step size needs to be reduced .....  \n\n";
+  EXPECT_NE(out.find("\n... Tracing equipotential line 1 ....   " + reduce +
+                     "       ? Step Size Reduction factor(< 1.00) =  \n... Retracing equipotential line 1 ....   " +
+                     reduce + "       ? Step Size Reduction factor(< 2.00) =  "),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("End of input"), std::string::npos) << out;
+  EXPECT_EQ(read_file(dir / "norvex.eqp_cfg"), "1\n60.0\n");
+  // The second attempt's points, kept when the input ended: one turn of the
+  // spiral, about 2.5 m, in the doubled steps of 4 mm (not the first
+  // attempt's 2 mm, which take twice as many).
+  const auto rows = read_lines(dir / "norvex.eqp");
+  EXPECT_GT(rows.size(), 500u);
+  EXPECT_LT(rows.size(), 1200u);
 }
 
 }  // namespace

@@ -153,10 +153,12 @@ void end_with_what_was_traced(const std::vector<std::vector<PlanePoint>>& points
 }  // namespace
 
 void plot_equipotentials(RunState& run) {
-  const ProblemModel& model = run.model;
   LocateTable scratch = make_locate_table();
   const FieldProbe probe = [&run, &scratch](float r, float z) { return field_at_point(run, r, z, scratch); };
+  plot_equipotentials(run.model, run.normal_angle, probe);
+}
 
+void plot_equipotentials(const ProblemModel& model, std::span<const float> normal_angle, const FieldProbe& probe) {
   double theta = 0.5 * pi;
   LineRequests lines;
   const Answered defined = ask_lines(model, theta, lines);
@@ -200,7 +202,7 @@ void plot_equipotentials(RunState& run) {
       const bool from_low = lines.live[i] == 0 && electrodes.count > 1;
       const StartSearch search{from_low ? electrodes.low : electrodes.high, !from_low, target[i], tolerance[i], theta,
                                static_cast<float>(coarse_steps * double(step))};
-      const EquipotentialStart start = find_equipotential_start(probe, model, run.normal_angle, search, window);
+      const EquipotentialStart start = find_equipotential_start(probe, model, normal_angle, search, window);
       if (!start.found) {
         print_text("\n\n*****\t Invalid search range specified\t*****\n");
         print_text("-----\t Please modify search range  -----\n\n");
