@@ -85,7 +85,9 @@ TEST(LinearSolver, singular_systems_leave_the_densities_alone) {
     EXPECT_EQ(outcome.solved, t.solved) << t.name;
     if (t.solved) continue;
     EXPECT_EQ(outcome.first_singular_column, t.singular_column) << t.name;
-    if (t.last_pivot > 0.0f) EXPECT_FLOAT_EQ(outcome.last_pivot_modulus, t.last_pivot) << t.name;
+    if (t.last_pivot > 0.0f) {
+      EXPECT_FLOAT_EQ(outcome.last_pivot_modulus, t.last_pivot) << t.name;
+    }
     for (const Complex v : x) EXPECT_EQ(v.re, 7.0f) << t.name;
   }
 }

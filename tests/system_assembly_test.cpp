@@ -173,7 +173,9 @@ TEST(SystemAssembly, zero_normal_field_rows_do_not_depend_on_the_materials) {
       EXPECT_EQ(a.re, b.re) << j << " " << n;
       EXPECT_EQ(a.im, 0.0f);
       // Conductor rows are the full assembly's.
-      if (j <= 2) EXPECT_EQ(a.re, full.system_matrix.at(j, n).re) << j << " " << n;
+      if (j <= 2) {
+        EXPECT_EQ(a.re, full.system_matrix.at(j, n).re) << j << " " << n;
+      }
     }
     EXPECT_EQ(complex_abs(runs[0].external_rhs[j]), 0.0f);
   }
