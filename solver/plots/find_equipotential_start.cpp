@@ -15,8 +15,9 @@ constexpr float near_zero_tolerances = 10.0f;
 // the window: a crossing converges in far fewer.
 constexpr int max_refinements = 200;
 // Upper bound on the coarse steps of one walk, for a step that is tiny
-// against the window.
-constexpr double max_walk_steps = 1e5;
+// against a (typed) window: a start 1000 coarse steps, 10000 line steps, out
+// from its electrode is far beyond what a line of 2000 or 4000 points traces.
+constexpr double max_walk_steps = 1000.0;
 
 // Distance (m) of a point from the window, 0 inside.
 double distance_from_window(const SearchWindow& w, double r, double z) {
