@@ -1,0 +1,119 @@
+// The field map on the solved sphere above the ground plane: the mapped
+// potential and field against the image series, the same map from any
+// number of threads, and a results directory left as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/solved_sphere_example.h"
+#include "tests/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using solved_sphere::numbers_of;
+using test_support::read_file;
+using test_support::read_lines;
+using test_support::run_program;
+
+const std::string field_map_program = FERRIN_FIELDMAP_PATH;
+
+class FieldMap : public solved_sphere::SolvedSphere {
+ protected:
+  test_support::ProgramResult map(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> all{dir.path().string()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return run_program(field_map_program, all, dir.path().parent_path());
+  }
+
+  // Every file of the directory with its content.
+  std::map<std::string, std::string> contents() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      files[entry.path().filename().string()] = read_file(entry.path());
+    return files;
+  }
+};
+
+// Between the sphere (lowest point z = 1) and the plane, and beside the axis,
+// the map follows the exact field of the images. The 60-element sphere keeps
+// the evaluation within about 1e-4 of the series; the tolerances leave room
+// for float rounding, not for a wrong sum or a misplaced grid point.
+TEST_F(FieldMap, sphere_above_plane_potential_and_field_follow_the_image_series) {
+  const auto run = map({"--window", "0", "0.5", "0", "1", "--grid", "2", "11", "--threads", "3"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto lines = read_lines(dir / "norvex.map");
+  ASSERT_EQ(lines.size(), 1u + 2u * 11u);
+  EXPECT_EQ(numbers_of(lines[0]), (std::vector<double>{2, 11}));
+  for (int iz = 0; iz < 11; ++iz)
+    for (int ir = 0; ir < 2; ++ir) {
+      const auto v = numbers_of(lines[1 + iz * 2 + ir]);
+      ASSERT_EQ(v.size(), 4u) << lines[1 + iz * 2 + ir];
+      const double r = 0.5 * ir, z = 0.1 * iz;
+      EXPECT_NEAR(v[0], r, 1e-6);
+      EXPECT_NEAR(v[1], z, 1e-6);
+      if (iz == 10 && ir == 0) {
+        EXPECT_NEAR(v[2], solved_sphere::potential, 1e-3) << "the sphere's lowest node";
+        continue;
+      }
+      const auto images = exact.at(r, z);
+      EXPECT_NEAR(v[2], images.potential, 0.02) << "r = " << r << ", z = " << z;
+      EXPECT_NEAR(v[3], images.magnitude(), 2e-4 * images.magnitude()) << "r = " << r << ", z = " << z;
+    }
+}
+
+// Each point is evaluated on its own and written in grid order: one thread
+// and four give the same bytes. Nothing but the map is written to the
+// directory: the listing and the stored results stay as the solving run left them.
+TEST_F(FieldMap, map_is_independent_of_threads_and_touches_only_its_table) {
+  const auto before = contents();
+  const auto one = map({"--grid", "23", "31", "--threads", "1"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  const std::string single = read_file(dir / "norvex.map");
+  const auto four = map({"--grid", "23", "31", "--threads", "4"});
+  ASSERT_EQ(four.status, 0) << four.err;
+  EXPECT_EQ(read_file(dir / "norvex.map"), single);
+
+  auto after = contents();
+  EXPECT_EQ(after.erase("norvex.map"), 1u);
+  EXPECT_EQ(after, before);
+  // The default window starts at the axis and the ground plane and holds the sphere (top at z = 3).
+  const auto lines = read_lines(dir / "norvex.map");
+  ASSERT_EQ(lines.size(), 1u + 23u * 31u);
+  const auto first = numbers_of(lines[1]), last = numbers_of(lines.back());
+  EXPECT_EQ(first[0], 0.0);
+  EXPECT_EQ(first[1], 0.0);
+  EXPECT_GT(last[0], 1.0);
+  EXPECT_GT(last[1], 3.0);
+}
+
+// Bad requests end with status 1 and say what was wrong; no map is written.
+TEST_F(FieldMap, bad_requests_are_refused_with_a_message) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string remove;   // a stored file taken away first
+    std::string message;  // part of the error text
+  };
+  const std::vector<Case> cases = {
+      {{"--grid", "1", "10"}, "", "--grid 1 is out of range"},
+      {{"--window", "0", "1", "2"}, "", "--window needs 4 values"},
+      {{"--window", "0", "1", "-1", "2"}, "", "below the ground plane"},
+      {{"--window", "-1", "1", "0", "2"}, "", "left of the axis"},
+      {{"--window", "0", "x", "0", "2"}, "", "expects numbers"},
+      {{"--threads", "0"}, "", "--threads 0 is out of range"},
+      {{"--colour"}, "", "unknown option --colour"},
+      {{}, "norvex.rsl", "norvex.rsl"},
+  };
+  for (const auto& c : cases) {
+    if (!c.remove.empty()) fs::remove(dir / c.remove);
+    const auto run = map(c.arguments);
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "norvex.map")) << c.message;
+  }
+}
+
+}  // namespace

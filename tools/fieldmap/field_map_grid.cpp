@@ -1,0 +1,54 @@
+#include "tools/fieldmap/field_map_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Margin around the nodes' extent, as a fraction of its larger side: enough
+// to see the field fall off beyond the electrodes.
+constexpr double margin_fraction = 0.2;
+// Points along the longer side of a default grid: fine enough to resolve a
+// gap of a few per cent of the window, cheap enough to take seconds.
+constexpr int default_long_side_points = 121;
+// Never fewer points than this along the shorter side.
+constexpr int minimum_side_points = 11;
+
+}  // namespace
+
+MapWindow default_map_window(const ProblemModel& model) {
+  const bool axisymmetric = model.geometry == 1;
+  // The ground plane (and, rotating about it, the axis) always belongs to the picture.
+  double r_lo = axisymmetric ? 0.0 : double(model.node_r[0]);
+  double r_hi = axisymmetric ? 0.0 : double(model.node_r[0]);
+  double z_hi = 0.0;
+  for (int n = 0; n <= model.last_node; ++n) {
+    r_lo = std::min(r_lo, double(model.node_r[n]));
+    r_hi = std::max(r_hi, double(model.node_r[n]));
+    z_hi = std::max(z_hi, double(model.node_z[n]));
+  }
+  const double extent = std::max(r_hi - r_lo, z_hi);
+  const double margin = extent > 0.0 ? margin_fraction * extent : 1.0;
+  MapWindow w;
+  w.r_min = axisymmetric ? 0.0 : r_lo - margin;
+  w.r_max = r_hi + margin;
+  w.z_min = 0.0;
+  w.z_max = z_hi + margin;
+  return w;
+}
+
+MapGrid default_map_grid(const MapWindow& window) {
+  const double width = window.r_max - window.r_min;
+  const double height = window.z_max - window.z_min;
+  const double longer = std::max(width, height);
+  const auto side = [&](double length) {
+    const double steps = double(default_long_side_points - 1) * length / longer;
+    return std::max(minimum_side_points, static_cast<int>(std::lround(steps)) + 1);
+  };
+  return MapGrid{window, side(width), side(height)};
+}
+
+float grid_coordinate(double lo, double hi, int i, int n) {
+  if (i == n - 1) return static_cast<float>(hi);
+  return static_cast<float>(lo + (hi - lo) * double(i) / double(n - 1));
+}
