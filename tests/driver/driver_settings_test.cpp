@@ -23,10 +23,10 @@ struct SettingsText {
 };
 
 // A range list "count first last first last ..." gets one label per range.
-std::string ranges_text(const std::string& spec) {
+std::string ranges_text(const std::string& ranges) {
   std::vector<std::string> words;
   std::string w;
-  for (char c : spec + " ") {
+  for (char c : ranges + " ") {
     if (c == ' ') { if (!w.empty()) words.push_back(w); w.clear(); } else w += c;
   }
   std::string text = "count= " + words[0] + "\n";
