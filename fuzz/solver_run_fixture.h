@@ -1,0 +1,106 @@
+// A private working directory holding a tiny solved problem, for the fuzz
+// targets that run the whole solver in-process on one replaced input file (or
+// on answers typed into a dialogue). The problem is a charged electrode
+// (a rod end with a rounded tip) above a resistive dielectric interface, in
+// an a.c. field, axisymmetric: 20 nodes, so one solving run takes
+// milliseconds. Its stored results ("norvex.q", "norvex.rsl") are computed
+// once when the fixture is created.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "solver/run/run_sequence.h"
+
+namespace fuzz_fixture {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* tiny_problem =
+    "2 1 0 0.0 50\n"
+    "2\n"
+    "1 2\n"
+    "0 2 1000.0 0.0\n"
+    "2 4 0.2 1.0 2.0\n"
+    "4 6 0.5 2.0 0.3 0.3 180.0 90.0\n"
+    "0 2 2.0 4.0 1e12 1e13\n"
+    "1 5 1e14 0.5 0.0 1.0\n"
+    "5 3 1e15 1.0 0.5 2.0 1.5\n";
+
+inline constexpr const char* tiny_names = "b1s1 b1s2 b2s1 b2s2\n";
+
+inline std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_all(const fs::path& p, std::string_view text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+// Splits a fuzz input into the contents of several files at each '|'.
+// Missing trailing parts are absent files.
+inline std::vector<std::string> split_parts(std::string_view data) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bar = data.find('|', start);
+    parts.emplace_back(data.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+    if (bar == std::string_view::npos) break;
+    start = bar + 1;
+  }
+  return parts;
+}
+
+class SolvedProblemDirectory {
+ public:
+  SolvedProblemDirectory()
+      : path_(fs::temp_directory_path() / ("ferrin_fuzz_" + std::to_string(::getpid()))) {
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+    fs::current_path(path_);
+    // The solver's console output would drown the fuzzer's report.
+    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    write_all("norvex.in", tiny_problem);
+    write_all("fnam.in", tiny_names);
+    if (run_solver({"-1"}) != 0) std::abort();  // the fixture itself must solve
+    charges_ = read_all("norvex.q");
+    results_ = read_all("norvex.rsl");
+  }
+  ~SolvedProblemDirectory() {
+    std::error_code ec;
+    fs::current_path(path_.parent_path(), ec);
+    fs::remove_all(path_, ec);
+  }
+  SolvedProblemDirectory(const SolvedProblemDirectory&) = delete;
+  SolvedProblemDirectory& operator=(const SolvedProblemDirectory&) = delete;
+
+  // Empties the directory and puts back the problem, the names file and the
+  // stored results, then the given files (name -> contents) over them.
+  void reset(const std::map<std::string, std::string>& replaced) const {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(path_, ec)) fs::remove_all(entry.path(), ec);
+    write_all("norvex.in", tiny_problem);
+    write_all("fnam.in", tiny_names);
+    write_all("norvex.q", charges_);
+    write_all("norvex.rsl", results_);
+    for (const auto& [name, text] : replaced) write_all(name, text);
+  }
+
+ private:
+  fs::path path_;
+  std::string charges_;
+  std::string results_;
+};
+
+}  // namespace fuzz_fixture
