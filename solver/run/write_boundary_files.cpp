@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "solver/evaluation/phasor_helpers.h"
+#include "solver/run/protected_file_names.h"
 #include "solver/run/run_error.h"
 #include "solver/run/text_file.h"
 
@@ -57,6 +58,21 @@ std::vector<ResultFileNames> read_result_file_names(int boundary_count) {
                      std::to_string(boundary_count) + " boundaries.\n");
   }
   return names;
+}
+
+// Refuses, before anything is written, a table name that would overwrite an
+// input or a result file. Only the names in use are checked: the side-2 name
+// of a conductor is never created.
+void check_table_names(const ProblemModel& m, const std::vector<ResultFileNames>& names) {
+  for (int b = 0; b <= m.last_boundary; ++b)
+    for (int side = 1; side <= (m.boundary_type[b] == 2 ? 2 : 1); ++side) {
+      const std::string& name = side == 1 ? names[b].side1 : names[b].side2;
+      const std::string replaced = protected_file_replaced_by(name);
+      if (!replaced.empty())
+        throw RunError("Error in file " + std::string(names_file_name) + ": the table of side " +
+                       std::to_string(side) + " of boundary " + std::to_string(b + 1) + " is named \"" + name +
+                       "\", which would overwrite " + replaced + "; give the table another name.\n");
+    }
 }
 
 // -1 when a d.c. field has exactly two known-potential electrodes, one
@@ -141,6 +157,7 @@ void write_boundary_files(RunState& run) {
   if (s.sur_iterate == 1) write_tangential_stress_file(run);
 
   const std::vector<ResultFileNames> names = read_result_file_names(m.last_boundary + 1);
+  check_table_names(m, names);
   TextFile ernt;
   if (s.vol_iterate == 1) {
     ernt = open_for_writing(stress_file_name);

@@ -1,6 +1,8 @@
 // "norvex.etan", "norvex.ernt" and the per-boundary result tables named in "fnam.in".
 // "fnam.in" must name two files for every boundary (side 1, side 2); a
-// missing name or a table that cannot be created ends the run (RunError).
+// missing name, a table that cannot be created or a table name that would
+// overwrite an input or result file (protected_file_names.h) ends the run
+// (RunError) before any table is written.
 // The count line of "norvex.ernt" is the number of records it holds.
 #pragma once
 

@@ -1,0 +1,34 @@
+#include "solver/run/protected_file_names.h"
+
+#include <array>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 14> protected_names = {
+    // written by the user
+    "norvex.in", "fnam.in", "vferrin.in", "rho_vol.in", "rho_sur.in", "rho_sur_pnt.in",
+    // written by this run, read by later runs or by the driver
+    "norvex.out", "norvex.con", "norvex.q", "norvex.rsl", "norvex.en", "norvex.ara", "norvex.etan", "norvex.ernt"};
+
+}  // namespace
+
+std::string protected_file_replaced_by(const std::string& name) {
+  if (name.empty()) return "";
+  const fs::path spelled = fs::path(name).lexically_normal();
+  const bool in_this_directory = !spelled.has_parent_path();
+  std::error_code ec;
+  const bool exists = fs::exists(name, ec);
+  for (const std::string_view p : protected_names) {
+    const std::string protected_name(p);
+    if (in_this_directory && spelled.filename() == protected_name) return protected_name;
+    std::error_code same_ec;
+    if (exists && fs::exists(protected_name, same_ec) && fs::equivalent(name, protected_name, same_ec))
+      return protected_name;
+  }
+  return "";
+}

@@ -1,0 +1,14 @@
+// The files a per-boundary table must never replace: what the user wrote
+// (the problem, the table names, the driver's settings and resistivity
+// tables, the point-wise surface resistivities) and what this run writes
+// itself (the report, the contours, the stored results and the files the
+// driver reads back). A table named like one of them would destroy it.
+#pragma once
+
+#include <string>
+
+// The protected file that `name` (a path as given, relative to the current
+// directory) would overwrite, or an empty string if it is none of them. A
+// name is caught by its spelling ("./norvex.in" too) and, when the file
+// exists, by being the same file (a link to one of them).
+std::string protected_file_replaced_by(const std::string& name);
