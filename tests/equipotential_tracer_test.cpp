@@ -179,15 +179,16 @@ TEST(EquipotentialDialogue, line_that_does_not_close_asks_for_a_smaller_step_and
   const WorkingDir here(dir.path());
   std::string out;
   {
-    // One line at 60 per cent, no ranges; after the first failure the user
-    // doubles the step (any factor is taken), then the input ends at the
-    // second prompt.
-    ConsoleRedirect console(dir.path(), "1\n60\nn\nn\n2\n");
+    // One line at 60 per cent, no ranges; after the first failure a factor
+    // of 0 is refused, then the user doubles the step (any factor above 0
+    // is taken), and the input ends at the second prompt.
+    ConsoleRedirect console(dir.path(), "1\n60\nn\nn\n0\n2\n");
     plot_equipotentials(s.model, s.normals, turned);
     out = console.output();
   }
   const std::string reduce = "** --  Step size needs to be reduced .....  \n\n";
   EXPECT_NE(out.find("\n... Tracing equipotential line 1 ....   " + reduce +
+                     "       ? Step Size Reduction factor(< 1.00) =  \n  Please type a factor above 0.\n" +
                      "       ? Step Size Reduction factor(< 1.00) =  \n... Retracing equipotential line 1 ....   " +
                      reduce + "       ? Step Size Reduction factor(< 2.00) =  "),
             std::string::npos)

@@ -77,6 +77,8 @@ WalkResult walk_from_node(const FieldProbe& probe, const ProblemModel& model, st
       if (outside > 0.0 && outside >= outside_before && evaluation > 0) return {};
       outside_before = outside;
       p = offset_point(p.x, p.y, s.coarse_step, search_direction);
+      // A step too short to move the point in single precision never gets further.
+      if (p.x == before.x && p.y == before.y) return {};
       continue;
     }
 

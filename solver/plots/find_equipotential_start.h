@@ -30,8 +30,8 @@ struct EquipotentialStart {
 // Tries the electrode's nodes in turn; the first node whose walk reaches the
 // target inside the window gives the start. A node is given up when its walk
 // leaves the window, when the potential is already past the target at the
-// node, when the values stop being finite, or after a bounded number of
-// evaluations. normal_angle: rad per node (the boundary normal, into
+// node, when a step does not move the point, when the values stop being
+// finite, or after a bounded number of evaluations. normal_angle: rad per node (the boundary normal, into
 // dielectric 1). Writes nothing but the probe's scratch.
 EquipotentialStart find_equipotential_start(const FieldProbe& probe, const ProblemModel& model,
                                             std::span<const float> normal_angle, const StartSearch& search,

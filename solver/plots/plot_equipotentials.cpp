@@ -39,6 +39,8 @@ constexpr float ac_frequency_min = 1e-4f;
 // low electrode (the last of equal ones wins).
 constexpr double low_electrode_margin = 1e-5;
 
+constexpr const char* step_factor_not_positive_text = "\n  Please type a factor above 0.\n";
+
 struct LineRequests {
   std::vector<float> percent;  // per line, of the electrode potential range
   std::vector<int> live;       // per line: 1 search from the high electrode, 0 from the low one
@@ -58,6 +60,11 @@ struct RangeState {
 };
 
 enum class Answered { yes, ended };
+
+void print_text(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
 
 // Dialogue step 2 and 3: the time angle and the lines. Lines whose answers
 // are complete are kept when the input ends.
@@ -135,9 +142,21 @@ Electrodes find_electrodes(const ProblemModel& model, double theta) {
   return e;
 }
 
-void print_text(const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
+// Dialogue step 6. Any factor above 0 is taken, also one above the current
+// factor that the prompt shows as the bound; 0 or less would stop the line
+// from moving, so it is asked for again.
+Answered ask_step_factor(float& step_factor) {
+  for (;;) {
+    float factor = step_factor;
+    if (!ask_floats(format_prompt("       ? Step Size Reduction factor(<%5.2f) =  ", double(step_factor)),
+                    std::span<float>(&factor, 1)))
+      return Answered::ended;
+    if (factor > 0.0f) {
+      step_factor = factor;
+      return Answered::yes;
+    }
+    print_text(step_factor_not_positive_text);
+  }
 }
 
 PlanePoint box_centre(const NodeBox& box) {
@@ -226,9 +245,7 @@ void plot_equipotentials(const ProblemModel& model, std::span<const float> norma
           return;
         case LineEnd::not_closed:
           print_text("** --  Step size needs to be reduced .....  \n\n");
-          if (!ask_floats(format_prompt("       ? Step Size Reduction factor(<%5.2f) =  ", double(step_factor)),
-                          std::span<float>(&step_factor, 1)))
-            return end_with_what_was_traced(points);
+          if (ask_step_factor(step_factor) == Answered::ended) return end_with_what_was_traced(points);
           retracing = true;
           break;
         case LineEnd::left_window:
