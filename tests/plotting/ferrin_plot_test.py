@@ -1,0 +1,195 @@
+"""The plotting command on a solved sphere above the ground plane: every
+picture from the results of every option, images that are real PNG and SVG
+files, missing files skipped, unreadable ones refused.
+
+Run by CTest with the paths of the programs; exits 77 (skipped) without
+matplotlib.
+"""
+
+import argparse
+import importlib.util
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+try:
+    import matplotlib  # noqa: F401
+    import numpy  # noqa: F401
+except ImportError as missing:
+    print("SKIPPED: the plotting command needs matplotlib and numpy (%s); "
+          "install python3-matplotlib python3-numpy" % missing)
+    sys.exit(77)
+
+PATHS = None  # set from the command line
+
+PICTURES = ("contours", "boundary_stress", "field_along_lines", "field_line_stress", "field_map")
+# Answers of the options on the sphere (radius 1, centre at z = 2, 100 V).
+OPTION_ANSWERS = {
+    "2": "2\n0 0.1\n0 0.9\n0 3.1\n0 5.0\n",   # two lines along the axis
+    "3": "2\n25\ny\n75\nn\nn\n",               # equipotentials at 25 and 75 per cent
+    "4": "1\n2\n",                             # field vectors at every second node
+    "5": "60\n1\n",                            # equifield line of 60 V/m around the sphere
+    "6": "1.1 2.0\n",                          # the field line through (1.1, 2)
+}
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+def run(program, arguments, directory, answers=""):
+    return subprocess.run(program + arguments, cwd=directory, input=answers, capture_output=True, text=True,
+                          timeout=300)
+
+
+def plot(directory, *arguments):
+    return run([sys.executable, PATHS.plot], [directory, *arguments], directory)
+
+
+def png_size(path):
+    """Width and height from the IHDR chunk that follows the signature."""
+    with open(path, "rb") as f:
+        head = f.read(24)
+    if head[:8] != PNG_SIGNATURE or head[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+class SolvedSphere(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="ferrin_plot_test_")
+        for name in ("norvex.in", "fnam.in"):
+            shutil.copy(os.path.join(PATHS.examples, "sphere_plane", name), cls.dir)
+        solved = run([PATHS.ferrinl], ["-1"], cls.dir)
+        assert solved.returncode == 0, solved.stderr
+        for mode, answers in OPTION_ANSWERS.items():
+            option = run([PATHS.ferrinl], [mode], cls.dir, answers)
+            assert option.returncode == 0, (mode, option.stderr)
+        mapped = run([PATHS.fieldmap], [cls.dir, "--grid", "21", "41"], cls.dir)
+        assert mapped.returncode == 0, mapped.stderr
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def copy_of(self, names):
+        """A directory with some of the solved files."""
+        d = tempfile.mkdtemp(prefix="ferrin_plot_part_")
+        self.addCleanup(shutil.rmtree, d, True)
+        for name in names:
+            shutil.copy(os.path.join(self.dir, name), d)
+        return d
+
+    def assert_images(self, out, stems):
+        for stem in stems:
+            png, svg = os.path.join(out, stem + ".png"), os.path.join(out, stem + ".svg")
+            size = png_size(png) if os.path.isfile(png) else None
+            self.assertIsNotNone(size, "%s is no PNG" % png)
+            self.assertGreater(min(size), 100, png)
+            self.assertGreater(os.path.getsize(png), 5000, "%s holds hardly anything" % png)
+            with open(svg, encoding="utf-8") as f:
+                text = f.read()
+            self.assertTrue(text.startswith("<?xml") or text.startswith("<svg"), svg)
+            self.assertIn("</svg>", text, svg)
+
+    def test_every_picture_is_drawn_from_a_solved_problem_and_its_options(self):
+        out = os.path.join(self.dir, "pictures")
+        result = plot(self.dir, "--out", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("skipped", result.stdout)
+        self.assert_images(out, PICTURES)
+        # The legend names every overlay and the maximum stress of norvex.out
+        # (176.997 V/m at node 1); matplotlib keeps each text as a comment.
+        with open(os.path.join(out, "contours.svg"), encoding="utf-8") as f:
+            contours = f.read()
+        for label in ("electrode", "ground plane", "equipotential 25 %", "equipotential 75 %", "field line",
+                      "field vectors", "equifield line", "max. stress 177 V/m, node 1"):
+            self.assertIn("<!-- %s -->" % label, contours)
+
+    def test_missing_files_are_skipped_and_what_exists_is_drawn(self):
+        d = self.copy_of(["norvex.con", "norvex.in", "norvex.fld"])
+        result = plot(d, "--format", "png")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for reason in ("no norvex.eqp", "no norvex.lin", "no norvex.map", "no fnam.in", "no norvex.out"):
+            self.assertIn(reason, result.stdout)
+        self.assertTrue(png_size(os.path.join(d, "contours.png")))
+        self.assertTrue(png_size(os.path.join(d, "field_line_stress.png")))
+        self.assertFalse(os.path.exists(os.path.join(d, "contours.svg")), "only the formats asked for")
+        self.assertFalse(os.path.exists(os.path.join(d, "field_map.png")))
+
+    def test_unreadable_content_is_named_and_ends_with_status_1(self):
+        cases = [
+            ("norvex.lin", lambda t: t.replace("\n", "\n  2  abc  ", 1), "norvex.lin, line 2"),
+            ("norvex.map", lambda t: "\n".join(t.split("\n")[:10]), "norvex.map: 9 points for a grid of 21 x 41"),
+            ("norvex.vec", lambda t: t.replace("\n\n", "\n", 1), "norvex.vec: arrow block 1"),
+        ]
+        for name, spoil, message in cases:
+            with self.subTest(name=name):
+                d = self.copy_of(["norvex.con", "norvex.out", "fnam.in", "b1s1", "norvex.lin", "norvex.map",
+                                  "norvex.vec"])
+                with open(os.path.join(d, name)) as f:
+                    text = f.read()
+                with open(os.path.join(d, name), "w") as f:
+                    f.write(spoil(text))
+                result = plot(d)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(message, result.stderr)
+                self.assertTrue(png_size(os.path.join(d, "boundary_stress.png")), "the other pictures are drawn")
+
+    def test_a_directory_without_results_is_refused(self):
+        d = self.copy_of(["norvex.in"])
+        result = plot(d)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("nothing to draw", result.stderr)
+
+
+class Readers(unittest.TestCase):
+    """The table layouts where a reader could lose or invent points."""
+
+    @classmethod
+    def setUpClass(cls):
+        spec = importlib.util.spec_from_file_location("ferrin_plot", PATHS.plot)
+        cls.plot = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(cls.plot)
+
+    def results_with(self, name, text):
+        d = tempfile.mkdtemp(prefix="ferrin_plot_reader_")
+        self.addCleanup(shutil.rmtree, d, True)
+        with open(os.path.join(d, name), "w") as f:
+            f.write(text)
+        return self.plot.Results(d)
+
+    def test_contour_columns_lose_their_padding_and_keep_the_closing_point(self):
+        # An open boundary of 3 elements (nodes 0-3) beside a closed one of 5
+        # (nodes 4-8, then node 4 again): the open column repeats node 3.
+        rows = []
+        for k in range(6):
+            open_node = (float(min(k, 3)), 1.0)
+            closed_node = (10.0 + k % 5, 2.0 + (k % 5) * 0.5)
+            rows.append("%f\t%f\t%f\t%f\t" % (open_node + closed_node))
+        contours = self.plot.read_contours(self.results_with("norvex.con", "\n".join(rows) + "\n"))
+        self.assertEqual(len(contours[0]), 4)
+        self.assertEqual(len(contours[1]), 6)
+        self.assertEqual(contours[1][0], contours[1][-1])
+
+    def test_equipotential_lines_end_where_their_points_end(self):
+        text = "0.0  1.0  0.0  2.0  \n0.5  1.0  0.5  2.0  \n0.5  1.0  1.0  2.0  \n"
+        lines = self.plot.read_equipotentials(self.results_with("norvex.eqp", text))
+        self.assertEqual([len(points) for points, _ in lines], [2, 3])
+
+
+def main():
+    global PATHS
+    parser = argparse.ArgumentParser()
+    for name in ("ferrinl", "fieldmap", "plot", "examples"):
+        parser.add_argument("--" + name, required=True)
+    PATHS, rest = parser.parse_known_args()
+    for name in ("ferrinl", "fieldmap", "plot", "examples"):  # the programs run in other directories
+        setattr(PATHS, name, os.path.abspath(getattr(PATHS, name)))
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
