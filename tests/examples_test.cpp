@@ -152,14 +152,18 @@ void check_rod_plane(const fs::path& dir) {
 // so its right-hand side is larger r) and a solid of permittivity 4: the
 // normal displacement is continuous, so the air's normal stress is four
 // times the solid's, and the tangential stress is the same on both sides.
-// The potential climbs from the grounded plane to the electrode.
+// The potential climbs from the grounded plane to the electrode, and the
+// tangential stress is highest at the electrode.
 void check_post_insulator(const fs::path& dir) {
   const std::vector<TableRow> air = read_table(dir / "insulator_air");
   const std::vector<TableRow> solid = read_table(dir / "insulator_solid");
   ASSERT_EQ(air.size(), 31u);
   ASSERT_EQ(solid.size(), air.size());
   EXPECT_NEAR(air.front().potential, 0.0, 1e-3);
-  EXPECT_NEAR(air.back().potential, 100.0, 0.5);
+  EXPECT_NEAR(air.back().potential, 100.0, 0.01);
+  // The top end coincides with an electrode node: a triple point, whose
+  // field comes from beside the corner and continues the rise towards it.
+  for (std::size_t i = 0; i + 1 < air.size(); ++i) EXPECT_LT(air[i].tangential, air.back().tangential) << i + 1;
   // Interior nodes only: the two triple points are where the conditions
   // of the interface and of the conductors meet.
   for (std::size_t i = 1; i + 1 < air.size(); ++i) {
