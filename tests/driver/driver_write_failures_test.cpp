@@ -1,0 +1,80 @@
+// A write of the driver that fails (disk full, a directory in the way, no
+// permission), or a solver run that fails to write, ends the driver with a
+// message naming the file and status 1, never with a report of success;
+// the user's files stay as they were.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/reliability_fixtures.h"
+#include "tests/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+
+std::string settings(int vol_iterate, int charge_iterate) {
+  return "driver write failure run\n1\nnull 0\npoint 0\nain 0\nvol " + std::to_string(vol_iterate) +
+         "\nnv 1\nb: 2\ncomponent 1\nvstep 1\nsur 0\nns 1\nr: 12 14\nsstep 1\ncharge " +
+         std::to_string(charge_iterate) + "\nnc 1\nn: 12 16\nmax_it 2\ntol 0\n";
+}
+
+void write_user_files(const fs::path& dir, int vol_iterate, int charge_iterate) {
+  reliability::write_tiny_problem(dir);
+  write_file(dir / "vferrin.in", settings(vol_iterate, charge_iterate));
+  write_file(dir / "rho_vol.in", "0 1e14\n1000 1e12\n");
+  write_file(dir / "rho_sur.in", "0 1e15\n5 1e13\n");
+  write_file(dir / "rho_sur_pnt.in", "12 14 1e13\n");
+}
+
+TEST(DriverWriteFailures, a_failed_write_names_the_file_and_ends_with_status_1) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  struct Case {
+    const char* name;
+    int vol_iterate, charge_iterate;
+    std::function<void(const fs::path&)> spoil;
+    std::string message;
+  };
+  const auto link_to_full = [](const char* name) {
+    return [name](const fs::path& dir) { fs::create_symlink("/dev/full", dir / name); };
+  };
+  const std::vector<Case> cases = {
+      {"run-wide settings for the solver", 0, 1, link_to_full("v_norvex.itr"),
+       "Error writing file v_norvex.itr: No space left"},
+      {"accumulated charges for the next run", 0, 1, link_to_full("norvex.qin"),
+       "Error writing file norvex.qin: No space left"},
+      {"resistivity history is a directory", 1, 0,
+       [](const fs::path& dir) { fs::create_directory(dir / "norvex.vol_it"); },
+       "Can not open file norvex.vol_it for writing: Is a directory"},
+      {"the solver's report on a full disk", 0, 1, link_to_full("norvex.out"),
+       "Iteration 1 failed: the solver"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_user_files(dir.path(), c.vol_iterate, c.charge_iterate);
+    c.spoil(dir.path());
+    const auto before = reliability::user_files(dir.path());
+    const ProgramResult r = run_program(VFERRIN_PATH, {}, dir.path());
+    EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(reliability::user_files(dir.path()), before) << c.name;
+  }
+}
+
+TEST(DriverWriteFailures, a_directory_without_write_permission_stops_the_first_write) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  ScratchDir dir;
+  write_user_files(dir.path(), 0, 1);
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  const ProgramResult r = run_program(VFERRIN_PATH, {}, dir.path());
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Can not open file v_norvex.itr for writing: Permission denied"), std::string::npos) << r.err;
+}
+
+}  // namespace
