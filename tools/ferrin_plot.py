@@ -43,6 +43,16 @@ except ImportError as missing:  # pragma: no cover - depends on the machine
 
 FORMATS = ("png", "svg")
 
+# Where each optional table comes from, for the notes on what was skipped.
+MADE_BY = {
+    "norvex.lin": "ferrinl 2",
+    "norvex.eqp": "ferrinl 3",
+    "norvex.vec": "ferrinl 4",
+    "norvex.eqf": "ferrinl 5",
+    "norvex.fld": "ferrinl 6",
+    "norvex.map": "ferrin_fieldmap",
+}
+
 # Boundary kinds of the problem file, with their names in the echo.
 KNOWN_POTENTIAL, DIELECTRIC, FLOATING = 1, 2, 3
 KIND_NAMES = {
@@ -60,6 +70,9 @@ KIND_STYLE = {
 BREAK_R = 2222.0
 # Points of the written tables carry six decimals: closer points are one.
 SAME_POINT = 1e-6
+# The ground plane is drawn in the contour picture while the contours lie no
+# higher above it than this many times their own height.
+PLANE_IN_VIEW = 1.0
 # Rows of norvex.vec per arrow (tail, tip, head stroke, tip, head stroke, tip, tail).
 ARROW_POINTS = 7
 
@@ -142,9 +155,10 @@ class Problem:
     max_stress = None  # (node, r, z, stress, time instant in degrees or None)
 
 
-def read_problem(results, notes):
+def read_problem(results, notes, errors):
     """Geometry and boundary kinds from the echo in norvex.out, else from the
-    header of norvex.in; the maximum stress from norvex.out."""
+    header of norvex.in; the maximum stress from norvex.out. Appends what was
+    not found to notes and unreadable reports to errors."""
     problem = Problem()
     if results.exists("norvex.out"):
         lines = results.lines("norvex.out")
@@ -159,9 +173,13 @@ def read_problem(results, notes):
                 kinds[int(m.group(1)) - 1] = KIND_NAMES[m.group(2)]
         if kinds:
             problem.kinds = [kinds.get(b) for b in range(max(kinds) + 1)]
-        problem.max_stress = _maximum_stress(lines, results.path("norvex.out"))
-        if problem.max_stress is None:
-            notes.append("no maximum stress marked: norvex.out has no maximum-stress report")
+        try:
+            problem.max_stress = _maximum_stress(lines, results.path("norvex.out"))
+        except PlotError as e:
+            errors.append(e)
+        else:
+            if problem.max_stress is None:
+                notes.append("no maximum stress marked: norvex.out has no maximum-stress report")
     elif results.exists("norvex.in"):
         _read_problem_header(results, problem)
         notes.append("no maximum stress marked: no norvex.out")
@@ -318,17 +336,32 @@ def read_field_along_lines(results):
 
 
 def read_field_map(results):
+    """r, z, potential and |E| as nz x nr arrays (r fastest in the file)."""
     name = results.path("norvex.map")
-    rows = results.table("norvex.map")
-    if not rows or len(rows[0]) != 2:
+    try:
+        with open(name, encoding="latin-1") as f:
+            header = f.readline().split()
+            # A map can hold millions of points: numpy reads them, not Python lists.
+            data = np.loadtxt(f, ndmin=2) if header else None
+    except OSError as e:
+        raise PlotError("%s: can not be read (%s)" % (name, e.strerror))
+    except ValueError as e:
+        # numpy counts the rows after the header from 0.
+        m = re.search(r"(.*) at row (\d+), column (\d+)", str(e))
+        if m:
+            raise PlotError("%s, line %d: %s (column %s)" % (name, int(m.group(2)) + 2, m.group(1), m.group(3)))
+        raise PlotError("%s: %s" % (name, e))
+    if len(header) != 2 or not all(w.isdigit() for w in header):
         raise PlotError("%s, line 1: expected the grid sizes NR NZ" % name)
-    nr, nz = int(rows[0][0]), int(rows[0][1])
-    if nr < 2 or nz < 2 or len(rows) - 1 != nr * nz:
-        raise PlotError("%s: %d points for a grid of %d x %d" % (name, len(rows) - 1, nr, nz))
-    for number, row in enumerate(rows[1:], 2):
-        if len(row) != 4:
-            raise PlotError("%s, line %d: expected r z potential |E|" % (name, number))
-    data = np.array(rows[1:]).reshape(nz, nr, 4)
+    nr, nz = int(header[0]), int(header[1])
+    points = 0 if data.size == 0 else data.shape[0]
+    if nr < 2 or nz < 2 or points != nr * nz:
+        raise PlotError("%s: %d points for a grid of %d x %d" % (name, points, nr, nz))
+    if data.shape[1] != 4:
+        raise PlotError("%s: expected 4 columns (r z potential |E|), found %d" % (name, data.shape[1]))
+    if not np.all(np.isfinite(data)):
+        raise PlotError("%s: a value is not finite" % name)
+    data = data.reshape(nz, nr, 4)
     return data[:, :, 0], data[:, :, 1], data[:, :, 2], data[:, :, 3]
 
 
@@ -364,8 +397,15 @@ def axis_names(problem):
     return ("r (m)", "z (m)") if problem.axisymmetric else ("x (m)", "y (m)")
 
 
-def draw_geometry(ax, problem, contours, labels=True, width=2.0):
-    ax.axhline(0.0, color="0.45", linewidth=3, zorder=1, label="ground plane" if labels else None)
+def draw_geometry(ax, problem, contours, labels=True, width=2.0, plane_always=False):
+    # The ground plane joins the view unless the contours lie far above it,
+    # where it would shrink them to a dot; the legend still names it.
+    z_all = [p[1] for points in contours for p in points]
+    z_lo, z_hi = (min(z_all), max(z_all)) if z_all else (0.0, 0.0)
+    if plane_always or z_lo <= PLANE_IN_VIEW * (z_hi - z_lo):
+        ax.axhline(0.0, color="0.45", linewidth=3, zorder=1, label="ground plane" if labels else None)
+    elif labels:
+        ax.plot([], [], color="0.45", linewidth=3, label="ground plane z = 0 (below the view)")
     shown = set()
     for b, points in enumerate(contours):
         colour, name = KIND_STYLE[kind_of(problem, b)]
@@ -410,7 +450,7 @@ def draw_contour_picture(results, problem, contours, log):
     ]
     for name, what, draw in overlays:
         if not results.exists(name):
-            log.skip("contours: no %s drawn (no %s)" % (what, name))
+            log.skip("contours: no %s drawn (no %s; %s writes it)" % (what, name, MADE_BY[name]))
             continue
         try:
             if not draw(ax, results, problem, contours):
@@ -566,7 +606,7 @@ def draw_field_map(results, problem, contours, log):
         ax.clabel(lines, fontsize=7, fmt="%.4g V")
         ax.plot([], [], color="white", linewidth=0.7, label="equipotentials")
     if contours:
-        draw_geometry(ax, problem, contours)
+        draw_geometry(ax, problem, contours, plane_always=True)
     mark_maximum(ax, problem)
     ax.set_xlim(float(r.min()), float(r.max()))
     ax.set_ylim(float(z.min()), float(z.max()))
@@ -589,6 +629,8 @@ class Log:
         print("skipped %s" % text)
 
     def error(self, e):
+        if str(e) in self.errors:  # one bad file can spoil two pictures: say it once
+            return
         self.errors.append(str(e))
         sys.stderr.write("ferrin_plot: %s\n" % e)
 
@@ -641,14 +683,16 @@ def main(argv):
     results = Results(args.dir)
     log = Log(out_dir, args.formats)
 
-    notes = []
+    notes, errors = [], []
     try:
-        problem = read_problem(results, notes)
+        problem = read_problem(results, notes, errors)
     except PlotError as e:
-        log.error(e)
+        errors.append(e)
         problem = Problem()
     for n in notes:
         log.skip(n)
+    for e in errors:
+        log.error(e)
 
     contours = None
     if results.exists("norvex.con"):
@@ -673,7 +717,7 @@ def main(argv):
         if results.exists(name):
             steps.append(step)
         else:
-            log.skip("%s: no %s" % (stem, name))
+            log.skip("%s: no %s (%s writes it)" % (stem, name, MADE_BY[name]))
     for step in steps:
         try:
             step()
