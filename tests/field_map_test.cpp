@@ -90,6 +90,42 @@ TEST_F(FieldMap, map_is_independent_of_threads_and_touches_only_its_table) {
   EXPECT_GT(last[1], 3.0);
 }
 
+// A d.c. map keeps the potential's sign; an a.c. map holds peak values, so a
+// phasor at any phase maps like the d.c. problem of its magnitude. Potential
+// and field scale with the sphere's potential in the image series.
+TEST(FieldMapValues, dc_keeps_the_sign_and_ac_maps_the_peak) {
+  struct Case {
+    const char* name;
+    const char* potential_block;  // field type ... and the sphere's potential (and phase)
+    double sign;                  // mapped potential over the 100 V image series
+  };
+  const Case cases[] = {
+      {"d.c. at -100 V", "0 1 0 0.0\n1\n1\n0 1 -100.0\n", -1.0},
+      {"a.c. at 100 V, 30 degrees", "1 1 0 0.0\n1\n1\n0 1 100.0 30.0\n", 1.0},
+  };
+  const solved_sphere::ImageSeries exact;
+  for (const auto& c : cases) {
+    test_support::ScratchDir dir;
+    test_support::write_file(dir / "norvex.in",
+                             std::string(c.potential_block) + "4 60 0.0 2.0 1.0 1.0 -90.0 90.0\n");
+    test_support::write_file(dir / "fnam.in", "b1s1 b1s2\n");
+    const auto solved = run_program(test_support::ferrinl_path(), {"-1"}, dir.path());
+    ASSERT_EQ(solved.status, 0) << c.name << solved.err;
+    const auto mapped = run_program(field_map_program, {".", "--window", "0", "0.4", "0.2", "0.8", "--grid", "2", "3"},
+                                    dir.path());
+    ASSERT_EQ(mapped.status, 0) << c.name << mapped.err;
+    const auto lines = read_lines(dir / "norvex.map");
+    ASSERT_EQ(lines.size(), 7u) << c.name;
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+      const auto v = numbers_of(lines[k]);
+      ASSERT_EQ(v.size(), 4u) << c.name;
+      const auto images = exact.at(v[0], v[1]);
+      EXPECT_NEAR(v[2], c.sign * images.potential, 0.02) << c.name << " at " << lines[k];
+      EXPECT_NEAR(v[3], images.magnitude(), 2e-4 * images.magnitude()) << c.name << " at " << lines[k];
+    }
+  }
+}
+
 // Bad requests end with status 1 and say what was wrong; no map is written.
 TEST_F(FieldMap, bad_requests_are_refused_with_a_message) {
   struct Case {
