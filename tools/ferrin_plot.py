@@ -66,8 +66,6 @@ KIND_STYLE = {
     DIELECTRIC: ("tab:blue", "dielectric interface"),
     None: ("black", "boundary"),
 }
-# A break in the equifield and field-line tables is stored as this r.
-BREAK_R = 2222.0
 # Points of the written tables carry six decimals: closer points are one.
 SAME_POINT = 1e-6
 # The ground plane is drawn in the contour picture while the contours lie no
@@ -217,10 +215,11 @@ def _read_problem_header(results, problem):
     name = results.path("norvex.in")
 
     def integer(k, what):
-        try:
-            return int(words[k])
-        except (IndexError, ValueError):
+        # Read as the solver reads it: the whole number at the start of the word.
+        m = re.match(r"[+-]?\d+", words[k]) if k < len(words) else None
+        if not m:
             raise PlotError("%s: value %d (%s) is not a whole number" % (name, k + 1, what))
+        return int(m.group(0))
 
     field_type = integer(0, "field type")
     problem.axisymmetric = integer(1, "geometry") == 1
@@ -282,12 +281,12 @@ def read_field_line(results):
 
 
 def read_equifield(results):
-    """Pieces of the line, split at its empty lines (and at stored breaks)."""
+    """Pieces of the line, split at its empty lines (the breaks)."""
     pieces, piece = [], []
     for number, row in enumerate(results.table("norvex.eqf", keep_blank=True), 1):
         if row and len(row) != 2:
             raise PlotError("%s, line %d: expected r z" % (results.path("norvex.eqf"), number))
-        if not row or abs(row[0] - BREAK_R) < 1e-4:
+        if not row:
             if piece:
                 pieces.append(piece)
             piece = []
@@ -382,6 +381,9 @@ def read_boundary_tables(results, problem, boundaries):
                 notes.append("boundary %d side %d: no table %s" % (b + 1, side, words[k]))
                 continue
             rows = results.table(words[k])
+            if not rows:
+                notes.append("boundary %d side %d: table %s is empty" % (b + 1, side, words[k]))
+                continue
             for number, row in enumerate(rows, 1):
                 if len(row) != 5:
                     raise PlotError("%s, line %d: expected position |V| resultant normal tangential"
@@ -552,10 +554,10 @@ def draw_boundary_stress(results, problem, contours, log):
 
 def draw_field_along_lines(results, problem, log):
     rows = read_field_along_lines(results)
-    if not rows:
+    count = (len(rows[0]) - 1) // 2 if rows else 0
+    if count == 0:
         log.skip("field_along_lines: norvex.lin holds no line")
         return
-    count = (len(rows[0]) - 1) // 2
     fig, (top, bottom) = plt.subplots(2, 1, figsize=(8, 7), sharex=True)
     samples = [row[0] for row in rows]
     peak = "peak " if problem.ac else ""
