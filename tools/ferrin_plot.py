@@ -27,6 +27,7 @@ import math
 import os
 import re
 import sys
+import warnings
 
 try:
     import matplotlib
@@ -340,8 +341,12 @@ def read_field_map(results):
     try:
         with open(name, encoding="latin-1") as f:
             header = f.readline().split()
+            if len(header) != 2 or not all(w.isdigit() for w in header):
+                raise PlotError("%s, line 1: expected the grid sizes NR NZ" % name)
             # A map can hold millions of points: numpy reads them, not Python lists.
-            data = np.loadtxt(f, ndmin=2) if header else None
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore")  # no rows: counted below
+                data = np.loadtxt(f, ndmin=2)
     except OSError as e:
         raise PlotError("%s: can not be read (%s)" % (name, e.strerror))
     except ValueError as e:
@@ -350,8 +355,6 @@ def read_field_map(results):
         if m:
             raise PlotError("%s, line %d: %s (column %s)" % (name, int(m.group(2)) + 2, m.group(1), m.group(3)))
         raise PlotError("%s: %s" % (name, e))
-    if len(header) != 2 or not all(w.isdigit() for w in header):
-        raise PlotError("%s, line 1: expected the grid sizes NR NZ" % name)
     nr, nz = int(header[0]), int(header[1])
     points = 0 if data.size == 0 else data.shape[0]
     if nr < 2 or nz < 2 or points != nr * nz:
