@@ -1,10 +1,12 @@
 #include "solver/evaluation/field_at_point.h"
 
 #include <cmath>
+#include <vector>
 
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/evaluation/point_angle_about_centre.h"
 #include "solver/numerics/coefficient_kernels.h"
+#include "solver/numerics/worker_threads.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/run/run_state.h"
 
@@ -22,6 +24,8 @@ constexpr double finer_reach = 200.0;
 constexpr double parallel_to_r = 1e-5;
 // Below this magnitude (V/m) there is no external field.
 constexpr double no_external_field = 1e-5;
+// Fewer elements than this are summed on one thread: sharing out costs more.
+constexpr int shared_sum_elements = 200;
 
 struct Point {
   float r = 0.0f;
@@ -100,8 +104,49 @@ bool listed_start(const LocateTable& table, const NearElements& near, int s) {
 
 }  // namespace
 
+namespace {
+
+// What one element adds to the sums of a free point.
+struct ElementTerms {
+  Complex potential{};
+  Complex er{};
+  Complex ez{};
+};
+
+ElementTerms element_terms(const ProblemModel& model, Point p, int s, int e, std::span<const Complex> charge_density,
+                           const ConstantTables& tables, const NearElements& near, const LocateTable& listed) {
+  const double tol = near.locate_tol;
+  int mode = single_interval_mode;
+  if (near.last_listed >= 0 && listed_start(listed, near, s)) {
+    const double d = distance_from_element(model, s, e, p);
+    if (tol < d && within_tolerance(d, finest_reach * tol)) mode = integration_mode_fine;
+    else if (finest_reach * tol < d && within_tolerance(d, finer_reach * tol)) mode = integration_mode_medium;
+  }
+  const PotentialCoefficients c = potential_kernel(model, p.r, p.z, s, e, tables);
+  const FieldCoefficients f = field_kernel(model, p.r, p.z, s, e, tables, mode);
+  const Complex qs = charge_density[s], qe = charge_density[e];
+  return {complex_add(complex_scale(qs, c.c_s), complex_scale(qe, c.c_e)),
+          complex_add(complex_scale(qs, f.a_s), complex_scale(qe, f.a_e)),
+          complex_add(complex_scale(qs, f.b_s), complex_scale(qe, f.b_e))};
+}
+
+void add_terms(PointField& result, const ElementTerms& t) {
+  result.potential = complex_add(result.potential, t.potential);
+  result.er1 = complex_add(result.er1, t.er);
+  result.ez1 = complex_add(result.ez1, t.ez);
+}
+
+int end_node(const ProblemModel& model, int b, int s) {
+  const int first = model.boundary_node_range[3 * b];
+  const int last_element = model.boundary_node_range[3 * b + 1];
+  return (s == last_element && model.boundary_closed[b] == 1) ? first : s + 1;
+}
+
+}  // namespace
+
 PointField free_point_field(const ProblemModel& model, float r, float z, std::span<const Complex> charge_density,
-                            const ConstantTables& tables, const NearElements& near, const LocateTable& listed) {
+                            const ConstantTables& tables, const NearElements& near, const LocateTable& listed,
+                            int threads) {
   PointField result;
   // In axisymmetric geometry no field point lies left of the axis of
   // rotation: it is evaluated on the axis. Planar x is an ordinary coordinate.
@@ -109,25 +154,26 @@ PointField free_point_field(const ProblemModel& model, float r, float z, std::sp
   const Point p{left_of_axis ? 0.0f : r, z};
   result.r = p.r;
   result.z = p.z;
-  const double tol = near.locate_tol;
-  for (int b = 0; b <= model.last_boundary; ++b) {
-    const int first = model.boundary_node_range[3 * b];
-    const int last_element = model.boundary_node_range[3 * b + 1];
-    for (int s = first; s <= last_element; ++s) {
-      const int e = (s == last_element && model.boundary_closed[b] == 1) ? first : s + 1;
-      int mode = single_interval_mode;
-      if (near.last_listed >= 0 && listed_start(listed, near, s)) {
-        const double d = distance_from_element(model, s, e, p);
-        if (tol < d && within_tolerance(d, finest_reach * tol)) mode = integration_mode_fine;
-        else if (finest_reach * tol < d && within_tolerance(d, finer_reach * tol)) mode = integration_mode_medium;
-      }
-      const PotentialCoefficients c = potential_kernel(model, p.r, p.z, s, e, tables);
-      const FieldCoefficients f = field_kernel(model, p.r, p.z, s, e, tables, mode);
-      const Complex qs = charge_density[s], qe = charge_density[e];
-      result.potential = complex_add(result.potential, complex_add(complex_scale(qs, c.c_s), complex_scale(qe, c.c_e)));
-      result.er1 = complex_add(result.er1, complex_add(complex_scale(qs, f.a_s), complex_scale(qe, f.a_e)));
-      result.ez1 = complex_add(result.ez1, complex_add(complex_scale(qs, f.b_s), complex_scale(qe, f.b_e)));
+  const int team = model.last_node + 1 >= shared_sum_elements ? worker_threads(threads) : 1;
+  if (team <= 1) {
+    for (int b = 0; b <= model.last_boundary; ++b)
+      for (int s = model.boundary_node_range[3 * b]; s <= model.boundary_node_range[3 * b + 1]; ++s)
+        add_terms(result, element_terms(model, p, s, end_node(model, b, s), charge_density, tables, near, listed));
+  } else {
+    // Terms per element, by its start node; then added in element order.
+    std::vector<ElementTerms> terms(static_cast<std::size_t>(model.last_node + 1));
+#pragma omp parallel num_threads(team)
+    for (int b = 0; b <= model.last_boundary; ++b) {
+      const int first = model.boundary_node_range[3 * b];
+      const int last_element = model.boundary_node_range[3 * b + 1];
+#pragma omp for schedule(static) nowait
+      for (int s = first; s <= last_element; ++s)
+        terms[static_cast<std::size_t>(s)] =
+            element_terms(model, p, s, end_node(model, b, s), charge_density, tables, near, listed);
     }
+    for (int b = 0; b <= model.last_boundary; ++b)
+      for (int s = model.boundary_node_range[3 * b]; s <= model.boundary_node_range[3 * b + 1]; ++s)
+        add_terms(result, terms[static_cast<std::size_t>(s)]);
   }
   const double e0 = model.external_field;
   if (std::fabs(e0) > no_external_field) {
@@ -139,7 +185,8 @@ PointField free_point_field(const ProblemModel& model, float r, float z, std::sp
 }
 
 PointField field_at_point(const ProblemModel& model, float r, float z, std::span<const Complex> charge_density,
-                          const NodeResultsView& node_results, const ConstantTables& tables, LocateTable& scratch) {
+                          const NodeResultsView& node_results, const ConstantTables& tables, LocateTable& scratch,
+                          int threads) {
   const NearElements near = find_near_elements(model, r, z, scratch);
   const Point p{r, z};
   const double tol = near.locate_tol;
@@ -183,10 +230,14 @@ PointField field_at_point(const ProblemModel& model, float r, float z, std::span
     fill_sides(b, [q, rn, t](std::span<const Complex> v) { return blend(v, q, rn, t); });
     return result;
   }
-  return free_point_field(model, r, z, charge_density, tables, near, scratch);
+  return free_point_field(model, r, z, charge_density, tables, near, scratch, threads);
 }
 
 PointField field_at_point(const RunState& run, float r, float z, LocateTable& scratch) {
+  return field_at_point(run, r, z, scratch, 1);
+}
+
+PointField field_at_point(const RunState& run, float r, float z, LocateTable& scratch, int threads) {
   const NodeResultsView stored{run.node_potential, run.node_er1, run.node_ez1, run.node_er2, run.node_ez2};
-  return field_at_point(run.model, r, z, run.charge_density, stored, run.tables, scratch);
+  return field_at_point(run.model, r, z, run.charge_density, stored, run.tables, scratch, threads);
 }

@@ -9,8 +9,15 @@
 // external field, so it is added in the last situation only.
 //
 // Nothing here writes to the model or to any shared array and nothing
-// allocates once the caller's LocateTable has grown: the evaluation may run
-// on many threads at once, each with its own LocateTable.
+// allocates once the caller's LocateTable has grown (unless the sum of a free
+// point is itself shared out, below): the evaluation may run on many threads
+// at once, each with its own LocateTable.
+//
+// The sum over the elements of a free point can be shared out over
+// `threads` threads: each computes the terms of some elements, and the terms
+// are then added in element order by one thread, so the result is the same
+// bit for bit whatever the count. Worth it for a lone evaluation (the
+// tracers); inside a parallel loop the sum stays on its thread.
 #pragma once
 
 #include <span>
@@ -51,12 +58,18 @@ struct NodeResultsView {
 };
 
 // The full evaluation at (r, z), m. charge_density: per node, surface charge
-// density over eps0 (V/m). Writes only `scratch`.
+// density over eps0 (V/m). Writes only `scratch`. threads: for the sum of a
+// free point (0: every core).
 PointField field_at_point(const ProblemModel& model, float r, float z, std::span<const Complex> charge_density,
-                          const NodeResultsView& node_results, const ConstantTables& tables, LocateTable& scratch);
+                          const NodeResultsView& node_results, const ConstantTables& tables, LocateTable& scratch,
+                          int threads = 1);
 
-// The same with the run's model, charges, node results and tables.
+// The same with the run's model, charges, node results and tables, on one
+// thread (for callers that run many evaluations side by side).
 PointField field_at_point(const RunState& run, float r, float z, LocateTable& scratch);
+// The same with the sum of a free point on `threads` threads (0: every
+// core), for callers that evaluate one point after the other (the tracers).
+PointField field_at_point(const RunState& run, float r, float z, LocateTable& scratch, int threads);
 
 // Situation 3 alone: the sum over all elements plus the external field, for a
 // point known to lie off the boundary. `near` and `listed` must be the result
@@ -65,4 +78,5 @@ PointField field_at_point(const RunState& run, float r, float z, LocateTable& sc
 // evaluated at 0 (see PointField::r). Used where the point is placed off the boundary on purpose
 // and the stored node results must not be read (they may be in the making).
 PointField free_point_field(const ProblemModel& model, float r, float z, std::span<const Complex> charge_density,
-                            const ConstantTables& tables, const NearElements& near, const LocateTable& listed);
+                            const ConstantTables& tables, const NearElements& near, const LocateTable& listed,
+                            int threads = 1);

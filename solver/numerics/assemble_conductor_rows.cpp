@@ -60,15 +60,19 @@ void assemble_charge_neutrality_row(const ProblemModel& m, int d, int j, const C
   });
 }
 
+void assemble_conductor_row(const ProblemModel& m, int d, int j, const ConstantTables& tables,
+                            SystemMatrix& matrix) {
+  const int last = m.boundary_node_range[3 * d + 2];
+  if (m.boundary_type[d] == 1)
+    assemble_known_potential_row(m, j, tables, matrix);
+  else if (m.boundary_type[d] == 3 && j != last)
+    assemble_potential_difference_row(m, j, tables, matrix);
+  else if (m.boundary_type[d] == 3)
+    assemble_charge_neutrality_row(m, d, j, tables, matrix);
+}
+
 void assemble_conductor_rows(const ProblemModel& m, int d, const ConstantTables& tables, SystemMatrix& matrix) {
   const int first = m.boundary_node_range[3 * d];
   const int last = m.boundary_node_range[3 * d + 2];
-  for (int j = first; j <= last; ++j) {
-    if (m.boundary_type[d] == 1)
-      assemble_known_potential_row(m, j, tables, matrix);
-    else if (m.boundary_type[d] == 3 && j != last)
-      assemble_potential_difference_row(m, j, tables, matrix);
-    else if (m.boundary_type[d] == 3)
-      assemble_charge_neutrality_row(m, d, j, tables, matrix);
-  }
+  for (int j = first; j <= last; ++j) assemble_conductor_row(m, d, j, tables, matrix);
 }

@@ -24,5 +24,10 @@ void assemble_potential_difference_row(const ProblemModel& model, int j, const C
 void assemble_charge_neutrality_row(const ProblemModel& model, int d, int j, const ConstantTables& tables,
                                     SystemMatrix& matrix);
 
+// Dispatch by boundary type for row j of boundary d of type 1 or 3 (rows of
+// other types are left as they are).
+void assemble_conductor_row(const ProblemModel& model, int d, int j, const ConstantTables& tables,
+                            SystemMatrix& matrix);
+
 // Dispatch by boundary type for the rows of boundary d of type 1 or 3.
 void assemble_conductor_rows(const ProblemModel& model, int d, const ConstantTables& tables, SystemMatrix& matrix);

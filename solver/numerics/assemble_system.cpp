@@ -6,6 +6,8 @@
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/element_order.h"
 #include "solver/numerics/near_element_mode.h"
+#include "solver/numerics/worker_threads.h"
+#include "solver/run/progress.h"
 
 namespace {
 
@@ -152,15 +154,31 @@ bool is_triple_point(const ProblemModel& m, int j) {
   return false;
 }
 
+std::vector<AssemblyRow> assembly_rows(const ProblemModel& m) {
+  std::vector<AssemblyRow> rows;
+  for (int d = 0; d <= m.last_boundary; ++d)
+    for (int j = m.boundary_node_range[3 * d]; j <= m.boundary_node_range[3 * d + 2]; ++j) rows.push_back({d, j});
+  return rows;
+}
+
 void assemble_system(const ProblemModel& m, const InterfaceArrays& interfaces, double external_field,
                      double frequency, const ConstantTables& tables, SystemMatrix& matrix,
-                     std::span<Complex> external_rhs) {
-  for (int d = 0; d <= m.last_boundary; ++d) {
-    if (m.boundary_type[d] != 2) {
-      assemble_conductor_rows(m, d, tables, matrix);
-      continue;
-    }
-    for (int j = m.boundary_node_range[3 * d]; j <= m.boundary_node_range[3 * d + 2]; ++j)
-      assemble_dielectric_row(m, interfaces, d, j, external_field, frequency, tables, matrix, external_rhs);
+                     std::span<Complex> external_rhs, int threads) {
+  const std::vector<AssemblyRow> rows = assembly_rows(m);
+  const long count = static_cast<long>(rows.size());
+  Progress progress;
+  start_progress(progress, "Assembling the system", count);
+  // A row writes its own matrix row and external_rhs entry only. Dielectric
+  // rows cost several times a conductor row: rows are handed out one by one.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(worker_threads(threads))
+  for (long k = 0; k < count; ++k) {
+    const AssemblyRow row = rows[static_cast<std::size_t>(k)];
+    if (m.boundary_type[row.boundary] == 2)
+      assemble_dielectric_row(m, interfaces, row.boundary, row.node, external_field, frequency, tables, matrix,
+                              external_rhs);
+    else
+      assemble_conductor_row(m, row.boundary, row.node, tables, matrix);
+    advance_progress(progress);
   }
+  finish_progress(progress);
 }

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "solver/numerics/complex.h"
 #include "solver/numerics/constant_tables.h"
@@ -32,10 +33,21 @@ struct InterfaceArrays {
 // model: also vol_rho1, vol_rho2 per node (Ohm.m), permittivities per
 // boundary. external_field: V/m along +z; frequency: Hz (non-zero).
 // Writes matrix (adds) and external_rhs (per node of a dielectric boundary,
-// V/m: written, not added; other entries untouched).
+// V/m: written, not added; other entries untouched). The rows are built on
+// `threads` threads (0: every core); each row is one thread's alone, so the
+// result does not depend on the count. The kernel geometry must be prepared
+// (prepare_kernel_geometry) before the call.
 void assemble_system(const ProblemModel& model, const InterfaceArrays& interfaces, double external_field,
                      double frequency, const ConstantTables& tables, SystemMatrix& matrix,
-                     std::span<Complex> external_rhs);
+                     std::span<Complex> external_rhs, int threads = 0);
+
+// The nodes whose rows the assembly builds, in boundary order, with their
+// boundaries: the work list that the threads share.
+struct AssemblyRow {
+  int boundary = 0;
+  int node = 0;
+};
+std::vector<AssemblyRow> assembly_rows(const ProblemModel& model);
 
 // True if dielectric node j coincides (squared distance 1e-7 m^2 or less)
 // with a node of a conductor boundary: a triple point, whose row carries no

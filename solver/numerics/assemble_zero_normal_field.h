@@ -14,7 +14,7 @@
 // (per node, rad) and the tables: materials, resistivities, frequency and
 // the external field are not used, and external_rhs is not written. Adds
 // real coefficients to columns 0 to last_node of rows 0 to last_node of
-// matrix.
+// matrix. Rows on `threads` threads (0: every core), as in assemble_system.
 void assemble_zero_normal_field(const ProblemModel& model, const InterfaceArrays& interfaces, double external_field,
                                 double frequency, const ConstantTables& tables, SystemMatrix& matrix,
-                                std::span<Complex> external_rhs);
+                                std::span<Complex> external_rhs, int threads = 0);

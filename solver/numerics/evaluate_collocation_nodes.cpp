@@ -8,7 +8,9 @@
 #include "solver/evaluation/field_at_point.h"
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/numerics/coefficient_kernels.h"
+#include "solver/numerics/worker_threads.h"
 #include "solver/problem/geometric_measures.h"
+#include "solver/run/progress.h"
 #include "solver/run/run_state.h"
 
 namespace {
@@ -234,7 +236,7 @@ NodeSum sum_at_node(const ProblemModel& model, int j, std::span<const Complex> c
 MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<const Complex> charge_density,
                                          double external_field, std::span<const float> normal_angle,
                                          const ConstantTables& tables, LocateTable& scratch,
-                                         const CollocationResults& out) {
+                                         const CollocationResults& out, int threads) {
   const std::vector<TriplePoint> triple_points = find_triple_points(model);
 
   MaximumStress maximum;
@@ -246,10 +248,34 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
     }
   };
 
-  for (int b = 0; b <= model.last_boundary; ++b) {
+  // First pass: every node on its own (entry m of `out` only), its candidate
+  // kept, and the maximum picked afterwards in node order as a single pass
+  // would pick it.
+  struct NodeOfBoundary {
+    int boundary = 0;
+    int node = 0;
+  };
+  std::vector<NodeOfBoundary> nodes;
+  for (int b = 0; b <= model.last_boundary; ++b)
     for (int m = model.boundary_node_range[3 * b]; m <= model.boundary_node_range[3 * b + 2]; ++m)
-      consider(evaluate_node(model, b, m, charge_density, external_field, normal_angle, tables, scratch, out), m);
+      nodes.push_back({b, m});
+  const long count = static_cast<long>(nodes.size());
+  std::vector<float> candidates(nodes.size(), 0.0f);
+  Progress progress;
+  start_progress(progress, "Evaluating the collocation nodes", count);
+#pragma omp parallel num_threads(worker_threads(threads))
+  {
+    LocateTable own_scratch = make_locate_table();
+#pragma omp for schedule(dynamic, 4)
+    for (long k = 0; k < count; ++k) {
+      const NodeOfBoundary n = nodes[static_cast<std::size_t>(k)];
+      candidates[static_cast<std::size_t>(k)] = evaluate_node(model, n.boundary, n.node, charge_density,
+                                                              external_field, normal_angle, tables, own_scratch, out);
+      advance_progress(progress);
+    }
   }
+  finish_progress(progress);
+  for (std::size_t k = 0; k < nodes.size(); ++k) consider(candidates[k], nodes[k].node);
 
   for (int d = 0; d <= model.last_boundary; ++d) {
     if (model.boundary_type[d] != 2) continue;
@@ -279,7 +305,8 @@ void evaluate_collocation_nodes(RunState& run) {
   const CollocationResults out{run.node_potential, run.node_er1, run.node_ez1, run.node_en1, run.node_et1,
                                run.node_er2,       run.node_ez2, run.node_en2, run.node_et2};
   const MaximumStress maximum = evaluate_collocation_nodes(run.model, run.charge_density, run.model.external_field,
-                                                           run.normal_angle, run.tables, scratch, out);
+                                                           run.normal_angle, run.tables, scratch, out,
+                                                           run.thread_count);
   run.max_stress_node = maximum.node;
   run.max_stress_phase = maximum.phase;
 }

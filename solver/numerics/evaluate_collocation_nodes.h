@@ -44,14 +44,16 @@ struct MaximumStress {
 
 // charge_density: per node, surface charge density over eps0 (V/m).
 // external_field: V/m along +z. normal_angle: per node, rad in [0, 2 pi).
-// Writes `out` and `scratch` only.
+// Writes `out` and `scratch` only. The first pass runs on `threads` threads
+// (0: every core), each with a LocateTable of its own.
 MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<const Complex> charge_density,
                                          double external_field, std::span<const float> normal_angle,
                                          const ConstantTables& tables, LocateTable& scratch,
-                                         const CollocationResults& out);
+                                         const CollocationResults& out, int threads = 0);
 
 // The same on the run: fills node_potential ... node_et2 (which must have
-// last_node + 5 zero-filled entries), max_stress_node and max_stress_phase.
+// last_node + 5 zero-filled entries), max_stress_node and max_stress_phase,
+// on run.thread_count threads.
 // Prints nothing: the listings are the report stage's.
 void evaluate_collocation_nodes(RunState& run);
 

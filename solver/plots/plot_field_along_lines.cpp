@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "solver/evaluation/field_at_point.h"
+#include "solver/numerics/worker_threads.h"
 #include "solver/plots/console_answers.h"
+#include "solver/run/progress.h"
 #include "solver/run/text_file.h"
 
 namespace {
@@ -55,10 +57,21 @@ void plot_field_along_lines(RunState& run) {
   // samples[(j - 1) * line count + line]: every sample on its own.
   const std::size_t line_count = lines.size();
   std::vector<LineSample> samples(line_count * samples_per_line);
-  LocateTable scratch = make_locate_table();
-  for (int j = 1; j <= samples_per_line; ++j)
-    for (std::size_t k = 0; k < line_count; ++k)
-      samples[static_cast<std::size_t>(j - 1) * line_count + k] = sample_line(run, lines[k], j, scratch);
+  // Each sample is one thread's alone; the table is written afterwards in order.
+  const long count = static_cast<long>(samples.size());
+  Progress progress;
+  start_progress(progress, "Field along the lines", count);
+#pragma omp parallel num_threads(worker_threads(run.thread_count))
+  {
+    LocateTable scratch = make_locate_table();
+#pragma omp for schedule(dynamic, 2)
+    for (long i = 0; i < count; ++i) {
+      const std::size_t index = static_cast<std::size_t>(i);
+      samples[index] = sample_line(run, lines[index % line_count], static_cast<int>(index / line_count) + 1, scratch);
+      advance_progress(progress);
+    }
+  }
+  finish_progress(progress);
 
   for (int j = 1; j <= samples_per_line; ++j) {
     std::fprintf(out.get(), "%5d  ", j);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "solver/numerics/worker_threads.h"
 #include "solver/plots/console_answers.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/run/text_file.h"
@@ -22,6 +23,8 @@ constexpr double head_half_angle_degrees = 20.0;
 constexpr double extent_tolerance = 1e-5;
 // Frequencies at or below this are d.c.: no time instants are asked.
 constexpr double dc_frequency_limit = 1e-4;
+// An arrow costs a few operations: fewer than this are drawn on one thread.
+constexpr int parallel_arrows = 2000;
 
 double radians(double degrees) { return pi * degrees / 180.0; }
 
@@ -212,6 +215,7 @@ void plot_field_vectors(RunState& run) {
         a.side1.resize(static_cast<std::size_t>(count));
         if (interface) a.side2.resize(static_cast<std::size_t>(count));
         // Every arrow on its own: the order does not matter.
+#pragma omp parallel for schedule(static) num_threads(worker_threads(run.thread_count)) if (count >= parallel_arrows)
         for (int i = 0; i < count; ++i) {
           const int node = first + i * dialogue.node_step;
           a.side1[static_cast<std::size_t>(i)] = field_arrow(run, node, 1, dialogue.time_angles[t], scale);

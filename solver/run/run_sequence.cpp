@@ -16,6 +16,7 @@
 #include "solver/run/run_post_processing.h"
 #include "solver/run/run_state.h"
 #include "solver/run/set_up_and_solve.h"
+#include "solver/run/thread_setting.h"
 #include "solver/run/write_boundary_files.h"
 
 namespace {
@@ -106,6 +107,7 @@ int run_solver(const std::vector<std::string>& arguments) {
   try {
     RunState run;
     run.run_mode = parse_run_mode(parameter);
+    run.thread_count = thread_count_from_environment();
     run_stages(run);
   } catch (const RunError& e) {
     std::fflush(stdout);

@@ -13,6 +13,7 @@
 
 struct RunState {
   float run_mode = 0.0f;  // the command-line parameter
+  int thread_count = 0;   // threads of the parallel loops, 0 for every core (results do not depend on it)
   ProblemModel model;
   IterationSettings settings;
   ConstantTables tables = make_constant_tables();

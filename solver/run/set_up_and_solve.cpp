@@ -176,9 +176,10 @@ void assemble_and_scale(RunState& run) {
   const InterfaceArrays interfaces{run.normal_angle, run.element_half_area, run.element_surface_resistance};
   if (run.settings.null_condition == 1)
     assemble_zero_normal_field(m, interfaces, m.external_field, m.frequency, run.tables, run.system_matrix,
-                               run.external_rhs);
+                               run.external_rhs, run.thread_count);
   else
-    assemble_system(m, interfaces, m.external_field, m.frequency, run.tables, run.system_matrix, run.external_rhs);
+    assemble_system(m, interfaces, m.external_field, m.frequency, run.tables, run.system_matrix, run.external_rhs,
+                    run.thread_count);
   add_diagonal_and_right_hand_side(run);
 
   for (int n = 0; n <= m.last_node + 1; ++n) run.accumulated_charge[n] = Complex{};

@@ -1,0 +1,13 @@
+// How many threads a parallel loop of the solver uses. Every parallel loop
+// of the solver shares out independent rows, nodes or points (each result is
+// computed by one thread exactly as it would be alone), so the count changes
+// the speed only, never a digit of a result.
+#pragma once
+
+// requested: a count above 0 is taken as it is; 0 (or less) means every
+// core (OpenMP's default team size). Inside a parallel region the answer is
+// 1: the loops do not nest.
+int worker_threads(int requested);
+
+// The index of the calling thread within its team (0 outside a parallel region).
+int worker_index();

@@ -1,0 +1,32 @@
+// Progress of a long stage (assembly, elimination, collocation evaluation,
+// tracing) on standard error, shown only when standard error is a terminal:
+// one line "  <label> ... 42 %" rewritten in place, at most a few times a
+// second, and cleared when the stage ends. Standard output (the run's own
+// console texts) is never touched, and nothing is written when standard
+// error is a file or a pipe.
+//
+// Safe to call from the threads of a parallel loop: every thread counts its
+// finished items, only the first thread of the team prints.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+struct Progress {
+  std::string label;
+  long total = 0;                      // items of the stage (rows, pivot steps, nodes, points)
+  bool shown = false;                  // standard error is a terminal
+  std::atomic<long> done{0};           // items finished so far, by all threads
+  std::chrono::steady_clock::time_point next_update{};
+  int last_percent = -1;
+  bool printed = false;                // a line is on the terminal and must be cleared
+};
+
+// Starts the display of a stage of `total` items (nothing yet shown).
+void start_progress(Progress& progress, const std::string& label, long total);
+// Counts `items` more finished items; prints when the first thread of a
+// parallel loop (or the only thread) calls it and the last update is old.
+void advance_progress(Progress& progress, long items = 1);
+// Clears the line.
+void finish_progress(Progress& progress);

@@ -1,0 +1,11 @@
+// The number of threads of a run, from the environment variable
+// FERRIN_THREADS: meant for benchmarks and tests, which compare one thread
+// with many (the results are the same bit for bit). Unset or empty: every
+// core.
+#pragma once
+
+inline constexpr const char* thread_count_variable = "FERRIN_THREADS";
+
+// 0 (every core) when the variable is unset or empty, else its value, a
+// whole number from 1 to 1024. Throws RunError for anything else.
+int thread_count_from_environment();
