@@ -4,18 +4,32 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iomanip>
 #include <limits>
 #include <sstream>
 
 #include "driver/driver_error.h"
 #include "driver/driver_file.h"
 
+namespace {
+
+// Longest word read: far beyond any number or label, and it keeps a file
+// without white space (or a device such as /dev/zero) from filling the memory.
+constexpr std::size_t kLongestWord = 4096;
+
+}  // namespace
+
 std::optional<WordStream> try_read_word_stream(const std::string& name) {
   std::ifstream in(name);
   if (!in) return std::nullopt;
   WordStream stream;
   stream.file_name = name;
-  for (std::string word; in >> word;) stream.words.push_back(word);
+  for (std::string word; in >> std::setw(kLongestWord + 1) >> word;) {
+    if (word.size() > kLongestWord)
+      throw DriverError("File " + name + ": a word of more than " + std::to_string(kLongestWord) +
+                        " characters; the file is not one of this program's text files.\n");
+    stream.words.push_back(word);
+  }
   return stream;
 }
 

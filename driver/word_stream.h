@@ -13,7 +13,9 @@ struct WordStream {
   std::size_t next = 0;            // index of the next unread word
 };
 
-// Reads the whole file; an empty optional if it does not open.
+// Reads the whole file; an empty optional if it does not open. A word of more
+// than 4096 characters (no text file of the programs holds one) throws
+// DriverError naming the file.
 std::optional<WordStream> try_read_word_stream(const std::string& name);
 // Reads the whole file; "Can not open file NAME for reading !" otherwise.
 WordStream read_word_stream(const std::string& name);

@@ -31,6 +31,11 @@ constexpr double smallest_frequency = 1e-6;
 // terabytes, so a larger count is a typing mistake; the limit also keeps
 // every node index and the margins after the last node within int.
 constexpr int max_total_nodes = 1000000;
+// Largest problem file read. The node limit allows about a million segments
+// of a few dozen characters each; a larger file is not a problem file (or
+// not a finite one, such as a device), and reading it would only exhaust
+// the memory.
+constexpr std::size_t max_problem_file_bytes = std::size_t(64) << 20;
 // Coordinates within this fraction of the geometry's size from z = 0 (or
 // r = 0) count as on that plane (or axis): arc end points on the axis come
 // out about 1e-7 of the radius away from it, of either sign.
@@ -78,9 +83,15 @@ ProblemStream tokenize(const std::string& text) {
 
 std::string read_whole_file(const TextFile& file) {
   std::string text;
-  char buffer[65536];
+  std::vector<char> buffer(65536);
   std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, got);
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
+    text.append(buffer.data(), got);
+    if (text.size() > max_problem_file_bytes)
+      throw RunError("\nError in " + std::string(problem_file_name) + ": the file is larger than " +
+                     std::to_string(max_problem_file_bytes >> 20) +
+                     " MiB; a problem file holds a few numbers per segment, so this is not one.\n");
+  }
   return text;
 }
 

@@ -2,7 +2,8 @@
 // segment as soon as it is read; writes the echo "norvex.out" (created anew)
 // and the contour table "norvex.con". A positive run_mode forces
 // use_stored_results to 1. Bad input ends the run with a RunError that names
-// the file, the line and what was expected.
+// the file, the line and what was expected; a file of more than 64 MiB is
+// refused unread (it cannot be a problem file within the node limit).
 #pragma once
 
 #include "solver/problem/problem_model.h"

@@ -13,6 +13,9 @@ namespace {
 
 // Longest word quoted back in a message; longer words are cut.
 constexpr std::size_t quoted_word_limit = 40;
+// Longest word read: far beyond any number, and it keeps a file without
+// white space (or a device such as /dev/zero) from filling the memory.
+constexpr std::size_t longest_word = 4096;
 
 // The next white-space-delimited word, or false at the end of the file.
 bool next_word(TextFile& file, std::string& word) {
@@ -20,6 +23,8 @@ bool next_word(TextFile& file, std::string& word) {
   int c = std::fgetc(file.get());
   while (c != EOF && std::isspace(c)) c = std::fgetc(file.get());
   while (c != EOF && !std::isspace(c)) {
+    if (word.size() == longest_word)
+      throw_bad_content(file, "a word of more than " + std::to_string(longest_word) + " characters");
     word.push_back(static_cast<char>(c));
     c = std::fgetc(file.get());
   }

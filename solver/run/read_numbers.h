@@ -2,8 +2,9 @@
 // each other (the driver's "v_" files, "norvex.q"). The numbers are words
 // separated by any white space; a word that is not a number, or a number out
 // of range for its type, is bad content and ends the run with a message that
-// names the file. The end of the file is not an error here: the caller
-// decides whether a short file is acceptable.
+// names the file; so does a word of more than 4096 characters. The end of the
+// file is not an error here: the caller decides whether a short file is
+// acceptable.
 #pragma once
 
 #include <string>

@@ -26,12 +26,21 @@ constexpr double zero_potential_limit = 0.00001;
 int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b]; }
 int last_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 2]; }
 
-// One white-space-separated word, any length; empty at the end of the file.
+// Longest name taken from "fnam.in": the longest path Linux opens (PATH_MAX).
+// The bound keeps a file without white space (or a device) from filling the
+// memory.
+constexpr std::size_t longest_name = 4096;
+
+// One white-space-separated word of up to longest_name characters; empty at
+// the end of the file.
 std::string read_word(std::FILE* file) {
   int c = std::fgetc(file);
   while (c != EOF && std::isspace(c)) c = std::fgetc(file);
   std::string word;
   while (c != EOF && !std::isspace(c)) {
+    if (word.size() == longest_name)
+      throw RunError("Error in file " + std::string(names_file_name) + ": a name of more than " +
+                     std::to_string(longest_name) + " characters.\n");
     word.push_back(char(c));
     c = std::fgetc(file);
   }
