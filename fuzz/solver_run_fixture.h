@@ -3,7 +3,7 @@
 // on answers typed into a dialogue). The problem is a charged electrode
 // (a rod end with a rounded tip) above a resistive dielectric interface, in
 // an a.c. field, axisymmetric: 20 nodes, so one solving run takes
-// milliseconds. Its stored results ("norvex.q", "norvex.rsl") are computed
+// milliseconds (tiny_dc_problem: the same in a d.c. field). Its stored results ("norvex.q", "norvex.rsl") are computed
 // once when the fixture is created.
 #pragma once
 
@@ -36,6 +36,18 @@ inline constexpr const char* tiny_problem =
     "1 5 1e14 0.5 0.0 1.0\n"
     "5 3 1e15 1.0 0.5 2.0 1.5\n";
 
+// The same arrangement in a d.c. field (real values, no resistivities).
+inline constexpr const char* tiny_dc_problem =
+    "0 1 0 0.0\n"
+    "2\n"
+    "1 2\n"
+    "0 2 1000.0\n"
+    "2 4 0.2 1.0 2.0\n"
+    "4 6 0.5 2.0 0.3 0.3 180.0 90.0\n"
+    "0 2 2.0 4.0\n"
+    "1 5 0.5 0.0 1.0\n"
+    "5 3 1.0 0.5 2.0 1.5\n";
+
 inline constexpr const char* tiny_names = "b1s1 b1s2 b2s1 b2s2\n";
 
 inline std::string read_all(const fs::path& p) {
@@ -64,14 +76,16 @@ inline std::vector<std::string> split_parts(std::string_view data) {
 
 class SolvedProblemDirectory {
  public:
-  SolvedProblemDirectory()
-      : path_(fs::temp_directory_path() / ("ferrin_fuzz_" + std::to_string(::getpid()))) {
+  // tag tells the directories of several fixtures of one process apart.
+  explicit SolvedProblemDirectory(const char* problem = tiny_problem, const std::string& tag = "ac")
+      : problem_(problem),
+        path_(fs::temp_directory_path() / ("ferrin_fuzz_" + tag + "_" + std::to_string(::getpid()))) {
     fs::remove_all(path_);
     fs::create_directories(path_);
     fs::current_path(path_);
     // The solver's console output would drown the fuzzer's report.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
-    write_all("norvex.in", tiny_problem);
+    write_all("norvex.in", problem_);
     write_all("fnam.in", tiny_names);
     if (run_solver({"-1"}) != 0) std::abort();  // the fixture itself must solve
     charges_ = read_all("norvex.q");
@@ -87,10 +101,12 @@ class SolvedProblemDirectory {
 
   // Empties the directory and puts back the problem, the names file and the
   // stored results, then the given files (name -> contents) over them.
+  // Makes the directory the current one, too.
   void reset(const std::map<std::string, std::string>& replaced) const {
+    fs::current_path(path_);
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(path_, ec)) fs::remove_all(entry.path(), ec);
-    write_all("norvex.in", tiny_problem);
+    write_all("norvex.in", problem_);
     write_all("fnam.in", tiny_names);
     write_all("norvex.q", charges_);
     write_all("norvex.rsl", results_);
@@ -98,6 +114,7 @@ class SolvedProblemDirectory {
   }
 
  private:
+  const char* problem_;
   fs::path path_;
   std::string charges_;
   std::string results_;
