@@ -10,6 +10,7 @@
 #include "solver/numerics/assemble_zero_normal_field.h"
 #include "solver/numerics/prepare_kernel_geometry.h"
 #include "solver/numerics/solve_linear_system.h"
+#include "solver/numerics/solve_linear_system_fast.h"
 #include "solver/run/create_system_matrix.h"
 #include "solver/run/read_accumulated_charges.h"
 #include "solver/run/read_numbers.h"
@@ -193,7 +194,8 @@ void assemble_and_scale(RunState& run) {
 void solve_scaled_system(RunState& run) {
   const ProblemModel& m = run.model;
   run.charge_density.assign(std::size_t(m.last_node + 5), Complex{});
-  const LinearSolveOutcome outcome = solve_linear_system(run.system_matrix, run.charge_density, m.last_node);
+  const LinearSolveOutcome outcome =
+      solve_linear_system_fast(run.system_matrix, run.charge_density, m.last_node, run.thread_count);
   if (outcome.solved) return;
   if (outcome.first_singular_column >= 0)
     no_solution("The equations do not fix the charge density of " + node_text(m, outcome.first_singular_column) +

@@ -1,0 +1,271 @@
+#include "solver/numerics/solve_linear_system_fast.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "solver/numerics/worker_threads.h"
+#include "solver/run/progress.h"
+
+// The vector helpers below live in this file only and are inlined: the
+// warning that their calling convention depends on the instruction set does
+// not concern them.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+// Pivot steps per panel: the lower rows are read and written once per
+// panel, and the panel's own columns are eliminated step by step.
+constexpr int panel_width = 64;
+// Columns (complex) per tile of the lower update: the panel's pivot rows of
+// one tile (64 x 32 x 8 bytes) stay in the first-level cache.
+constexpr int tile_columns = 32;
+// Rows per work item of the lower update.
+constexpr int block_rows = 16;
+// Each thread of the elimination should have at least this many rows: the
+// steps of a panel synchronise the threads twice, which costs more than the
+// work of a small system.
+constexpr int rows_per_thread = 100;
+// One register block: 4 rows x 4 complex columns.
+constexpr int kernel_rows = 4;
+constexpr int kernel_columns = 4;
+
+// Four doubles / four floats (two complex values) in one vector register.
+// Written with the compiler's vector types so that any target gets vector
+// instructions; the arithmetic of each lane is the plain IEEE operation.
+using Doubles4 = double __attribute__((vector_size(32)));
+using Floats4 = float __attribute__((vector_size(16)));
+
+Floats4 load_two(const Complex* p) {
+  Floats4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void store_two(Complex* p, Floats4 v) { std::memcpy(static_cast<void*>(p), &v, sizeof v); }
+
+// f * (u0, u1) with each part as complex_mul forms it: re = fr ur - fi ui,
+// im = fr ui + fi ur in double, rounded to float. u: (ur0, ui0, ur1, ui1) in
+// double, swapped: (ui0, ur0, ui1, ur1).
+Floats4 product_two(Doubles4 fr, Doubles4 fi, Doubles4 u, Doubles4 swapped) {
+  const Doubles4 a = fr * u;
+  const Doubles4 b = fi * swapped;
+  const Doubles4 difference = a - b;
+  const Doubles4 sum = a + b;
+  return __builtin_convertvector(__builtin_shufflevector(difference, sum, 0, 5, 2, 7), Floats4);
+}
+
+Doubles4 splat(float x) { return Doubles4{double(x), double(x), double(x), double(x)}; }
+
+// a = complex_sub(a, complex_mul(f, u)), the single entry form.
+void update_entry(Complex& a, Complex f, Complex u) { a = complex_sub(a, complex_mul(f, u)); }
+
+// a[q] -= f u[q] for q in [0, count), entry by entry as update_entry.
+void subtract_multiple(Complex* a, Complex f, const Complex* u, int count) {
+  const Doubles4 fr = splat(f.re), fi = splat(f.im);
+  int q = 0;
+  for (; q + 2 <= count; q += 2) {
+    const Doubles4 d = __builtin_convertvector(load_two(u + q), Doubles4);
+    const Doubles4 s = __builtin_shufflevector(d, d, 1, 0, 3, 2);
+    store_two(a + q, load_two(a + q) - product_two(fr, fi, d, s));
+  }
+  for (; q < count; ++q) update_entry(a[q], f, u[q]);
+}
+
+// Rows s0 .. s0 + R - 1 (pointers rows[r]) at columns q .. q + 3 receive the
+// updates of `steps` pivot rows in order: row r, step k subtracts
+// multiplier[r][k] times pivot row k. Pivot row k starts at u + k * u_stride;
+// the multipliers of row r at m + r * m_stride.
+template <int R>
+void register_block(Complex* const* rows, int q, const Complex* u, std::size_t u_stride, const Complex* m,
+                    std::size_t m_stride, int steps) {
+  Floats4 lo[R], hi[R];
+  for (int r = 0; r < R; ++r) {
+    lo[r] = load_two(rows[r] + q);
+    hi[r] = load_two(rows[r] + q + 2);
+  }
+  for (int k = 0; k < steps; ++k) {
+    const Complex* pivot = u + std::size_t(k) * u_stride + q;
+    const Doubles4 dl = __builtin_convertvector(load_two(pivot), Doubles4);
+    const Doubles4 dh = __builtin_convertvector(load_two(pivot + 2), Doubles4);
+    const Doubles4 sl = __builtin_shufflevector(dl, dl, 1, 0, 3, 2);
+    const Doubles4 sh = __builtin_shufflevector(dh, dh, 1, 0, 3, 2);
+    for (int r = 0; r < R; ++r) {
+      const Complex f = m[std::size_t(r) * m_stride + std::size_t(k)];
+      const Doubles4 fr = splat(f.re), fi = splat(f.im);
+      lo[r] -= product_two(fr, fi, dl, sl);
+      hi[r] -= product_two(fr, fi, dh, sh);
+    }
+  }
+  for (int r = 0; r < R; ++r) {
+    store_two(rows[r] + q, lo[r]);
+    store_two(rows[r] + q + 2, hi[r]);
+  }
+}
+
+void register_block_of(int count, Complex* const* rows, int q, const Complex* u, std::size_t u_stride,
+                       const Complex* m, std::size_t m_stride, int steps) {
+  switch (count) {
+    case 4: register_block<4>(rows, q, u, u_stride, m, m_stride, steps); break;
+    case 3: register_block<3>(rows, q, u, u_stride, m, m_stride, steps); break;
+    case 2: register_block<2>(rows, q, u, u_stride, m, m_stride, steps); break;
+    default: register_block<1>(rows, q, u, u_stride, m, m_stride, steps); break;
+  }
+}
+
+// The state of the elimination shared by the threads.
+struct Elimination {
+  SystemMatrix& a;
+  int n = 0;
+  std::size_t stride = 0;
+  // Multipliers of the current panel: row s, step k at s * panel_width + k
+  // (row s by its position at the end of the panel).
+  std::vector<Complex> multipliers;
+  std::vector<int> pivot_rows;   // per step of the panel: the row exchanged with the step's row
+  std::vector<Complex> pivots;   // per step of the panel: the pivot value v
+  LinearSolveOutcome outcome;
+
+  Complex* row(int r) { return a.entries.data() + std::size_t(r) * stride; }
+  Complex* multipliers_of(int r) { return multipliers.data() + std::size_t(r) * panel_width; }
+};
+
+// Step p of the panel [p0, pe) on the panel's own columns: pivot search,
+// exchange, normalisation (one thread).
+void pivot_step(Elimination& e, int p0, int pe, int p) {
+  SystemMatrix& a = e.a;
+  int pivot_row = p;
+  float best = complex_abs(a.at(p, p));
+  for (int i = p + 1; i <= e.n; ++i) {
+    const float modulus = complex_abs(a.at(i, p));
+    if (modulus > best) {
+      best = modulus;
+      pivot_row = i;
+    }
+  }
+  if (e.outcome.first_singular_column < 0 && !(best > 0.0f)) e.outcome.first_singular_column = p;
+  const int k = p - p0;
+  e.pivot_rows[std::size_t(k)] = pivot_row;
+  if (pivot_row != p) {
+    Complex* upper = e.row(p);
+    Complex* lower = e.row(pivot_row);
+    for (int q = p; q < pe; ++q) std::swap(upper[q], lower[q]);
+    // The multipliers travel with their rows.
+    std::swap_ranges(e.multipliers_of(p), e.multipliers_of(p) + k, e.multipliers_of(pivot_row));
+  }
+  Complex* pivot = e.row(p);
+  const Complex v = pivot[p];
+  e.pivots[std::size_t(k)] = v;
+  for (int q = p; q < pe; ++q) pivot[q] = complex_div(pivot[q], v);
+}
+
+// Rows below p on the panel's columns [p, pe); the multiplier kept.
+void eliminate_panel_row(Elimination& e, int p0, int pe, int p, int s) {
+  Complex* row = e.row(s);
+  const Complex f = row[p];
+  e.multipliers_of(s)[p - p0] = f;
+  subtract_multiple(row + p, f, e.row(p) + p, pe - p);
+}
+
+// Columns [c0, c1) of the rows p0 .. n right of the panel: the panel's row
+// exchanges in order, then the pivot rows' own updates and normalisation
+// (pivot row s receives the updates of the pivot rows above it, then is
+// divided by its pivot).
+void exchange_and_normalise_tile(Elimination& e, int p0, int pe, int c0, int c1) {
+  const int width = c1 - c0;
+  for (int p = p0; p < pe; ++p) {
+    const int other = e.pivot_rows[std::size_t(p - p0)];
+    if (other != p) std::swap_ranges(e.row(p) + c0, e.row(p) + c1, e.row(other) + c0);
+  }
+  for (int s = p0; s < pe; ++s) {
+    Complex* row = e.row(s);
+    const Complex* m = e.multipliers_of(s);
+    for (int k = 0; k < s - p0; ++k) subtract_multiple(row + c0, m[k], e.row(p0 + k) + c0, width);
+    const Complex v = e.pivots[std::size_t(s - p0)];
+    for (int q = c0; q < c1; ++q) row[q] = complex_div(row[q], v);
+  }
+}
+
+// Rows [r0, r1) below the panel, columns [c0, c1): every entry receives the
+// updates of the panel's pivot rows in pivot order.
+void update_lower_tile(Elimination& e, int p0, int pe, int r0, int r1, int c0, int c1) {
+  const int steps = pe - p0;
+  const Complex* u = e.row(p0);
+  for (int s = r0; s < r1; s += kernel_rows) {
+    const int count = std::min(kernel_rows, r1 - s);
+    Complex* rows[kernel_rows] = {};
+    for (int r = 0; r < count; ++r) rows[r] = e.row(s + r);
+    int q = c0;
+    for (; q + kernel_columns <= c1; q += kernel_columns)
+      register_block_of(count, rows, q, u, e.stride, e.multipliers_of(s), panel_width, steps);
+    for (; q < c1; ++q)
+      for (int r = 0; r < count; ++r) {
+        const Complex* m = e.multipliers_of(s + r);
+        for (int k = 0; k < steps; ++k) update_entry(rows[r][q], m[k], e.row(p0 + k)[q]);
+      }
+  }
+}
+
+void back_substitute(const SystemMatrix& a, std::span<Complex> x, int n) {
+  const int rhs = n + 1;
+  x[n] = complex_div(a.at(n, rhs), a.at(n, n));
+  for (int i = n - 1; i >= 0; --i) {
+    const std::span<const Complex> row = a.row(i);
+    Complex value = row[rhs];
+    for (int q = i + 1; q <= n; ++q) value = complex_sub(value, complex_mul(row[q], x[q]));
+    x[i] = value;
+  }
+}
+
+}  // namespace
+
+LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> x, int n, int threads) {
+  Elimination e{a, n, std::size_t(a.stride), {}, {}, {}, {}};
+  e.multipliers.assign(std::size_t(n + 1) * panel_width, Complex{});
+  e.pivot_rows.assign(panel_width, 0);
+  e.pivots.assign(panel_width, Complex{});
+  const int last_column = n + 1;  // the right-hand side
+
+  const int team = std::max(1, std::min(worker_threads(threads), (n + 1) / rows_per_thread));
+  Progress progress;
+  start_progress(progress, "Solving the system", n);
+#pragma omp parallel num_threads(team)
+  for (int p0 = 0; p0 < n; p0 += panel_width) {
+    const int pe = std::min(p0 + panel_width, n);
+    for (int p = p0; p < pe; ++p) {
+#pragma omp single
+      pivot_step(e, p0, pe, p);
+#pragma omp for schedule(static)
+      for (int s = p + 1; s <= n; ++s) eliminate_panel_row(e, p0, pe, p, s);
+    }
+    // Right of the panel: tiles of columns, each on its own.
+    const int tiles = (last_column + 1 - pe + tile_columns - 1) / tile_columns;
+#pragma omp for schedule(static)
+    for (int t = 0; t < tiles; ++t) {
+      const int c0 = pe + t * tile_columns;
+      exchange_and_normalise_tile(e, p0, pe, c0, std::min(c0 + tile_columns, last_column + 1));
+    }
+    const int lower_rows = n + 1 - pe;
+    const int blocks = (lower_rows + block_rows - 1) / block_rows;
+#pragma omp for schedule(dynamic, 1)
+    for (int item = 0; item < blocks * tiles; ++item) {
+      const int r0 = pe + (item % blocks) * block_rows;
+      const int c0 = pe + (item / blocks) * tile_columns;
+      update_lower_tile(e, p0, pe, r0, std::min(r0 + block_rows, n + 1), c0,
+                        std::min(c0 + tile_columns, last_column + 1));
+    }
+#pragma omp master
+    advance_progress(progress, pe - p0);
+  }
+  finish_progress(progress);
+
+  LinearSolveOutcome outcome = e.outcome;
+  outcome.last_pivot_modulus = complex_abs(a.at(n, n));
+  if (!(outcome.last_pivot_modulus >= smallest_last_pivot)) {
+    if (outcome.first_singular_column < 0 && !(outcome.last_pivot_modulus > 0.0f)) outcome.first_singular_column = n;
+    return outcome;
+  }
+  back_substitute(a, x, n);
+  outcome.solved = true;
+  return outcome;
+}

@@ -1,0 +1,122 @@
+// The blocked, vectorised and threaded elimination against the plain loop:
+// every entry of the reduced matrix, every density and the outcome must be
+// the same bit for bit, for random systems (which exchange rows at almost
+// every step), for systems whose pivots fail, and for assembled systems.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "solver/numerics/solve_linear_system.h"
+#include "solver/numerics/solve_linear_system_fast.h"
+#include "solver/run/compute_boundary_geometry.h"
+#include "solver/run/read_iteration_inputs.h"
+#include "solver/run/set_up_and_solve.h"
+#include "tests/stage_run_setup.h"
+#include "tests/test_support.h"
+
+namespace {
+
+std::uint32_t bits(float v) {
+  std::uint32_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// Both eliminations on copies of `m` (rows 0..n, right-hand side in column
+// n + 1); every reduced entry, density and outcome field compared by bits.
+void expect_identical_solves(const SystemMatrix& m, int n, int threads, const std::string& name) {
+  SystemMatrix plain = m, fast = m;
+  std::vector<Complex> x_plain(std::size_t(n + 5)), x_fast(std::size_t(n + 5));
+  const LinearSolveOutcome a = solve_linear_system(plain, x_plain, n);
+  const LinearSolveOutcome b = solve_linear_system_fast(fast, x_fast, n, threads);
+  EXPECT_EQ(a.solved, b.solved) << name;
+  EXPECT_EQ(bits(a.last_pivot_modulus), bits(b.last_pivot_modulus)) << name;
+  EXPECT_EQ(a.first_singular_column, b.first_singular_column) << name;
+  int differing = 0;
+  for (int i = 0; i <= n; ++i)
+    for (int q = 0; q <= n + 1; ++q)
+      if (bits(plain.at(i, q).re) != bits(fast.at(i, q).re) || bits(plain.at(i, q).im) != bits(fast.at(i, q).im))
+        ++differing;
+  EXPECT_EQ(differing, 0) << name << ": reduced entries that differ";
+  for (int i = 0; i <= n; ++i) {
+    EXPECT_EQ(bits(x_plain[i].re), bits(x_fast[i].re)) << name << " density " << i;
+    EXPECT_EQ(bits(x_plain[i].im), bits(x_fast[i].im)) << name << " density " << i;
+  }
+}
+
+// Random complex coefficients of mixed magnitudes in rows of last_node + 5
+// entries, as the solver lays them out.
+SystemMatrix random_system(int n, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::uniform_int_distribution<int> exponent(-6, 6);
+  SystemMatrix m = make_system_matrix(n + 5);
+  for (int i = 0; i <= n; ++i)
+    for (int q = 0; q <= n + 1; ++q)
+      m.at(i, q) = complex_make(std::ldexp(value(generator), exponent(generator)), value(generator));
+  return m;
+}
+
+TEST(FastElimination, random_systems_reduce_bit_for_bit_as_the_plain_loop) {
+  // Sizes around the panel width (64) and the register block (4 x 4), on one
+  // thread and on several.
+  const struct {
+    int n;
+    int threads;
+  } cases[] = {{0, 1}, {1, 1}, {2, 3}, {5, 2}, {62, 4}, {63, 1}, {64, 3}, {65, 4}, {130, 1}, {131, 5}, {260, 3}, {401, 4}};
+  for (const auto& c : cases) {
+    const SystemMatrix m = random_system(c.n, 1234u + unsigned(c.n));
+    expect_identical_solves(m, c.n, c.threads, "n = " + std::to_string(c.n) + ", threads " + std::to_string(c.threads));
+  }
+}
+
+TEST(FastElimination, failing_pivots_fail_the_same_way) {
+  const int n = 90;
+  // Two equal rows: the last pivot vanishes (to rounding).
+  SystemMatrix equal_rows = random_system(n, 7u);
+  for (int q = 0; q <= n + 1; ++q) equal_rows.at(n - 3, q) = equal_rows.at(10, q);
+  expect_identical_solves(equal_rows, n, 4, "two equal rows");
+  // A zero column inside the first panel: its division by zero spreads
+  // infinities and not-a-numbers through the rows below.
+  SystemMatrix zero_column = random_system(n, 8u);
+  for (int i = 0; i <= n; ++i) zero_column.at(i, 20) = Complex{};
+  expect_identical_solves(zero_column, n, 3, "zero column");
+  // Equal pivot moduli down a column: the upper row keeps the pivot.
+  SystemMatrix ties = random_system(n, 9u);
+  for (int i = 0; i <= n; ++i) ties.at(i, 70) = (i % 2 == 0) ? complex_make(3.0, 4.0) : complex_make(-4.0, 3.0);
+  expect_identical_solves(ties, n, 2, "equal pivot moduli");
+}
+
+TEST(FastElimination, assembled_systems_reduce_bit_for_bit) {
+  // The scaled systems of whole set-ups: an electrode above a
+  // capacitive-resistive interface in an a.c. field (complex, triple points
+  // at both ends of the interface), and a floating shield beside an
+  // electrode (potential-difference and neutrality rows, which pivot).
+  const struct {
+    std::string name;
+    std::string problem;
+  } cases[] = {
+      {"electrode over a capacitive-resistive interface",
+       "2 1 0 1000.0\n50.0\n2\n1 2\n0 3 100.0 0.0\n1 30 0.3 0.0 0.18\n4 16 0.18 0.32 0.02 0.02 -90.0 90.0\n"
+       "1 30 0.34 0.18 0.0\n0 1 1.0 4.0 1e10 2e7\n2 60 1e12 0.1 0.0 0.3\n"},
+      {"floating shield beside an electrode",
+       "0 0 0 0.0\n2\n1 3\n0 1 100.0\n1 60 2.0 -10.0 10.0\n1 1\n4 80 0.0 1.0 0.25 0.25 0.0 360.0\n"},
+  };
+  for (const auto& c : cases) {
+    test_support::ScratchDir dir;
+    test_support::WorkingDir here(dir.path());
+    RunState run = stage_setup::prepare_run(c.problem);
+    read_iteration_inputs(run);
+    compute_boundary_geometry(run);
+    assemble_and_scale(run);
+    expect_identical_solves(run.system_matrix, run.model.last_node, 4, c.name);
+    close_report(run);
+  }
+}
+
+}  // namespace
