@@ -5,10 +5,15 @@
 // dielectric interface (two tables).
 #pragma once
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -42,6 +47,35 @@ inline std::map<std::string, std::string> user_files(const std::filesystem::path
 inline void write_tiny_problem(const std::filesystem::path& dir) {
   test_support::write_file(dir / "norvex.in", tiny_problem);
   test_support::write_file(dir / "fnam.in", tiny_names);
+}
+
+// Runs program with arguments in dir, standard input from the file `answers`
+// (in dir), standard output on the full device "/dev/full" and standard
+// error into the file "stderr.txt" in dir. Returns the exit status (-1 if
+// it could not be run or ended by a signal).
+inline int run_with_console_on_full_disk(const std::string& program, const std::vector<std::string>& arguments,
+                                         const std::filesystem::path& dir, const std::string& answers) {
+  std::vector<std::string> words{program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    const int in = ::open((dir / answers).c_str(), O_RDONLY);
+    const int out = ::open("/dev/full", O_WRONLY);
+    const int err = ::open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace reliability

@@ -78,6 +78,20 @@ TEST(WriteFailures, a_failed_write_names_the_file_and_ends_with_status_1) {
   }
 }
 
+// The answers of the typed-in point dialogue go to the console: redirected
+// to a full disk they are lost, and the run must not end as completed.
+TEST(WriteFailures, console_output_on_a_full_disk_fails_the_run) {
+  if (!dev_full_available()) GTEST_SKIP() << "no /dev/full on this system";
+  ScratchDir dir;
+  write_tiny_problem(dir.path());
+  ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+  write_file(dir / "answers.txt", "0.5 1.0\n1.2 0.8\n");
+  EXPECT_EQ(reliability::run_with_console_on_full_disk(ferrinl_path(), {"1"}, dir.path(), "answers.txt"), 1);
+  EXPECT_NE(read_file(dir / "stderr.txt").find("Error writing the console output (standard output): "),
+            std::string::npos)
+      << read_file(dir / "stderr.txt");
+}
+
 TEST(WriteFailures, a_directory_without_write_permission_stops_the_first_write) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   ScratchDir dir;

@@ -1,6 +1,8 @@
 #include "solver/run/run_sequence.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -47,6 +49,19 @@ constexpr const char* usage_text =
     "Options: -h, --help    this text;  --version    the version\n";
 
 bool is_help(const std::string& a) { return a == "-h" || a == "--help"; }
+
+// The console is an output like the files: when it is redirected to a file
+// and a write fails (a full disk), the run must not end as completed.
+int console_output_checked() {
+  errno = 0;
+  const bool flush_failed = std::fflush(stdout) != 0;
+  if (!flush_failed && !std::ferror(stdout)) return 0;
+  // Without a failing flush the error came from an earlier write, whose
+  // reason is no longer known.
+  std::fprintf(stderr, "\nError writing the console output (standard output): %s\n",
+               flush_failed ? std::strerror(errno) : "a write failed, the output is incomplete");
+  return 1;
+}
 
 // Every per-node result array: zero-filled, one entry per node plus margin.
 void create_result_arrays(RunState& run) {
@@ -118,6 +133,5 @@ int run_solver(const std::vector<std::string>& arguments) {
     std::fputs("\nError: not enough memory for this problem.\n", stderr);
     return 1;
   }
-  std::fflush(stdout);
-  return 0;
+  return console_output_checked();
 }

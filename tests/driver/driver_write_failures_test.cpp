@@ -66,6 +66,17 @@ TEST(DriverWriteFailures, a_failed_write_names_the_file_and_ends_with_status_1) 
   }
 }
 
+// The driver's progress and the solver's messages go to the console; on a
+// full disk the series must not end as completed.
+TEST(DriverWriteFailures, console_output_on_a_full_disk_fails_the_run) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  ScratchDir dir;
+  write_user_files(dir.path(), 0, 1);
+  write_file(dir / "no_answers.txt", "");
+  EXPECT_EQ(reliability::run_with_console_on_full_disk(VFERRIN_PATH, {}, dir.path(), "no_answers.txt"), 1);
+  EXPECT_NE(read_file(dir / "stderr.txt").find("No space left"), std::string::npos) << read_file(dir / "stderr.txt");
+}
+
 TEST(DriverWriteFailures, a_directory_without_write_permission_stops_the_first_write) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   ScratchDir dir;

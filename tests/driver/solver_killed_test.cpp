@@ -60,7 +60,8 @@ double solver_seconds() {
 
 // A stand-in "ferrinl" beside a copy of the driver: it passes every run to
 // the real solver, but kills the run number `victim` after `delay` seconds
-// and leaves the mark "solver_was_killed" if the kill came before the end.
+// and leaves the mark "solver_was_killed" if the kill came before the end
+// (the run ended by SIGKILL, status 128 + 9 from the shell).
 void install_launcher(const fs::path& bin, int victim, double delay) {
   fs::create_directories(bin);
   fs::copy_file(VFERRIN_PATH, bin / "vferrin");
@@ -70,8 +71,11 @@ void install_launcher(const fs::path& bin, int victim, double delay) {
              std::string("#!/bin/sh\n") + "n=$(cat launcher_runs 2>/dev/null || echo 0)\nn=$((n + 1))\n" +
                  "echo $n > launcher_runs\n" + "if [ \"$n\" -ne " + std::to_string(victim) + " ]; then exec \"" +
                  FERRINL_PATH + "\" \"$@\"; fi\n" + "\"" + FERRINL_PATH + "\" \"$@\" &\npid=$!\nsleep " +
-                 delay_text + "\n" + "if kill -9 $pid 2>/dev/null; then echo yes > solver_was_killed; fi\n" +
-                 "wait $pid\nexit $?\n");
+                 delay_text + "\n" + "kill -9 $pid 2>/dev/null\n" +
+                 // A kill that meets a solver already ended but not yet
+                 // reaped succeeds too: only the status tells a killed run.
+                 "wait $pid\nstatus=$?\nif [ $status -eq 137 ]; then echo yes > solver_was_killed; fi\n" +
+                 "exit $status\n");
   fs::permissions(bin / "ferrinl", fs::perms::owner_all);
 }
 
