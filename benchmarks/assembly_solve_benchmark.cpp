@@ -1,35 +1,61 @@
-// Times the assembly and the linear solve of the dense system on generated
-// axisymmetric capacitive-resistive problems of growing size: a spherical
-// electrode coated by a dielectric shell, half of the nodes on each.
+// Times every long stage of the solver on generated axisymmetric
+// capacitive-resistive problems of growing size (a spherical electrode
+// coated by a dielectric shell, half of the nodes on each), on one thread
+// and on all threads, with the peak memory, and LAPACK's cgesv from OpenBLAS
+// on a copy of the same system as the speed reference for the elimination.
 //
-//   ferrin_benchmark [NODES ...]     (default 250 500 1000 2000)
+//   ferrin_benchmark [NODES ...]     (default 500 1000 2000 4000)
 //
-// Each problem is written as "norvex.in" into a scratch directory and read
-// by the solver's own reader; the stages before the set-up run as in a
-// solving run. The electrode charge is printed as a check that every size
-// solved the same problem.
+// Per size and thread count: the assembly (with the row scaling), the
+// elimination, the collocation evaluation, 1000 free points (shared out over
+// the threads), one equipotential line and one field line (each evaluation's
+// sum shared out). "same" tells whether the densities and node results of
+// the run are bit for bit those of the one-thread run; at the smallest size
+// the elimination is also checked against the plain loop. Peak memory is
+// the highest resident size during the solver's stages of the size (the
+// LAPACK copies come afterwards), against the size of the system matrix.
 #include <chrono>
+#include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <omp.h>
 #include <unistd.h>
 
+#include "solver/evaluation/field_at_point.h"
+#include "solver/numerics/evaluate_collocation_nodes.h"
+#include "solver/numerics/solve_linear_system.h"
+#include "solver/plots/field_probe.h"
+#include "solver/plots/find_equipotential_start.h"
+#include "solver/plots/plot_extent.h"
+#include "solver/plots/trace_equipotential_line.h"
+#include "solver/plots/trace_field_line.h"
 #include "solver/problem/read_problem.h"
 #include "solver/run/compute_boundary_geometry.h"
-#include "solver/run/element_charge.h"
 #include "solver/run/read_iteration_inputs.h"
 #include "solver/run/run_error.h"
 #include "solver/run/run_state.h"
 #include "solver/run/set_up_and_solve.h"
 
+extern "C" {
+void cgesv_(const int* n, const int* nrhs, std::complex<float>* a, const int* lda, int* ipiv, std::complex<float>* b,
+            const int* ldb, int* info);
+void openblas_set_num_threads(int threads);
+}
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+const double pi = 4.0 * std::atan(1.0);
+constexpr int free_points = 1000;
 
 // Electrode: sphere of radius 1 at 100 V, centre 4 above the ground plane.
 // Interface: concentric shell of radius 1.5, eps_r 4 and 1e12 Ohm.m inside,
@@ -42,6 +68,18 @@ std::string coated_sphere_problem(int nodes) {
          "0 1 1.0 4.0 1e10 1e12\n4 " + std::to_string(shell_elements) + " 1e14 0.0 4.0 1.5 1.5 -90.0 90.0\n";
 }
 
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Resident memory high-water mark of this process, MiB, and its reset.
+double peak_resident_mib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return 0.0;
+}
+void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 void create_result_arrays(RunState& run) {
   const std::size_t n = std::size_t(run.model.last_node + 5);
   run.accumulated_charge.assign(n, Complex{});
@@ -50,48 +88,144 @@ void create_result_arrays(RunState& run) {
   run.element_surface_resistance.assign(n, 0.0f);
   run.external_rhs.assign(n, Complex{});
   run.charge_density.assign(n, Complex{});
+  for (auto* a : {&run.node_potential, &run.node_er1, &run.node_ez1, &run.node_en1, &run.node_et1, &run.node_er2,
+                  &run.node_ez2, &run.node_en2, &run.node_et2})
+    a->assign(n, Complex{});
 }
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-struct Timing {
-  int nodes = 0;
-  double assembly = 0.0;  // s
-  double solve = 0.0;     // s
-  Complex electrode_charge;  // pC
-};
-
-Timing run_one(int nodes) {
-  RunState run;
+// The stages of a solving run before the set-up.
+void prepare(RunState& run, int nodes, int threads) {
   run.run_mode = -1.0f;
-  {
-    std::ofstream problem("norvex.in");
-    problem << coated_sphere_problem(nodes);
-  }
-  read_problem(run.model, double(run.run_mode));
+  run.thread_count = threads;
+  std::ofstream("norvex.in") << coated_sphere_problem(nodes);
+  read_problem(run.model, -1.0);
   resize_after_reading(run.model);
   create_result_arrays(run);
   run.report = open_for_writing(report_file_name, "a");
   read_iteration_inputs(run);
   compute_boundary_geometry(run);
+}
 
+struct Timing {
+  double assembly = 0, elimination = 0, collocation = 0, points = 0, equipotential = 0, field_line = 0;
+  std::size_t equipotential_points = 0, field_line_points = 0;
+};
+
+// Everything the run computed that a thread count could change.
+std::vector<Complex> results_of(const RunState& run) {
+  std::vector<Complex> all(run.charge_density.begin(), run.charge_density.end());
+  for (const auto* a : {&run.node_potential, &run.node_er1, &run.node_ez1, &run.node_en1, &run.node_et1,
+                        &run.node_er2, &run.node_ez2, &run.node_en2, &run.node_et2})
+    all.insert(all.end(), a->begin(), a->end());
+  return all;
+}
+
+bool same_bits(const std::vector<Complex>& a, const std::vector<Complex>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Complex)) == 0;
+}
+
+Timing run_stages(RunState& run, std::vector<Complex>& free_results) {
   Timing t;
-  t.nodes = run.model.last_node + 1;
-  const Clock::time_point start = Clock::now();
+  Clock::time_point start = Clock::now();
   assemble_and_scale(run);
   t.assembly = seconds_since(start);
-  const Clock::time_point solve_start = Clock::now();
+  start = Clock::now();
   solve_scaled_system(run);
-  t.solve = seconds_since(solve_start);
+  t.elimination = seconds_since(start);
+  start = Clock::now();
+  evaluate_collocation_nodes(run);
+  t.collocation = seconds_since(start);
 
-  Complex q{};
-  for (int e = run.model.boundary_node_range[0]; e <= run.model.boundary_node_range[1]; ++e)
-    q = complex_add(q, element_charge(run.model, run.charge_density, run.tables, e));
-  t.electrode_charge = complex_scale(q, 8.852);
-  close_report(run);
+  // Free points in the air around the shell, shared out as the field along
+  // lines shares its samples.
+  free_results.assign(free_points, Complex{});
+  start = Clock::now();
+#pragma omp parallel num_threads(run.thread_count)
+  {
+    LocateTable scratch = make_locate_table();
+#pragma omp for schedule(dynamic, 4)
+    for (int i = 0; i < free_points; ++i) {
+      const double angle = pi * (i + 0.5) / free_points - pi / 2.0;
+      const float r = static_cast<float>(std::fabs(1.8 * std::cos(angle)));
+      const float z = static_cast<float>(4.0 + 1.8 * std::sin(angle));
+      free_results[std::size_t(i)] = field_at_point(run, r, z, scratch).ez1;
+    }
+  }
+  t.points = seconds_since(start);
+
+  LocateTable scratch = make_locate_table();
+  const FieldProbe probe = [&](float r, float z) { return field_at_point(run, r, z, scratch, run.thread_count); };
+  const ProblemModel& model = run.model;
+  const NodeBox box = node_bounding_box(model, true);
+  const float step = tracer_base_step(box, model.geometry);
+  const SearchWindow window{0.5f * box.rmin, 1.5f * box.rmax, 0.5f * box.zmin, 1.5f * box.zmax};
+  start = Clock::now();
+  const StartSearch search{0, true, 50.0f, 0.05f, 0.5 * pi, 10.0f * step};
+  const EquipotentialStart begin = find_equipotential_start(probe, model, run.normal_angle, search, window);
+  std::vector<PlanePoint> points;
+  if (begin.found) {
+    const LineTrace trace{begin.point, begin.direction, step, 2000, 0.5 * pi, false, PlanePoint{}};
+    trace_equipotential_line(probe, trace, window, points);
+  }
+  t.equipotential = seconds_since(start);
+  t.equipotential_points = points.size();
+  start = Clock::now();
+  const FieldLine line =
+      trace_field_line(probe, PlanePoint{1.2f, 4.0f}, step, FieldLineEnds{false, 0.0f, true, 100.0f});
+  t.field_line = seconds_since(start);
+  t.field_line_points = line.points.size();
   return t;
+}
+
+// The scaled system of the problem in LAPACK's column-major layout.
+struct ColumnMajorSystem {
+  int n = 0;
+  std::vector<std::complex<float>> a, b;
+};
+
+ColumnMajorSystem reference_system(int nodes, int threads) {
+  RunState run;
+  prepare(run, nodes, threads);
+  assemble_and_scale(run);
+  close_report(run);
+  ColumnMajorSystem s;
+  s.n = run.model.last_node + 1;
+  const std::size_t n = std::size_t(s.n);
+  s.a.resize(n * n);
+  s.b.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const Complex v = run.system_matrix.at(int(i), int(j));
+      s.a[j * n + i] = {v.re, v.im};
+    }
+    const Complex r = run.system_matrix.at(int(i), s.n);
+    s.b[i] = {r.re, r.im};
+  }
+  return s;
+}
+
+double cgesv_seconds(const ColumnMajorSystem& s, int threads) {
+  openblas_set_num_threads(threads);
+  std::vector<std::complex<float>> a = s.a, b = s.b;
+  std::vector<int> pivots(std::size_t(s.n));
+  const int one = 1;
+  int info = 0;
+  const Clock::time_point start = Clock::now();
+  cgesv_(&s.n, &one, a.data(), &s.n, pivots.data(), b.data(), &s.n, &info);
+  const double seconds = seconds_since(start);
+  if (info != 0) std::fprintf(stderr, "cgesv: info %d\n", info);
+  return seconds;
+}
+
+// The plain loop on the smallest system, against the run's densities.
+bool plain_loop_agrees(int nodes, const std::vector<Complex>& densities) {
+  RunState run;
+  prepare(run, nodes, 0);
+  assemble_and_scale(run);
+  close_report(run);
+  std::vector<Complex> x(densities.size());
+  solve_linear_system(run.system_matrix, x, run.model.last_node);
+  return std::memcmp(x.data(), densities.data(), std::size_t(run.model.last_node + 1) * sizeof(Complex)) == 0;
 }
 
 }  // namespace
@@ -99,28 +233,69 @@ Timing run_one(int nodes) {
 int main(int argc, char** argv) {
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-  if (sizes.empty()) sizes = {250, 500, 1000, 2000};
+  if (sizes.empty()) sizes = {500, 1000, 2000, 4000};
+  const int all_threads = omp_get_max_threads();
 
   const fs::path previous = fs::current_path();
   const fs::path scratch = fs::temp_directory_path() / ("ferrin_benchmark_" + std::to_string(::getpid()));
   fs::create_directories(scratch);
   fs::current_path(scratch);
 
-  std::printf("%8s %14s %14s %14s   %s\n", "nodes", "assembly [s]", "solve [s]", "total [s]", "electrode charge [pC]");
+  std::printf("Times in seconds; cgesv: OpenBLAS on a copy of the same system, same thread count;\n"
+              "ratio: elimination / cgesv; same: densities and node results bit for bit those of 1 thread.\n\n");
+  std::printf("%6s %4s %9s %9s %8s %6s %9s %9s %9s %9s %5s %9s %9s\n", "nodes", "thr", "assembly", "elimin.",
+              "cgesv", "ratio", "colloc.", "1000 pts", "equipot.", "fieldln", "same", "peak MiB", "matrix MiB");
   int status = 0;
   try {
-    for (const int n : sizes) {
-      if (n < 4) continue;
-      const Timing t = run_one(n);
-      std::printf("%8d %14.3f %14.3f %14.3f   %.4f %+.4fj\n", t.nodes, t.assembly, t.solve, t.assembly + t.solve,
-                  double(t.electrode_charge.re), double(t.electrode_charge.im));
-      std::fflush(stdout);
+    bool first_size = true;
+    for (const int nodes : sizes) {
+      if (nodes < 8) continue;
+      std::vector<Complex> one_thread_results, one_thread_points;
+      Timing timing[2];
+      bool same[2] = {true, true};
+      int node_count = 0;
+      double matrix_mib = 0.0;
+      reset_peak_resident();
+      for (int k = 0; k < 2; ++k) {
+        RunState run;
+        prepare(run, nodes, k == 0 ? 1 : all_threads);
+        std::vector<Complex> point_results;
+        timing[k] = run_stages(run, point_results);
+        node_count = run.model.last_node + 1;
+        matrix_mib = double(run.system_matrix.entries.size()) * sizeof(Complex) / (1024.0 * 1024.0);
+        const std::vector<Complex> results = results_of(run);
+        if (k == 0) {
+          one_thread_results = results;
+          one_thread_points = point_results;
+          if (first_size && !plain_loop_agrees(nodes, run.charge_density)) {
+            std::printf("(the fast elimination differs from the plain loop at %d nodes)\n", node_count);
+            status = 1;
+          }
+        } else {
+          same[k] = same_bits(results, one_thread_results) && same_bits(point_results, one_thread_points);
+        }
+        close_report(run);
+      }
+      const double peak = peak_resident_mib();
+      const ColumnMajorSystem reference = reference_system(nodes, all_threads);
+      for (int k = 0; k < 2; ++k) {
+        const int threads = k == 0 ? 1 : all_threads;
+        const double lapack = cgesv_seconds(reference, threads);
+        const Timing& t = timing[k];
+        std::printf("%6d %4d %9.3f %9.3f %8.3f %6.2f %9.3f %9.3f %9.3f %9.3f %5s %9.1f %9.1f\n", node_count, threads,
+                    t.assembly, t.elimination, lapack, t.elimination / lapack, t.collocation, t.points,
+                    t.equipotential, t.field_line, same[k] ? "yes" : "NO", peak, matrix_mib);
+        std::fflush(stdout);
+        if (!same[k]) status = 1;
+      }
+      first_size = false;
     }
   } catch (const RunError& e) {
     std::fputs(e.what(), stderr);
     status = 1;
   }
   fs::current_path(previous);
-  fs::remove_all(scratch);
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
   return status;
 }

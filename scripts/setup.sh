@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, where missing.
 # Needs root (or sudo) only when something is missing.
 set -euo pipefail
-packages=(build-essential cmake libgtest-dev libbenchmark-dev clang libclang-rt-14-dev python3 python3-matplotlib python3-numpy)
+packages=(build-essential cmake libgtest-dev libbenchmark-dev clang libclang-rt-14-dev python3 python3-matplotlib python3-numpy libopenblas-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

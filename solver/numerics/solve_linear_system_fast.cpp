@@ -36,19 +36,32 @@ constexpr int kernel_columns = 4;
 // Written with the compiler's vector types so that any target gets vector
 // instructions; the arithmetic of each lane is the plain IEEE operation.
 using Doubles4 = double __attribute__((vector_size(32)));
+// The vector helpers are inlined into the loops that use them, so that each
+// loop below is compiled for the instruction sets of its clones.
+#define FERRIN_ALWAYS_INLINE inline __attribute__((always_inline))
+// The loops of the elimination exist twice, for the x86-64 baseline and
+// for AVX2, and the machine picks one when the program starts: a portable
+// build runs at the speed of the machine it finds. Both compute the same
+// IEEE operations in the same order (no contraction into FMA), so the
+// results are the same bit for bit.
+#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__SANITIZE_ADDRESS__)
+#define FERRIN_MACHINE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FERRIN_MACHINE_CLONES
+#endif
 using Floats4 = float __attribute__((vector_size(16)));
 
-Floats4 load_two(const Complex* p) {
+FERRIN_ALWAYS_INLINE Floats4 load_two(const Complex* p) {
   Floats4 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-void store_two(Complex* p, Floats4 v) { std::memcpy(static_cast<void*>(p), &v, sizeof v); }
+FERRIN_ALWAYS_INLINE void store_two(Complex* p, Floats4 v) { std::memcpy(static_cast<void*>(p), &v, sizeof v); }
 
 // f * (u0, u1) with each part as complex_mul forms it: re = fr ur - fi ui,
 // im = fr ui + fi ur in double, rounded to float. u: (ur0, ui0, ur1, ui1) in
 // double, swapped: (ui0, ur0, ui1, ur1).
-Floats4 product_two(Doubles4 fr, Doubles4 fi, Doubles4 u, Doubles4 swapped) {
+FERRIN_ALWAYS_INLINE Floats4 product_two(Doubles4 fr, Doubles4 fi, Doubles4 u, Doubles4 swapped) {
   const Doubles4 a = fr * u;
   const Doubles4 b = fi * swapped;
   const Doubles4 difference = a - b;
@@ -56,13 +69,20 @@ Floats4 product_two(Doubles4 fr, Doubles4 fi, Doubles4 u, Doubles4 swapped) {
   return __builtin_convertvector(__builtin_shufflevector(difference, sum, 0, 5, 2, 7), Floats4);
 }
 
-Doubles4 splat(float x) { return Doubles4{double(x), double(x), double(x), double(x)}; }
+FERRIN_ALWAYS_INLINE Doubles4 splat(float x) { return Doubles4{double(x), double(x), double(x), double(x)}; }
+FERRIN_ALWAYS_INLINE Doubles4 splat(double x) { return Doubles4{x, x, x, x}; }
+
+// A multiplier widened to double once, for the many updates it makes.
+struct WideMultiplier {
+  double re = 0.0;
+  double im = 0.0;
+};
 
 // a = complex_sub(a, complex_mul(f, u)), the single entry form.
-void update_entry(Complex& a, Complex f, Complex u) { a = complex_sub(a, complex_mul(f, u)); }
+FERRIN_ALWAYS_INLINE void update_entry(Complex& a, Complex f, Complex u) { a = complex_sub(a, complex_mul(f, u)); }
 
 // a[q] -= f u[q] for q in [0, count), entry by entry as update_entry.
-void subtract_multiple(Complex* a, Complex f, const Complex* u, int count) {
+FERRIN_ALWAYS_INLINE void subtract_multiple(Complex* a, Complex f, const Complex* u, int count) {
   const Doubles4 fr = splat(f.re), fi = splat(f.im);
   int q = 0;
   for (; q + 2 <= count; q += 2) {
@@ -78,8 +98,8 @@ void subtract_multiple(Complex* a, Complex f, const Complex* u, int count) {
 // multiplier[r][k] times pivot row k. Pivot row k starts at u + k * u_stride;
 // the multipliers of row r at m + r * m_stride.
 template <int R>
-void register_block(Complex* const* rows, int q, const Complex* u, std::size_t u_stride, const Complex* m,
-                    std::size_t m_stride, int steps) {
+FERRIN_ALWAYS_INLINE void register_block(Complex* const* rows, int q, const Complex* u, std::size_t u_stride,
+                                  const WideMultiplier* m, std::size_t m_stride, int steps) {
   Floats4 lo[R], hi[R];
   for (int r = 0; r < R; ++r) {
     lo[r] = load_two(rows[r] + q);
@@ -92,7 +112,7 @@ void register_block(Complex* const* rows, int q, const Complex* u, std::size_t u
     const Doubles4 sl = __builtin_shufflevector(dl, dl, 1, 0, 3, 2);
     const Doubles4 sh = __builtin_shufflevector(dh, dh, 1, 0, 3, 2);
     for (int r = 0; r < R; ++r) {
-      const Complex f = m[std::size_t(r) * m_stride + std::size_t(k)];
+      const WideMultiplier f = m[std::size_t(r) * m_stride + std::size_t(k)];
       const Doubles4 fr = splat(f.re), fi = splat(f.im);
       lo[r] -= product_two(fr, fi, dl, sl);
       hi[r] -= product_two(fr, fi, dh, sh);
@@ -104,8 +124,8 @@ void register_block(Complex* const* rows, int q, const Complex* u, std::size_t u
   }
 }
 
-void register_block_of(int count, Complex* const* rows, int q, const Complex* u, std::size_t u_stride,
-                       const Complex* m, std::size_t m_stride, int steps) {
+FERRIN_ALWAYS_INLINE void register_block_of(int count, Complex* const* rows, int q, const Complex* u, std::size_t u_stride,
+                                     const WideMultiplier* m, std::size_t m_stride, int steps) {
   switch (count) {
     case 4: register_block<4>(rows, q, u, u_stride, m, m_stride, steps); break;
     case 3: register_block<3>(rows, q, u, u_stride, m, m_stride, steps); break;
@@ -122,12 +142,14 @@ struct Elimination {
   // Multipliers of the current panel: row s, step k at s * panel_width + k
   // (row s by its position at the end of the panel).
   std::vector<Complex> multipliers;
+  std::vector<WideMultiplier> wide_multipliers;  // the same in double, for the rows below the panel
   std::vector<int> pivot_rows;   // per step of the panel: the row exchanged with the step's row
   std::vector<Complex> pivots;   // per step of the panel: the pivot value v
   LinearSolveOutcome outcome;
 
   Complex* row(int r) { return a.entries.data() + std::size_t(r) * stride; }
   Complex* multipliers_of(int r) { return multipliers.data() + std::size_t(r) * panel_width; }
+  WideMultiplier* wide_multipliers_of(int r) { return wide_multipliers.data() + std::size_t(r) * panel_width; }
 };
 
 // Step p of the panel [p0, pe) on the panel's own columns: pivot search,
@@ -160,7 +182,7 @@ void pivot_step(Elimination& e, int p0, int pe, int p) {
 }
 
 // Rows below p on the panel's columns [p, pe); the multiplier kept.
-void eliminate_panel_row(Elimination& e, int p0, int pe, int p, int s) {
+FERRIN_MACHINE_CLONES void eliminate_panel_row(Elimination& e, int p0, int pe, int p, int s) {
   Complex* row = e.row(s);
   const Complex f = row[p];
   e.multipliers_of(s)[p - p0] = f;
@@ -171,7 +193,7 @@ void eliminate_panel_row(Elimination& e, int p0, int pe, int p, int s) {
 // exchanges in order, then the pivot rows' own updates and normalisation
 // (pivot row s receives the updates of the pivot rows above it, then is
 // divided by its pivot).
-void exchange_and_normalise_tile(Elimination& e, int p0, int pe, int c0, int c1) {
+FERRIN_MACHINE_CLONES void exchange_and_normalise_tile(Elimination& e, int p0, int pe, int c0, int c1) {
   const int width = c1 - c0;
   for (int p = p0; p < pe; ++p) {
     const int other = e.pivot_rows[std::size_t(p - p0)];
@@ -188,7 +210,7 @@ void exchange_and_normalise_tile(Elimination& e, int p0, int pe, int c0, int c1)
 
 // Rows [r0, r1) below the panel, columns [c0, c1): every entry receives the
 // updates of the panel's pivot rows in pivot order.
-void update_lower_tile(Elimination& e, int p0, int pe, int r0, int r1, int c0, int c1) {
+FERRIN_MACHINE_CLONES void update_lower_tile(Elimination& e, int p0, int pe, int r0, int r1, int c0, int c1) {
   const int steps = pe - p0;
   const Complex* u = e.row(p0);
   for (int s = r0; s < r1; s += kernel_rows) {
@@ -197,7 +219,7 @@ void update_lower_tile(Elimination& e, int p0, int pe, int r0, int r1, int c0, i
     for (int r = 0; r < count; ++r) rows[r] = e.row(s + r);
     int q = c0;
     for (; q + kernel_columns <= c1; q += kernel_columns)
-      register_block_of(count, rows, q, u, e.stride, e.multipliers_of(s), panel_width, steps);
+      register_block_of(count, rows, q, u, e.stride, e.wide_multipliers_of(s), panel_width, steps);
     for (; q < c1; ++q)
       for (int r = 0; r < count; ++r) {
         const Complex* m = e.multipliers_of(s + r);
@@ -220,8 +242,9 @@ void back_substitute(const SystemMatrix& a, std::span<Complex> x, int n) {
 }  // namespace
 
 LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> x, int n, int threads) {
-  Elimination e{a, n, std::size_t(a.stride), {}, {}, {}, {}};
+  Elimination e{a, n, std::size_t(a.stride), {}, {}, {}, {}, LinearSolveOutcome{}};
   e.multipliers.assign(std::size_t(n + 1) * panel_width, Complex{});
+  e.wide_multipliers.assign(std::size_t(n + 1) * panel_width, WideMultiplier{});
   e.pivot_rows.assign(panel_width, 0);
   e.pivots.assign(panel_width, Complex{});
   const int last_column = n + 1;  // the right-hand side
@@ -244,6 +267,12 @@ LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> 
     for (int t = 0; t < tiles; ++t) {
       const int c0 = pe + t * tile_columns;
       exchange_and_normalise_tile(e, p0, pe, c0, std::min(c0 + tile_columns, last_column + 1));
+    }
+#pragma omp for schedule(static)
+    for (int s = pe; s <= n; ++s) {
+      const Complex* m = e.multipliers_of(s);
+      WideMultiplier* w = e.wide_multipliers_of(s);
+      for (int k = 0; k < pe - p0; ++k) w[k] = {double(m[k].re), double(m[k].im)};
     }
     const int lower_rows = n + 1 - pe;
     const int blocks = (lower_rows + block_rows - 1) / block_rows;
