@@ -264,6 +264,9 @@ TEST(CollocationReports, UnusableStoredResultsEndTheRun) {
         Case{"short", full.substr(0, three_nodes),
              "norvex.rsl: it ends, or holds something that is not a number, before all nine values of node 3"},
         Case{"not numbers", "4\n1.0 2.0\nabc\n", "not a number, before all nine values of node 0"},
+        // "%f" converts these without complaint.
+        Case{"not a finite number", "4\n1.0 nan\n", "norvex.rsl: a value of node 0 is not a finite"},
+        Case{"beyond single precision", "4\n1.0 2.0\n1e39 0\n", "norvex.rsl: a value of node 0 is not a finite"},
         Case{"maximum beyond the nodes", "6\n" + full.substr(2), "norvex.rsl: the node of the maximum stress, 6,"}}) {
     ScratchDir dir;
     WorkingDir in(dir.path());

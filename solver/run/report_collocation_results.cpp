@@ -61,12 +61,20 @@ void read_stored_results(RunState& run) {
   const auto records = node_records(run);
   for (int b = 0; b <= m.last_boundary; ++b)
     for (int n = first_node(m, b); n <= last_node(m, b); ++n)
-      for (std::vector<Complex>* values : records)
+      for (std::vector<Complex>* values : records) {
         if (complex_fscan(file.get(), (*values)[n]) != 2)
           throw RunError("Error in file " + std::string(results_file_name) +
                          ": it ends, or holds something that is not a number, before all nine values of node " +
                          std::to_string(n) + " (the problem has " +
                          std::to_string(m.last_node + 1) + " nodes; was it written for another problem?).\n");
+        // "%f" also converts "nan", "inf" and values beyond single precision
+        // (to inf); no solving run writes them, and they would pass into
+        // every report and table.
+        const Complex v = (*values)[n];
+        if (!std::isfinite(v.re) || !std::isfinite(v.im))
+          throw RunError("Error in file " + std::string(results_file_name) + ": a value of node " +
+                         std::to_string(n) + " is not a finite single-precision number.\n");
+      }
 }
 
 // Real part of node_en1 once per charge range holding node n: the iteration
