@@ -1,7 +1,7 @@
 // Nothing the user wrote is lost: no solver run, failing or not, changes or
 // deletes the problem, the table names, the driver's settings or its
 // resistivity tables, and a per-boundary table may not be named like one of
-// them (or like a result file of the run).
+// them (or like a result file of the run or a file the driver hands over).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,6 +37,8 @@ TEST(UserFilesKept, a_table_named_like_an_input_or_result_file_is_refused_before
       {"rho_sur_pnt.in rod_side2 interface_side1 interface_side2\n", "would overwrite rho_sur_pnt.in"},
       {"rod_side1 rod_side2 interface_side1 vferrin.in\n", "would overwrite vferrin.in"},
       {"rod_side1 rod_side2 interface_side1 norvex.rsl\n", "would overwrite norvex.rsl"},
+      // Read again by the next solver run of a driven series.
+      {"rod_side1 rod_side2 v_norvex.null interface_side2\n", "would overwrite v_norvex.null"},
       {"rod_side1 rod_side2 link_to_problem interface_side2\n", "would overwrite norvex.in"},
   };
   for (const Case& c : cases) {

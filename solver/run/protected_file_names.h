@@ -1,8 +1,10 @@
 // The files a per-boundary table must never replace: what the user wrote
 // (the problem, the table names, the driver's settings and resistivity
-// tables, the point-wise surface resistivities) and what this run writes
-// itself (the report, the contours, the stored results and the files the
-// driver reads back). A table named like one of them would destroy it.
+// tables, the point-wise surface resistivities), what this run writes itself
+// (the report, the contours, the stored results and the files the driver
+// reads back) and what the driver hands to the solver's later runs (the
+// "v_norvex." files, the accumulated charges). A table named like one of
+// them would destroy it, or change the next run of a series unnoticed.
 #pragma once
 
 #include <string>
