@@ -122,8 +122,9 @@ ElementTerms element_terms(const ProblemModel& model, Point p, int s, int e, std
     if (tol < d && within_tolerance(d, finest_reach * tol)) mode = integration_mode_fine;
     else if (finest_reach * tol < d && within_tolerance(d, finer_reach * tol)) mode = integration_mode_medium;
   }
-  const PotentialCoefficients c = potential_kernel(model, p.r, p.z, s, e, tables);
-  const FieldCoefficients f = field_kernel(model, p.r, p.z, s, e, tables, mode);
+  const ElementCoefficients k = element_kernels(model, p.r, p.z, s, e, tables, mode);
+  const PotentialCoefficients& c = k.potential;
+  const FieldCoefficients& f = k.field;
   const Complex qs = charge_density[s], qe = charge_density[e];
   return {complex_add(complex_scale(qs, c.c_s), complex_scale(qe, c.c_e)),
           complex_add(complex_scale(qs, f.a_s), complex_scale(qe, f.a_e)),

@@ -114,13 +114,16 @@ void assemble_dielectric_row(const ProblemModel& m, const InterfaceArrays& g, in
 
   for_each_element(m, [&](int p, int q) {
     const int mode = (p == j || p == j - 1) ? own_element_mode : near_element_mode(m, j, p, q, 0);
-    const FieldCoefficients f = field_kernel(m, rj, zj, p, q, tables, mode);
+    // The potential at j is needed too when the surface terms are formed.
+    const ElementCoefficients own = row.surface_terms ? element_kernels(m, rj, zj, p, q, tables, mode)
+                                                      : ElementCoefficients{{}, field_kernel(m, rj, zj, p, q, tables, mode)};
+    const FieldCoefficients& f = own.field;
     const float en_p = static_cast<float>(row.cos_n * f.a_s + row.sin_n * f.b_s);
     const float en_q = static_cast<float>(row.cos_n * f.a_e + row.sin_n * f.b_e);
     Complex row_p = complex_scale(row.lambda, en_p);
     Complex row_q = complex_scale(row.lambda, en_q);
     if (row.surface_terms) {
-      const PotentialCoefficients c = potential_kernel(m, rj, zj, p, q, tables);
+      const PotentialCoefficients& c = own.potential;
       row_p = complex_add(row_p, complex_mul(complex_scale(row.yc, std::fabs(c.c_s)), row.minus_j_i));
       row_q = complex_add(row_q, complex_mul(complex_scale(row.yc, std::fabs(c.c_e)), row.minus_j_i));
       if (row.has_prev) {

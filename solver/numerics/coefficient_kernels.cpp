@@ -1,6 +1,7 @@
 #include "solver/numerics/coefficient_kernels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -264,6 +265,155 @@ FieldCoefficients field_kernel(const ProblemModel& m, float r_p, float z_p, int 
     out.a_e = static_cast<float>(sign * end.a / norm);
     out.b_s = static_cast<float>(sign * start.b / norm);
     out.b_e = static_cast<float>(sign * end.b / norm);
+  }
+  return out;
+}
+
+namespace {
+
+using PointValues = std::array<double, gauss_point_count>;
+
+// The polynomial form A(m1) - B(m1) ln(m1) of elliptic_k / elliptic_e with
+// the logarithm given (one logarithm serves K and E of the same modulus).
+double elliptic_polynomial(const EllipticTable& a, const EllipticTable& b, double m1, double log_m1) {
+  double sum_a = 0.0, sum_b = 0.0, power = 1.0;
+  for (int i = 0; i < 5; ++i) {
+    sum_a += a[i] * power;
+    sum_b += b[i] * power;
+    power *= m1;
+  }
+  return sum_a - sum_b * log_m1;
+}
+
+// K(k) and E(k) at the 16 points, rounded to float as elliptic_k and
+// elliptic_e round them.
+void elliptic_at_points(const ConstantTables& tables, const PointValues& k, PointValues& big_k, PointValues& big_e) {
+  PointValues m1{}, log_m1{};
+  for (int i = 0; i < gauss_point_count; ++i) m1[i] = 1.0 - k[i] * k[i];
+  for (int i = 0; i < gauss_point_count; ++i) log_m1[i] = m1[i] > 0.0 ? std::log(m1[i]) : 0.0;
+  for (int i = 0; i < gauss_point_count; ++i) {
+    const bool inside = m1[i] > 0.0;
+    big_k[i] = inside ? double(static_cast<float>(elliptic_polynomial(tables.ellip_k_a, tables.ellip_k_b, m1[i], log_m1[i])))
+                      : double(elliptic_k_limit);
+    big_e[i] = inside ? double(static_cast<float>(elliptic_polynomial(tables.ellip_e_a, tables.ellip_e_b, m1[i], log_m1[i])))
+                      : double(elliptic_e_limit);
+  }
+}
+
+}  // namespace
+
+ElementCoefficients element_kernels(const ProblemModel& m, float r_p, float z_p, int s, int e,
+                                    const ConstantTables& tables, int integration_mode) {
+  if (subinterval_count(integration_mode) != 1)
+    return {potential_kernel(m, r_p, z_p, s, e, tables), field_kernel(m, r_p, z_p, s, e, tables, integration_mode)};
+
+  const ParameterRange range = element_parameter_range(m, s, e);
+  const double t0 = range.t0, t1 = range.t1;
+  const double length = t1 - t0;
+  const ElementShape shape = element_shape(m, s, t0);
+  const double rp = field_point_r(m, r_p);
+  const double zp = z_p;
+  const double sign = t1 < t0 ? -1.0 : 1.0;
+
+  // The one interval exactly as integrate_element forms it.
+  const int count = 1;
+  const double h = (t1 - t0) / count;
+  const double a = t0 + (1 - 1) * h;
+  const double b = a + h;
+  const double half_width = (b - a) / 2.0;
+  const double centre = (a + b) / 2.0;
+
+  // Stage 1: parameters, source points, weights and shape weights.
+  PointValues rs{}, zs{}, weight{}, w_start{}, w_end{};
+  for (int i = 0; i < gauss_point_count; ++i) {
+    const double t = half_width * double(tables.gauss_abscissas[i]) + centre;
+    const SourcePoint p = source_point(shape, t);
+    rs[i] = p.r;
+    zs[i] = p.z;
+    weight[i] = double(tables.gauss_weights[i]) * p.length_factor;
+    w_start[i] = weight[i] * (t1 - t);
+    w_end[i] = weight[i] * (t - t0);
+  }
+
+  // Stage 2: the integrands at every point.
+  PointValues g_c{}, g_a{}, g_b{};
+  bool radial = true;
+  double potential_norm = 0.0, z_norm = 0.0, r_norm = 0.0;
+  if (m.geometry == 1) {
+    radial = std::fabs(rp) > axis_radius;
+    const double sqrt_rp = std::sqrt(rp);
+    PointValues d{}, e_{}, s_{}, m1{}, m2{}, r1{}, r2{}, k1{}, k2{};
+    for (int i = 0; i < gauss_point_count; ++i) {
+      d[i] = rp - rs[i];
+      e_[i] = zp - zs[i];
+      s_[i] = zp + zs[i];
+      const double sum_r = rs[i] + rp;
+      m1[i] = std::sqrt(sum_r * sum_r + e_[i] * e_[i]);
+      m2[i] = std::sqrt(sum_r * sum_r + s_[i] * s_[i]);
+      r1[i] = d[i] * d[i] + e_[i] * e_[i];
+      r2[i] = d[i] * d[i] + s_[i] * s_[i];
+    }
+    for (int i = 0; i < gauss_point_count; ++i) {
+      const bool ring = rp * rs[i] > 0.0;
+      const double root = ring ? 2.0 * sqrt_rp * std::sqrt(rs[i]) : 0.0;
+      k1[i] = ring ? root / m1[i] : 0.0;
+      k2[i] = ring ? root / m2[i] : 0.0;
+    }
+    PointValues big_k1{}, big_e1{}, big_k2{}, big_e2{};
+    elliptic_at_points(tables, k1, big_k1, big_e1);
+    elliptic_at_points(tables, k2, big_k2, big_e2);
+    for (int i = 0; i < gauss_point_count; ++i) {
+      g_c[i] = rs[i] * (big_k1[i] / m1[i] - big_k2[i] / m2[i]);
+      g_b[i] = rs[i] * (e_[i] * big_e1[i] / (m1[i] * r1[i]) - s_[i] * big_e2[i] / (m2[i] * r2[i]));
+      const double rr = rs[i] * rs[i] - rp * rp;
+      g_a[i] = rs[i] * ((big_k1[i] - (rr + e_[i] * e_[i]) * big_e1[i] / r1[i]) / m1[i] -
+                        (big_k2[i] - (rr + s_[i] * s_[i]) * big_e2[i] / r2[i]) / m2[i]);
+    }
+    potential_norm = pi * length;
+    z_norm = pi * length;
+    r_norm = 2.0 * pi * rp * length;
+  } else {
+    for (int i = 0; i < gauss_point_count; ++i) {
+      const double d = rp - rs[i], e_ = zp - zs[i], s_ = zp + zs[i];
+      const double r1 = d * d + e_ * e_;
+      const double r2 = d * d + s_ * s_;
+      g_c[i] = std::log((d * d + s_ * s_) / (d * d + e_ * e_));
+      g_a[i] = d * (1.0 / r1 - 1.0 / r2);
+      g_b[i] = e_ / r1 - s_ / r2;
+    }
+    potential_norm = 4.0 * pi * length;
+    z_norm = 2.0 * pi * length;
+    r_norm = 2.0 * pi * length;
+  }
+
+  // Stage 3: the weighted sums, in point order.
+  double c_start = 0.0, c_end = 0.0, a_start = 0.0, a_end = 0.0, b_start = 0.0, b_end = 0.0;
+  for (int i = 0; i < gauss_point_count; ++i) {
+    c_start += g_c[i] * w_start[i];
+    c_end += g_c[i] * w_end[i];
+    a_start += g_a[i] * w_start[i];
+    a_end += g_a[i] * w_end[i];
+    b_start += g_b[i] * w_start[i];
+    b_end += g_b[i] * w_end[i];
+  }
+  // Each total as integrate_element adds the interval's sum to zero.
+  double c_start_total = 0.0, c_end_total = 0.0, a_start_total = 0.0, a_end_total = 0.0, b_start_total = 0.0,
+         b_end_total = 0.0;
+  c_start_total += c_start * half_width;
+  c_end_total += c_end * half_width;
+  a_start_total += a_start * half_width;
+  a_end_total += a_end * half_width;
+  b_start_total += b_start * half_width;
+  b_end_total += b_end * half_width;
+
+  ElementCoefficients out;
+  out.potential.c_s = static_cast<float>(sign * c_start_total / potential_norm);
+  out.potential.c_e = static_cast<float>(sign * c_end_total / potential_norm);
+  out.field.b_s = static_cast<float>(sign * b_start_total / z_norm);
+  out.field.b_e = static_cast<float>(sign * b_end_total / z_norm);
+  if (m.geometry != 1 || radial) {
+    out.field.a_s = static_cast<float>(sign * a_start_total / r_norm);
+    out.field.a_e = static_cast<float>(sign * a_end_total / r_norm);
   }
   return out;
 }

@@ -63,3 +63,16 @@ PotentialCoefficients potential_kernel(const ProblemModel& model, float r_p, flo
 // The same for the field; integration_mode as above.
 FieldCoefficients field_kernel(const ProblemModel& model, float r_p, float z_p, int s, int e,
                                const ConstantTables& tables, int integration_mode);
+
+// Both kernels of one element at one field point, bit for bit the values of
+// potential_kernel and field_kernel called one after the other. With a
+// single interval the two share their Gauss points, source points,
+// distances and elliptic integrals (one logarithm per modulus instead of
+// three), and the 16 points are worked through stage by stage in arrays
+// that the compiler vectorises; the weighted sums keep their order.
+struct ElementCoefficients {
+  PotentialCoefficients potential;
+  FieldCoefficients field;
+};
+ElementCoefficients element_kernels(const ProblemModel& model, float r_p, float z_p, int s, int e,
+                                    const ConstantTables& tables, int integration_mode);

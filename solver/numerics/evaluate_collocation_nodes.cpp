@@ -222,8 +222,9 @@ NodeSum sum_at_node(const ProblemModel& model, int j, std::span<const Complex> c
     for (int p = first; p <= last_element; ++p) {
       const int q = (p == last_element && model.boundary_closed[b] == 1) ? first : p + 1;
       const int mode = (j == p || j == q) ? node_on_element_mode : node_off_element_mode;
-      const PotentialCoefficients c = potential_kernel(model, rj, zj, p, q, tables);
-      const FieldCoefficients f = field_kernel(model, rj, zj, p, q, tables, mode);
+      const ElementCoefficients k = element_kernels(model, rj, zj, p, q, tables, mode);
+      const PotentialCoefficients& c = k.potential;
+      const FieldCoefficients& f = k.field;
       const Complex qp = charge_density[p], qq = charge_density[q];
       sum.potential = complex_add(sum.potential, complex_add(complex_scale(qp, c.c_s), complex_scale(qq, c.c_e)));
       sum.er = complex_add(sum.er, complex_add(complex_scale(qp, f.a_s), complex_scale(qq, f.a_e)));
