@@ -48,6 +48,32 @@ inline constexpr const char* tiny_dc_problem =
     "1 5 0.5 0.0 1.0\n"
     "5 3 1.0 0.5 2.0 1.5\n";
 
+// The same arrangement with the fewest elements (8 nodes), for the dialogue
+// target: a wrong answer to the equipotential search range makes the option
+// search the start of a line anew, node by node, so the cost of one input
+// grows with the answers it holds times the nodes and elements.
+inline constexpr const char* smallest_problem =
+    "2 1 0 0.0 50\n"
+    "2\n"
+    "1 2\n"
+    "0 2 1000.0 0.0\n"
+    "2 1 0.2 1.0 2.0\n"
+    "4 2 0.5 2.0 0.3 0.3 180.0 90.0\n"
+    "0 2 2.0 4.0 1e12 1e13\n"
+    "1 2 1e14 0.5 0.0 1.0\n"
+    "5 1 1e15 1.0 0.5 2.0 1.5\n";
+
+inline constexpr const char* smallest_dc_problem =
+    "0 1 0 0.0\n"
+    "2\n"
+    "1 2\n"
+    "0 2 1000.0\n"
+    "2 1 0.2 1.0 2.0\n"
+    "4 2 0.5 2.0 0.3 0.3 180.0 90.0\n"
+    "0 2 2.0 4.0\n"
+    "1 2 0.5 0.0 1.0\n"
+    "5 1 1.0 0.5 2.0 1.5\n";
+
 inline constexpr const char* tiny_names = "b1s1 b1s2 b2s1 b2s2\n";
 
 inline std::string read_all(const fs::path& p) {

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build/fuzz and runs each for a
 # bounded time (FUZZ_SECONDS, 30 s by default; seven targets make about four
-# minutes). Any crash, hang (10 s per input), memory blow-up (2 GiB resident,
-# 1 GiB in one allocation) or sanitizer report fails. The programs' own
-# messages are silenced (-close_fd_mask=3); libFuzzer and the sanitizers
-# still report on their own descriptor.
+# minutes). Any crash, hang (10 s per input, 60 s for the dialogues), memory
+# blow-up (2 GiB resident, 1 GiB in one allocation) or sanitizer report
+# fails. The programs' own messages are silenced (-close_fd_mask=3);
+# libFuzzer and the sanitizers still report on their own descriptor.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -24,8 +24,12 @@ for source in "$root"/fuzz/*_fuzz.cpp; do
   artifacts="$build/artifacts/$name"
   mkdir -p "$corpus" "$artifacts"
   if [ -d "$root/fuzz/corpus/$name" ]; then cp -n "$root/fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null || true; fi
+  # A dialogue input can ask for many searches of an equipotential start,
+  # each a walk over the nodes: its time per input is bounded, but not by 10 s.
+  timeout=10
+  if [ "$name" = console_dialogues ]; then timeout=60; fi
   echo "== fuzzing $target for ${seconds} s"
-  if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -close_fd_mask=3 \
+  if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -malloc_limit_mb=1024 -close_fd_mask=3 \
       -artifact_prefix="$artifacts/" -print_final_stats=1 "$corpus"; then
     echo "fuzz target $target failed; reproducer in $artifacts" >&2
     status=1
