@@ -1,5 +1,6 @@
 #include "solver/evaluation/field_at_point.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -24,8 +25,9 @@ constexpr double finer_reach = 200.0;
 constexpr double parallel_to_r = 1e-5;
 // Below this magnitude (V/m) there is no external field.
 constexpr double no_external_field = 1e-5;
-// Fewer elements than this are summed on one thread: sharing out costs more.
-constexpr int shared_sum_elements = 200;
+// Each thread of a shared-out free-point sum gets at least this many
+// elements: the start and end of a team cost about as much as summing them.
+constexpr int elements_per_thread = 250;
 
 struct Point {
   float r = 0.0f;
@@ -155,7 +157,7 @@ PointField free_point_field(const ProblemModel& model, float r, float z, std::sp
   const Point p{left_of_axis ? 0.0f : r, z};
   result.r = p.r;
   result.z = p.z;
-  const int team = model.last_node + 1 >= shared_sum_elements ? worker_threads(threads) : 1;
+  const int team = std::min(worker_threads(threads), (model.last_node + 1) / elements_per_thread);
   if (team <= 1) {
     for (int b = 0; b <= model.last_boundary; ++b)
       for (int s = model.boundary_node_range[3 * b]; s <= model.boundary_node_range[3 * b + 1]; ++s)

@@ -17,6 +17,7 @@
 #include "solver/plots/search_window.h"
 #include "solver/plots/trace_equipotential_line.h"
 #include "solver/plots/write_equipotential_files.h"
+#include "solver/run/progress.h"
 
 namespace {
 
@@ -173,7 +174,10 @@ void end_with_what_was_traced(const std::vector<std::vector<PlanePoint>>& points
 
 void plot_equipotentials(RunState& run) {
   LocateTable scratch = make_locate_table();
-  const FieldProbe probe = [&run, &scratch](float r, float z) { return field_at_point(run, r, z, scratch); };
+  // One point after the other: each evaluation's sum is shared out.
+  const FieldProbe probe = [&run, &scratch](float r, float z) {
+    return field_at_point(run, r, z, scratch, run.thread_count);
+  };
   plot_equipotentials(run.model, run.normal_angle, probe);
 }
 
@@ -221,8 +225,16 @@ void plot_equipotentials(const ProblemModel& model, std::span<const float> norma
       const bool from_low = lines.live[i] == 0 && electrodes.count > 1;
       const StartSearch search{from_low ? electrodes.low : electrodes.high, !from_low, target[i], tolerance[i], theta,
                                static_cast<float>(coarse_steps * double(step))};
-      const EquipotentialStart start = find_equipotential_start(probe, model, normal_angle, search, window);
+      // The field evaluations so far, on a terminal's error stream.
+      Progress progress;
+      start_progress(progress, "field evaluations", 0);
+      const FieldProbe counted = [&progress, &probe](float r, float z) {
+        advance_progress(progress);
+        return probe(r, z);
+      };
+      const EquipotentialStart start = find_equipotential_start(counted, model, normal_angle, search, window);
       if (!start.found) {
+        finish_progress(progress);
         print_text("\n\n*****\t Invalid search range specified\t*****\n");
         print_text("-----\t Please modify search range  -----\n\n");
         invalid_range = true;
@@ -237,7 +249,9 @@ void plot_equipotentials(const ProblemModel& model, std::span<const float> norma
           have_arc_centre ? arc_centre : box_centre(boundary_node_box(model, search.electrode));
       const LineTrace trace{start.point, start.direction, step,
                             from_low ? point_limit_from_low : point_limit_from_high, theta, model.geometry != 1, centre};
-      switch (trace_equipotential_line(probe, trace, window, points[i])) {
+      const LineEnd end = trace_equipotential_line(counted, trace, window, points[i]);
+      finish_progress(progress);
+      switch (end) {
         case LineEnd::too_long:
           print_text("\n\n** --  No. of points per line exceeds the specified limit ..... \n\n");
           print_text("\n\n** --  Step size needs to be changed .....  \n\n");

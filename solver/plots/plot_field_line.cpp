@@ -12,6 +12,7 @@
 #include "solver/plots/trace_field_line.h"
 #include "solver/plots/write_field_line.h"
 #include "solver/run/text_file.h"
+#include "solver/run/progress.h"
 
 namespace {
 
@@ -69,8 +70,16 @@ void plot_field_line(RunState& run) {
   const float step = tracer_base_step(node_bounding_box(model, model.geometry == 1), model.geometry);
   print_text("\n... Tracing field line  ....   ");
   LocateTable scratch = make_locate_table();
-  const FieldProbe probe = [&run, &scratch](float r, float z) { return field_at_point(run, r, z, scratch); };
+  // One point after the other: each evaluation's sum is shared out; the
+  // evaluations are counted on a terminal's error stream.
+  Progress progress;
+  start_progress(progress, "field evaluations", 0);
+  const FieldProbe probe = [&run, &scratch, &progress](float r, float z) {
+    advance_progress(progress);
+    return field_at_point(run, r, z, scratch, run.thread_count);
+  };
   const FieldLine line = trace_field_line(probe, PlanePoint{start[0], start[1]}, step, ends);
+  finish_progress(progress);
   write_field_line(line);
   print_text(" ..... Done \n\n");
 }

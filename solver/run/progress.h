@@ -1,9 +1,12 @@
 // Progress of a long stage (assembly, elimination, collocation evaluation,
 // tracing) on standard error, shown only when standard error is a terminal:
-// one line "  <label> ... 42 %" rewritten in place, at most a few times a
-// second, and cleared when the stage ends. Standard output (the run's own
-// console texts) is never touched, and nothing is written when standard
-// error is a file or a pipe.
+// "  <label> ... 42 %" (or "... 1234" when the number of items is not known
+// beforehand) written where the cursor stands, rewritten in place at most a
+// few times a second, and wiped when the stage ends, so that the terminal
+// shows the run's own console texts as they were. Standard output is never
+// written (only flushed, so that its text is on the screen before the
+// progress), and nothing at all is written when standard error is a file or
+// a pipe.
 //
 // Safe to call from the threads of a parallel loop: every thread counts its
 // finished items, only the first thread of the team prints.
@@ -23,7 +26,8 @@ struct Progress {
   bool printed = false;                // a line is on the terminal and must be cleared
 };
 
-// Starts the display of a stage of `total` items (nothing yet shown).
+// Starts the display of a stage of `total` items, 0 if not known (nothing
+// yet shown).
 void start_progress(Progress& progress, const std::string& label, long total);
 // Counts `items` more finished items; prints when the first thread of a
 // parallel loop (or the only thread) calls it and the last update is old.
