@@ -255,10 +255,14 @@ LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> 
 #pragma omp parallel num_threads(team)
   for (int p0 = 0; p0 < n; p0 += panel_width) {
     const int pe = std::min(p0 + panel_width, n);
-    for (int p = p0; p < pe; ++p) {
+    // The panel's own columns, step by step, on one thread: a step needs
+    // the whole column before the next can choose its pivot, and a meeting
+    // of all threads at every step would cost more than the panel's work
+    // (much more on a busy machine, where every meeting waits for the
+    // slowest thread to be scheduled).
 #pragma omp single
+    for (int p = p0; p < pe; ++p) {
       pivot_step(e, p0, pe, p);
-#pragma omp for schedule(static)
       for (int s = p + 1; s <= n; ++s) eliminate_panel_row(e, p0, pe, p, s);
     }
     // Right of the panel: tiles of columns, each on its own.

@@ -14,9 +14,9 @@
 // for the product (rounded to float per part, as complex_mul does) and in
 // float for the subtraction: a float difference of two floats equals the
 // double difference rounded to float (53 >= 2 x 24 + 1 bits), so this is
-// complex_sub exactly. Rows of a step, and tiles, are shared out over the
-// threads; no entry is ever updated by two threads, so the count of threads
-// changes nothing.
+// complex_sub exactly. The panel is eliminated by one thread; the tiles
+// right of and below it are shared out over the threads. No entry is ever
+// updated by two threads, so the count of threads changes nothing.
 //
 // Extra memory: the multipliers of one panel (rows x panel width), no copy
 // of the matrix.
