@@ -6,7 +6,8 @@
 //
 //   ferrin_benchmark [NODES ...]     (default 500 1000 2000 4000)
 //
-// Per size and thread count: the assembly (with the row scaling), the
+// Thread counts: 1, 2 and all (OMP_NUM_THREADS, default every core). Per
+// size and thread count: the assembly (with the row scaling), the
 // elimination, the collocation evaluation, 1000 free points (shared out over
 // the threads), one equipotential line and one field line (each evaluation's
 // sum shared out). "same" tells whether the densities and node results of
@@ -251,14 +252,17 @@ int main(int argc, char** argv) {
     for (const int nodes : sizes) {
       if (nodes < 8) continue;
       std::vector<Complex> one_thread_results, one_thread_points;
-      Timing timing[2];
-      bool same[2] = {true, true};
+      std::vector<int> thread_counts = {1, 2, all_threads};
+      if (all_threads <= 2) thread_counts.resize(std::size_t(all_threads));
+      const std::size_t runs = thread_counts.size();
+      std::vector<Timing> timing(runs);
+      std::vector<bool> same(runs, true);
       int node_count = 0;
       double matrix_mib = 0.0;
       reset_peak_resident();
-      for (int k = 0; k < 2; ++k) {
+      for (std::size_t k = 0; k < runs; ++k) {
         RunState run;
-        prepare(run, nodes, k == 0 ? 1 : all_threads);
+        prepare(run, nodes, thread_counts[k]);
         std::vector<Complex> point_results;
         timing[k] = run_stages(run, point_results);
         node_count = run.model.last_node + 1;
@@ -278,8 +282,8 @@ int main(int argc, char** argv) {
       }
       const double peak = peak_resident_mib();
       const ColumnMajorSystem reference = reference_system(nodes, all_threads);
-      for (int k = 0; k < 2; ++k) {
-        const int threads = k == 0 ? 1 : all_threads;
+      for (std::size_t k = 0; k < runs; ++k) {
+        const int threads = thread_counts[k];
         const double lapack = cgesv_seconds(reference, threads);
         const Timing& t = timing[k];
         std::printf("%6d %4d %9.3f %9.3f %8.3f %6.2f %9.3f %9.3f %9.3f %9.3f %5s %9.1f %9.1f\n", node_count, threads,
