@@ -49,12 +49,22 @@ inline void write_tiny_problem(const std::filesystem::path& dir) {
   test_support::write_file(dir / "fnam.in", tiny_names);
 }
 
-// Runs program with arguments in dir, standard input from the file `answers`
-// (in dir), standard output on the full device "/dev/full" and standard
-// error into the file "stderr.txt" in dir. Returns the exit status (-1 if
-// it could not be run or ended by a signal).
-inline int run_with_console_on_full_disk(const std::string& program, const std::vector<std::string>& arguments,
-                                         const std::filesystem::path& dir, const std::string& answers) {
+// Where a program run by run_with_streams reads and writes its console.
+struct ChildStreams {
+  std::filesystem::path input = "/dev/null";   // standard input
+  std::filesystem::path output = "/dev/null";  // standard output (e.g. "/dev/full")
+  std::filesystem::path error;                 // standard error, created anew
+  // Run as the unprivileged user "nobody" (uid and gid 65534) when the tests
+  // run as root, so that permission bits apply.
+  bool without_root = false;
+};
+
+// Runs program with arguments in dir with the given console streams (paths
+// opened before the program starts, so they may lie outside dir). Returns
+// the exit status, -1 if it could not be run or was ended by a signal.
+inline int run_with_streams(const std::string& program, const std::vector<std::string>& arguments,
+                            const std::filesystem::path& dir, const ChildStreams& streams) {
+  constexpr uid_t nobody = 65534;
   std::vector<std::string> words{program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -63,10 +73,11 @@ inline int run_with_console_on_full_disk(const std::string& program, const std::
   const pid_t pid = ::fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    const int in = ::open((dir / answers).c_str(), O_RDONLY);
-    const int out = ::open("/dev/full", O_WRONLY);
-    const int err = ::open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = ::open(streams.input.c_str(), O_RDONLY);
+    const int out = ::open(streams.output.c_str(), O_WRONLY);
+    const int err = ::open(streams.error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+    if (streams.without_root && ::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);

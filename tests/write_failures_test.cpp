@@ -2,7 +2,6 @@
 // ends the solver with a message naming the file and status 1; it is never
 // reported as success, and the user's files stay as they were.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -86,22 +85,33 @@ TEST(WriteFailures, console_output_on_a_full_disk_fails_the_run) {
   write_tiny_problem(dir.path());
   ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
   write_file(dir / "answers.txt", "0.5 1.0\n1.2 0.8\n");
-  EXPECT_EQ(reliability::run_with_console_on_full_disk(ferrinl_path(), {"1"}, dir.path(), "answers.txt"), 1);
+  reliability::ChildStreams streams;
+  streams.input = dir / "answers.txt";
+  streams.output = "/dev/full";
+  streams.error = dir / "stderr.txt";
+  EXPECT_EQ(reliability::run_with_streams(ferrinl_path(), {"1"}, dir.path(), streams), 1);
   EXPECT_NE(read_file(dir / "stderr.txt").find("Error writing the console output (standard output): "),
             std::string::npos)
       << read_file(dir / "stderr.txt");
 }
 
+// Run as root, the program is started as the user "nobody", for whom the
+// permission bits hold.
 TEST(WriteFailures, a_directory_without_write_permission_stops_the_first_write) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-  ScratchDir dir;
+  ScratchDir dir, console;
   write_tiny_problem(dir.path());
-  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  reliability::ChildStreams streams;
+  streams.error = console / "stderr.txt";
+  streams.without_root = true;
+  const int status = reliability::run_with_streams(ferrinl_path(), {"-1"}, dir.path(), streams);
   fs::permissions(dir.path(), fs::perms::owner_all);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Can not open file norvex.out for writing: Permission denied"), std::string::npos) << r.err;
+  const std::string err = read_file(console / "stderr.txt");
+  EXPECT_EQ(status, 1) << err;
+  EXPECT_NE(err.find("Can not open file norvex.out for writing: Permission denied"), std::string::npos) << err;
   EXPECT_EQ(read_file(dir / "fnam.in"), tiny_names);
+  EXPECT_FALSE(fs::exists(dir / "norvex.out"));
 }
 
 }  // namespace

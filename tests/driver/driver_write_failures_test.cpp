@@ -3,7 +3,6 @@
 // message naming the file and status 1, never with a report of success;
 // the user's files stay as they were.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -72,20 +71,30 @@ TEST(DriverWriteFailures, console_output_on_a_full_disk_fails_the_run) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   ScratchDir dir;
   write_user_files(dir.path(), 0, 1);
-  write_file(dir / "no_answers.txt", "");
-  EXPECT_EQ(reliability::run_with_console_on_full_disk(VFERRIN_PATH, {}, dir.path(), "no_answers.txt"), 1);
+  reliability::ChildStreams streams;
+  streams.output = "/dev/full";
+  streams.error = dir / "stderr.txt";
+  EXPECT_EQ(reliability::run_with_streams(VFERRIN_PATH, {}, dir.path(), streams), 1);
   EXPECT_NE(read_file(dir / "stderr.txt").find("No space left"), std::string::npos) << read_file(dir / "stderr.txt");
 }
 
+// Run as root, the driver is started as the user "nobody", for whom the
+// permission bits hold.
 TEST(DriverWriteFailures, a_directory_without_write_permission_stops_the_first_write) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-  ScratchDir dir;
+  ScratchDir dir, console;
   write_user_files(dir.path(), 0, 1);
-  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-  const ProgramResult r = run_program(VFERRIN_PATH, {}, dir.path());
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const auto before = reliability::user_files(dir.path());
+  reliability::ChildStreams streams;
+  streams.error = console / "stderr.txt";
+  streams.without_root = true;
+  const int status = reliability::run_with_streams(VFERRIN_PATH, {}, dir.path(), streams);
   fs::permissions(dir.path(), fs::perms::owner_all);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Can not open file v_norvex.itr for writing: Permission denied"), std::string::npos) << r.err;
+  const std::string err = read_file(console / "stderr.txt");
+  EXPECT_EQ(status, 1) << err;
+  EXPECT_NE(err.find("Can not open file v_norvex.itr for writing: Permission denied"), std::string::npos) << err;
+  EXPECT_EQ(reliability::user_files(dir.path()), before);
 }
 
 }  // namespace
