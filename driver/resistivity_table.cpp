@@ -36,6 +36,10 @@ ResistivityTable read_resistivity_table(const std::string& name) {
     if (!rho)
       throw DriverError("Resistivity table " + name + ": row " + std::to_string(row) +
                         " has a stress but no valid resistivity\n");
+    // The solver divides by the resistivity; zero or less is no material.
+    if (!(*rho > 0.0f))
+      throw DriverError("Resistivity table " + name + ": the resistivity of row " + std::to_string(row) +
+                        " is not greater than 0: \"" + *rho_word + "\"\n");
     if (!table.stress.empty() && !(*stress > table.stress.back()))
       throw DriverError("Resistivity table " + name + ": the stress of row " + std::to_string(row) +
                         " does not rise above that of row " + std::to_string(row - 1) + "\n");

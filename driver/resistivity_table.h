@@ -12,7 +12,8 @@ struct ResistivityTable {
 
 // Reads pairs of stress and resistivity until a stress cannot be read (end of
 // file or a word that is not a number). The table must hold at least one row,
-// every value must be a finite single-precision number and the stresses must
+// every value must be a finite single-precision number, every resistivity
+// greater than 0, and the stresses must
 // rise strictly from row to row; otherwise the message names the file and the
 // fault. No limit on the number of rows.
 ResistivityTable read_resistivity_table(const std::string& name);

@@ -146,6 +146,14 @@ TEST(IterationInputs, bad_hand_over_content_names_the_file_and_stops) {
        {{"v_norvex.sin", "0\n1\n0 2 3\n3 5\n"}, {"v_norvex.sur", "2\n3 1e9\n-1 1e9\n"}}, "v_norvex.sur",
        "element -1 does not exist"},
       {"charge range not a number", {{"v_norvex.nin", "1\n0 0\n3 x\n"}}, "v_norvex.nin", "\"x\" is not a whole number"},
+      // The assembly divides by every resistivity.
+      {"point file resistivity of zero", {{"v_norvex.sin", "1\n0\n"}, {"rho_sur_pnt.in", "3 5 0\n"}},
+       "rho_sur_pnt.in", "the resistivity of element 3 is not greater than 0"},
+      {"negative volume resistivity", {{"v_norvex.vin", "1\n0 2\n1\n"}, {"v_norvex.vol", "3 -1e9\n"}},
+       "v_norvex.vol", "the resistivity of node 3 is not greater than 0"},
+      {"negative surface resistivity",
+       {{"v_norvex.sin", "0\n1\n0 2 3\n3 5\n"}, {"v_norvex.sur", "1\n4 -1e9\n"}}, "v_norvex.sur",
+       "the resistivity of element 4 is not greater than 0"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;

@@ -26,6 +26,14 @@ void check_index(const TextFile& file, int value, int last, const char* kind) {
                                 std::to_string(last) + ")");
 }
 
+// The assembly divides by every resistivity: zero or less is no material
+// and would give an unsolvable or a meaningless system.
+void check_resistivity(const TextFile& file, float rho, const char* kind, int index) {
+  if (!(rho > 0.0f))
+    throw_bad_content(file, std::string("the resistivity of ") + kind + " " + std::to_string(index) +
+                                " is not greater than 0 (" + std::to_string(rho) + ")");
+}
+
 // Room for entries 0 to last of a list, zero-filled: a short file leaves the
 // missing entries at 0.
 void size_list(const TextFile& file, std::vector<int>& list, int last, const char* what) {
@@ -114,6 +122,7 @@ void apply_driver_volume_resistivities(RunState& run) {
     check_index(file, node, m.last_node, "node");
     float rho = 0.0f;
     if (!read_float(file, rho, "a volume resistivity")) break;
+    check_resistivity(file, rho, "node", node);
     m.vol_rho1[node] = rho;
   }
   std::FILE* out = run.report.get();
@@ -135,6 +144,7 @@ void apply_surface_point_file(ProblemModel& m) {
     const int last = require_int(file, "the last element of a record");
     check_index(file, last, m.last_node, "element");
     const float rho = require_float(file, "a surface resistivity");
+    check_resistivity(file, rho, "element", first);
     for (int e = first; e <= last; ++e) m.sur_rho[e] = rho;
   }
 }
@@ -166,6 +176,7 @@ void apply_driver_surface_resistivities(RunState& run) {
     check_index(file, element, m.last_node, "element");
     float rho = 0.0f;
     if (!read_float(file, rho, "a surface resistivity")) break;
+    check_resistivity(file, rho, "element", element);
     m.sur_rho[element] = rho;
   }
 }

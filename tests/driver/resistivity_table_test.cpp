@@ -65,6 +65,8 @@ TEST(ResistivityTable, faulty_tables_are_refused_with_a_message) {
       {"overflowing resistivity", "0 1e14\n10 1e60\n", "row 2 has a stress but no valid resistivity"},
       {"overflowing stress", "0 1e14\n1e60 1e12\n", "stress of row 2 is not a finite single-precision number"},
       {"stress not a number", "0 1e14\nnan 1e12\n", "stress of row 2 is not a finite"},
+      {"zero resistivity", "0 1e14\n10 0\n", "resistivity of row 2 is not greater than 0"},
+      {"negative resistivity", "0 -1e14\n10 1e12\n", "resistivity of row 1 is not greater than 0"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
