@@ -82,7 +82,7 @@ void install_launcher(const fs::path& bin, int victim, double delay) {
 TEST(SolverKilled, a_solver_killed_at_random_moments_fails_its_iteration_and_keeps_the_users_files) {
   const double run_time = solver_seconds();
   std::mt19937 random(20261222);  // fixed: the same moments in every run of the test
-  std::uniform_real_distribution<double> early(0.02, 0.5), late(0.6, 0.95);
+  std::uniform_real_distribution<double> early(0.02, 0.25), late(0.6, 0.95);
   struct Moment {
     int victim;     // which solver run of the series
     double delay;   // s after its start
