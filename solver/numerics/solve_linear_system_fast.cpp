@@ -19,6 +19,8 @@ namespace {
 // Pivot steps per panel: the lower rows are read and written once per
 // panel, and the panel's own columns are eliminated step by step.
 constexpr int panel_width = 64;
+// Steps per sub-panel: the panel is itself eliminated in blocks of steps.
+constexpr int sub_panel_width = 16;
 // Columns (complex) per tile of the lower update: the panel's pivot rows of
 // one tile (64 x 32 x 8 bytes) stay in the first-level cache.
 constexpr int tile_columns = 32;
@@ -189,42 +191,71 @@ FERRIN_MACHINE_CLONES void eliminate_panel_row(Elimination& e, int p0, int pe, i
   subtract_multiple(row + p, f, e.row(p) + p, pe - p);
 }
 
-// Columns [c0, c1) of the rows p0 .. n right of the panel: the panel's row
-// exchanges in order, then the pivot rows' own updates and normalisation
-// (pivot row s receives the updates of the pivot rows above it, then is
-// divided by its pivot).
-FERRIN_MACHINE_CLONES void exchange_and_normalise_tile(Elimination& e, int p0, int pe, int c0, int c1) {
+// Columns [c0, c1) right of the steps [s0, s1) of the panel that starts at
+// p0: the steps' row exchanges in order, then the pivot rows' own updates
+// and normalisation (pivot row s receives the updates of the pivot rows
+// above it, then is divided by its pivot).
+FERRIN_MACHINE_CLONES void exchange_and_normalise_tile(Elimination& e, int p0, int s0, int s1, int c0, int c1) {
   const int width = c1 - c0;
-  for (int p = p0; p < pe; ++p) {
+  for (int p = s0; p < s1; ++p) {
     const int other = e.pivot_rows[std::size_t(p - p0)];
     if (other != p) std::swap_ranges(e.row(p) + c0, e.row(p) + c1, e.row(other) + c0);
   }
-  for (int s = p0; s < pe; ++s) {
+  for (int s = s0; s < s1; ++s) {
     Complex* row = e.row(s);
     const Complex* m = e.multipliers_of(s);
-    for (int k = 0; k < s - p0; ++k) subtract_multiple(row + c0, m[k], e.row(p0 + k) + c0, width);
+    for (int k = s0; k < s; ++k) subtract_multiple(row + c0, m[k - p0], e.row(k) + c0, width);
     const Complex v = e.pivots[std::size_t(s - p0)];
     for (int q = c0; q < c1; ++q) row[q] = complex_div(row[q], v);
   }
 }
 
-// Rows [r0, r1) below the panel, columns [c0, c1): every entry receives the
-// updates of the panel's pivot rows in pivot order.
-FERRIN_MACHINE_CLONES void update_lower_tile(Elimination& e, int p0, int pe, int r0, int r1, int c0, int c1) {
-  const int steps = pe - p0;
-  const Complex* u = e.row(p0);
+// The multipliers of the steps [s0, s1) in double, rows [r0, r1).
+void widen_multipliers(Elimination& e, int p0, int s0, int s1, int r0, int r1) {
+  for (int s = r0; s < r1; ++s) {
+    const Complex* m = e.multipliers_of(s);
+    WideMultiplier* w = e.wide_multipliers_of(s);
+    for (int k = s0 - p0; k < s1 - p0; ++k) w[k] = {double(m[k].re), double(m[k].im)};
+  }
+}
+
+// Rows [r0, r1) below the steps [s0, s1) of the panel that starts at p0,
+// columns [c0, c1): every entry receives the updates of those pivot rows in
+// pivot order. The wide multipliers of the steps must be formed.
+FERRIN_MACHINE_CLONES void update_lower_tile(Elimination& e, int p0, int s0, int s1, int r0, int r1, int c0,
+                                             int c1) {
+  const int steps = s1 - s0;
+  const Complex* u = e.row(s0);
   for (int s = r0; s < r1; s += kernel_rows) {
     const int count = std::min(kernel_rows, r1 - s);
     Complex* rows[kernel_rows] = {};
     for (int r = 0; r < count; ++r) rows[r] = e.row(s + r);
     int q = c0;
     for (; q + kernel_columns <= c1; q += kernel_columns)
-      register_block_of(count, rows, q, u, e.stride, e.wide_multipliers_of(s), panel_width, steps);
+      register_block_of(count, rows, q, u, e.stride, e.wide_multipliers_of(s) + (s0 - p0), panel_width, steps);
     for (; q < c1; ++q)
       for (int r = 0; r < count; ++r) {
         const Complex* m = e.multipliers_of(s + r);
-        for (int k = 0; k < steps; ++k) update_entry(rows[r][q], m[k], e.row(p0 + k)[q]);
+        for (int k = s0; k < s1; ++k) update_entry(rows[r][q], m[k - p0], e.row(k)[q]);
       }
+  }
+}
+
+// The panel [p0, pe) on its own columns, on one thread: sub-panels of a few
+// steps are eliminated step by step on their own columns, and the rest of
+// the panel's columns receive each sub-panel's exchanges and updates as the
+// columns right of the panel receive the panel's.
+void eliminate_panel(Elimination& e, int p0, int pe) {
+  for (int s0 = p0; s0 < pe; s0 += sub_panel_width) {
+    const int s1 = std::min(s0 + sub_panel_width, pe);
+    for (int p = s0; p < s1; ++p) {
+      pivot_step(e, p0, s1, p);
+      for (int s = p + 1; s <= e.n; ++s) eliminate_panel_row(e, p0, s1, p, s);
+    }
+    if (s1 == pe) break;
+    exchange_and_normalise_tile(e, p0, s0, s1, s1, pe);
+    widen_multipliers(e, p0, s0, s1, s1, e.n + 1);
+    update_lower_tile(e, p0, s0, s1, s1, e.n + 1, s1, pe);
   }
 }
 
@@ -261,30 +292,23 @@ LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> 
     // (much more on a busy machine, where every meeting waits for the
     // slowest thread to be scheduled).
 #pragma omp single
-    for (int p = p0; p < pe; ++p) {
-      pivot_step(e, p0, pe, p);
-      for (int s = p + 1; s <= n; ++s) eliminate_panel_row(e, p0, pe, p, s);
-    }
+    eliminate_panel(e, p0, pe);
     // Right of the panel: tiles of columns, each on its own.
     const int tiles = (last_column + 1 - pe + tile_columns - 1) / tile_columns;
 #pragma omp for schedule(static)
     for (int t = 0; t < tiles; ++t) {
       const int c0 = pe + t * tile_columns;
-      exchange_and_normalise_tile(e, p0, pe, c0, std::min(c0 + tile_columns, last_column + 1));
+      exchange_and_normalise_tile(e, p0, p0, pe, c0, std::min(c0 + tile_columns, last_column + 1));
     }
 #pragma omp for schedule(static)
-    for (int s = pe; s <= n; ++s) {
-      const Complex* m = e.multipliers_of(s);
-      WideMultiplier* w = e.wide_multipliers_of(s);
-      for (int k = 0; k < pe - p0; ++k) w[k] = {double(m[k].re), double(m[k].im)};
-    }
+    for (int s = pe; s <= n; ++s) widen_multipliers(e, p0, p0, pe, s, s + 1);
     const int lower_rows = n + 1 - pe;
     const int blocks = (lower_rows + block_rows - 1) / block_rows;
 #pragma omp for schedule(dynamic, 1)
     for (int item = 0; item < blocks * tiles; ++item) {
       const int r0 = pe + (item % blocks) * block_rows;
       const int c0 = pe + (item / blocks) * tile_columns;
-      update_lower_tile(e, p0, pe, r0, std::min(r0 + block_rows, n + 1), c0,
+      update_lower_tile(e, p0, p0, pe, r0, std::min(r0 + block_rows, n + 1), c0,
                         std::min(c0 + tile_columns, last_column + 1));
     }
 #pragma omp master
