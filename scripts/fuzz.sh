@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build/fuzz and runs each for a
-# bounded time (FUZZ_SECONDS, 30 s by default; seven targets make about four
+# bounded time (FUZZ_SECONDS, 30 s by default; eight targets make about five
 # minutes). Any crash, hang (10 s per input, 60 s for the dialogues), memory
 # blow-up (2 GiB resident, 1 GiB in one allocation) or sanitizer report
 # fails. The programs' own messages are silenced (-close_fd_mask=3);
