@@ -73,10 +73,28 @@ TEST(ProblemSize, a_problem_of_5000_nodes_is_read_and_its_system_fits) {
   EXPECT_EQ(system_matrix_bytes(p.model.last_node), 5004ull * 5004ull * sizeof(Complex));
 }
 
-// The whole solving run on 5000 nodes takes minutes on one thread, so it runs
-// only when asked for: FERRIN_LARGE_TESTS=1 (optimised build).
+// True in a build with AddressSanitizer, where a 5000-node solve takes many
+// minutes.
+constexpr bool sanitized_build() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+// About two minutes of processor time (some seconds on all cores of the
+// optimised build): skipped under the sanitizers unless FERRIN_LARGE_TESTS is
+// set.
 TEST(ProblemSize, sphere_above_plane_of_5000_nodes_solves_to_the_image_charge) {
-  if (!std::getenv("FERRIN_LARGE_TESTS")) GTEST_SKIP() << "set FERRIN_LARGE_TESTS=1 to run the 5000-node solve";
+  if (sanitized_build() && !std::getenv("FERRIN_LARGE_TESTS"))
+    GTEST_SKIP() << "too slow under the sanitizers; set FERRIN_LARGE_TESTS=1 to run it";
   ScratchDir dir;
   write_file(dir / "norvex.in", sphere_above_plane("4999"));
   write_file(dir / "fnam.in", "s1 s2\n");
