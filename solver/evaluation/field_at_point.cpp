@@ -28,6 +28,10 @@ constexpr double no_external_field = 1e-5;
 // Each thread of a shared-out free-point sum gets at least this many
 // elements: the start and end of a team cost about as much as summing them.
 constexpr int elements_per_thread = 250;
+// And a lone point is shared by at most this many threads: a team meets for
+// every point, and on a busy machine a large team waits for its slowest
+// member far longer than it gains.
+constexpr int most_threads_per_point = 4;
 
 struct Point {
   float r = 0.0f;
@@ -157,7 +161,8 @@ PointField free_point_field(const ProblemModel& model, float r, float z, std::sp
   const Point p{left_of_axis ? 0.0f : r, z};
   result.r = p.r;
   result.z = p.z;
-  const int team = std::min(worker_threads(threads), (model.last_node + 1) / elements_per_thread);
+  const int team =
+      std::min({worker_threads(threads), (model.last_node + 1) / elements_per_thread, most_threads_per_point});
   if (team <= 1) {
     for (int b = 0; b <= model.last_boundary; ++b)
       for (int s = model.boundary_node_range[3 * b]; s <= model.boundary_node_range[3 * b + 1]; ++s)

@@ -17,7 +17,8 @@
 // `threads` threads: each computes the terms of some elements, and the terms
 // are then added in element order by one thread, so the result is the same
 // bit for bit whatever the count. Worth it for a lone evaluation (the
-// tracers); inside a parallel loop the sum stays on its thread.
+// tracers; at most 4 threads and 250 elements a thread); inside a parallel
+// loop the sum stays on its thread.
 #pragma once
 
 #include <span>
