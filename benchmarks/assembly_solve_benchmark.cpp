@@ -37,10 +37,10 @@
 #include "solver/plots/plot_extent.h"
 #include "solver/plots/trace_equipotential_line.h"
 #include "solver/plots/trace_field_line.h"
-#include "solver/problem/read_problem.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/read_iteration_inputs.h"
 #include "solver/run/run_error.h"
+#include "solver/run/run_sequence.h"
 #include "solver/run/run_state.h"
 #include "solver/run/set_up_and_solve.h"
 
@@ -81,28 +81,12 @@ double peak_resident_mib() {
 }
 void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-void create_result_arrays(RunState& run) {
-  const std::size_t n = std::size_t(run.model.last_node + 5);
-  run.accumulated_charge.assign(n, Complex{});
-  run.normal_angle.assign(n, 0.0f);
-  run.element_half_area.assign(n, 0.0f);
-  run.element_surface_resistance.assign(n, 0.0f);
-  run.external_rhs.assign(n, Complex{});
-  run.charge_density.assign(n, Complex{});
-  for (auto* a : {&run.node_potential, &run.node_er1, &run.node_ez1, &run.node_en1, &run.node_et1, &run.node_er2,
-                  &run.node_ez2, &run.node_en2, &run.node_et2})
-    a->assign(n, Complex{});
-}
-
 // The stages of a solving run before the set-up.
 void prepare(RunState& run, int nodes, int threads) {
   run.run_mode = -1.0f;
   run.thread_count = threads;
   std::ofstream("norvex.in") << coated_sphere_problem(nodes);
-  read_problem(run.model, -1.0);
-  resize_after_reading(run.model);
-  create_result_arrays(run);
-  run.report = open_for_writing(report_file_name, "a");
+  load_problem(run);
   read_iteration_inputs(run);
   compute_boundary_geometry(run);
 }

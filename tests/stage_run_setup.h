@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "solver/problem/read_problem.h"
+#include "solver/run/run_sequence.h"
 #include "solver/run/run_state.h"
 #include "tests/test_support.h"
 
@@ -15,16 +15,7 @@ inline RunState prepare_run(const std::string& problem_text, float run_mode = -1
   test_support::write_file("norvex.in", problem_text);
   RunState run;
   run.run_mode = run_mode;
-  read_problem(run.model, double(run_mode));
-  resize_after_reading(run.model);
-  const std::size_t n = std::size_t(run.model.last_node + 5);
-  run.accumulated_charge.assign(n, Complex{});
-  run.normal_angle.assign(n, 0.0f);
-  run.element_half_area.assign(n, 0.0f);
-  run.element_surface_resistance.assign(n, 0.0f);
-  run.external_rhs.assign(n, Complex{});
-  run.charge_density.assign(n, Complex{});
-  run.report = open_for_writing(report_file_name, "a");
+  load_problem(run);
   return run;
 }
 

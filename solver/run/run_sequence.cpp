@@ -79,16 +79,8 @@ void create_result_arrays(RunState& run) {
 
 void run_stages(RunState& run) {
   if (is_driver_mode(run.run_mode)) preserve_and_wipe_files();
-  read_problem(run.model, double(run.run_mode));
-  resize_after_reading(run.model);
-  create_result_arrays(run);
-  run.report = open_for_writing(report_file_name, "a");
-
-  read_iteration_inputs(run);
-  compute_boundary_geometry(run);
-  set_up_and_solve(run);
-  report_charges(run);
-  report_collocation_results(run);
+  load_problem(run);
+  compute_results(run);
   write_boundary_files(run);
   if (run_mode_is(run.run_mode, 1)) results_at_points(run);
   close_report(run);
@@ -97,6 +89,21 @@ void run_stages(RunState& run) {
 }
 
 }  // namespace
+
+void load_problem(RunState& run) {
+  read_problem(run.model, double(run.run_mode));
+  resize_after_reading(run.model);
+  create_result_arrays(run);
+  run.report = open_for_writing(report_file_name, "a");
+}
+
+void compute_results(RunState& run) {
+  read_iteration_inputs(run);
+  compute_boundary_geometry(run);
+  set_up_and_solve(run);
+  report_charges(run);
+  report_collocation_results(run);
+}
 
 void reopen_report(RunState& run) {
   close_checked(run.report);

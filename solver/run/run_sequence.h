@@ -5,6 +5,19 @@
 #include <string>
 #include <vector>
 
+struct RunState;
+
+// Reads "norvex.in" into the run's model (as run.run_mode asks), sizes every
+// array of the run (per node last_node + 5 entries, zero-filled) and opens
+// the report stream "norvex.out" for appending.
+void load_problem(RunState& run);
+
+// The stages that produce the results, in their order: the hand-over
+// inputs, the boundary geometry, the set-up and solution (nothing is solved
+// when the run works on stored results), the charge report and the
+// collocation-point reports. The report stream stays open.
+void compute_results(RunState& run);
+
 // arguments: the command-line parameters after the program name.
 // Returns the exit status (0 completed, 1 failed).
 int run_solver(const std::vector<std::string>& arguments);

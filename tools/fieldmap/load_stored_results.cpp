@@ -7,13 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "solver/problem/read_problem.h"
-#include "solver/run/compute_boundary_geometry.h"
-#include "solver/run/read_iteration_inputs.h"
-#include "solver/run/report_charges.h"
-#include "solver/run/report_collocation_results.h"
 #include "solver/run/run_error.h"
-#include "solver/run/set_up_and_solve.h"
+#include "solver/run/run_sequence.h"
 #include "solver/run/text_file.h"
 
 namespace fs = std::filesystem;
@@ -60,33 +55,11 @@ struct CurrentDirectory {
   CurrentDirectory& operator=(const CurrentDirectory&) = delete;
 };
 
-// Every per-node result array, zero-filled, last_node + 5 entries, as the
-// solver's entry creates them after the resize.
-void create_result_arrays(RunState& run) {
-  const std::size_t n = static_cast<std::size_t>(run.model.last_node + 5);
-  run.accumulated_charge.assign(n, Complex{});
-  run.normal_angle.assign(n, 0.0f);
-  run.element_half_area.assign(n, 0.0f);
-  run.element_surface_resistance.assign(n, 0.0f);
-  run.external_rhs.assign(n, Complex{});
-  run.charge_density.assign(n, Complex{});
-  for (auto* a : {&run.node_potential, &run.node_er1, &run.node_ez1, &run.node_en1, &run.node_et1,
-                  &run.node_er2, &run.node_ez2, &run.node_en2, &run.node_et2})
-    a->assign(n, Complex{});
-}
-
 // The result run's stages up to the collocation reports, in their order.
 void run_result_stages(RunState& run) {
   run.run_mode = stored_results_run_mode;
-  read_problem(run.model, double(run.run_mode));
-  resize_after_reading(run.model);
-  create_result_arrays(run);
-  run.report = open_for_writing(report_file_name, "a");
-  read_iteration_inputs(run);
-  compute_boundary_geometry(run);
-  set_up_and_solve(run);
-  report_charges(run);
-  report_collocation_results(run);
+  load_problem(run);
+  compute_results(run);
   close_report(run);
 }
 
