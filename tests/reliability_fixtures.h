@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -59,6 +60,10 @@ struct ChildStreams {
   bool without_root = false;
 };
 
+// Exit status of run_with_streams when the program may not be executed by
+// the unprivileged user (a parent directory closed to others).
+inline constexpr int program_not_reachable = 126;
+
 // Runs program with arguments in dir with the given console streams (paths
 // opened before the program starts, so they may lie outside dir). Returns
 // the exit status, -1 if it could not be run or was ended by a signal.
@@ -82,7 +87,9 @@ inline int run_with_streams(const std::string& program, const std::vector<std::s
     ::dup2(out, 1);
     ::dup2(err, 2);
     ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    // A checkout below a directory that "nobody" may not enter cannot be
+    // run as that user: say so apart from other failures.
+    ::_exit(errno == EACCES ? program_not_reachable : 127);
   }
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;

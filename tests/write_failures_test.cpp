@@ -107,6 +107,8 @@ TEST(WriteFailures, a_directory_without_write_permission_stops_the_first_write) 
   streams.without_root = true;
   const int status = reliability::run_with_streams(ferrinl_path(), {"-1"}, dir.path(), streams);
   fs::permissions(dir.path(), fs::perms::owner_all);
+  if (status == reliability::program_not_reachable)
+    GTEST_SKIP() << "the build lies below a directory the unprivileged user may not enter";
   const std::string err = read_file(console / "stderr.txt");
   EXPECT_EQ(status, 1) << err;
   EXPECT_NE(err.find("Can not open file norvex.out for writing: Permission denied"), std::string::npos) << err;

@@ -91,6 +91,8 @@ TEST(DriverWriteFailures, a_directory_without_write_permission_stops_the_first_w
   streams.without_root = true;
   const int status = reliability::run_with_streams(VFERRIN_PATH, {}, dir.path(), streams);
   fs::permissions(dir.path(), fs::perms::owner_all);
+  if (status == reliability::program_not_reachable)
+    GTEST_SKIP() << "the build lies below a directory the unprivileged user may not enter";
   const std::string err = read_file(console / "stderr.txt");
   EXPECT_EQ(status, 1) << err;
   EXPECT_NE(err.find("Can not open file v_norvex.itr for writing: Permission denied"), std::string::npos) << err;
