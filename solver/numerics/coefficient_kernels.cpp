@@ -273,18 +273,6 @@ namespace {
 
 using PointValues = std::array<double, gauss_point_count>;
 
-// The polynomial form A(m1) - B(m1) ln(m1) of elliptic_k / elliptic_e with
-// the logarithm given (one logarithm serves K and E of the same modulus).
-double elliptic_polynomial(const EllipticTable& a, const EllipticTable& b, double m1, double log_m1) {
-  double sum_a = 0.0, sum_b = 0.0, power = 1.0;
-  for (int i = 0; i < 5; ++i) {
-    sum_a += a[i] * power;
-    sum_b += b[i] * power;
-    power *= m1;
-  }
-  return sum_a - sum_b * log_m1;
-}
-
 // K(k) and E(k) at the 16 points, rounded to float as elliptic_k and
 // elliptic_e round them.
 void elliptic_at_points(const ConstantTables& tables, const PointValues& k, PointValues& big_k, PointValues& big_e) {

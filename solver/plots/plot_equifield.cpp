@@ -8,6 +8,7 @@
 #include "solver/evaluation/field_at_point.h"
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/plots/console_answers.h"
+#include "solver/plots/plot_extent.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/run/text_file.h"
 
@@ -201,14 +202,8 @@ PlanePoint crossing_point(const ProblemModel& m, int n, const ElementEnd& end, d
 
 // Larger side of the box around all nodes (m).
 double geometry_extent(const ProblemModel& m) {
-  double rmin = m.node_r[0], rmax = rmin, zmin = m.node_z[0], zmax = zmin;
-  for (int b = 0; b <= m.last_boundary; ++b)
-    for (int n = m.boundary_node_range[3 * b]; n <= m.boundary_node_range[3 * b + 2]; ++n) {
-      rmin = std::min(rmin, double(m.node_r[n]));
-      rmax = std::max(rmax, double(m.node_r[n]));
-      zmin = std::min(zmin, double(m.node_z[n]));
-      zmax = std::max(zmax, double(m.node_z[n]));
-    }
+  const NodeBox box = node_bounding_box(m, false);
+  const double rmin = box.rmin, rmax = box.rmax, zmin = box.zmin, zmax = box.zmax;
   return std::max(rmax - rmin, zmax - zmin);
 }
 

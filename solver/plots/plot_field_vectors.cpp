@@ -8,6 +8,7 @@
 
 #include "solver/numerics/worker_threads.h"
 #include "solver/plots/console_answers.h"
+#include "solver/plots/plot_extent.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/run/text_file.h"
 
@@ -129,14 +130,8 @@ void write_arrows(std::FILE* out, const ProblemModel& m, const std::vector<std::
 
 ArrowScale arrow_scale(const RunState& run, float enlargement) {
   const ProblemModel& m = run.model;
-  double rmin = m.node_r[0], rmax = rmin, zmin = m.node_z[0], zmax = zmin;
-  for (int b = 0; b <= m.last_boundary; ++b)
-    for (int n = m.boundary_node_range[3 * b]; n <= m.boundary_node_range[3 * b + 2]; ++n) {
-      rmin = std::min(rmin, double(m.node_r[n]));
-      rmax = std::max(rmax, double(m.node_r[n]));
-      zmin = std::min(zmin, double(m.node_z[n]));
-      zmax = std::max(zmax, double(m.node_z[n]));
-    }
+  const NodeBox box = node_bounding_box(m, false);
+  const double rmin = box.rmin, rmax = box.rmax, zmin = box.zmin, zmax = box.zmax;
   double span = 1e6;
   if (std::fabs(zmax - zmin) > extent_tolerance) span = zmax - zmin;
   if (rmax - rmin < span && std::fabs(rmax - rmin) > extent_tolerance) span = rmax - rmin;
