@@ -66,4 +66,58 @@ TEST(SolverEntry, DriverModeWithoutProblemFileFails) {
   EXPECT_TRUE(fs::exists(dir / "norvex.con"));
 }
 
+// The run mode decides what a run does with the directory, the driver's
+// files and the stored results.
+struct ModeCase {
+  const char* parameter;
+  bool solved_first;        // a solving run has left its stored results
+  const char* input;        // console answers
+  int status;
+  const char* stdout_has;   // "" for nothing in particular
+  const char* stdout_lacks; // "" for nothing in particular
+  bool stale_file_kept;     // an old "norvex.en" survives the run
+};
+
+TEST(SolverEntry, RunModesOnTheSphereExample) {
+  const ModeCase cases[] = {
+      // A word is run mode 0: the wipe, then the driver's files are required.
+      {"abc", false, "", 1, "", "", false},
+      // Below 0: solves without touching anything else, no driver files.
+      {"-1", false, "", 0, "", "Enter ( r,z )", true},
+      // Within 0.0001 of 1: the typed-in point dialogue.
+      {"1.00005", true, "0 1.5\nn\n", 0, "Results of point   1", "", true},
+      // 0.001 away from 1: only the reports of the stored results.
+      {"1.001", true, "0 1.5\nn\n", 0, "", "Enter ( r,z )", true},
+      // No option has the number 7.
+      {"7", true, "", 0, "", "Enter ( r,z )", true},
+  };
+  for (const ModeCase& c : cases) {
+    ScratchDir dir;
+    for (const char* name : {"norvex.in", "fnam.in"})
+      fs::copy_file(source_dir() / "examples" / "sphere_plane" / name, dir / name);
+    if (c.solved_first) {
+      ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+    }
+    write_file(dir / "norvex.con", "contours of an earlier run\n");
+    write_file(dir / "norvex.en", "stale\n");
+    const std::string stored = c.solved_first ? read_file(dir / "norvex.rsl") : "";
+    const auto r = run_program(ferrinl_path(), {c.parameter}, dir.path(), c.input);
+    EXPECT_EQ(r.status, c.status) << c.parameter << r.err;
+    if (*c.stdout_has) {
+      EXPECT_NE(r.out.find(c.stdout_has), std::string::npos) << c.parameter;
+    }
+    if (*c.stdout_lacks) {
+      EXPECT_EQ(r.out.find(c.stdout_lacks), std::string::npos) << c.parameter;
+    }
+    EXPECT_EQ(fs::exists(dir / "norvex.en"), c.stale_file_kept) << c.parameter;
+    if (c.solved_first) {
+      EXPECT_EQ(read_file(dir / "norvex.rsl"), stored) << c.parameter;
+    }
+    if (c.status != 0) {
+      EXPECT_NE(r.err.find("Can not open file v_norvex.itr for reading !"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::exists(dir / "norvex.in")) << c.parameter;
+  }
+}
+
 }  // namespace
