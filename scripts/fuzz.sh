@@ -12,7 +12,7 @@ build="$root/build/fuzz"
 seconds="${FUZZ_SECONDS:-30}"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_COMPILER=clang++ \
   -DFERRIN_FUZZ=ON -DFERRIN_TESTS=OFF
 status=0
 for source in "$root"/fuzz/*_fuzz.cpp; do

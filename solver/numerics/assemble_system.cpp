@@ -166,7 +166,7 @@ std::vector<AssemblyRow> assembly_rows(const ProblemModel& m) {
 
 void assemble_system(const ProblemModel& m, const InterfaceArrays& interfaces, double external_field,
                      double frequency, const ConstantTables& tables, SystemMatrix& matrix,
-                     std::span<Complex> external_rhs, int threads) {
+                     std::span<Complex> external_rhs, [[maybe_unused]] int threads) {
   const std::vector<AssemblyRow> rows = assembly_rows(m);
   const long count = static_cast<long>(rows.size());
   Progress progress;

@@ -35,7 +35,7 @@ void assemble_zero_field_row(const ProblemModel& m, const InterfaceArrays& g, in
 
 void assemble_zero_normal_field(const ProblemModel& m, const InterfaceArrays& interfaces, double /*external_field*/,
                                 double /*frequency*/, const ConstantTables& tables, SystemMatrix& matrix,
-                                std::span<Complex> /*external_rhs*/, int threads) {
+                                std::span<Complex> /*external_rhs*/, [[maybe_unused]] int threads) {
   const std::vector<AssemblyRow> rows = assembly_rows(m);
   const long count = static_cast<long>(rows.size());
   Progress progress;

@@ -237,7 +237,7 @@ NodeSum sum_at_node(const ProblemModel& model, int j, std::span<const Complex> c
 MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<const Complex> charge_density,
                                          double external_field, std::span<const float> normal_angle,
                                          const ConstantTables& tables, LocateTable& scratch,
-                                         const CollocationResults& out, int threads) {
+                                         const CollocationResults& out, [[maybe_unused]] int threads) {
   const std::vector<TriplePoint> triple_points = find_triple_points(model);
 
   MaximumStress maximum;

@@ -280,7 +280,7 @@ LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> 
   e.pivots.assign(panel_width, Complex{});
   const int last_column = n + 1;  // the right-hand side
 
-  const int team = std::max(1, std::min(worker_threads(threads), (n + 1) / rows_per_thread));
+  [[maybe_unused]] const int team = std::max(1, std::min(worker_threads(threads), (n + 1) / rows_per_thread));
   Progress progress;
   start_progress(progress, "Solving the system", n);
 #pragma omp parallel num_threads(team)

@@ -25,7 +25,7 @@ constexpr double extent_tolerance = 1e-5;
 // Frequencies at or below this are d.c.: no time instants are asked.
 constexpr double dc_frequency_limit = 1e-4;
 // An arrow costs a few operations: fewer than this are drawn on one thread.
-constexpr int parallel_arrows = 2000;
+[[maybe_unused]] constexpr int parallel_arrows = 2000;
 
 double radians(double degrees) { return pi * degrees / 180.0; }
 
