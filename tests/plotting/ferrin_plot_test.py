@@ -150,9 +150,9 @@ class Readers(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        spec = importlib.util.spec_from_file_location("ferrin_plot", PATHS.plot)
-        cls.plot = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(cls.plot)
+        module_spec = importlib.util.spec_from_file_location("ferrin_plot", PATHS.plot)
+        cls.plot = importlib.util.module_from_spec(module_spec)
+        module_spec.loader.exec_module(cls.plot)
 
     def results_with(self, name, text):
         d = tempfile.mkdtemp(prefix="ferrin_plot_reader_")
