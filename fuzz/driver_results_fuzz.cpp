@@ -14,34 +14,11 @@
 
 #include "driver/driver_error.h"
 #include "driver/read_solver_results.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct PrivateDirectory {
-  fs::path path;
-  PrivateDirectory() : path(fs::temp_directory_path() / ("driver_results_fuzz_" + std::to_string(::getpid()))) {
-    fs::create_directories(path);
-    fs::current_path(path);
-  }
-  ~PrivateDirectory() {
-    std::error_code ec;
-    fs::current_path(path.parent_path(), ec);
-    fs::remove_all(path, ec);
-  }
-};
-
-std::vector<std::string> split_parts(std::string_view data) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t bar = data.find('|', start);
-    parts.emplace_back(data.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-    if (bar == std::string_view::npos) return parts;
-    start = bar + 1;
-  }
-}
 
 template <class Read>
 void try_read(const char* name, const std::vector<std::string>& parts, std::size_t k, Read read) {
@@ -62,8 +39,8 @@ void try_read(const char* name, const std::vector<std::string>& parts, std::size
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const PrivateDirectory directory;
-  const std::vector<std::string> parts = split_parts(std::string_view(reinterpret_cast<const char*>(data), size));
+  static const fuzz_support::PrivateDirectory directory("driver_results_fuzz");
+  const std::vector<std::string> parts = fuzz_support::split_parts(std::string_view(reinterpret_cast<const char*>(data), size));
   const std::vector<int> first{11, 14}, last{12, 16};
   try_read("norvex.ernt", parts, 0, [](const char* n) { (void)read_stress_file(n); });
   try_read("norvex.etan", parts, 1, [&](const char* n) { (void)read_tangential_file(n, first, last); });

@@ -17,23 +17,11 @@
 #include "driver/read_driver_settings.h"
 #include "driver/resistivity_table.h"
 #include "driver/write_handover_files.h"
+#include "fuzz/fuzz_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct PrivateDirectory {
-  fs::path path;
-  PrivateDirectory() : path(fs::temp_directory_path() / ("driver_settings_fuzz_" + std::to_string(::getpid()))) {
-    fs::create_directories(path);
-    fs::current_path(path);
-  }
-  ~PrivateDirectory() {
-    std::error_code ec;
-    fs::current_path(path.parent_path(), ec);
-    fs::remove_all(path, ec);
-  }
-};
 
 void write_or_remove(const char* name, const std::vector<std::string>& parts, std::size_t k) {
   if (k >= parts.size()) {
@@ -43,17 +31,6 @@ void write_or_remove(const char* name, const std::vector<std::string>& parts, st
   }
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out.write(parts[k].data(), static_cast<std::streamsize>(parts[k].size()));
-}
-
-std::vector<std::string> split_parts(std::string_view data) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t bar = data.find('|', start);
-    parts.emplace_back(data.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-    if (bar == std::string_view::npos) return parts;
-    start = bar + 1;
-  }
 }
 
 void look_up(const ResistivityTable& table) {
@@ -66,8 +43,8 @@ void look_up(const ResistivityTable& table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const PrivateDirectory directory;
-  const std::vector<std::string> parts = split_parts(std::string_view(reinterpret_cast<const char*>(data), size));
+  static const fuzz_support::PrivateDirectory directory("driver_settings_fuzz");
+  const std::vector<std::string> parts = fuzz_support::split_parts(std::string_view(reinterpret_cast<const char*>(data), size));
   write_or_remove("vferrin.in", parts, 0);
   write_or_remove("rho_vol.in", parts, 1);
   write_or_remove("rho_sur.in", parts, 2);

@@ -9,34 +9,13 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "solver/problem/problem_model.h"
 #include "solver/problem/read_problem.h"
 #include "solver/run/run_error.h"
 
-namespace {
-
-namespace fs = std::filesystem;
-
-// The reader works in the current directory: every run of this process
-// uses one private directory, removed when the process ends normally.
-struct PrivateDirectory {
-  fs::path path;
-  PrivateDirectory()
-      : path(fs::temp_directory_path() / ("read_problem_fuzz_" + std::to_string(::getpid()))) {
-    fs::create_directories(path);
-    fs::current_path(path);
-  }
-  ~PrivateDirectory() {
-    std::error_code ec;
-    fs::current_path(path.parent_path(), ec);
-    fs::remove_all(path, ec);
-  }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const PrivateDirectory directory;
+  static const fuzz_support::PrivateDirectory directory("read_problem_fuzz");
   {
     std::ofstream input("norvex.in", std::ios::binary | std::ios::trunc);
     input.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "solver/run/run_sequence.h"
 
 namespace fuzz_fixture {
@@ -86,19 +87,7 @@ inline void write_all(const fs::path& p, std::string_view text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-// Splits a fuzz input into the contents of several files at each '|'.
-// Missing trailing parts are absent files.
-inline std::vector<std::string> split_parts(std::string_view data) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t bar = data.find('|', start);
-    parts.emplace_back(data.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
-    if (bar == std::string_view::npos) break;
-    start = bar + 1;
-  }
-  return parts;
-}
+using fuzz_support::split_parts;
 
 class SolvedProblemDirectory {
  public:

@@ -24,21 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr int largest_node = 99;
 
-struct PrivateDirectory {
-  fs::path path;
-  PrivateDirectory() : path(fs::temp_directory_path() / ("solving_run_fuzz_" + std::to_string(::getpid()))) {
-    fs::create_directories(path);
-    fs::current_path(path);
-    // The solver's console output would drown the fuzzer's report.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
-  }
-  ~PrivateDirectory() {
-    std::error_code ec;
-    fs::current_path(path.parent_path(), ec);
-    fs::remove_all(path, ec);
-  }
-};
-
 // Two table names for each of the most boundaries a 100-node problem can have.
 std::string table_names() {
   std::string names;
@@ -50,7 +35,7 @@ std::string table_names() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const PrivateDirectory directory;
+  static const fuzz_support::PrivateDirectory directory("solving_run_fuzz", true);
   static const std::string names = table_names();
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(directory.path, ec)) fs::remove_all(entry.path(), ec);
