@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "solver/numerics/worker_threads.h"
 #include "solver/run/progress.h"
 
@@ -241,6 +245,96 @@ FERRIN_MACHINE_CLONES void update_lower_tile(Elimination& e, int p0, int s0, int
   }
 }
 
+#if defined(__x86_64__)
+// The lower update once more for machines with AVX2 and FMA, chosen when
+// the program runs. A product of two floats is exact in double, so
+// fr * u -/+ fi * swapped formed by one fused multiply-add with a single
+// rounding gives the very double that the multiplication followed by the
+// subtraction or addition gives: the results are the same bit for bit.
+#define FERRIN_FMA_PATH 1
+#define FERRIN_FMA_INLINE inline __attribute__((always_inline, target("avx2,fma")))
+
+FERRIN_FMA_INLINE __m128 load_two_fma(const Complex* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
+FERRIN_FMA_INLINE void store_two_fma(Complex* p, __m128 v) { _mm_storeu_ps(reinterpret_cast<float*>(p), v); }
+
+// As product_two: even lanes fr ur - fi ui, odd lanes fr ui + fi ur, in
+// double, rounded to float.
+FERRIN_FMA_INLINE __m128 product_two_fma(__m256d fr, __m256d fi, __m256d u, __m256d swapped) {
+  return _mm256_cvtpd_ps(_mm256_fmaddsub_pd(fr, u, _mm256_mul_pd(fi, swapped)));
+}
+
+// As register_block, the same updates in the same order.
+template <int R>
+FERRIN_FMA_INLINE void register_block_fma(Complex* const* rows, int q, const Complex* u, std::size_t u_stride,
+                                          const WideMultiplier* m, std::size_t m_stride, int steps) {
+  __m128 lo[R], hi[R];
+  for (int r = 0; r < R; ++r) {
+    lo[r] = load_two_fma(rows[r] + q);
+    hi[r] = load_two_fma(rows[r] + q + 2);
+  }
+  for (int k = 0; k < steps; ++k) {
+    const Complex* pivot = u + std::size_t(k) * u_stride + q;
+    const __m256d dl = _mm256_cvtps_pd(load_two_fma(pivot));
+    const __m256d dh = _mm256_cvtps_pd(load_two_fma(pivot + 2));
+    const __m256d sl = _mm256_permute_pd(dl, 0x5);
+    const __m256d sh = _mm256_permute_pd(dh, 0x5);
+    for (int r = 0; r < R; ++r) {
+      const WideMultiplier* f = m + std::size_t(r) * m_stride + std::size_t(k);
+      const __m256d fr = _mm256_broadcast_sd(&f->re), fi = _mm256_broadcast_sd(&f->im);
+      lo[r] = _mm_sub_ps(lo[r], product_two_fma(fr, fi, dl, sl));
+      hi[r] = _mm_sub_ps(hi[r], product_two_fma(fr, fi, dh, sh));
+    }
+  }
+  for (int r = 0; r < R; ++r) {
+    store_two_fma(rows[r] + q, lo[r]);
+    store_two_fma(rows[r] + q + 2, hi[r]);
+  }
+}
+
+// As update_lower_tile.
+__attribute__((target("avx2,fma"))) void update_lower_tile_fma(Elimination& e, int p0, int s0, int s1, int r0,
+                                                                int r1, int c0, int c1) {
+  const int steps = s1 - s0;
+  const Complex* u = e.row(s0);
+  for (int s = r0; s < r1; s += kernel_rows) {
+    const int count = std::min(kernel_rows, r1 - s);
+    Complex* rows[kernel_rows] = {};
+    for (int r = 0; r < count; ++r) rows[r] = e.row(s + r);
+    const WideMultiplier* m = e.wide_multipliers_of(s) + (s0 - p0);
+    int q = c0;
+    for (; q + kernel_columns <= c1; q += kernel_columns) {
+      switch (count) {
+        case 4: register_block_fma<4>(rows, q, u, e.stride, m, panel_width, steps); break;
+        case 3: register_block_fma<3>(rows, q, u, e.stride, m, panel_width, steps); break;
+        case 2: register_block_fma<2>(rows, q, u, e.stride, m, panel_width, steps); break;
+        default: register_block_fma<1>(rows, q, u, e.stride, m, panel_width, steps); break;
+      }
+    }
+    for (; q < c1; ++q)
+      for (int r = 0; r < count; ++r) {
+        const Complex* mr = e.multipliers_of(s + r);
+        for (int k = s0; k < s1; ++k) update_entry(rows[r][q], mr[k - p0], e.row(k)[q]);
+      }
+  }
+}
+
+bool machine_has_fma() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return has;
+}
+#endif
+
+// The lower update with the fastest form the machine offers.
+void update_lower_tile_best(Elimination& e, int p0, int s0, int s1, int r0, int r1, int c0, int c1) {
+#if defined(FERRIN_FMA_PATH)
+  if (machine_has_fma()) {
+    update_lower_tile_fma(e, p0, s0, s1, r0, r1, c0, c1);
+    return;
+  }
+#endif
+  update_lower_tile(e, p0, s0, s1, r0, r1, c0, c1);
+}
+
 // The panel [p0, pe) on its own columns, on one thread: sub-panels of a few
 // steps are eliminated step by step on their own columns, and the rest of
 // the panel's columns receive each sub-panel's exchanges and updates as the
@@ -255,7 +349,7 @@ void eliminate_panel(Elimination& e, int p0, int pe) {
     if (s1 == pe) break;
     exchange_and_normalise_tile(e, p0, s0, s1, s1, pe);
     widen_multipliers(e, p0, s0, s1, s1, e.n + 1);
-    update_lower_tile(e, p0, s0, s1, s1, e.n + 1, s1, pe);
+    update_lower_tile_best(e, p0, s0, s1, s1, e.n + 1, s1, pe);
   }
 }
 
@@ -308,7 +402,7 @@ LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> 
     for (int item = 0; item < blocks * tiles; ++item) {
       const int r0 = pe + (item % blocks) * block_rows;
       const int c0 = pe + (item / blocks) * tile_columns;
-      update_lower_tile(e, p0, p0, pe, r0, std::min(r0 + block_rows, n + 1), c0,
+      update_lower_tile_best(e, p0, p0, pe, r0, std::min(r0 + block_rows, n + 1), c0,
                         std::min(c0 + tile_columns, last_column + 1));
     }
 #pragma omp master
