@@ -166,22 +166,8 @@ std::vector<AssemblyRow> assembly_rows(const ProblemModel& m) {
 
 void assemble_system(const ProblemModel& m, const InterfaceArrays& interfaces, double external_field,
                      double frequency, const ConstantTables& tables, SystemMatrix& matrix,
-                     std::span<Complex> external_rhs, [[maybe_unused]] int threads) {
-  const std::vector<AssemblyRow> rows = assembly_rows(m);
-  const long count = static_cast<long>(rows.size());
-  Progress progress;
-  start_progress(progress, "Assembling the system", count);
-  // A row writes its own matrix row and external_rhs entry only. Dielectric
-  // rows cost several times a conductor row: rows are handed out one by one.
-#pragma omp parallel for schedule(dynamic, 1) num_threads(worker_threads(threads))
-  for (long k = 0; k < count; ++k) {
-    const AssemblyRow row = rows[static_cast<std::size_t>(k)];
-    if (m.boundary_type[row.boundary] == 2)
-      assemble_dielectric_row(m, interfaces, row.boundary, row.node, external_field, frequency, tables, matrix,
-                              external_rhs);
-    else
-      assemble_conductor_row(m, row.boundary, row.node, tables, matrix);
-    advance_progress(progress);
-  }
-  finish_progress(progress);
+                     std::span<Complex> external_rhs, int threads) {
+  assemble_rows(m, tables, matrix, threads, [&](int boundary, int node) {
+    assemble_dielectric_row(m, interfaces, boundary, node, external_field, frequency, tables, matrix, external_rhs);
+  });
 }

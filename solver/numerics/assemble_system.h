@@ -18,10 +18,13 @@
 #include <span>
 #include <vector>
 
+#include "solver/numerics/assemble_conductor_rows.h"
 #include "solver/numerics/complex.h"
 #include "solver/numerics/constant_tables.h"
 #include "solver/numerics/system_matrix.h"
+#include "solver/numerics/worker_threads.h"
 #include "solver/problem/problem_model.h"
+#include "solver/run/progress.h"
 
 // What the boundary geometry stage derived from the contours.
 struct InterfaceArrays {
@@ -48,6 +51,30 @@ struct AssemblyRow {
   int node = 0;
 };
 std::vector<AssemblyRow> assembly_rows(const ProblemModel& model);
+
+// Builds every row on `threads` threads (0: every core): a dielectric node's
+// row by dielectric_row(boundary, node), every other one as a conductor row.
+// A row writes its own matrix row (and external_rhs entry) only, so the
+// result does not depend on the count. Dielectric rows cost several times a
+// conductor row: rows are handed out one by one.
+template <class DielectricRow>
+void assemble_rows(const ProblemModel& model, const ConstantTables& tables, SystemMatrix& matrix,
+                   [[maybe_unused]] int threads, DielectricRow&& dielectric_row) {
+  const std::vector<AssemblyRow> rows = assembly_rows(model);
+  const long count = static_cast<long>(rows.size());
+  Progress progress;
+  start_progress(progress, "Assembling the system", count);
+#pragma omp parallel for schedule(dynamic, 1) num_threads(worker_threads(threads))
+  for (long k = 0; k < count; ++k) {
+    const AssemblyRow row = rows[static_cast<std::size_t>(k)];
+    if (model.boundary_type[row.boundary] == 2)
+      dielectric_row(row.boundary, row.node);
+    else
+      assemble_conductor_row(model, row.boundary, row.node, tables, matrix);
+    advance_progress(progress);
+  }
+  finish_progress(progress);
+}
 
 // True if dielectric node j coincides (squared distance 1e-7 m^2 or less)
 // with a node of a conductor boundary: a triple point, whose row carries no

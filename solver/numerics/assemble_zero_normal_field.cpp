@@ -35,20 +35,7 @@ void assemble_zero_field_row(const ProblemModel& m, const InterfaceArrays& g, in
 
 void assemble_zero_normal_field(const ProblemModel& m, const InterfaceArrays& interfaces, double /*external_field*/,
                                 double /*frequency*/, const ConstantTables& tables, SystemMatrix& matrix,
-                                std::span<Complex> /*external_rhs*/, [[maybe_unused]] int threads) {
-  const std::vector<AssemblyRow> rows = assembly_rows(m);
-  const long count = static_cast<long>(rows.size());
-  Progress progress;
-  start_progress(progress, "Assembling the system", count);
-  // Each row is one thread's alone (see assemble_system).
-#pragma omp parallel for schedule(dynamic, 1) num_threads(worker_threads(threads))
-  for (long k = 0; k < count; ++k) {
-    const AssemblyRow row = rows[static_cast<std::size_t>(k)];
-    if (m.boundary_type[row.boundary] == 2)
-      assemble_zero_field_row(m, interfaces, row.node, tables, matrix);
-    else
-      assemble_conductor_row(m, row.boundary, row.node, tables, matrix);
-    advance_progress(progress);
-  }
-  finish_progress(progress);
+                                std::span<Complex> /*external_rhs*/, int threads) {
+  assemble_rows(m, tables, matrix, threads,
+                [&](int /*boundary*/, int node) { assemble_zero_field_row(m, interfaces, node, tables, matrix); });
 }
