@@ -29,11 +29,12 @@ std::uint32_t bits(float v) {
 
 // Both eliminations on copies of `m` (rows 0..n, right-hand side in column
 // n + 1); every reduced entry, density and outcome field compared by bits.
-void expect_identical_solves(const SystemMatrix& m, int n, int threads, const std::string& name) {
+void expect_identical_solves(const SystemMatrix& m, int n, int threads, const std::string& name,
+                             EliminationKernel kernel = EliminationKernel::fastest) {
   SystemMatrix plain = m, fast = m;
   std::vector<Complex> x_plain(std::size_t(n + 5)), x_fast(std::size_t(n + 5));
   const LinearSolveOutcome a = solve_linear_system(plain, x_plain, n);
-  const LinearSolveOutcome b = solve_linear_system_fast(fast, x_fast, n, threads);
+  const LinearSolveOutcome b = solve_linear_system_fast(fast, x_fast, n, threads, kernel);
   EXPECT_EQ(a.solved, b.solved) << name;
   EXPECT_EQ(bits(a.last_pivot_modulus), bits(b.last_pivot_modulus)) << name;
   EXPECT_EQ(a.first_singular_column, b.first_singular_column) << name;
@@ -71,7 +72,11 @@ TEST(FastElimination, random_systems_reduce_bit_for_bit_as_the_plain_loop) {
   } cases[] = {{0, 1}, {1, 1}, {2, 3}, {5, 2}, {62, 4}, {63, 1}, {64, 3}, {65, 4}, {130, 1}, {131, 5}, {260, 3}, {401, 4}};
   for (const auto& c : cases) {
     const SystemMatrix m = random_system(c.n, 1234u + unsigned(c.n));
-    expect_identical_solves(m, c.n, c.threads, "n = " + std::to_string(c.n) + ", threads " + std::to_string(c.threads));
+    const std::string name = "n = " + std::to_string(c.n) + ", threads " + std::to_string(c.threads);
+    expect_identical_solves(m, c.n, c.threads, name);
+    // The portable inner update, which a machine with AVX2 and FMA never
+    // picks by itself.
+    expect_identical_solves(m, c.n, c.threads, name + ", portable", EliminationKernel::portable);
   }
 }
 
@@ -86,6 +91,7 @@ TEST(FastElimination, failing_pivots_fail_the_same_way) {
   SystemMatrix zero_column = random_system(n, 8u);
   for (int i = 0; i <= n; ++i) zero_column.at(i, 20) = Complex{};
   expect_identical_solves(zero_column, n, 3, "zero column");
+  expect_identical_solves(zero_column, n, 3, "zero column, portable", EliminationKernel::portable);
   // Equal pivot moduli down a column: the upper row keeps the pivot.
   SystemMatrix ties = random_system(n, 9u);
   for (int i = 0; i <= n; ++i) ties.at(i, 70) = (i % 2 == 0) ? complex_make(3.0, 4.0) : complex_make(-4.0, 3.0);

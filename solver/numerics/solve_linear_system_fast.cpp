@@ -25,11 +25,16 @@ namespace {
 constexpr int panel_width = 64;
 // Steps per sub-panel: the panel is itself eliminated in blocks of steps.
 constexpr int sub_panel_width = 16;
-// Columns (complex) per tile of the lower update: the panel's pivot rows of
-// one tile (64 x 32 x 8 bytes) stay in the first-level cache.
+// Columns (complex) per tile of the pivot rows' exchange and normalisation:
+// the panel's pivot rows of one tile (64 x 32 x 8 bytes) stay in the
+// first-level cache.
 constexpr int tile_columns = 32;
 // Rows per work item of the lower update.
-constexpr int block_rows = 16;
+constexpr int block_rows = 8;
+// Columns per work item of the lower update: the item's share of the wide
+// pivot rows (64 steps x 256 columns in double, 256 KiB) stays in the
+// second-level cache while the next items, further down, read it again.
+constexpr int span_columns = 256;
 // Each thread of the elimination should have at least this many rows: the
 // steps of a panel synchronise the threads twice, which costs more than the
 // work of a small system.
@@ -78,11 +83,21 @@ FERRIN_ALWAYS_INLINE Floats4 product_two(Doubles4 fr, Doubles4 fi, Doubles4 u, D
 FERRIN_ALWAYS_INLINE Doubles4 splat(float x) { return Doubles4{double(x), double(x), double(x), double(x)}; }
 FERRIN_ALWAYS_INLINE Doubles4 splat(double x) { return Doubles4{x, x, x, x}; }
 
-// A multiplier widened to double once, for the many updates it makes.
-struct WideMultiplier {
-  double re = 0.0;
-  double im = 0.0;
+// A multiplier widened to double once, for the many updates it makes, and
+// stored four times over: the register block reads it as a whole vector.
+// Loading a vector costs only the load; splatting one double into a vector
+// register costs a shuffle on the same units as the arithmetic, and the
+// block makes one splat per two complex products.
+struct alignas(32) WideMultiplier {
+  double re[4] = {};
+  double im[4] = {};
 };
+
+FERRIN_ALWAYS_INLINE Doubles4 load_four(const double* p) {
+  Doubles4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
 
 // a = complex_sub(a, complex_mul(f, u)), the single entry form.
 FERRIN_ALWAYS_INLINE void update_entry(Complex& a, Complex f, Complex u) { a = complex_sub(a, complex_mul(f, u)); }
@@ -101,73 +116,132 @@ FERRIN_ALWAYS_INLINE void subtract_multiple(Complex* a, Complex f, const Complex
 
 // Rows s0 .. s0 + R - 1 (pointers rows[r]) at columns q .. q + 3 receive the
 // updates of `steps` pivot rows in order: row r, step k subtracts
-// multiplier[r][k] times pivot row k. Pivot row k starts at u + k * u_stride;
-// the multipliers of row r at m + r * m_stride.
+// multiplier[r][k] times pivot row k. The widened pivot rows of columns
+// q, q + 1 start at u, those of q + 2, q + 3 at u + u_pair (four doubles per
+// step); the multipliers of row r at m + r * m_stride.
 template <int R>
-FERRIN_ALWAYS_INLINE void register_block(Complex* const* rows, int q, const Complex* u, std::size_t u_stride,
+FERRIN_ALWAYS_INLINE void register_block(Complex* const* rows, int q, const double* u, std::size_t u_pair,
                                   const WideMultiplier* m, std::size_t m_stride, int steps) {
   Floats4 lo[R], hi[R];
-  for (int r = 0; r < R; ++r) {
+  _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {
     lo[r] = load_two(rows[r] + q);
     hi[r] = load_two(rows[r] + q + 2);
   }
   for (int k = 0; k < steps; ++k) {
-    const Complex* pivot = u + std::size_t(k) * u_stride + q;
-    const Doubles4 dl = __builtin_convertvector(load_two(pivot), Doubles4);
-    const Doubles4 dh = __builtin_convertvector(load_two(pivot + 2), Doubles4);
+    const Doubles4 dl = load_four(u + 4 * std::size_t(k));
+    const Doubles4 dh = load_four(u + u_pair + 4 * std::size_t(k));
     const Doubles4 sl = __builtin_shufflevector(dl, dl, 1, 0, 3, 2);
     const Doubles4 sh = __builtin_shufflevector(dh, dh, 1, 0, 3, 2);
-    for (int r = 0; r < R; ++r) {
-      const WideMultiplier f = m[std::size_t(r) * m_stride + std::size_t(k)];
-      const Doubles4 fr = splat(f.re), fi = splat(f.im);
+    _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {
+      const WideMultiplier& f = m[std::size_t(r) * m_stride + std::size_t(k)];
+      const Doubles4 fr = load_four(f.re), fi = load_four(f.im);
       lo[r] -= product_two(fr, fi, dl, sl);
       hi[r] -= product_two(fr, fi, dh, sh);
     }
   }
-  for (int r = 0; r < R; ++r) {
+  _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {
     store_two(rows[r] + q, lo[r]);
     store_two(rows[r] + q + 2, hi[r]);
   }
 }
 
-FERRIN_ALWAYS_INLINE void register_block_of(int count, Complex* const* rows, int q, const Complex* u, std::size_t u_stride,
+FERRIN_ALWAYS_INLINE void register_block_of(int count, Complex* const* rows, int q, const double* u, std::size_t u_pair,
                                      const WideMultiplier* m, std::size_t m_stride, int steps) {
   switch (count) {
-    case 4: register_block<4>(rows, q, u, u_stride, m, m_stride, steps); break;
-    case 3: register_block<3>(rows, q, u, u_stride, m, m_stride, steps); break;
-    case 2: register_block<2>(rows, q, u, u_stride, m, m_stride, steps); break;
-    default: register_block<1>(rows, q, u, u_stride, m, m_stride, steps); break;
+    case 4: register_block<4>(rows, q, u, u_pair, m, m_stride, steps); break;
+    case 3: register_block<3>(rows, q, u, u_pair, m, m_stride, steps); break;
+    case 2: register_block<2>(rows, q, u, u_pair, m, m_stride, steps); break;
+    default: register_block<1>(rows, q, u, u_pair, m, m_stride, steps); break;
   }
 }
 
-// The state of the elimination shared by the threads.
+// Two complex values of a pivot row in double: (re, im, re, im).
+struct alignas(32) WidePair {
+  double v[4] = {};
+};
+
+// The widened multipliers of a block of steps: row s, step k of the block
+// at data[s * stride + k]. The stride is one more than the block's steps, so
+// that the rows of a register block, read side by side, fall in different
+// sets of the first-level cache (a stride of whole pages would put them all
+// in one).
+struct WideMultipliers {
+  WideMultiplier* data = nullptr;
+  std::size_t stride = 0;
+
+  WideMultiplier* of(int s) const { return data + std::size_t(s) * stride; }
+};
+
+// The pivot rows of the steps [first_step, first_step + steps), widened to
+// double once for all the rows below them, from column `origin` on: the
+// columns origin + 2j and origin + 2j + 1 of step first_step + k are pair
+// j * steps + k, so that a register block reads its pivots in one stream.
+struct WidePivots {
+  WidePair* data = nullptr;
+  int origin = 0;
+  int first_step = 0;
+  int steps = 0;
+
+  WidePair* pairs_of(int q) const { return data + std::size_t((q - origin) / 2) * std::size_t(steps); }
+  const double* at(int q) const { return pairs_of(q)->v; }
+  std::size_t pair_stride() const { return 4 * std::size_t(steps); }
+};
+
+// The state of the elimination shared by the threads. Each panel's buffers
+// are filled before the threads read them; the panel ahead, eliminated
+// while the others still update with the current one, writes only the
+// compact multipliers, the pivot lists and the sub-panel buffers, which the
+// lower update does not read.
 struct Elimination {
   SystemMatrix& a;
   int n = 0;
   std::size_t stride = 0;
-  // Multipliers of the current panel: row s, step k at s * panel_width + k
-  // (row s by its position at the end of the panel).
+  // Multipliers of a panel: row s, step k at s * panel_width + k (row s by
+  // its position at the end of the panel).
   std::vector<Complex> multipliers;
-  std::vector<WideMultiplier> wide_multipliers;  // the same in double, for the rows below the panel
-  std::vector<int> pivot_rows;   // per step of the panel: the row exchanged with the step's row
-  std::vector<Complex> pivots;   // per step of the panel: the pivot value v
+  std::vector<int> pivot_rows;  // per step of the panel: the row exchanged with the step's row
+  std::vector<Complex> pivots;  // per step of the panel: the pivot value v
+  std::vector<WideMultiplier> panel_multiplier_store;      // rows x (panel_width + 1)
+  std::vector<WideMultiplier> sub_panel_multiplier_store;  // rows x (sub_panel_width + 1)
+  std::vector<WidePair> panel_pivot_store;                 // right of a panel
+  std::vector<WidePair> sub_panel_pivot_store;             // within a panel
   LinearSolveOutcome outcome;
 
   Complex* row(int r) { return a.entries.data() + std::size_t(r) * stride; }
   Complex* multipliers_of(int r) { return multipliers.data() + std::size_t(r) * panel_width; }
-  WideMultiplier* wide_multipliers_of(int r) { return wide_multipliers.data() + std::size_t(r) * panel_width; }
+  WideMultipliers panel_multipliers() {
+    return {panel_multiplier_store.data(), std::size_t(panel_width + 1)};
+  }
+  WideMultipliers sub_panel_multipliers() {
+    return {sub_panel_multiplier_store.data(), std::size_t(sub_panel_width + 1)};
+  }
+  // The pivot rows of the panel [p0, pe), from column pe on.
+  WidePivots panel_pivots(int p0, int pe) { return {panel_pivot_store.data(), pe, p0, pe - p0}; }
+  // The pivot rows of the sub-panel [s0, s1), from column s1 on.
+  WidePivots sub_panel_pivots(int s0, int s1) { return {sub_panel_pivot_store.data(), s1, s0, s1 - s0}; }
 };
+
+// re^2 + im^2 in double, as complex_abs forms it under the root.
+inline double squared_modulus(Complex v) { return double(v.re) * double(v.re) + double(v.im) * double(v.im); }
 
 // Step p of the panel [p0, pe) on the panel's own columns: pivot search,
 // exchange, normalisation (one thread).
 void pivot_step(Elimination& e, int p0, int pe, int p) {
   SystemMatrix& a = e.a;
+  // The moduli compared are complex_abs's float roundings, ties included;
+  // the root is taken only where the squared modulus exceeds the best one
+  // so far, since a smaller or equal square cannot give a larger modulus.
   int pivot_row = p;
   float best = complex_abs(a.at(p, p));
+  double best_square = squared_modulus(a.at(p, p));
   for (int i = p + 1; i <= e.n; ++i) {
-    const float modulus = complex_abs(a.at(i, p));
+    const Complex v = a.at(i, p);
+    const double square = squared_modulus(v);
+    if (!(square > best_square)) continue;
+    const float modulus = complex_abs(v);
     if (modulus > best) {
       best = modulus;
+      best_square = square;
       pivot_row = i;
     }
   }
@@ -195,11 +269,22 @@ FERRIN_MACHINE_CLONES void eliminate_panel_row(Elimination& e, int p0, int pe, i
   subtract_multiple(row + p, f, e.row(p) + p, pe - p);
 }
 
+// The complete pairs of columns [c0, c1) of pivot row s into w (c0 - origin
+// even); a register block never reaches a column past c1.
+void widen_pivot_row(Elimination& e, const WidePivots& w, int s, int c0, int c1) {
+  const Complex* u = e.row(s);
+  const std::size_t k = std::size_t(s - w.first_step);
+  for (int q = c0; q + 2 <= c1; q += 2)
+    w.pairs_of(q)[k] = {{double(u[q].re), double(u[q].im), double(u[q + 1].re), double(u[q + 1].im)}};
+}
+
 // Columns [c0, c1) right of the steps [s0, s1) of the panel that starts at
 // p0: the steps' row exchanges in order, then the pivot rows' own updates
 // and normalisation (pivot row s receives the updates of the pivot rows
-// above it, then is divided by its pivot).
-FERRIN_MACHINE_CLONES void exchange_and_normalise_tile(Elimination& e, int p0, int s0, int s1, int c0, int c1) {
+// above it, then is divided by its pivot), each pivot row widened into w
+// as it is finished.
+FERRIN_MACHINE_CLONES void exchange_and_normalise_tile(Elimination& e, const WidePivots& w, int p0, int s0, int s1,
+                                                       int c0, int c1) {
   const int width = c1 - c0;
   for (int p = s0; p < s1; ++p) {
     const int other = e.pivot_rows[std::size_t(p - p0)];
@@ -211,37 +296,50 @@ FERRIN_MACHINE_CLONES void exchange_and_normalise_tile(Elimination& e, int p0, i
     for (int k = s0; k < s; ++k) subtract_multiple(row + c0, m[k - p0], e.row(k) + c0, width);
     const Complex v = e.pivots[std::size_t(s - p0)];
     for (int q = c0; q < c1; ++q) row[q] = complex_div(row[q], v);
+    widen_pivot_row(e, w, s, c0, c1);
   }
 }
 
-// The multipliers of the steps [s0, s1) in double, rows [r0, r1).
-void widen_multipliers(Elimination& e, int p0, int s0, int s1, int r0, int r1) {
+// The multipliers of the steps [s0, s1) of the panel that starts at p0 in
+// double, rows [r0, r1), into m (step s0 first).
+void widen_multipliers(Elimination& e, const WideMultipliers& m, int p0, int s0, int s1, int r0, int r1) {
   for (int s = r0; s < r1; ++s) {
-    const Complex* m = e.multipliers_of(s);
-    WideMultiplier* w = e.wide_multipliers_of(s);
-    for (int k = s0 - p0; k < s1 - p0; ++k) w[k] = {double(m[k].re), double(m[k].im)};
+    const Complex* compact = e.multipliers_of(s) + (s0 - p0);
+    WideMultiplier* w = m.of(s);
+    for (int k = 0; k < s1 - s0; ++k)
+      for (int lane = 0; lane < 4; ++lane) {
+        w[k].re[lane] = double(compact[k].re);
+        w[k].im[lane] = double(compact[k].im);
+      }
   }
 }
 
-// Rows [r0, r1) below the steps [s0, s1) of the panel that starts at p0,
-// columns [c0, c1): every entry receives the updates of those pivot rows in
-// pivot order. The wide multipliers of the steps must be formed.
-FERRIN_MACHINE_CLONES void update_lower_tile(Elimination& e, int p0, int s0, int s1, int r0, int r1, int c0,
-                                             int c1) {
+// Columns of a lower tile that do not fill a register block: entry by entry,
+// the same updates in the same order.
+void update_remaining_columns(Elimination& e, const WideMultipliers& m, Complex* const* rows, int s, int count,
+                              int s0, int s1, int q0, int c1) {
+  for (int q = q0; q < c1; ++q)
+    for (int r = 0; r < count; ++r) {
+      const WideMultiplier* f = m.of(s + r);
+      for (int k = s0; k < s1; ++k)
+        update_entry(rows[r][q], Complex{float(f[k - s0].re[0]), float(f[k - s0].im[0])}, e.row(k)[q]);
+    }
+}
+
+// Rows [r0, r1) below the steps [s0, s1), columns [c0, c1): every entry
+// receives the updates of those pivot rows in pivot order. m holds the
+// steps' wide multipliers of these rows (step s0 first), w their pivot rows.
+FERRIN_MACHINE_CLONES void update_lower_tile(Elimination& e, const WidePivots& w, const WideMultipliers& m, int s0,
+                                             int s1, int r0, int r1, int c0, int c1) {
   const int steps = s1 - s0;
-  const Complex* u = e.row(s0);
   for (int s = r0; s < r1; s += kernel_rows) {
     const int count = std::min(kernel_rows, r1 - s);
     Complex* rows[kernel_rows] = {};
     for (int r = 0; r < count; ++r) rows[r] = e.row(s + r);
     int q = c0;
     for (; q + kernel_columns <= c1; q += kernel_columns)
-      register_block_of(count, rows, q, u, e.stride, e.wide_multipliers_of(s) + (s0 - p0), panel_width, steps);
-    for (; q < c1; ++q)
-      for (int r = 0; r < count; ++r) {
-        const Complex* m = e.multipliers_of(s + r);
-        for (int k = s0; k < s1; ++k) update_entry(rows[r][q], m[k - p0], e.row(k)[q]);
-      }
+      register_block_of(count, rows, q, w.at(q), w.pair_stride(), m.of(s), m.stride, steps);
+    update_remaining_columns(e, m, rows, s, count, s0, s1, q, c1);
   }
 }
 
@@ -265,56 +363,52 @@ FERRIN_FMA_INLINE __m128 product_two_fma(__m256d fr, __m256d fi, __m256d u, __m2
 
 // As register_block, the same updates in the same order.
 template <int R>
-FERRIN_FMA_INLINE void register_block_fma(Complex* const* rows, int q, const Complex* u, std::size_t u_stride,
+FERRIN_FMA_INLINE void register_block_fma(Complex* const* rows, int q, const double* u, std::size_t u_pair,
                                           const WideMultiplier* m, std::size_t m_stride, int steps) {
   __m128 lo[R], hi[R];
-  for (int r = 0; r < R; ++r) {
+  _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {
     lo[r] = load_two_fma(rows[r] + q);
     hi[r] = load_two_fma(rows[r] + q + 2);
   }
   for (int k = 0; k < steps; ++k) {
-    const Complex* pivot = u + std::size_t(k) * u_stride + q;
-    const __m256d dl = _mm256_cvtps_pd(load_two_fma(pivot));
-    const __m256d dh = _mm256_cvtps_pd(load_two_fma(pivot + 2));
+    const __m256d dl = _mm256_load_pd(u + 4 * std::size_t(k));
+    const __m256d dh = _mm256_load_pd(u + u_pair + 4 * std::size_t(k));
     const __m256d sl = _mm256_permute_pd(dl, 0x5);
     const __m256d sh = _mm256_permute_pd(dh, 0x5);
-    for (int r = 0; r < R; ++r) {
+    _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {
       const WideMultiplier* f = m + std::size_t(r) * m_stride + std::size_t(k);
-      const __m256d fr = _mm256_broadcast_sd(&f->re), fi = _mm256_broadcast_sd(&f->im);
+      const __m256d fr = _mm256_load_pd(f->re), fi = _mm256_load_pd(f->im);
       lo[r] = _mm_sub_ps(lo[r], product_two_fma(fr, fi, dl, sl));
       hi[r] = _mm_sub_ps(hi[r], product_two_fma(fr, fi, dh, sh));
     }
   }
-  for (int r = 0; r < R; ++r) {
+  _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {
     store_two_fma(rows[r] + q, lo[r]);
     store_two_fma(rows[r] + q + 2, hi[r]);
   }
 }
 
 // As update_lower_tile.
-__attribute__((target("avx2,fma"))) void update_lower_tile_fma(Elimination& e, int p0, int s0, int s1, int r0,
+__attribute__((target("avx2,fma"))) void update_lower_tile_fma(Elimination& e, const WidePivots& w,
+                                                                const WideMultipliers& m, int s0, int s1, int r0,
                                                                 int r1, int c0, int c1) {
   const int steps = s1 - s0;
-  const Complex* u = e.row(s0);
+  const std::size_t u_pair = w.pair_stride();
   for (int s = r0; s < r1; s += kernel_rows) {
     const int count = std::min(kernel_rows, r1 - s);
     Complex* rows[kernel_rows] = {};
     for (int r = 0; r < count; ++r) rows[r] = e.row(s + r);
-    const WideMultiplier* m = e.wide_multipliers_of(s) + (s0 - p0);
+    const WideMultiplier* f = m.of(s);
     int q = c0;
     for (; q + kernel_columns <= c1; q += kernel_columns) {
       switch (count) {
-        case 4: register_block_fma<4>(rows, q, u, e.stride, m, panel_width, steps); break;
-        case 3: register_block_fma<3>(rows, q, u, e.stride, m, panel_width, steps); break;
-        case 2: register_block_fma<2>(rows, q, u, e.stride, m, panel_width, steps); break;
-        default: register_block_fma<1>(rows, q, u, e.stride, m, panel_width, steps); break;
+        case 4: register_block_fma<4>(rows, q, w.at(q), u_pair, f, m.stride, steps); break;
+        case 3: register_block_fma<3>(rows, q, w.at(q), u_pair, f, m.stride, steps); break;
+        case 2: register_block_fma<2>(rows, q, w.at(q), u_pair, f, m.stride, steps); break;
+        default: register_block_fma<1>(rows, q, w.at(q), u_pair, f, m.stride, steps); break;
       }
     }
-    for (; q < c1; ++q)
-      for (int r = 0; r < count; ++r) {
-        const Complex* mr = e.multipliers_of(s + r);
-        for (int k = s0; k < s1; ++k) update_entry(rows[r][q], mr[k - p0], e.row(k)[q]);
-      }
+    update_remaining_columns(e, m, rows, s, count, s0, s1, q, c1);
   }
 }
 
@@ -324,22 +418,25 @@ bool machine_has_fma() {
 }
 #endif
 
-// The lower update with the fastest form the machine offers.
-void update_lower_tile_best(Elimination& e, int p0, int s0, int s1, int r0, int r1, int c0, int c1) {
+// The lower update with the fastest form the machine offers (or the
+// portable one when asked).
+void update_lower_tile_best(Elimination& e, const WidePivots& w, const WideMultipliers& m, int s0, int s1, int r0,
+                            int r1, int c0, int c1, EliminationKernel kernel) {
 #if defined(FERRIN_FMA_PATH)
-  if (machine_has_fma()) {
-    update_lower_tile_fma(e, p0, s0, s1, r0, r1, c0, c1);
+  if (kernel == EliminationKernel::fastest && machine_has_fma()) {
+    update_lower_tile_fma(e, w, m, s0, s1, r0, r1, c0, c1);
     return;
   }
 #endif
-  update_lower_tile(e, p0, s0, s1, r0, r1, c0, c1);
+  (void)kernel;
+  update_lower_tile(e, w, m, s0, s1, r0, r1, c0, c1);
 }
 
 // The panel [p0, pe) on its own columns, on one thread: sub-panels of a few
 // steps are eliminated step by step on their own columns, and the rest of
 // the panel's columns receive each sub-panel's exchanges and updates as the
 // columns right of the panel receive the panel's.
-void eliminate_panel(Elimination& e, int p0, int pe) {
+void eliminate_panel(Elimination& e, int p0, int pe, EliminationKernel kernel) {
   for (int s0 = p0; s0 < pe; s0 += sub_panel_width) {
     const int s1 = std::min(s0 + sub_panel_width, pe);
     for (int p = s0; p < s1; ++p) {
@@ -347,9 +444,11 @@ void eliminate_panel(Elimination& e, int p0, int pe) {
       for (int s = p + 1; s <= e.n; ++s) eliminate_panel_row(e, p0, s1, p, s);
     }
     if (s1 == pe) break;
-    exchange_and_normalise_tile(e, p0, s0, s1, s1, pe);
-    widen_multipliers(e, p0, s0, s1, s1, e.n + 1);
-    update_lower_tile_best(e, p0, s0, s1, s1, e.n + 1, s1, pe);
+    const WidePivots w = e.sub_panel_pivots(s0, s1);
+    const WideMultipliers m = e.sub_panel_multipliers();
+    exchange_and_normalise_tile(e, w, p0, s0, s1, s1, pe);
+    widen_multipliers(e, m, p0, s0, s1, s1, e.n + 1);
+    update_lower_tile_best(e, w, m, s0, s1, s1, e.n + 1, s1, pe, kernel);
   }
 }
 
@@ -366,47 +465,71 @@ void back_substitute(const SystemMatrix& a, std::span<Complex> x, int n) {
 
 }  // namespace
 
-LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> x, int n, int threads) {
-  Elimination e{a, n, std::size_t(a.stride), {}, {}, {}, {}, LinearSolveOutcome{}};
-  e.multipliers.assign(std::size_t(n + 1) * panel_width, Complex{});
-  e.wide_multipliers.assign(std::size_t(n + 1) * panel_width, WideMultiplier{});
+LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> x, int n, int threads,
+                                            EliminationKernel kernel) {
+  Elimination e{a, n, std::size_t(a.stride), {}, {}, {}, {}, {}, {}, {}, LinearSolveOutcome{}};
+  const std::size_t rows = std::size_t(n + 1);
+  const int last_column = n + 1;  // the right-hand side
+  e.multipliers.assign(rows * panel_width, Complex{});
   e.pivot_rows.assign(panel_width, 0);
   e.pivots.assign(panel_width, Complex{});
-  const int last_column = n + 1;  // the right-hand side
+  e.panel_multiplier_store.assign(rows * std::size_t(panel_width + 1), WideMultiplier{});
+  e.sub_panel_multiplier_store.assign(rows * std::size_t(sub_panel_width + 1), WideMultiplier{});
+  e.panel_pivot_store.assign(std::size_t(last_column / 2 + 1) * panel_width, WidePair{});
+  e.sub_panel_pivot_store.assign(std::size_t(panel_width / 2 + 1) * sub_panel_width, WidePair{});
 
   [[maybe_unused]] const int team = std::max(1, std::min(worker_threads(threads), (n + 1) / rows_per_thread));
   Progress progress;
   start_progress(progress, "Solving the system", n);
 #pragma omp parallel num_threads(team)
-  for (int p0 = 0; p0 < n; p0 += panel_width) {
-    const int pe = std::min(p0 + panel_width, n);
+  {
     // The panel's own columns, step by step, on one thread: a step needs
     // the whole column before the next can choose its pivot, and a meeting
-    // of all threads at every step would cost more than the panel's work
-    // (much more on a busy machine, where every meeting waits for the
-    // slowest thread to be scheduled).
+    // of all threads at every step would cost more than the panel's work.
+    // Each later panel is eliminated ahead, by one thread, while the
+    // others still update the columns right of it with the panel before.
 #pragma omp single
-    eliminate_panel(e, p0, pe);
-    // Right of the panel: tiles of columns, each on its own.
-    const int tiles = (last_column + 1 - pe + tile_columns - 1) / tile_columns;
+    eliminate_panel(e, 0, std::min(panel_width, n), kernel);
+    for (int p0 = 0; p0 < n; p0 += panel_width) {
+      const int pe = std::min(p0 + panel_width, n);
+      const int next_end = std::min(pe + panel_width, n);  // the panel ahead: [pe, next_end)
+      const WidePivots w = e.panel_pivots(p0, pe);
+      const WideMultipliers m = e.panel_multipliers();
+      // Right of the panel: tiles of columns, each on its own, and the
+      // multipliers of the rows below widened.
+      const int tiles = (last_column + 1 - pe + tile_columns - 1) / tile_columns;
+#pragma omp for schedule(static) nowait
+      for (int t = 0; t < tiles; ++t) {
+        const int c0 = pe + t * tile_columns;
+        exchange_and_normalise_tile(e, w, p0, p0, pe, c0, std::min(c0 + tile_columns, last_column + 1));
+      }
 #pragma omp for schedule(static)
-    for (int t = 0; t < tiles; ++t) {
-      const int c0 = pe + t * tile_columns;
-      exchange_and_normalise_tile(e, p0, p0, pe, c0, std::min(c0 + tile_columns, last_column + 1));
-    }
-#pragma omp for schedule(static)
-    for (int s = pe; s <= n; ++s) widen_multipliers(e, p0, p0, pe, s, s + 1);
-    const int lower_rows = n + 1 - pe;
-    const int blocks = (lower_rows + block_rows - 1) / block_rows;
+      for (int s = pe; s <= n; ++s) widen_multipliers(e, m, p0, p0, pe, s, s + 1);
+      // The columns of the panel ahead first, on all threads; then that
+      // panel itself on one thread while the others update the rest.
+      const int lower_rows = n + 1 - pe;
+      const int blocks = (lower_rows + block_rows - 1) / block_rows;
+      if (next_end > pe) {
 #pragma omp for schedule(dynamic, 1)
-    for (int item = 0; item < blocks * tiles; ++item) {
-      const int r0 = pe + (item % blocks) * block_rows;
-      const int c0 = pe + (item / blocks) * tile_columns;
-      update_lower_tile_best(e, p0, p0, pe, r0, std::min(r0 + block_rows, n + 1), c0,
-                        std::min(c0 + tile_columns, last_column + 1));
-    }
+        for (int b = 0; b < blocks; ++b) {
+          const int r0 = pe + b * block_rows;
+          update_lower_tile_best(e, w, m, p0, pe, r0, std::min(r0 + block_rows, n + 1), pe, next_end, kernel);
+        }
+#pragma omp single nowait
+        eliminate_panel(e, pe, next_end, kernel);
+      }
+      const int first_column = next_end > pe ? next_end : pe;
+      const int spans = (last_column + 1 - first_column + span_columns - 1) / span_columns;
+#pragma omp for schedule(dynamic, 1)
+      for (int item = 0; item < blocks * spans; ++item) {
+        const int r0 = pe + (item % blocks) * block_rows;
+        const int c0 = first_column + (item / blocks) * span_columns;
+        update_lower_tile_best(e, w, m, p0, pe, r0, std::min(r0 + block_rows, n + 1), c0,
+                               std::min(c0 + span_columns, last_column + 1), kernel);
+      }
 #pragma omp master
-    advance_progress(progress, pe - p0);
+      advance_progress(progress, pe - p0);
+    }
   }
   finish_progress(progress);
 

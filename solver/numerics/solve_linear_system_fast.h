@@ -18,8 +18,9 @@
 // right of and below it are shared out over the threads. No entry is ever
 // updated by two threads, so the count of threads changes nothing.
 //
-// Extra memory: the multipliers of one panel (rows x panel width), no copy
-// of the matrix.
+// Extra memory: the multipliers of one panel (rows x panel width, also in
+// double four times over) and the panel's pivot rows in double; no copy of
+// the matrix.
 #pragma once
 
 #include <span>
@@ -32,5 +33,11 @@
 // columns 0..n per node and n + 1 the right-hand side, destroyed;
 // charge_density per node, written only when solved). threads: 0 for every
 // core.
+// Which form of the inner update runs: the fastest the machine offers, or
+// the portable one that every x86-64 (and any other) machine runs. Both give
+// the same result bit for bit; the choice is there so that tests can check
+// the form this machine would not pick.
+enum class EliminationKernel { fastest, portable };
+
 LinearSolveOutcome solve_linear_system_fast(SystemMatrix& matrix, std::span<Complex> charge_density, int n,
-                                            int threads = 0);
+                                            int threads = 0, EliminationKernel kernel = EliminationKernel::fastest);
