@@ -278,24 +278,70 @@ void widen_pivot_row(Elimination& e, const WidePivots& w, int s, int c0, int c1)
     w.pairs_of(q)[k] = {{double(u[q].re), double(u[q].im), double(u[q + 1].re), double(u[q + 1].im)}};
 }
 
+// a[q] = complex_div(a[q], v) for q in [0, count): the product with the
+// conjugate formed lane by lane with the operands in complex_mul's order,
+// rounded to float, then divided in double by |v|^2 rounded to float.
+FERRIN_ALWAYS_INLINE void divide_by(Complex* a, int count, Complex v) {
+  const float d = static_cast<float>(double(v.re) * double(v.re) + double(v.im) * double(v.im));
+  const Complex c = complex_conj(v);
+  const Doubles4 x_factors = {double(c.re), double(c.im), double(c.re), double(c.im)};
+  const Doubles4 y_factors = {double(c.im), double(c.re), double(c.im), double(c.re)};
+  const Doubles4 divisor = splat(double(d));
+  int q = 0;
+  for (; q + 2 <= count; q += 2) {
+    const Doubles4 value = __builtin_convertvector(load_two(a + q), Doubles4);
+    const Doubles4 x = value * x_factors;  // re * c.re, im * c.im per value
+    const Doubles4 y = value * y_factors;  // re * c.im, im * c.re per value
+    const Doubles4 first = __builtin_shufflevector(x, y, 0, 4, 2, 6);
+    const Doubles4 second = __builtin_shufflevector(x, y, 1, 5, 3, 7);
+    const Floats4 product =
+        __builtin_convertvector(__builtin_shufflevector(first - second, first + second, 0, 5, 2, 7), Floats4);
+    store_two(a + q, __builtin_convertvector(__builtin_convertvector(product, Doubles4) / divisor, Floats4));
+  }
+  for (; q < count; ++q) a[q] = complex_div(a[q], v);
+}
+
+// Pivot row `row`, columns [c0, c1), receives the updates of the pivot rows
+// of the steps s0 .. s0 + steps - 1 in order (already widened into w); m:
+// the row's multipliers of those steps.
+FERRIN_ALWAYS_INLINE void update_pivot_row(Elimination& e, const WidePivots& w, Complex* row, const Complex* m,
+                                           int s0, int steps, int c0, int c1) {
+  int q = c0;
+  for (; q + kernel_columns <= c1; q += kernel_columns) {
+    Floats4 lo = load_two(row + q), hi = load_two(row + q + 2);
+    const double* u = w.at(q);
+    const std::size_t u_pair = w.pair_stride();
+    for (int k = 0; k < steps; ++k) {
+      const Doubles4 dl = load_four(u + 4 * std::size_t(k));
+      const Doubles4 dh = load_four(u + u_pair + 4 * std::size_t(k));
+      const Doubles4 sl = __builtin_shufflevector(dl, dl, 1, 0, 3, 2);
+      const Doubles4 sh = __builtin_shufflevector(dh, dh, 1, 0, 3, 2);
+      const Doubles4 fr = splat(m[k].re), fi = splat(m[k].im);
+      lo -= product_two(fr, fi, dl, sl);
+      hi -= product_two(fr, fi, dh, sh);
+    }
+    store_two(row + q, lo);
+    store_two(row + q + 2, hi);
+  }
+  for (; q < c1; ++q)
+    for (int k = 0; k < steps; ++k) update_entry(row[q], m[k], e.row(s0 + k)[q]);
+}
+
 // Columns [c0, c1) right of the steps [s0, s1) of the panel that starts at
 // p0: the steps' row exchanges in order, then the pivot rows' own updates
 // and normalisation (pivot row s receives the updates of the pivot rows
 // above it, then is divided by its pivot), each pivot row widened into w
-// as it is finished.
+// as it is finished, for the rows after it and below.
 FERRIN_MACHINE_CLONES void exchange_and_normalise_tile(Elimination& e, const WidePivots& w, int p0, int s0, int s1,
                                                        int c0, int c1) {
-  const int width = c1 - c0;
   for (int p = s0; p < s1; ++p) {
     const int other = e.pivot_rows[std::size_t(p - p0)];
     if (other != p) std::swap_ranges(e.row(p) + c0, e.row(p) + c1, e.row(other) + c0);
   }
   for (int s = s0; s < s1; ++s) {
     Complex* row = e.row(s);
-    const Complex* m = e.multipliers_of(s);
-    for (int k = s0; k < s; ++k) subtract_multiple(row + c0, m[k - p0], e.row(k) + c0, width);
-    const Complex v = e.pivots[std::size_t(s - p0)];
-    for (int q = c0; q < c1; ++q) row[q] = complex_div(row[q], v);
+    update_pivot_row(e, w, row, e.multipliers_of(s) + (s0 - p0), s0, s - s0, c0, c1);
+    divide_by(row + c0, c1 - c0, e.pivots[std::size_t(s - p0)]);
     widen_pivot_row(e, w, s, c0, c1);
   }
 }
