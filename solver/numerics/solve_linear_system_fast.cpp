@@ -29,12 +29,10 @@ constexpr int sub_panel_width = 16;
 // the panel's pivot rows of one tile (64 x 32 x 8 bytes) stay in the
 // first-level cache.
 constexpr int tile_columns = 32;
-// Rows per work item of the lower update.
+// Rows per work item of the lower update: the item's widened multipliers
+// (8 x 65 x 64 bytes) stay in the first-level cache while the item sweeps
+// the whole width.
 constexpr int block_rows = 8;
-// Columns per work item of the lower update: the item's share of the wide
-// pivot rows (64 steps x 256 columns in double, 256 KiB) stays in the
-// second-level cache while the next items, further down, read it again.
-constexpr int span_columns = 256;
 // Each thread of the elimination should have at least this many rows: the
 // steps of a panel synchronise the threads twice, which costs more than the
 // work of a small system.
@@ -160,16 +158,17 @@ struct alignas(32) WidePair {
   double v[4] = {};
 };
 
-// The widened multipliers of a block of steps: row s, step k of the block
-// at data[s * stride + k]. The stride is one more than the block's steps, so
-// that the rows of a register block, read side by side, fall in different
-// sets of the first-level cache (a stride of whole pages would put them all
-// in one).
+// The widened multipliers of a block of rows and steps: row s, step k of
+// the block at data[(s - first_row) * stride + k]. The stride is one more
+// than the block's steps, so that the rows of a register block, read side
+// by side, fall in different sets of the first-level cache (a stride of
+// whole pages would put them all in one).
 struct WideMultipliers {
   WideMultiplier* data = nullptr;
   std::size_t stride = 0;
+  int first_row = 0;
 
-  WideMultiplier* of(int s) const { return data + std::size_t(s) * stride; }
+  WideMultiplier* of(int s) const { return data + std::size_t(s - first_row) * stride; }
 };
 
 // The pivot rows of the steps [first_step, first_step + steps), widened to
@@ -189,31 +188,29 @@ struct WidePivots {
 
 // The state of the elimination shared by the threads. Each panel's buffers
 // are filled before the threads read them; the panel ahead, eliminated
-// while the others still update with the current one, writes only the
-// compact multipliers, the pivot lists and the sub-panel buffers, which the
-// lower update does not read.
+// while the others still update with the current one, writes its own half
+// of the multipliers, the pivot lists and the sub-panel pivots, none of
+// which the current panel's lower update reads, and only its own columns.
 struct Elimination {
   SystemMatrix& a;
   int n = 0;
   std::size_t stride = 0;
   // Multipliers of a panel: row s, step k at s * panel_width + k (row s by
-  // its position at the end of the panel).
+  // its position at the end of the panel), in one of two halves.
   std::vector<Complex> multipliers;
   std::vector<int> pivot_rows;  // per step of the panel: the row exchanged with the step's row
   std::vector<Complex> pivots;  // per step of the panel: the pivot value v
-  std::vector<WideMultiplier> panel_multiplier_store;      // rows x (panel_width + 1)
-  std::vector<WideMultiplier> sub_panel_multiplier_store;  // rows x (sub_panel_width + 1)
   std::vector<WidePair> panel_pivot_store;                 // right of a panel
   std::vector<WidePair> sub_panel_pivot_store;             // within a panel
   LinearSolveOutcome outcome;
 
   Complex* row(int r) { return a.entries.data() + std::size_t(r) * stride; }
-  Complex* multipliers_of(int r) { return multipliers.data() + std::size_t(r) * panel_width; }
-  WideMultipliers panel_multipliers() {
-    return {panel_multiplier_store.data(), std::size_t(panel_width + 1)};
-  }
-  WideMultipliers sub_panel_multipliers() {
-    return {sub_panel_multiplier_store.data(), std::size_t(sub_panel_width + 1)};
+  // Row r's multipliers of the panel that starts at p0. Panels alternate
+  // between two halves of the store: the panel ahead is eliminated while
+  // the rows below still widen the current panel's multipliers.
+  Complex* multipliers_of(int p0, int r) {
+    const std::size_t half = std::size_t((p0 / panel_width) % 2) * std::size_t(n + 1);
+    return multipliers.data() + (half + std::size_t(r)) * panel_width;
   }
   // The pivot rows of the panel [p0, pe), from column pe on.
   WidePivots panel_pivots(int p0, int pe) { return {panel_pivot_store.data(), pe, p0, pe - p0}; }
@@ -253,7 +250,7 @@ void pivot_step(Elimination& e, int p0, int pe, int p) {
     Complex* lower = e.row(pivot_row);
     for (int q = p; q < pe; ++q) std::swap(upper[q], lower[q]);
     // The multipliers travel with their rows.
-    std::swap_ranges(e.multipliers_of(p), e.multipliers_of(p) + k, e.multipliers_of(pivot_row));
+    std::swap_ranges(e.multipliers_of(p0, p), e.multipliers_of(p0, p) + k, e.multipliers_of(p0, pivot_row));
   }
   Complex* pivot = e.row(p);
   const Complex v = pivot[p];
@@ -265,7 +262,7 @@ void pivot_step(Elimination& e, int p0, int pe, int p) {
 FERRIN_MACHINE_CLONES void eliminate_panel_row(Elimination& e, int p0, int pe, int p, int s) {
   Complex* row = e.row(s);
   const Complex f = row[p];
-  e.multipliers_of(s)[p - p0] = f;
+  e.multipliers_of(p0, s)[p - p0] = f;
   subtract_multiple(row + p, f, e.row(p) + p, pe - p);
 }
 
@@ -340,7 +337,7 @@ FERRIN_MACHINE_CLONES void exchange_and_normalise_tile(Elimination& e, const Wid
   }
   for (int s = s0; s < s1; ++s) {
     Complex* row = e.row(s);
-    update_pivot_row(e, w, row, e.multipliers_of(s) + (s0 - p0), s0, s - s0, c0, c1);
+    update_pivot_row(e, w, row, e.multipliers_of(p0, s) + (s0 - p0), s0, s - s0, c0, c1);
     divide_by(row + c0, c1 - c0, e.pivots[std::size_t(s - p0)]);
     widen_pivot_row(e, w, s, c0, c1);
   }
@@ -350,7 +347,7 @@ FERRIN_MACHINE_CLONES void exchange_and_normalise_tile(Elimination& e, const Wid
 // double, rows [r0, r1), into m (step s0 first).
 void widen_multipliers(Elimination& e, const WideMultipliers& m, int p0, int s0, int s1, int r0, int r1) {
   for (int s = r0; s < r1; ++s) {
-    const Complex* compact = e.multipliers_of(s) + (s0 - p0);
+    const Complex* compact = e.multipliers_of(p0, s) + (s0 - p0);
     WideMultiplier* w = m.of(s);
     for (int k = 0; k < s1 - s0; ++k)
       for (int lane = 0; lane < 4; ++lane) {
@@ -478,11 +475,27 @@ void update_lower_tile_best(Elimination& e, const WidePivots& w, const WideMulti
   update_lower_tile(e, w, m, s0, s1, r0, r1, c0, c1);
 }
 
+// A thread's widened multipliers of one block of rows.
+using BlockMultipliers = std::vector<WideMultiplier>;
+
+BlockMultipliers make_block_multipliers() { return BlockMultipliers(std::size_t(block_rows) * (panel_width + 1)); }
+
+// Rows [r0, r1) (at most block_rows), columns [c0, c1), receive the updates
+// of the steps [s0, s1) of the panel that starts at p0; the rows'
+// multipliers are widened into the calling thread's buffer first, where
+// they stay in cache for the whole width.
+void update_row_block(Elimination& e, const WidePivots& w, BlockMultipliers& buffer, int p0, int s0, int s1, int r0,
+                      int r1, int c0, int c1, EliminationKernel kernel) {
+  const WideMultipliers m{buffer.data(), std::size_t(s1 - s0 + 1), r0};
+  widen_multipliers(e, m, p0, s0, s1, r0, r1);
+  update_lower_tile_best(e, w, m, s0, s1, r0, r1, c0, c1, kernel);
+}
+
 // The panel [p0, pe) on its own columns, on one thread: sub-panels of a few
 // steps are eliminated step by step on their own columns, and the rest of
 // the panel's columns receive each sub-panel's exchanges and updates as the
 // columns right of the panel receive the panel's.
-void eliminate_panel(Elimination& e, int p0, int pe, EliminationKernel kernel) {
+void eliminate_panel(Elimination& e, int p0, int pe, BlockMultipliers& buffer, EliminationKernel kernel) {
   for (int s0 = p0; s0 < pe; s0 += sub_panel_width) {
     const int s1 = std::min(s0 + sub_panel_width, pe);
     for (int p = s0; p < s1; ++p) {
@@ -491,10 +504,9 @@ void eliminate_panel(Elimination& e, int p0, int pe, EliminationKernel kernel) {
     }
     if (s1 == pe) break;
     const WidePivots w = e.sub_panel_pivots(s0, s1);
-    const WideMultipliers m = e.sub_panel_multipliers();
     exchange_and_normalise_tile(e, w, p0, s0, s1, s1, pe);
-    widen_multipliers(e, m, p0, s0, s1, s1, e.n + 1);
-    update_lower_tile_best(e, w, m, s0, s1, s1, e.n + 1, s1, pe, kernel);
+    for (int r0 = s1; r0 <= e.n; r0 += block_rows)
+      update_row_block(e, w, buffer, p0, s0, s1, r0, std::min(r0 + block_rows, e.n + 1), s1, pe, kernel);
   }
 }
 
@@ -513,14 +525,12 @@ void back_substitute(const SystemMatrix& a, std::span<Complex> x, int n) {
 
 LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> x, int n, int threads,
                                             EliminationKernel kernel) {
-  Elimination e{a, n, std::size_t(a.stride), {}, {}, {}, {}, {}, {}, {}, LinearSolveOutcome{}};
+  Elimination e{a, n, std::size_t(a.stride), {}, {}, {}, {}, {}, LinearSolveOutcome{}};
   const std::size_t rows = std::size_t(n + 1);
   const int last_column = n + 1;  // the right-hand side
-  e.multipliers.assign(rows * panel_width, Complex{});
+  e.multipliers.assign(2 * rows * panel_width, Complex{});
   e.pivot_rows.assign(panel_width, 0);
   e.pivots.assign(panel_width, Complex{});
-  e.panel_multiplier_store.assign(rows * std::size_t(panel_width + 1), WideMultiplier{});
-  e.sub_panel_multiplier_store.assign(rows * std::size_t(sub_panel_width + 1), WideMultiplier{});
   e.panel_pivot_store.assign(std::size_t(last_column / 2 + 1) * panel_width, WidePair{});
   e.sub_panel_pivot_store.assign(std::size_t(panel_width / 2 + 1) * sub_panel_width, WidePair{});
 
@@ -529,28 +539,25 @@ LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> 
   start_progress(progress, "Solving the system", n);
 #pragma omp parallel num_threads(team)
   {
+    BlockMultipliers buffer = make_block_multipliers();
     // The panel's own columns, step by step, on one thread: a step needs
     // the whole column before the next can choose its pivot, and a meeting
     // of all threads at every step would cost more than the panel's work.
     // Each later panel is eliminated ahead, by one thread, while the
     // others still update the columns right of it with the panel before.
 #pragma omp single
-    eliminate_panel(e, 0, std::min(panel_width, n), kernel);
+    eliminate_panel(e, 0, std::min(panel_width, n), buffer, kernel);
     for (int p0 = 0; p0 < n; p0 += panel_width) {
       const int pe = std::min(p0 + panel_width, n);
       const int next_end = std::min(pe + panel_width, n);  // the panel ahead: [pe, next_end)
       const WidePivots w = e.panel_pivots(p0, pe);
-      const WideMultipliers m = e.panel_multipliers();
-      // Right of the panel: tiles of columns, each on its own, and the
-      // multipliers of the rows below widened.
+      // Right of the panel: tiles of columns, each on its own.
       const int tiles = (last_column + 1 - pe + tile_columns - 1) / tile_columns;
-#pragma omp for schedule(static) nowait
+#pragma omp for schedule(static)
       for (int t = 0; t < tiles; ++t) {
         const int c0 = pe + t * tile_columns;
         exchange_and_normalise_tile(e, w, p0, p0, pe, c0, std::min(c0 + tile_columns, last_column + 1));
       }
-#pragma omp for schedule(static)
-      for (int s = pe; s <= n; ++s) widen_multipliers(e, m, p0, p0, pe, s, s + 1);
       // The columns of the panel ahead first, on all threads; then that
       // panel itself on one thread while the others update the rest.
       const int lower_rows = n + 1 - pe;
@@ -559,19 +566,17 @@ LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> 
 #pragma omp for schedule(dynamic, 1)
         for (int b = 0; b < blocks; ++b) {
           const int r0 = pe + b * block_rows;
-          update_lower_tile_best(e, w, m, p0, pe, r0, std::min(r0 + block_rows, n + 1), pe, next_end, kernel);
+          update_row_block(e, w, buffer, p0, p0, pe, r0, std::min(r0 + block_rows, n + 1), pe, next_end, kernel);
         }
 #pragma omp single nowait
-        eliminate_panel(e, pe, next_end, kernel);
+        eliminate_panel(e, pe, next_end, buffer, kernel);
       }
       const int first_column = next_end > pe ? next_end : pe;
-      const int spans = (last_column + 1 - first_column + span_columns - 1) / span_columns;
 #pragma omp for schedule(dynamic, 1)
-      for (int item = 0; item < blocks * spans; ++item) {
-        const int r0 = pe + (item % blocks) * block_rows;
-        const int c0 = first_column + (item / blocks) * span_columns;
-        update_lower_tile_best(e, w, m, p0, pe, r0, std::min(r0 + block_rows, n + 1), c0,
-                               std::min(c0 + span_columns, last_column + 1), kernel);
+      for (int b = 0; b < blocks; ++b) {
+        const int r0 = pe + b * block_rows;
+        update_row_block(e, w, buffer, p0, p0, pe, r0, std::min(r0 + block_rows, n + 1), first_column,
+                         last_column + 1, kernel);
       }
 #pragma omp master
       advance_progress(progress, pe - p0);
