@@ -14,7 +14,10 @@
 // the run are bit for bit those of the one-thread run; at the smallest size
 // the elimination is also checked against the plain loop. Peak memory is
 // the highest resident size during the solver's stages of the size (the
-// LAPACK copies come afterwards), against the size of the system matrix.
+// copies for the timed pairs below come afterwards), against the size of
+// the system matrix. The elimination and cgesv are then timed in turn on
+// copies of one system, three times, and the best time of each is shown.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
@@ -32,6 +35,7 @@
 #include "solver/evaluation/field_at_point.h"
 #include "solver/numerics/evaluate_collocation_nodes.h"
 #include "solver/numerics/solve_linear_system.h"
+#include "solver/numerics/solve_linear_system_fast.h"
 #include "solver/plots/field_probe.h"
 #include "solver/plots/find_equipotential_start.h"
 #include "solver/plots/plot_extent.h"
@@ -162,10 +166,12 @@ Timing run_stages(RunState& run, std::vector<Complex>& free_results) {
   return t;
 }
 
-// The scaled system of the problem in LAPACK's column-major layout.
+// The scaled system of the problem as the solver holds it, and in LAPACK's
+// column-major layout.
 struct ColumnMajorSystem {
   int n = 0;
   std::vector<std::complex<float>> a, b;
+  SystemMatrix scaled;  // row-major, as the elimination takes it
 };
 
 ColumnMajorSystem reference_system(int nodes, int threads) {
@@ -174,6 +180,7 @@ ColumnMajorSystem reference_system(int nodes, int threads) {
   assemble_and_scale(run);
   close_report(run);
   ColumnMajorSystem s;
+  s.scaled = run.system_matrix;
   s.n = run.model.last_node + 1;
   const std::size_t n = std::size_t(s.n);
   s.a.resize(n * n);
@@ -200,6 +207,15 @@ double cgesv_seconds(const ColumnMajorSystem& s, int threads) {
   const double seconds = seconds_since(start);
   if (info != 0) std::fprintf(stderr, "cgesv: info %d\n", info);
   return seconds;
+}
+
+// The elimination alone on a copy of the scaled system.
+double elimination_seconds(const ColumnMajorSystem& s, int threads) {
+  SystemMatrix a = s.scaled;
+  std::vector<Complex> x(std::size_t(s.n + 4));
+  const Clock::time_point start = Clock::now();
+  solve_linear_system_fast(a, x, s.n - 1, threads);
+  return seconds_since(start);
 }
 
 // The plain loop on the smallest system, against the run's densities.
@@ -265,10 +281,17 @@ int main(int argc, char** argv) {
         close_report(run);
       }
       const double peak = peak_resident_mib();
+      // The elimination and cgesv, the pair run three times on copies of
+      // the same system (after the memory peak is taken): the best of each,
+      // so that a moment of a busy machine does not decide the ratio.
       const ColumnMajorSystem reference = reference_system(nodes, all_threads);
       for (std::size_t k = 0; k < runs; ++k) {
         const int threads = thread_counts[k];
-        const double lapack = cgesv_seconds(reference, threads);
+        double lapack = cgesv_seconds(reference, threads);
+        for (int repeat = 1; repeat < 3; ++repeat) {
+          timing[k].elimination = std::min(timing[k].elimination, elimination_seconds(reference, threads));
+          lapack = std::min(lapack, cgesv_seconds(reference, threads));
+        }
         const Timing& t = timing[k];
         std::printf("%6d %4d %9.3f %9.3f %8.3f %6.2f %9.3f %9.3f %9.3f %9.3f %5s %9.1f %9.1f\n", node_count, threads,
                     t.assembly, t.elimination, lapack, t.elimination / lapack, t.collocation, t.points,

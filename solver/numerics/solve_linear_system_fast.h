@@ -14,13 +14,17 @@
 // for the product (rounded to float per part, as complex_mul does) and in
 // float for the subtraction: a float difference of two floats equals the
 // double difference rounded to float (53 >= 2 x 24 + 1 bits), so this is
-// complex_sub exactly. The panel is eliminated by one thread; the tiles
-// right of and below it are shared out over the threads. No entry is ever
-// updated by two threads, so the count of threads changes nothing.
+// complex_sub exactly. The pivot rows of a panel are widened to double once
+// for all the rows below, and each block of rows widens its multipliers
+// once for the whole width. A panel is eliminated by one thread: the next
+// panel's columns are updated first, and that panel is eliminated while the
+// other threads update the rest, so the threads rarely wait for it. No
+// entry is ever updated by two threads and every entry receives its
+// updates in pivot order, so the count of threads changes nothing.
 //
-// Extra memory: the multipliers of one panel (rows x panel width, also in
-// double four times over) and the panel's pivot rows in double; no copy of
-// the matrix.
+// Extra memory: the multipliers of two panels (2 x rows x panel width), the
+// panel's pivot rows in double (panel width x columns x 16 bytes) and one
+// block of widened multipliers per thread; no copy of the matrix.
 #pragma once
 
 #include <span>
