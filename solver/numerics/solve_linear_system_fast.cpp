@@ -303,10 +303,11 @@ FERRIN_ALWAYS_INLINE void divide_by(Complex* a, int count, Complex v) {
 // the row's multipliers of those steps.
 FERRIN_ALWAYS_INLINE void update_pivot_row(Elimination& e, const WidePivots& w, Complex* row, const Complex* m,
                                            int s0, int steps, int c0, int c1) {
+  const std::size_t offset = 4 * std::size_t(s0 - w.first_step);
   int q = c0;
   for (; q + kernel_columns <= c1; q += kernel_columns) {
     Floats4 lo = load_two(row + q), hi = load_two(row + q + 2);
-    const double* u = w.at(q);
+    const double* u = w.at(q) + offset;
     const std::size_t u_pair = w.pair_stride();
     for (int k = 0; k < steps; ++k) {
       const Doubles4 dl = load_four(u + 4 * std::size_t(k));
@@ -324,23 +325,12 @@ FERRIN_ALWAYS_INLINE void update_pivot_row(Elimination& e, const WidePivots& w, 
     for (int k = 0; k < steps; ++k) update_entry(row[q], m[k], e.row(s0 + k)[q]);
 }
 
-// Columns [c0, c1) right of the steps [s0, s1) of the panel that starts at
-// p0: the steps' row exchanges in order, then the pivot rows' own updates
-// and normalisation (pivot row s receives the updates of the pivot rows
-// above it, then is divided by its pivot), each pivot row widened into w
-// as it is finished, for the rows after it and below.
-FERRIN_MACHINE_CLONES void exchange_and_normalise_tile(Elimination& e, const WidePivots& w, int p0, int s0, int s1,
-                                                       int c0, int c1) {
-  for (int p = s0; p < s1; ++p) {
-    const int other = e.pivot_rows[std::size_t(p - p0)];
-    if (other != p) std::swap_ranges(e.row(p) + c0, e.row(p) + c1, e.row(other) + c0);
-  }
-  for (int s = s0; s < s1; ++s) {
-    Complex* row = e.row(s);
-    update_pivot_row(e, w, row, e.multipliers_of(p0, s) + (s0 - p0), s0, s - s0, c0, c1);
-    divide_by(row + c0, c1 - c0, e.pivots[std::size_t(s - p0)]);
-    widen_pivot_row(e, w, s, c0, c1);
-  }
+// Pivot row `row` at columns [c0, c1): the updates of the steps s0 ..
+// s0 + steps - 1, then the division by its pivot v.
+FERRIN_MACHINE_CLONES void finish_pivot_row(Elimination& e, const WidePivots& w, Complex* row, const Complex* m,
+                                            int s0, int steps, int c0, int c1, Complex v) {
+  update_pivot_row(e, w, row, m, s0, steps, c0, c1);
+  divide_by(row + c0, c1 - c0, v);
 }
 
 // The multipliers of the steps [s0, s1) of the panel that starts at p0 in
@@ -491,6 +481,30 @@ void update_row_block(Elimination& e, const WidePivots& w, BlockMultipliers& buf
   update_lower_tile_best(e, w, m, s0, s1, r0, r1, c0, c1, kernel);
 }
 
+// Columns [c0, c1) right of the steps [s0, s1) of the panel that starts at
+// p0: the steps' row exchanges in order, then the pivot rows' own updates
+// and normalisation (pivot row s receives the updates of the pivot rows
+// above it, then is divided by its pivot), each pivot row widened into w
+// as it is finished, for the rows after it and below. The pivot rows go in
+// blocks of a register block's height: a block first receives the updates
+// of the rows above it together, then its own rows in turn.
+void exchange_and_normalise_tile(Elimination& e, const WidePivots& w, BlockMultipliers& buffer, int p0, int s0,
+                                 int s1, int c0, int c1, EliminationKernel kernel) {
+  for (int p = s0; p < s1; ++p) {
+    const int other = e.pivot_rows[std::size_t(p - p0)];
+    if (other != p) std::swap_ranges(e.row(p) + c0, e.row(p) + c1, e.row(other) + c0);
+  }
+  for (int b = s0; b < s1; b += kernel_rows) {
+    const int b1 = std::min(b + kernel_rows, s1);
+    if (b > s0) update_row_block(e, w, buffer, p0, s0, b, b, b1, c0, c1, kernel);
+    for (int s = b; s < b1; ++s) {
+      Complex* row = e.row(s);
+      finish_pivot_row(e, w, row, e.multipliers_of(p0, s) + (b - p0), b, s - b, c0, c1, e.pivots[std::size_t(s - p0)]);
+      widen_pivot_row(e, w, s, c0, c1);
+    }
+  }
+}
+
 // The panel [p0, pe) on its own columns, on one thread: sub-panels of a few
 // steps are eliminated step by step on their own columns, and the rest of
 // the panel's columns receive each sub-panel's exchanges and updates as the
@@ -504,7 +518,7 @@ void eliminate_panel(Elimination& e, int p0, int pe, BlockMultipliers& buffer, E
     }
     if (s1 == pe) break;
     const WidePivots w = e.sub_panel_pivots(s0, s1);
-    exchange_and_normalise_tile(e, w, p0, s0, s1, s1, pe);
+    exchange_and_normalise_tile(e, w, buffer, p0, s0, s1, s1, pe, kernel);
     for (int r0 = s1; r0 <= e.n; r0 += block_rows)
       update_row_block(e, w, buffer, p0, s0, s1, r0, std::min(r0 + block_rows, e.n + 1), s1, pe, kernel);
   }
@@ -556,7 +570,7 @@ LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> 
 #pragma omp for schedule(static)
       for (int t = 0; t < tiles; ++t) {
         const int c0 = pe + t * tile_columns;
-        exchange_and_normalise_tile(e, w, p0, p0, pe, c0, std::min(c0 + tile_columns, last_column + 1));
+        exchange_and_normalise_tile(e, w, buffer, p0, p0, pe, c0, std::min(c0 + tile_columns, last_column + 1), kernel);
       }
       // The columns of the panel ahead first, on all threads; then that
       // panel itself on one thread while the others update the rest.
