@@ -17,6 +17,7 @@
 // copies for the timed pairs below come afterwards), against the size of
 // the system matrix. The elimination and cgesv are then timed in turn on
 // copies of one system, three times, and the best time of each is shown.
+// Sizes up to 1000 nodes are run three times, each stage showing its best.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -99,6 +100,23 @@ struct Timing {
   double assembly = 0, elimination = 0, collocation = 0, points = 0, equipotential = 0, field_line = 0;
   std::size_t equipotential_points = 0, field_line_points = 0;
 };
+
+// Stage by stage, the shorter of two timings of the same work.
+Timing fastest(const Timing& a, const Timing& b) {
+  Timing t = a;
+  t.assembly = std::min(a.assembly, b.assembly);
+  t.elimination = std::min(a.elimination, b.elimination);
+  t.collocation = std::min(a.collocation, b.collocation);
+  t.points = std::min(a.points, b.points);
+  t.equipotential = std::min(a.equipotential, b.equipotential);
+  t.field_line = std::min(a.field_line, b.field_line);
+  return t;
+}
+
+// Whole runs per size and thread count: small sizes are run three times and
+// each stage shows its best time, since a stage of a second or less is easily
+// slowed by whatever else the machine does; the large ones take long enough.
+int runs_per_measure(int nodes) { return nodes <= 1000 ? 3 : 1; }
 
 // Everything the run computed that a thread count could change.
 std::vector<Complex> results_of(const RunState& run) {
@@ -261,10 +279,19 @@ int main(int argc, char** argv) {
       double matrix_mib = 0.0;
       reset_peak_resident();
       for (std::size_t k = 0; k < runs; ++k) {
+        for (int again = 1; again < runs_per_measure(nodes); ++again) {
+          RunState repeat;
+          prepare(repeat, nodes, thread_counts[k]);
+          std::vector<Complex> ignored_points;
+          const Timing t = run_stages(repeat, ignored_points);
+          timing[k] = again == 1 ? t : fastest(timing[k], t);
+          close_report(repeat);
+        }
         RunState run;
         prepare(run, nodes, thread_counts[k]);
         std::vector<Complex> point_results;
-        timing[k] = run_stages(run, point_results);
+        const Timing measured = run_stages(run, point_results);
+        timing[k] = runs_per_measure(nodes) > 1 ? fastest(timing[k], measured) : measured;
         node_count = run.model.last_node + 1;
         matrix_mib = double(run.system_matrix.entries.size()) * sizeof(Complex) / (1024.0 * 1024.0);
         const std::vector<Complex> results = results_of(run);
