@@ -82,10 +82,9 @@ FERRIN_ALWAYS_INLINE Doubles4 splat(float x) { return Doubles4{double(x), double
 FERRIN_ALWAYS_INLINE Doubles4 splat(double x) { return Doubles4{x, x, x, x}; }
 
 // A multiplier widened to double once, for the many updates it makes, and
-// stored four times over: the register block reads it as a whole vector.
-// Loading a vector costs only the load; splatting one double into a vector
-// register costs a shuffle on the same units as the arithmetic, and the
-// block makes one splat per two complex products.
+// stored four times over: the register block reads it as a whole vector,
+// which measured faster than splatting one double into a register for
+// every two complex products.
 struct alignas(32) WideMultiplier {
   double re[4] = {};
   double im[4] = {};
@@ -300,7 +299,9 @@ FERRIN_ALWAYS_INLINE void divide_by(Complex* a, int count, Complex v) {
 
 // Pivot row `row`, columns [c0, c1), receives the updates of the pivot rows
 // of the steps s0 .. s0 + steps - 1 in order (already widened into w); m:
-// the row's multipliers of those steps.
+// the row's multipliers of those steps. The register block of one row, with
+// the few compact multipliers splatted: forming wide ones for a row and at
+// most three steps measured slower.
 FERRIN_ALWAYS_INLINE void update_pivot_row(Elimination& e, const WidePivots& w, Complex* row, const Complex* m,
                                            int s0, int steps, int c0, int c1) {
   const std::size_t offset = 4 * std::size_t(s0 - w.first_step);
