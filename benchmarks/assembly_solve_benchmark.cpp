@@ -1,7 +1,7 @@
 // Times every long stage of the solver on generated axisymmetric
 // capacitive-resistive problems of growing size (a spherical electrode
 // coated by a dielectric shell, half of the nodes on each), on one thread
-// and on all threads, with the peak memory, and LAPACK's cgesv from OpenBLAS
+// and on all threads, with the peak memory, and LAPACK's zgesv from OpenBLAS
 // on a copy of the same system as the speed reference for the elimination.
 //
 //   ferrin_benchmark [NODES ...]     (default 500 1000 2000 4000)
@@ -15,7 +15,7 @@
 // the elimination is also checked against the plain loop. Peak memory is
 // the highest resident size during the solver's stages of the size (the
 // copies for the timed pairs below come afterwards), against the size of
-// the system matrix. The elimination and cgesv are then timed in turn on
+// the system matrix. The elimination and zgesv are then timed in turn on
 // copies of one system, three times, and the best time of each is shown.
 // Sizes up to 1000 nodes are run three times, each stage showing its best.
 #include <algorithm>
@@ -50,7 +50,7 @@
 #include "solver/run/set_up_and_solve.h"
 
 extern "C" {
-void cgesv_(const int* n, const int* nrhs, std::complex<float>* a, const int* lda, int* ipiv, std::complex<float>* b,
+void zgesv_(const int* n, const int* nrhs, std::complex<double>* a, const int* lda, int* ipiv, std::complex<double>* b,
             const int* ldb, int* info);
 void openblas_set_num_threads(int threads);
 }
@@ -88,7 +88,7 @@ void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The stages of a solving run before the set-up.
 void prepare(RunState& run, int nodes, int threads) {
-  run.run_mode = -1.0f;
+  run.run_mode = -1.0;
   run.thread_count = threads;
   std::ofstream("norvex.in") << coated_sphere_problem(nodes);
   load_problem(run);
@@ -153,21 +153,21 @@ Timing run_stages(RunState& run, std::vector<Complex>& free_results) {
 #pragma omp for schedule(dynamic, 4)
     for (int i = 0; i < free_points; ++i) {
       const double angle = pi * (i + 0.5) / free_points - pi / 2.0;
-      const float r = static_cast<float>(std::fabs(1.8 * std::cos(angle)));
-      const float z = static_cast<float>(4.0 + 1.8 * std::sin(angle));
+      const double r = static_cast<double>(std::fabs(1.8 * std::cos(angle)));
+      const double z = static_cast<double>(4.0 + 1.8 * std::sin(angle));
       free_results[std::size_t(i)] = field_at_point(run, r, z, scratch).ez1;
     }
   }
   t.points = seconds_since(start);
 
   LocateTable scratch = make_locate_table();
-  const FieldProbe probe = [&](float r, float z) { return field_at_point(run, r, z, scratch, run.thread_count); };
+  const FieldProbe probe = [&](double r, double z) { return field_at_point(run, r, z, scratch, run.thread_count); };
   const ProblemModel& model = run.model;
   const NodeBox box = node_bounding_box(model, true);
-  const float step = tracer_base_step(box, model.geometry);
-  const SearchWindow window{0.5f * box.rmin, 1.5f * box.rmax, 0.5f * box.zmin, 1.5f * box.zmax};
+  const double step = tracer_base_step(box, model.geometry);
+  const SearchWindow window{0.5 * box.rmin, 1.5 * box.rmax, 0.5 * box.zmin, 1.5 * box.zmax};
   start = Clock::now();
-  const StartSearch search{0, true, 50.0f, 0.05f, 0.5 * pi, 10.0f * step};
+  const StartSearch search{0, true, 50.0, 0.05, 0.5 * pi, 10.0 * step};
   const EquipotentialStart begin = find_equipotential_start(probe, model, run.normal_angle, search, window);
   std::vector<PlanePoint> points;
   if (begin.found) {
@@ -178,7 +178,7 @@ Timing run_stages(RunState& run, std::vector<Complex>& free_results) {
   t.equipotential_points = points.size();
   start = Clock::now();
   const FieldLine line =
-      trace_field_line(probe, PlanePoint{1.2f, 4.0f}, step, FieldLineEnds{false, 0.0f, true, 100.0f});
+      trace_field_line(probe, PlanePoint{1.2, 4.0}, step, FieldLineEnds{false, 0.0, true, 100.0});
   t.field_line = seconds_since(start);
   t.field_line_points = line.points.size();
   return t;
@@ -188,7 +188,7 @@ Timing run_stages(RunState& run, std::vector<Complex>& free_results) {
 // column-major layout.
 struct ColumnMajorSystem {
   int n = 0;
-  std::vector<std::complex<float>> a, b;
+  std::vector<std::complex<double>> a, b;
   SystemMatrix scaled;  // row-major, as the elimination takes it
 };
 
@@ -214,16 +214,16 @@ ColumnMajorSystem reference_system(int nodes, int threads) {
   return s;
 }
 
-double cgesv_seconds(const ColumnMajorSystem& s, int threads) {
+double zgesv_seconds(const ColumnMajorSystem& s, int threads) {
   openblas_set_num_threads(threads);
-  std::vector<std::complex<float>> a = s.a, b = s.b;
+  std::vector<std::complex<double>> a = s.a, b = s.b;
   std::vector<int> pivots(std::size_t(s.n));
   const int one = 1;
   int info = 0;
   const Clock::time_point start = Clock::now();
-  cgesv_(&s.n, &one, a.data(), &s.n, pivots.data(), b.data(), &s.n, &info);
+  zgesv_(&s.n, &one, a.data(), &s.n, pivots.data(), b.data(), &s.n, &info);
   const double seconds = seconds_since(start);
-  if (info != 0) std::fprintf(stderr, "cgesv: info %d\n", info);
+  if (info != 0) std::fprintf(stderr, "zgesv: info %d\n", info);
   return seconds;
 }
 
@@ -260,10 +260,10 @@ int main(int argc, char** argv) {
   fs::create_directories(scratch);
   fs::current_path(scratch);
 
-  std::printf("Times in seconds; cgesv: OpenBLAS on a copy of the same system, same thread count;\n"
-              "ratio: elimination / cgesv; same: densities and node results bit for bit those of 1 thread.\n\n");
+  std::printf("Times in seconds; zgesv: OpenBLAS on a copy of the same system, same thread count;\n"
+              "ratio: elimination / zgesv; same: densities and node results bit for bit those of 1 thread.\n\n");
   std::printf("%6s %4s %9s %9s %8s %6s %9s %9s %9s %9s %5s %9s %9s\n", "nodes", "thr", "assembly", "elimin.",
-              "cgesv", "ratio", "colloc.", "1000 pts", "equipot.", "fieldln", "same", "peak MiB", "matrix MiB");
+              "zgesv", "ratio", "colloc.", "1000 pts", "equipot.", "fieldln", "same", "peak MiB", "matrix MiB");
   int status = 0;
   try {
     bool first_size = true;
@@ -308,16 +308,16 @@ int main(int argc, char** argv) {
         close_report(run);
       }
       const double peak = peak_resident_mib();
-      // The elimination and cgesv, the pair run three times on copies of
+      // The elimination and zgesv, the pair run three times on copies of
       // the same system (after the memory peak is taken): the best of each,
       // so that a moment of a busy machine does not decide the ratio.
       const ColumnMajorSystem reference = reference_system(nodes, all_threads);
       for (std::size_t k = 0; k < runs; ++k) {
         const int threads = thread_counts[k];
-        double lapack = cgesv_seconds(reference, threads);
+        double lapack = zgesv_seconds(reference, threads);
         for (int repeat = 1; repeat < 3; ++repeat) {
           timing[k].elimination = std::min(timing[k].elimination, elimination_seconds(reference, threads));
-          lapack = std::min(lapack, cgesv_seconds(reference, threads));
+          lapack = std::min(lapack, zgesv_seconds(reference, threads));
         }
         const Timing& t = timing[k];
         std::printf("%6d %4d %9.3f %9.3f %8.3f %6.2f %9.3f %9.3f %9.3f %9.3f %5s %9.1f %9.1f\n", node_count, threads,

@@ -46,7 +46,7 @@ double seconds_since(Clock::time_point start) { return std::chrono::duration<dou
 
 // The stages of a solving run up to the node results.
 void solve(RunState& run) {
-  run.run_mode = -1.0f;
+  run.run_mode = -1.0;
   load_problem(run);
   compute_results(run);
   close_report(run);
@@ -71,18 +71,18 @@ int main(int argc, char** argv) {
     solve(run);
     LocateTable scratch = make_locate_table();
     int evaluations = 0;
-    const FieldProbe probe = [&](float r, float z) {
+    const FieldProbe probe = [&](double r, double z) {
       ++evaluations;
       return field_at_point(run, r, z, scratch);
     };
     const ProblemModel& model = run.model;
     const NodeBox box = node_bounding_box(model, true);
-    const float step = tracer_base_step(box, model.geometry);
-    const SearchWindow window{0.5f * box.rmin, 1.5f * box.rmax, 0.5f * box.zmin, 1.5f * box.zmax};
+    const double step = tracer_base_step(box, model.geometry);
+    const SearchWindow window{0.5 * box.rmin, 1.5 * box.rmax, 0.5 * box.zmin, 1.5 * box.zmax};
 
     // Equipotential line at 50 per cent, from the sphere.
     Clock::time_point start_time = Clock::now();
-    const StartSearch search{0, true, 50.0f, 0.05f, 0.5 * pi, 10.0f * step};
+    const StartSearch search{0, true, 50.0, 0.05, 0.5 * pi, 10.0 * step};
     const EquipotentialStart start = find_equipotential_start(probe, model, run.normal_angle, search, window);
     if (!start.found) throw RunError("no start point for the equipotential line");
     const LineTrace trace{start.point, start.direction, step, 2000, 0.5 * pi, false, PlanePoint{}};
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     // Field line through (1.1, 2.0), from the sphere to the ground plane.
     evaluations = 0;
     start_time = Clock::now();
-    const FieldLine line = trace_field_line(probe, PlanePoint{1.1f, 2.0f}, step, FieldLineEnds{false, 0.0f, true, 100.0f});
+    const FieldLine line = trace_field_line(probe, PlanePoint{1.1, 2.0}, step, FieldLineEnds{false, 0.0, true, 100.0});
     const double field_line_seconds = seconds_since(start_time);
 
     std::printf("nodes %d\n", model.last_node + 1);

@@ -18,11 +18,11 @@ std::size_t charge_node_count(const DriverSettings& settings) {
   return count;
 }
 
-bool accumulate_charge(const DriverSettings& settings, const std::vector<float>& areas,
-                       const std::vector<float>& normal_fields, int iteration, ChargeState& state) {
+bool accumulate_charge(const DriverSettings& settings, const std::vector<double>& areas,
+                       const std::vector<double>& normal_fields, int iteration, ChargeState& state) {
   if (iteration == 0) {
-    state.charge.assign(areas.size(), 0.0f);
-    state.threshold.assign(areas.size(), 0.0f);
+    state.charge.assign(areas.size(), 0.0);
+    state.threshold.assign(areas.size(), 0.0);
   }
   bool converged = iteration > 0;
   DriverFile qin = open_output_file("norvex.qin");
@@ -33,8 +33,8 @@ bool accumulate_charge(const DriverSettings& settings, const std::vector<float>&
     for (int n = settings.charge_range_first[k]; n <= settings.charge_range_last[k]; ++n, ++i) {
       const double en = normal_fields[i];
       if (iteration == 0)
-        state.threshold[i] = static_cast<float>(std::fabs(settings.tolerance_percent * en / 100.0));
-      state.charge[i] = static_cast<float>(state.charge[i] - en * static_cast<double>(EPS0) * areas[i]);
+        state.threshold[i] = static_cast<double>(std::fabs(settings.tolerance_percent * en / 100.0));
+      state.charge[i] = static_cast<double>(state.charge[i] - en * static_cast<double>(EPS0) * areas[i]);
       std::fprintf(qin.get(), "%d\t%d\n%e\n", n, n, static_cast<double>(state.charge[i]));
       std::fprintf(qout.get(), "%d\t%f\n", n, state.charge[i] / kPicocoulomb);
       if (iteration > 0 && std::fabs(en) > state.threshold[i]) converged = false;

@@ -8,11 +8,11 @@
 #include "driver/driver_settings.h"
 
 // Permittivity of free space as both programs use it (F/m).
-inline constexpr float EPS0 = 8.852e-12f;
+inline constexpr double EPS0 = 8.852e-12;
 
 struct ChargeState {
-  std::vector<float> charge;     // per node of the charge ranges, in range order: coulomb
-  std::vector<float> threshold;  // per node: |tolerance_percent x En / 100| of iteration 0 (V/m)
+  std::vector<double> charge;     // per node of the charge ranges, in range order: coulomb
+  std::vector<double> threshold;  // per node: |tolerance_percent x En / 100| of iteration 0 (V/m)
 };
 
 // The number of nodes over all charge ranges (last - first + 1 each).
@@ -24,5 +24,5 @@ std::size_t charge_node_count(const DriverSettings& settings);
 // node, coulomb) and "norvex.qout" (picocoulomb, a blank line after each
 // range). Returns true when no |En| exceeds its node's threshold (never in
 // iteration 0).
-bool accumulate_charge(const DriverSettings& settings, const std::vector<float>& areas,
-                       const std::vector<float>& normal_fields, int iteration, ChargeState& state);
+bool accumulate_charge(const DriverSettings& settings, const std::vector<double>& areas,
+                       const std::vector<double>& normal_fields, int iteration, ChargeState& state);

@@ -22,7 +22,7 @@ struct DriverSettings {
   int charge_iterate = 0;       // 1: charge accumulation (off when a resistivity iteration is on)
   std::vector<int> charge_range_first, charge_range_last;  // per node range: first and last node
   int max_iterations = 1;       // the largest number of solver runs (1 unless iterating)
-  float tolerance_percent = 0;  // convergence tolerance, percent
+  double tolerance_percent = 0;  // convergence tolerance, percent
   ResistivityTable vol_table;   // "rho_vol.in", read only when vol_iterate is 1
   ResistivityTable sur_table;   // "rho_sur.in", read only when sur_iterate is 1
 };

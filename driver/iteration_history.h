@@ -6,8 +6,8 @@
 #include <vector>
 
 struct HistoryTable {
-  std::vector<float> leading;               // per row: the number written in column 1
-  std::vector<std::vector<float>> columns;  // per iteration d (0-based): one value per row
+  std::vector<double> leading;               // per row: the number written in column 1
+  std::vector<std::vector<double>> columns;  // per iteration d (0-based): one value per row
 };
 
 // Convergence of one value against its value of the previous iteration: the

@@ -17,8 +17,8 @@ namespace {
 struct SolverResults {
   std::vector<StressRecord> stresses;  // "norvex.ernt"
   TangentialFile tangential;           // "norvex.etan"
-  std::vector<float> areas;            // "norvex.ara", m^2
-  std::vector<float> normal_fields;    // "norvex.en", V/m
+  std::vector<double> areas;            // "norvex.ara", m^2
+  std::vector<double> normal_fields;    // "norvex.en", V/m
 };
 
 SolverResults read_solver_results(const DriverSettings& settings) {

@@ -136,7 +136,7 @@ DriverSettings read_driver_settings(const std::string& settings_name) {
 
   take_word(s, "the label of tolerance_percent");
   const std::string tolerance_word = take_word(s, "tolerance_percent");
-  const std::optional<float> tolerance = parse_float_word(tolerance_word);
+  const std::optional<double> tolerance = parse_float_word(tolerance_word);
   if (!tolerance) fail(s, "tolerance_percent is not a number: \"" + tolerance_word + "\"");
   st.tolerance_percent = *tolerance;
   return st;

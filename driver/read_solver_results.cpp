@@ -19,10 +19,10 @@ int read_int(WordStream& s, const std::string& what) {
   return *value;
 }
 
-float read_float(WordStream& s, const std::string& what) {
+double read_float(WordStream& s, const std::string& what) {
   const std::optional<std::string> word = next_word(s);
   if (!word) fail(s, "the file ends before " + what);
-  const std::optional<float> value = parse_float_word(*word);
+  const std::optional<double> value = parse_float_word(*word);
   if (!value) fail(s, what + " is not a finite number: \"" + *word + "\"");
   return *value;
 }
@@ -67,14 +67,14 @@ TangentialFile read_tangential_file(const std::string& name, const std::vector<i
   return file;
 }
 
-std::vector<float> read_value_column(const std::string& name, std::size_t needed,
+std::vector<double> read_value_column(const std::string& name, std::size_t needed,
                                      const std::string& what, const std::string& hint) {
   WordStream s = read_word_stream(name);
   const std::size_t available = s.words.size();
   if (available < needed)
     fail(s, "holds " + std::to_string(available) + " " + what + " but the node ranges need " +
                 std::to_string(needed) + (hint.empty() ? "" : " (" + hint + ")"));
-  std::vector<float> values(needed);
+  std::vector<double> values(needed);
   for (std::size_t i = 0; i < needed; ++i) values[i] = read_float(s, what + " " + std::to_string(i + 1));
   return values;
 }

@@ -14,9 +14,9 @@
 // One record of "norvex.ernt"; stresses in V/m, signed as the solver writes them.
 struct StressRecord {
   int node = 0;
-  float resultant = 0;
-  float normal = 0;
-  float tangential = 0;
+  double resultant = 0;
+  double normal = 0;
+  double tangential = 0;
 };
 
 // The count on the first line, then that many records.
@@ -25,7 +25,7 @@ std::vector<StressRecord> read_stress_file(const std::string& name);
 // One record of "norvex.etan": node and |tangential stress| of side 1 (V/m).
 struct TangentialRecord {
   int node = 0;
-  float stress = 0;
+  double stress = 0;
 };
 
 struct TangentialFile {
@@ -41,5 +41,5 @@ TangentialFile read_tangential_file(const std::string& name, const std::vector<i
 // The first `needed` numbers of a one-column file ("norvex.ara": m^2,
 // "norvex.en": V/m). `what` names the values in messages; `hint`, if not
 // empty, is added to the message when the file holds too few of them.
-std::vector<float> read_value_column(const std::string& name, std::size_t needed,
+std::vector<double> read_value_column(const std::string& name, std::size_t needed,
                                      const std::string& what, const std::string& hint = "");

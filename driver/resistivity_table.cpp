@@ -23,21 +23,21 @@ ResistivityTable read_resistivity_table(const std::string& name) {
   ResistivityTable table;
   while (!at_end(words)) {
     const std::string& word = words.words[words.next];
-    const std::optional<float> stress = parse_float_word(word);
+    const std::optional<double> stress = parse_float_word(word);
     const std::size_t row = table.stress.size() + 1;
     if (!stress) {
       if (!reads_as_number(word)) break;  // the table ends at the first word that is not a number
       throw DriverError("Resistivity table " + name + ": the stress of row " + std::to_string(row) +
-                        " is not a finite single-precision number: \"" + word + "\"\n");
+                        " is not a finite number: \"" + word + "\"\n");
     }
     ++words.next;
     const std::optional<std::string> rho_word = next_word(words);
-    const std::optional<float> rho = rho_word ? parse_float_word(*rho_word) : std::nullopt;
+    const std::optional<double> rho = rho_word ? parse_float_word(*rho_word) : std::nullopt;
     if (!rho)
       throw DriverError("Resistivity table " + name + ": row " + std::to_string(row) +
                         " has a stress but no valid resistivity\n");
     // The solver divides by the resistivity; zero or less is no material.
-    if (!(*rho > 0.0f))
+    if (!(*rho > 0.0))
       throw DriverError("Resistivity table " + name + ": the resistivity of row " + std::to_string(row) +
                         " is not greater than 0: \"" + *rho_word + "\"\n");
     if (!table.stress.empty() && !(*stress > table.stress.back()))
@@ -51,13 +51,13 @@ ResistivityTable read_resistivity_table(const std::string& name) {
   return table;
 }
 
-float interpolate_rho(const ResistivityTable& table, float s) {
+double interpolate_rho(const ResistivityTable& table, double s) {
   const std::size_t count = table.stress.size();
   if (s < table.stress[0]) return table.rho[0];
   if (s > table.stress[count - 1]) return table.rho[count - 1];
   for (std::size_t k = 0; k + 1 < count; ++k) {
     if (table.stress[k] <= s && s <= table.stress[k + 1]) {
-      const float rise = table.rho[k + 1] - table.rho[k];
+      const double rise = table.rho[k + 1] - table.rho[k];
       return table.rho[k] + rise * (s - table.stress[k]) / (table.stress[k + 1] - table.stress[k]);
     }
   }

@@ -6,19 +6,19 @@
 #include <vector>
 
 struct ResistivityTable {
-  std::vector<float> stress;  // per row: stress in the unit the solver writes (V/m), rising
-  std::vector<float> rho;     // per row: resistivity (Ohm.m or Ohm)
+  std::vector<double> stress;  // per row: stress in the unit the solver writes (V/m), rising
+  std::vector<double> rho;     // per row: resistivity (Ohm.m or Ohm)
 };
 
 // Reads pairs of stress and resistivity until a stress cannot be read (end of
 // file or a word that is not a number). The table must hold at least one row,
-// every value must be a finite single-precision number, every resistivity
+// every value must be a finite number, every resistivity
 // greater than 0, and the stresses must
 // rise strictly from row to row; otherwise the message names the file and the
 // fault. No limit on the number of rows.
 ResistivityTable read_resistivity_table(const std::string& name);
 
 // The resistivity at stress s: rho of the first row below the table, of the
-// last row above it, else linear interpolation (in single precision) on the
+// last row above it, else linear interpolation on the
 // first interval that holds s. A table of one row is a constant.
-float interpolate_rho(const ResistivityTable& table, float s);
+double interpolate_rho(const ResistivityTable& table, double s);

@@ -7,22 +7,22 @@
 
 bool update_surface_resistivity(const DriverSettings& settings, const TangentialFile& file,
                                 int iteration, SurfaceIterationState& state) {
-  std::vector<float> stresses, rhos;
+  std::vector<double> stresses, rhos;
   bool converged = iteration > 0;
   DriverFile out = open_output_file("v_norvex.sur");
   std::fprintf(out.get(), "%d\n", file.count);
   std::size_t record = 0;  // the range's first node, then one node per element
   std::size_t row = 0;     // elements over all ranges in order
   for (std::size_t k = 0; k < settings.sur_range_first.size(); ++k) {
-    float start_stress = file.records[record++].stress;
+    double start_stress = file.records[record++].stress;
     for (int u = settings.sur_range_first[k]; u <= settings.sur_range_last[k]; ++u, ++row) {
-      const float end_stress = file.records[record++].stress;
-      const float s = static_cast<float>(0.5 * (static_cast<double>(start_stress) + end_stress));
-      const float rho = interpolate_rho(settings.sur_table, s);
+      const double end_stress = file.records[record++].stress;
+      const double s = static_cast<double>(0.5 * (static_cast<double>(start_stress) + end_stress));
+      const double rho = interpolate_rho(settings.sur_table, s);
       std::fprintf(out.get(), "%d\t%e\n", u, static_cast<double>(rho));
       if (iteration == 0) {
-        state.rho_history.leading.push_back(static_cast<float>(u + 1));
-        state.stress_history.leading.push_back(static_cast<float>(u));
+        state.rho_history.leading.push_back(static_cast<double>(u + 1));
+        state.stress_history.leading.push_back(static_cast<double>(u));
       } else if (!value_settled(s, state.stress_history.columns.back()[row], settings.tolerance_percent)) {
         converged = false;
       }

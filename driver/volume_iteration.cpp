@@ -7,7 +7,7 @@
 
 namespace {
 
-float chosen_stress(const StressRecord& r, int component) {
+double chosen_stress(const StressRecord& r, int component) {
   if (component == 2) return r.normal;
   if (component == 3) return r.tangential;
   return r.resultant;
@@ -19,8 +19,8 @@ bool update_volume_resistivity(const DriverSettings& settings, const std::vector
                                int iteration, VolumeIterationState& state) {
   if (iteration == 0) {
     for (const StressRecord& r : records) {
-      state.stress_history.leading.push_back(static_cast<float>(r.node));
-      state.rho_history.leading.push_back(static_cast<float>(r.node));
+      state.stress_history.leading.push_back(static_cast<double>(r.node));
+      state.rho_history.leading.push_back(static_cast<double>(r.node));
     }
   } else if (records.size() != state.stress_history.leading.size()) {
     throw DriverError("Solver result file norvex.ernt: holds " + std::to_string(records.size()) +
@@ -28,12 +28,12 @@ bool update_volume_resistivity(const DriverSettings& settings, const std::vector
                       std::to_string(state.stress_history.leading.size()) + "\n");
   }
 
-  std::vector<float> stresses, rhos;
+  std::vector<double> stresses, rhos;
   bool converged = iteration > 0;
   DriverFile out = open_output_file("v_norvex.vol");
   for (std::size_t i = 0; i < records.size(); ++i) {
-    const float s = chosen_stress(records[i], settings.stress_component);
-    const float rho = interpolate_rho(settings.vol_table, s);
+    const double s = chosen_stress(records[i], settings.stress_component);
+    const double rho = interpolate_rho(settings.vol_table, s);
     std::fprintf(out.get(), "%d\t%e\n", records[i].node, static_cast<double>(rho));
     if (iteration > 0 &&
         !value_settled(s, state.stress_history.columns.back()[i], settings.tolerance_percent))

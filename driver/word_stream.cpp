@@ -57,11 +57,11 @@ std::optional<int> parse_int_word(const std::string& word) {
   return static_cast<int>(value);
 }
 
-std::optional<float> parse_float_word(const std::string& word) {
+std::optional<double> parse_float_word(const std::string& word) {
   if (word.empty()) return std::nullopt;
   char* end = nullptr;
   const double value = std::strtod(word.c_str(), &end);
-  if (*end != '\0' || !std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max())
+  if (*end != '\0' || !std::isfinite(value))
     return std::nullopt;
-  return static_cast<float>(value);
+  return value;
 }

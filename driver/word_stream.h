@@ -24,7 +24,7 @@ bool at_end(const WordStream& stream);
 // The next word, or an empty optional at the end (the word is consumed).
 std::optional<std::string> next_word(WordStream& stream);
 
-// A whole word as a number: an int in decimal, or a finite float in plain or
+// A whole word as a number: an int in decimal, or a finite double in plain or
 // exponent notation. Trailing characters, overflow or inf/nan give nothing.
 std::optional<int> parse_int_word(const std::string& word);
-std::optional<float> parse_float_word(const std::string& word);
+std::optional<double> parse_float_word(const std::string& word);

@@ -35,9 +35,9 @@ void write_or_remove(const char* name, const std::vector<std::string>& parts, st
 
 void look_up(const ResistivityTable& table) {
   if (table.stress.empty()) return;
-  const float probes[] = {-1e30f, table.stress.front(), table.stress.back(), 0.0f, 1e30f,
-                          0.5f * (table.stress.front() + table.stress.back())};
-  for (const float s : probes) (void)interpolate_rho(table, s);
+  const double probes[] = {-1e30, table.stress.front(), table.stress.back(), 0.0, 1e30,
+                          0.5 * (table.stress.front() + table.stress.back())};
+  for (const double s : probes) (void)interpolate_rho(table, s);
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark (the portable build; FERRIN_NATIVE=ON builds for this
 # machine's instruction set, for comparison) and prints its table: every long stage on 1 thread and on all
-# threads (OMP_NUM_THREADS limits "all"), peak memory, and OpenBLAS's cgesv
-# on the same systems; then the least the exact inner update costs against
-# LAPACK's single-precision one (update_floor_benchmark).
+# threads (OMP_NUM_THREADS limits "all"), peak memory, and OpenBLAS's zgesv
+# on the same systems.
 #   scripts/benchmark.sh [NODES ...]      (default 500 1000 2000 4000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +10,5 @@ bash scripts/setup.sh
 native=${FERRIN_NATIVE:-OFF}
 dir=build/benchmark-native-$native
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DFERRIN_TESTS=OFF -DFERRIN_BENCHMARKS=ON -DFERRIN_NATIVE="$native" > /dev/null
-cmake --build "$dir" -j "$(nproc)" --target ferrin_benchmark update_floor_benchmark
+cmake --build "$dir" -j "$(nproc)" --target ferrin_benchmark
 "$dir/benchmarks/ferrin_benchmark" "$@"
-echo
-"$dir/benchmarks/update_floor_benchmark"

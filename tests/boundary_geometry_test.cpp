@@ -16,7 +16,7 @@ using namespace test_support;
 
 const double pi = 4.0 * std::atan(1.0);
 
-double degrees(float radians) { return double(radians) * 180.0 / pi; }
+double degrees(double radians) { return double(radians) * 180.0 / pi; }
 
 // A closed dielectric square (planar), travelled counterclockwise so that
 // the normals point outwards: bottom edge nodes 0-1, right 2-3, top 4-5,

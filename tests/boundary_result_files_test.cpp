@@ -105,20 +105,20 @@ TEST(BoundaryResultFiles, TangentialStressFileListsTheNodesOfEachRange) {
 TEST(BoundaryResultFiles, NegativeDcElectrodeAgainstGroundGivesNegativeValues) {
   struct Case {
     const char* name;
-    float frequency;
-    float live_potential;
+    double frequency;
+    double live_potential;
     bool negative;
   };
-  for (const Case& c : {Case{"negative d.c.", 1e-6f, -100.0f, true}, Case{"positive d.c.", 1e-6f, 100.0f, false},
-                        Case{"negative a.c.", 50.0f, -100.0f, false}}) {
+  for (const Case& c : {Case{"negative d.c.", 1e-6, -100.0, true}, Case{"positive d.c.", 1e-6, 100.0, false},
+                        Case{"negative a.c.", 50.0, -100.0, false}}) {
     ScratchDir dir;
     WorkingDir in(dir.path());
     write_file(dir / "fnam.in", "live x ground y\n");
     RunState run = make_run(2);
     run.model.frequency = c.frequency;
     run.model.boundary_type[1] = 1;  // second electrode, grounded
-    run.model.known_potential[0] = {c.live_potential, 0.0f};
-    run.model.known_potential[1] = {0.0f, 0.0f};
+    run.model.known_potential[0] = {c.live_potential, 0.0};
+    run.model.known_potential[1] = {0.0, 0.0};
     write_boundary_files(run);
     for (const char* table : {"live", "ground"})
       for (const std::string& line : read_lines(dir / table)) {

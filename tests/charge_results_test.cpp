@@ -28,12 +28,12 @@ Complex boundary_charge(const RunState& run, int b) {
 struct ChargeCase {
   const char* name;
   std::string problem;
-  std::function<float(float r, float z)> density;  // at a node
+  std::function<double(double r, double z)> density;  // at a node
   double charge;
 };
 
 TEST(ChargeResults, integrated_charge_of_known_density_profiles) {
-  const auto one = [](float, float) { return 1.0f; };
+  const auto one = [](double, double) { return 1.0; };
   const ChargeCase cases[] = {
       // Uniform density on a sphere of radius 1 (arcs are exact geometry).
       {"sphere", "0 1 0 0.0\n1\n1\n0 1 100.0\n4 12 0.0 2.0 1.0 1.0 -90.0 90.0\n", one, 4.0 * pi},
@@ -45,7 +45,7 @@ TEST(ChargeResults, integrated_charge_of_known_density_profiles) {
       {"arc through angle zero", "0 0 0 0.0\n1\n1\n0 1 100.0\n4 1 0.0 2.0 2.0 2.0 315.0 45.0\n", one, pi},
       // Density equal to x on a line from x = 0 to 2: linear elements are exact.
       {"linear density on a line", "0 0 0 0.0\n1\n1\n0 1 100.0\n1 4 1.0 0.0 2.0\n",
-       [](float r, float) { return r; }, 2.0},
+       [](double r, double) { return r; }, 2.0},
       // A disc of radius 1 around the axis described towards the axis.
       {"disc towards the axis", "0 1 0 0.0\n1\n1\n0 1 100.0\n1 5 1.0 1.0 0.0\n", one, pi},
       // A 45-degree cone from (0, 1) to (1, 2): lateral surface pi r s.
@@ -57,10 +57,10 @@ TEST(ChargeResults, integrated_charge_of_known_density_profiles) {
     RunState run = stage_setup::prepare_run(c.problem);
     close_report(run);
     for (int n = 0; n <= run.model.last_node; ++n)
-      run.charge_density[n] = {c.density(run.model.node_r[n], run.model.node_z[n]), 0.0f};
+      run.charge_density[n] = {c.density(run.model.node_r[n], run.model.node_z[n]), 0.0};
     const Complex q = boundary_charge(run, 0);
     EXPECT_NEAR(q.re, c.charge, 2e-4 * c.charge) << c.name;
-    EXPECT_EQ(q.im, 0.0f) << c.name;
+    EXPECT_EQ(q.im, 0.0) << c.name;
   }
 }
 
@@ -72,7 +72,7 @@ TEST(ChargeResults, solved_densities_go_to_the_charge_file_and_the_listing) {
   WorkingDir in(dir.path());
   RunState run = stage_setup::prepare_run(small_sphere);
   const std::string echo = read_file("norvex.out");
-  for (int n = 0; n <= 4; ++n) run.charge_density[n] = {1.0f, 0.0f};
+  for (int n = 0; n <= 4; ++n) run.charge_density[n] = {1.0, 0.0};
   run.system_matrix = make_system_matrix(9);
   report_charges(run);
   const std::string report = stage_setup::report_after_echo(run, echo);
@@ -90,10 +90,10 @@ TEST(ChargeResults, solved_densities_go_to_the_charge_file_and_the_listing) {
       "\n---\t Charge on Boundary   1\t=\t";
   ASSERT_EQ(report.substr(0, expected_head.size()), expected_head);
   // 4 pi a^2 times 8.852 pC, written as two numbers also for a d.c. field.
-  float re = 0, im = 1;
-  ASSERT_EQ(std::sscanf(report.c_str() + expected_head.size(), "%f\t%f\t\n\n\n\n", &re, &im), 2);
+  double re = 0, im = 1;
+  ASSERT_EQ(std::sscanf(report.c_str() + expected_head.size(), "%lf\t%lf\t\n\n\n\n", &re, &im), 2);
   EXPECT_NEAR(re, 4.0 * pi * 8.852, 1e-3);
-  EXPECT_EQ(im, 0.0f);
+  EXPECT_EQ(im, 0.0);
 }
 
 TEST(ChargeResults, stored_charges_are_read_back_and_not_rewritten) {
@@ -101,16 +101,16 @@ TEST(ChargeResults, stored_charges_are_read_back_and_not_rewritten) {
   WorkingDir in(dir.path());
   const std::string stored = "0.5 -1\n1.5 0\n  2.5 0.25 3.5 0 4.5 0\n";  // any white space
   write_file("norvex.q", stored);
-  RunState run = stage_setup::prepare_run(small_sphere, 2.0f);  // a result run
+  RunState run = stage_setup::prepare_run(small_sphere, 2.0);  // a result run
   ASSERT_EQ(run.model.use_stored_results, 1);
   run.model.field_type = 1;  // show both parts in the listing
   report_charges(run);
   close_report(run);
   EXPECT_EQ(read_file("norvex.q"), stored);
-  EXPECT_EQ(run.charge_density[0].re, 0.5f);
-  EXPECT_EQ(run.charge_density[0].im, -1.0f);
-  EXPECT_EQ(run.charge_density[2].im, 0.25f);
-  EXPECT_EQ(run.charge_density[4].re, 4.5f);
+  EXPECT_EQ(run.charge_density[0].re, 0.5);
+  EXPECT_EQ(run.charge_density[0].im, -1.0);
+  EXPECT_EQ(run.charge_density[2].im, 0.25);
+  EXPECT_EQ(run.charge_density[4].re, 4.5);
   EXPECT_NE(read_file("norvex.out").find("Node =     0\t  Sigma =   0.500000\t-1.000000\tNode =     1\t"),
             std::string::npos);
 }
@@ -129,7 +129,7 @@ TEST(ChargeResults, missing_or_short_charge_file_stops_a_result_run) {
     ScratchDir dir;
     WorkingDir in(dir.path());
     if (c.content) write_file("norvex.q", c.content);
-    RunState run = stage_setup::prepare_run(small_sphere, 1.0f);
+    RunState run = stage_setup::prepare_run(small_sphere, 1.0);
     try {
       report_charges(run);
       ADD_FAILURE() << c.message << ": accepted";

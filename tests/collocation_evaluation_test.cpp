@@ -46,7 +46,7 @@ double magnitude(Complex a) { return std::hypot(double(a.re), double(a.im)); }
 
 TEST(CollocationEvaluation, smooth_dielectric_node_satisfies_the_jump_conditions) {
   const ProblemModel model = read_model(evaluation_fixtures::mixed_interface);
-  const auto q = densities(model, [](int i) { return Complex{1.0f + 0.3f * float(i), 0.2f * float(i) - 1.0f}; });
+  const auto q = densities(model, [](int i) { return Complex{1.0 + 0.3 * double(i), 0.2 * double(i) - 1.0}; });
   const Results out = evaluate(model, q);
   // Corners (the junction nodes 4, 6, 8) take their field off the node.
   for (const int n : {0, 1, 2, 3, 5, 7, 9, 10, 11, 12}) {
@@ -64,9 +64,9 @@ TEST(CollocationEvaluation, smooth_dielectric_node_satisfies_the_jump_conditions
 
 TEST(CollocationEvaluation, smooth_conductor_node_adds_half_its_density_along_the_normal) {
   const ProblemModel model = read_model(conductor_and_interface("0.0"));
-  const auto q = densities(model, [](int i) { return Complex{2.0f - 0.25f * float(i), 0.5f}; });
+  const auto q = densities(model, [](int i) { return Complex{2.0 - 0.25 * double(i), 0.5}; });
   const Results out = evaluate(model, q);
-  const std::vector<float> normal = normal_angles(model);
+  const std::vector<double> normal = normal_angles(model);
   const ConstantTables tables = make_constant_tables();
   for (const int n : {0, 1, 2, 4}) {
     const NodeSum sum = sum_at_node(model, n, q, tables);
@@ -88,10 +88,10 @@ TEST(CollocationEvaluation, external_field_is_counted_once_at_every_node) {
   const ProblemModel plain = read_model(conductor_and_interface("0.0"));
   const ProblemModel model = read_model(conductor_and_interface("400.0"));
   const double e0 = 400.0;
-  const auto q = densities(plain, [](int i) { return Complex{1.0f + 0.2f * float(i % 5), -0.5f}; });
+  const auto q = densities(plain, [](int i) { return Complex{1.0 + 0.2 * double(i % 5), -0.5}; });
   const Results base = evaluate(plain, q);
   const Results out = evaluate(model, q);
-  const std::vector<float> normal = normal_angles(model);
+  const std::vector<double> normal = normal_angles(model);
   for (int n = 0; n <= model.last_node; ++n) {
     const double tol = 1e-6 * e0 + 1e-5 * (magnitude(base.ez1[n]) + magnitude(base.potential[n]));
     const double z = model.node_z[n];
@@ -125,7 +125,7 @@ TEST(CollocationEvaluation, every_triple_point_shares_its_field_with_the_conduct
   }
   const ProblemModel model = read_model(text);
   ASSERT_EQ(model.last_boundary, 6);
-  const auto q = densities(model, [](int i) { return Complex{1.0f + 0.05f * float(i), 0.0f}; });
+  const auto q = densities(model, [](int i) { return Complex{1.0 + 0.05 * double(i), 0.0}; });
   const Results out = evaluate(model, q);
   int pairs = 0;
   for (int b = 1; b <= 6; ++b) {
@@ -150,17 +150,17 @@ TEST(CollocationEvaluation, corner_field_is_taken_off_the_boundary_on_both_sides
   // own results, which are not computed yet (that would give zero).
   const ProblemModel model = read_model(
       "0 0 0 0.0\n1\n2\n0 2 2.0 1.0\n1 10 0.5 0.0 1.0\n3 10 1.0 30.0 0.5 0.8\n");
-  const auto q = densities(model, [](int) { return Complex{1.0f, 0.0f}; });
+  const auto q = densities(model, [](int) { return Complex{1.0, 0.0}; });
   const Results out = evaluate(model, q);
   // Beside the smooth nodes the sides see about 0.8 and 0.2 (half the
   // density along the normal, with the image's field); at the corner the
   // bend adds its logarithmic enhancement.
-  const float side1 = field_peak(out.er1[10], out.ez1[10]);
-  const float side2 = field_peak(out.er2[10], out.ez2[10]);
-  EXPECT_GT(side1, 0.5f);
-  EXPECT_LT(side1, 2.0f);
-  EXPECT_GT(side2, 0.2f);
-  EXPECT_LT(side2, 2.0f);
+  const double side1 = field_peak(out.er1[10], out.ez1[10]);
+  const double side2 = field_peak(out.er2[10], out.ez2[10]);
+  EXPECT_GT(side1, 0.5);
+  EXPECT_LT(side1, 2.0);
+  EXPECT_GT(side2, 0.2);
+  EXPECT_LT(side2, 2.0);
 }
 
 TEST(CollocationEvaluation, highest_stress_and_its_instant) {
@@ -168,23 +168,23 @@ TEST(CollocationEvaluation, highest_stress_and_its_instant) {
   struct Case {
     const char* field;
     Complex scale;       // all densities are scale * (1 + node / 4)
-    float phase;         // the instant of the peak
+    double phase;         // the instant of the peak
   };
   const double pi = 4.0 * std::atan(1.0);
   const Case cases[] = {
-      {"real charges peak at 90 degrees", {1.0f, 0.0f}, static_cast<float>(pi / 2.0)},
-      {"charges in quadrature peak at 0 degrees", {0.0f, 1.0f}, 0.0f},
+      {"real charges peak at 90 degrees", {1.0, 0.0}, static_cast<double>(pi / 2.0)},
+      {"charges in quadrature peak at 0 degrees", {0.0, 1.0}, 0.0},
   };
   for (const Case& c : cases) {
     const auto q = densities(model, [&](int i) {
-      const float w = 1.0f + 0.25f * float(i);
+      const double w = 1.0 + 0.25 * double(i);
       return Complex{c.scale.re * w, c.scale.im * w};
     });
     const Results out = evaluate(model, q);
     int strongest = 0;
-    float best = 0.0f;
+    double best = 0.0;
     for (int n = 0; n <= model.last_node; ++n) {
-      const float peak = std::max(field_peak(out.er1[n], out.ez1[n]), field_peak(out.er2[n], out.ez2[n]));
+      const double peak = std::max(field_peak(out.er1[n], out.ez1[n]), field_peak(out.er2[n], out.ez2[n]));
       if (peak > best) best = peak, strongest = n;
     }
     EXPECT_EQ(out.maximum.node, strongest) << c.field;

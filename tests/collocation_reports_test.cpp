@@ -198,8 +198,8 @@ TEST(CollocationReports, ComplexListingWithTimeInstantOfTheMaximum) {
   RunState run = make_run(1);
   // The maximum at electrode node 1, with a field in phase in both
   // components: it peaks at the time angle 90 degrees.
-  run.node_er1[1] = {3.0f, 0.0f};
-  run.node_ez1[1] = {4.0f, 0.0f};
+  run.node_er1[1] = {3.0, 0.0};
+  run.node_ez1[1] = {4.0, 0.0};
   run.max_stress_node = 1;
   write_file(dir / "norvex.rsl", report_fixtures::results_text_of(run));
   const std::string report = report_stored(run);
@@ -212,7 +212,7 @@ TEST(CollocationReports, NoTimeInstantForDcInComplexFieldType) {
   WorkingDir in(dir.path());
   write_file(dir / "norvex.rsl", results_text(2));
   RunState run = make_run(2);
-  run.model.frequency = 1e-6f;
+  run.model.frequency = 1e-6;
   const std::string report = report_stored(run);
   EXPECT_NE(report.find("Resultant Stress = "), std::string::npos);
   EXPECT_EQ(report.find("time instant"), std::string::npos);
@@ -266,7 +266,7 @@ TEST(CollocationReports, UnusableStoredResultsEndTheRun) {
         Case{"not numbers", "4\n1.0 2.0\nabc\n", "not a number, before all nine values of node 0"},
         // "%f" converts these without complaint.
         Case{"not a finite number", "4\n1.0 nan\n", "norvex.rsl: a value of node 0 is not a finite"},
-        Case{"beyond single precision", "4\n1.0 2.0\n1e39 0\n", "norvex.rsl: a value of node 0 is not a finite"},
+        Case{"beyond double precision", "4\n1.0 2.0\n1e309 0\n", "norvex.rsl: a value of node 0 is not a finite"},
         Case{"maximum beyond the nodes", "6\n" + full.substr(2), "norvex.rsl: the node of the maximum stress, 6,"}}) {
     ScratchDir dir;
     WorkingDir in(dir.path());

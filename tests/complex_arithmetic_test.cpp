@@ -21,8 +21,8 @@ TEST(ComplexArithmetic, DivisionCases) {
   };
   for (const auto& c : cases) {
     const Complex q = complex_div(c.a, c.b);
-    EXPECT_FLOAT_EQ(q.re, c.expected.re);
-    EXPECT_FLOAT_EQ(q.im, c.expected.im);
+    EXPECT_DOUBLE_EQ(q.re, c.expected.re);
+    EXPECT_DOUBLE_EQ(q.im, c.expected.im);
   }
 }
 
@@ -32,32 +32,32 @@ TEST(ComplexArithmetic, DivisionByZeroGivesIeeeValues) {
 }
 
 TEST(ComplexArithmetic, AbsCases) {
-  EXPECT_EQ(complex_abs({3, 4}), 5.0f);
-  EXPECT_EQ(complex_abs({0, -2}), 2.0f);
-  // The sum of squares is not rounded to float before the root: the parts'
-  // squares overflow float but not double.
-  EXPECT_FLOAT_EQ(complex_abs({3e20f, 4e20f}), 5e20f);
+  EXPECT_EQ(complex_abs({3, 4}), 5.0);
+  EXPECT_EQ(complex_abs({0, -2}), 2.0);
+  // The sum of squares is not rounded to double before the root: the parts'
+  // squares overflow double but not double.
+  EXPECT_DOUBLE_EQ(complex_abs({3e20, 4e20}), 5e20);
 }
 
 TEST(ComplexArithmetic, MultiplicationRoundsEachPartOnce) {
-  // (1 + 2^-24)^2 - (2^-12)^2 needs double to come out as the float nearest.
-  const float x = 1.0f + std::ldexp(1.0f, -23);
-  const float y = std::ldexp(1.0f, -12);
+  // (1 + 2^-24)^2 - (2^-12)^2 needs double to come out as the double nearest.
+  const double x = 1.0 + std::ldexp(1.0, -23);
+  const double y = std::ldexp(1.0, -12);
   const Complex p = complex_mul({x, y}, {x, -y});
   const double exact = double(x) * x + double(y) * y;
-  EXPECT_EQ(p.re, static_cast<float>(exact));
-  EXPECT_EQ(p.im, 0.0f);
+  EXPECT_EQ(p.re, static_cast<double>(exact));
+  EXPECT_EQ(p.im, 0.0);
 }
 
 TEST(ComplexArithmetic, MixedRealOperationsKeepImaginaryBits) {
-  const Complex a{1.5f, 0.1f};
+  const Complex a{1.5, 0.1};
   EXPECT_EQ(complex_add_real(a, 2.25).im, a.im);
   EXPECT_EQ(complex_sub_real(a, 2.25).im, a.im);
-  EXPECT_EQ(complex_add_real(a, 2.25).re, 3.75f);
-  EXPECT_EQ(complex_scale(a, 2.0).re, 3.0f);
-  EXPECT_EQ(complex_div_real(a, 2.0).re, 0.75f);
+  EXPECT_EQ(complex_add_real(a, 2.25).re, 3.75);
+  EXPECT_EQ(complex_scale(a, 2.0).re, 3.0);
+  EXPECT_EQ(complex_div_real(a, 2.0).re, 0.75);
   // The real operand is used as a double: 1/3 added without rounding first.
-  EXPECT_EQ(complex_add_real({1e8f, 0}, 0.75).re, static_cast<float>(1e8 + 0.75));
+  EXPECT_EQ(complex_add_real({1e8, 0}, 0.75).re, static_cast<double>(1e8 + 0.75));
 }
 
 std::string printed(void (*write)(std::FILE*)) {
@@ -71,10 +71,10 @@ std::string printed(void (*write)(std::FILE*)) {
 }
 
 TEST(ComplexArithmetic, PrintStyles) {
-  EXPECT_EQ(printed([](std::FILE* f) { complex_print(f, {1.5f, -2}, 0); }), "1.500000\t-2.000000\t");
-  EXPECT_EQ(printed([](std::FILE* f) { complex_print(f, {1.5f, -2}, 1); }), "1.500000\t-2.000000\t\n");
-  EXPECT_EQ(printed([](std::FILE* f) { complex_print(f, {1.5f, -2}, 2); }), "1.500000e+00\t-2.000000e+00\t");
-  EXPECT_EQ(printed([](std::FILE* f) { complex_print(f, {1.5f, -2}, 3); }), "1.500000e+00\t-2.000000e+00\t\n");
+  EXPECT_EQ(printed([](std::FILE* f) { complex_print(f, {1.5, -2}, 0); }), "1.500000\t-2.000000\t");
+  EXPECT_EQ(printed([](std::FILE* f) { complex_print(f, {1.5, -2}, 1); }), "1.500000\t-2.000000\t\n");
+  EXPECT_EQ(printed([](std::FILE* f) { complex_print(f, {1.5, -2}, 2); }), "1.500000e+00\t-2.000000e+00\t");
+  EXPECT_EQ(printed([](std::FILE* f) { complex_print(f, {1.5, -2}, 3); }), "1.500000e+00\t-2.000000e+00\t\n");
   EXPECT_EQ(printed([](std::FILE* f) { complex_fprint(f, {1, 2}, 1); }), "1.000000\t2.000000\t\n");
   EXPECT_EQ(printed([](std::FILE* f) { complex_fprint(f, {1, 2}, 0); }), "1.000000\t2.000000\t");
   EXPECT_EQ(printed([](std::FILE* f) { complex_fprint(f, {1, 2}, 2); }), "1.000000\t2.000000\t");
@@ -87,12 +87,12 @@ TEST(ComplexArithmetic, ScanLeavesMissingFieldsUnchanged) {
   std::rewind(f);
   Complex a{9, 9};
   EXPECT_EQ(complex_fscan(f, a), 2);
-  EXPECT_EQ(a.re, 1.25f);
-  EXPECT_EQ(a.im, -3.0f);
+  EXPECT_EQ(a.re, 1.25);
+  EXPECT_EQ(a.im, -3.0);
   Complex b{9, 9};
   EXPECT_EQ(complex_fscan(f, b), 1);
-  EXPECT_EQ(b.re, 4.5f);
-  EXPECT_EQ(b.im, 9.0f);
+  EXPECT_EQ(b.re, 4.5);
+  EXPECT_EQ(b.im, 9.0);
   std::fclose(f);
 }
 

@@ -39,23 +39,23 @@ struct StraightCase {
   const char* name;
   const char* segment;
   std::vector<Point> nodes;
-  float angle;              // element direction stored on every node
-  std::vector<float> params;
+  double angle;              // element direction stored on every node
+  std::vector<double> params;
 };
 
 TEST(ContourDiscretization, straight_segments_take_equal_parameter_steps) {
-  const float half_pi = static_cast<float>(pi / 2.0);
-  const float south_east = static_cast<float>(7.0 * pi / 4.0);
+  const double half_pi = static_cast<double>(pi / 2.0);
+  const double south_east = static_cast<double>(7.0 * pi / 4.0);
   const StraightCase cases[] = {
-      {"along r", "1 4 1.0 0.0 10.0", {{0, 1}, {2.5, 1}, {5, 1}, {7.5, 1}, {10, 1}}, 0.0f, {0, 2.5f, 5, 7.5f, 10}},
-      {"along r towards smaller r", "1 4 1.0 10.0 0.0", {{10, 1}, {7.5, 1}, {5, 1}, {2.5, 1}, {0, 1}}, 0.0f,
-       {10, 7.5f, 5, 2.5f, 0}},
-      {"along z", "2 2 3.0 1.0 2.0", {{3, 1}, {3, 1.5}, {3, 2}}, half_pi, {1, 1.5f, 2}},
-      {"angled at 135 degrees", "3 2 2.0 135.0 1.0 3.0", {{2, 1}, {1, 2}, {0, 3}}, static_cast<float>(0.75 * pi),
+      {"along r", "1 4 1.0 0.0 10.0", {{0, 1}, {2.5, 1}, {5, 1}, {7.5, 1}, {10, 1}}, 0.0, {0, 2.5, 5, 7.5, 10}},
+      {"along r towards smaller r", "1 4 1.0 10.0 0.0", {{10, 1}, {7.5, 1}, {5, 1}, {2.5, 1}, {0, 1}}, 0.0,
+       {10, 7.5, 5, 2.5, 0}},
+      {"along z", "2 2 3.0 1.0 2.0", {{3, 1}, {3, 1.5}, {3, 2}}, half_pi, {1, 1.5, 2}},
+      {"angled at 135 degrees", "3 2 2.0 135.0 1.0 3.0", {{2, 1}, {1, 2}, {0, 3}}, static_cast<double>(0.75 * pi),
        {1, 2, 3}},
-      {"two points on a line along r", "5 2 0.0 1.0 2.0 1.0", {{0, 1}, {1, 1}, {2, 1}}, 0.0f, {0, 1, 2}},
+      {"two points on a line along r", "5 2 0.0 1.0 2.0 1.0", {{0, 1}, {1, 1}, {2, 1}}, 0.0, {0, 1, 2}},
       {"two points on a line along z", "5 3 1.0 0.0 1.0 3.0", {{1, 0}, {1, 1}, {1, 2}, {1, 3}}, half_pi, {0, 1, 2, 3}},
-      {"two points on a slanted line", "5 2 0.0 2.0 1.0 1.0", {{0, 2}, {0.5, 1.5}, {1, 1}}, south_east, {2, 1.5f, 1}},
+      {"two points on a slanted line", "5 2 0.0 2.0 1.0 1.0", {{0, 2}, {0.5, 1.5}, {1, 1}}, south_east, {2, 1.5, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,28 +64,28 @@ TEST(ContourDiscretization, straight_segments_take_equal_parameter_steps) {
     expect_nodes(m, c.nodes);
     for (int i = 0; i <= m.last_node; ++i) {
       EXPECT_EQ(m.element_type[i], 1);
-      EXPECT_FLOAT_EQ(m.element_angle_zc[i], c.angle) << "node " << i;
-      EXPECT_FLOAT_EQ(m.node_param[i], c.params[i]) << "node " << i;
+      EXPECT_DOUBLE_EQ(m.element_angle_zc[i], c.angle) << "node " << i;
+      EXPECT_DOUBLE_EQ(m.node_param[i], c.params[i]) << "node " << i;
     }
   }
 }
 
-// The angle 7 pi / 4 is stored in single precision: 314.999992 degrees.
+// The angle 7 pi / 4 echoes as 315 degrees.
 TEST(ContourDiscretization, two_point_segment_echoes_its_converted_parameters) {
   const auto r = read_problem_text(planar_conductor(1, "5 2 0.0 2.0 1.0 1.0"));
   EXPECT_TRUE(contains(r.echo, "## r1 for straight line segment  1 = 0.000000\n"
                                "## x1 for straight line segment  1 = 2.000000\n"
                                "** For segment  1 --  Starting param = 2.000000\tEnding param = 1.000000\n\n"))
       << r.echo;
-  EXPECT_TRUE(contains(r.echo, "Node = 1   r = 0.500000\tz = 1.500000\tAngle = 314.999992\tParam = 1.500000\n"))
+  EXPECT_TRUE(contains(r.echo, "Node = 1   r = 0.500000\tz = 1.500000\tAngle = 315.000000\tParam = 1.500000\n"))
       << r.echo;
 }
 
 struct ArcAfterArcCase {
   const char* name;
-  float first_start, first_end;     // degrees
-  float second_start, second_end;   // as written in the file
-  float used_start;                 // where the second arc really starts
+  double first_start, first_end;     // degrees
+  double second_start, second_end;   // as written in the file
+  double used_start;                 // where the second arc really starts
 };
 
 // A unit circle about (0, 2); the second arc names a wrong centre, which the
@@ -131,12 +131,12 @@ TEST(ContourDiscretization, arc_after_angled_line_moves_the_junction_node) {
   const auto r = read_problem_text(planar_conductor(2, "3 2 1.0 45.0 1.0 2.0 4 2 3.2 2.0 1.0 1.0 180.0 90.0"));
   const ProblemModel& m = r.model;
   ASSERT_EQ(m.last_node, 4);
-  EXPECT_FLOAT_EQ(m.node_r[2], 2.2f);
+  EXPECT_DOUBLE_EQ(m.node_r[2], 2.2);
   EXPECT_NEAR(m.node_z[2], 2.0, 1e-6);
   const double turned = std::atan2(0.5, 0.7);
   EXPECT_NEAR(m.element_angle_zc[1], turned, 1e-6);
-  EXPECT_FLOAT_EQ(m.element_angle_zc[0], static_cast<float>(pi / 4.0));
-  EXPECT_FLOAT_EQ(m.junction_param[0][0], 2.0f);
+  EXPECT_DOUBLE_EQ(m.element_angle_zc[0], static_cast<double>(pi / 4.0));
+  EXPECT_DOUBLE_EQ(m.junction_param[0][0], 2.0);
   char lines[300];
   std::snprintf(lines, sizeof lines,
                 "## Semi-minor radius for elliptical segment  2 = 1.000000\n"
@@ -155,7 +155,7 @@ TEST(ContourDiscretization, arc_after_line_along_r_takes_r_as_junction_parameter
   const auto r = read_problem_text(planar_conductor(2, "1 2 1.0 0.0 2.0 4 2 3.5 2.0 1.0 1.0 -90.0 0.0"));
   const ProblemModel& m = r.model;
   EXPECT_NEAR(m.node_r[2], 3.5, 1e-6);
-  EXPECT_FLOAT_EQ(m.junction_param[0][0], m.node_r[2]);
+  EXPECT_DOUBLE_EQ(m.junction_param[0][0], m.node_r[2]);
   EXPECT_TRUE(contains(r.echo, "Parameter of end node of last segment changed to ->  3.500000\n"));
   EXPECT_FALSE(contains(r.echo, "Angle of element"));
 }
@@ -166,7 +166,7 @@ TEST(ContourDiscretization, open_dielectric_boundary_ends_where_the_file_says) {
   const std::string segments = "1 1 1.0 0.0 1.0 2 1 5.0 1.0 3.0";
   const auto dielectric = read_problem_text("0 2 0 0.0 1 2 0 2 1.0 1.0 " + segments);
   expect_nodes(dielectric.model, {{0, 1}, {1, 1}, {5, 3}});
-  EXPECT_FLOAT_EQ(dielectric.model.node_param[2], 3.0f);
+  EXPECT_DOUBLE_EQ(dielectric.model.node_param[2], 3.0);
   EXPECT_TRUE(contains(dielectric.echo, "Node = 2   r = 5.000000\tz = 3.000000"));
 
   const auto conductor = read_problem_text("0 2 0 0.0 1 1 0 2 1.0 " + segments);
@@ -185,14 +185,14 @@ TEST(ContourDiscretization, open_boundary_junction_keeps_both_parameters) {
   EXPECT_EQ(m.last_junction[0], 0);
   EXPECT_EQ(m.junction_element[0][0], 2);
   EXPECT_EQ(m.junction_node[0][0], 3);
-  EXPECT_FLOAT_EQ(m.junction_param[0][0], 3.0f);
-  EXPECT_FLOAT_EQ(m.node_param[3], 1.0f);
+  EXPECT_DOUBLE_EQ(m.junction_param[0][0], 3.0);
+  EXPECT_DOUBLE_EQ(m.node_param[3], 1.0);
   EXPECT_EQ(m.boundary_node_range[0], 0);
   EXPECT_EQ(m.boundary_node_range[1], 6);
   EXPECT_EQ(m.boundary_node_range[2], 7);
   EXPECT_EQ(m.boundary_elements[0], 7);
   EXPECT_EQ(element_end(m, 2).node, 3);
-  EXPECT_FLOAT_EQ(element_end(m, 2).param, 3.0f);
+  EXPECT_DOUBLE_EQ(element_end(m, 2).param, 3.0);
 }
 
 TEST(ContourDiscretization, closed_boundary_ends_at_its_first_node) {
@@ -210,12 +210,12 @@ TEST(ContourDiscretization, closed_boundary_ends_at_its_first_node) {
   EXPECT_NEAR(m.junction_param[0][0], pi / 2.0, 1e-6);
   EXPECT_EQ(m.junction_element[0][1], 5);
   EXPECT_EQ(m.junction_node[0][1], 0);
-  EXPECT_FLOAT_EQ(m.junction_param[0][1], 1.0f);
+  EXPECT_DOUBLE_EQ(m.junction_param[0][1], 1.0);
   EXPECT_EQ(m.boundary_node_range[1], 5);
   EXPECT_EQ(m.boundary_node_range[2], 5);
   EXPECT_EQ(m.boundary_node_range[3], 6);
   EXPECT_EQ(element_end(m, 5).node, 0);
-  EXPECT_FLOAT_EQ(element_end(m, 5).param, 1.0f);
+  EXPECT_DOUBLE_EQ(element_end(m, 5).param, 1.0);
   EXPECT_NEAR(m.node_z[5], 2.0, 1e-6);
   EXPECT_FALSE(contains(r.echo, "Node = 6   r = 0.000000"));
 }
@@ -226,7 +226,7 @@ TEST(ContourDiscretization, full_ellipse_has_no_junction_and_wraps_to_node_0) {
   expect_nodes(m, {{2, 3}, {0, 4}, {-2, 3}, {0, 2}});
   EXPECT_EQ(m.last_junction[0], -1);
   EXPECT_EQ(element_end(m, 3).node, 0);
-  EXPECT_EQ(element_end(m, 3).param, 0.0f);
+  EXPECT_EQ(element_end(m, 3).param, 0.0);
   // The closing element from 270 degrees runs on to a full turn: a quarter
   // of the ellipse like the others.
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(element_length(i, m), element_length(0, m), 1e-6) << "element " << i;

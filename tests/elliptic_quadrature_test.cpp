@@ -29,25 +29,25 @@ TEST(EllipticIntegrals, NearOneKGrowsLikeLogarithmAndStaysContinuous) {
     EXPECT_NEAR(elliptic_e(tables, k), 1.0, 1e-2) << "m1 = " << m1;
   }
   const double k = 1.0 - 5e-8;
-  EXPECT_GT(elliptic_k(tables, k), 9.3f);
+  EXPECT_GT(elliptic_k(tables, k), 9.3);
   EXPECT_NEAR(elliptic_k(tables, k), elliptic_k(tables, 1.0 - 5.0001e-8), 1e-3);
 }
 
 TEST(EllipticIntegrals, LimitingValuesOnlyWhereFormulaHasNoValue) {
-  EXPECT_EQ(elliptic_k(tables, 1.0), 9.010915f);
-  EXPECT_EQ(elliptic_e(tables, 1.0), 1.0f);
-  EXPECT_EQ(elliptic_k(tables, 1.0 + 1e-9), 9.010915f);
+  EXPECT_EQ(elliptic_k(tables, 1.0), 9.010915);
+  EXPECT_EQ(elliptic_e(tables, 1.0), 1.0);
+  EXPECT_EQ(elliptic_k(tables, 1.0 + 1e-9), 9.010915);
 }
 
 TEST(GaussLegendre, TablesAreTheLiteralRule) {
-  EXPECT_EQ(tables.gauss_abscissas[0], 0.989401f);
-  EXPECT_EQ(tables.gauss_abscissas[8], -0.09501251f);
-  EXPECT_EQ(tables.gauss_abscissas[15], -0.989401f);
-  EXPECT_EQ(tables.gauss_weights[7], 0.1894506f);
-  EXPECT_EQ(tables.gauss_weights[8], 0.1894506f);
-  EXPECT_EQ(tables.gauss_weights[15], 0.02715229f);
+  EXPECT_EQ(tables.gauss_abscissas[0], 0.989401);
+  EXPECT_EQ(tables.gauss_abscissas[8], -0.09501251);
+  EXPECT_EQ(tables.gauss_abscissas[15], -0.989401);
+  EXPECT_EQ(tables.gauss_weights[7], 0.1894506);
+  EXPECT_EQ(tables.gauss_weights[8], 0.1894506);
+  EXPECT_EQ(tables.gauss_weights[15], 0.02715229);
   double sum = 0;
-  for (float w : tables.gauss_weights) sum += w;
+  for (double w : tables.gauss_weights) sum += w;
   EXPECT_NEAR(sum, 2.0, 1e-6);
 }
 

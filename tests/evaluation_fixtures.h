@@ -42,13 +42,13 @@ inline ProblemModel read_model(const std::string& problem) {
 }
 
 // Normal angles per node in [0, 2 pi), as the boundary geometry stage forms them.
-inline std::vector<float> normal_angles(const ProblemModel& model) {
-  std::vector<float> angles(model.node_r.size(), 0.0f);
+inline std::vector<double> normal_angles(const ProblemModel& model) {
+  std::vector<double> angles(model.node_r.size(), 0.0);
   const double pi = 4.0 * std::atan(1.0);
   for (int i = 0; i <= model.last_node; ++i) {
     double n = node_normal_angle(i, model);
     if (n < 0.0) n += 2.0 * pi;
-    angles[i] = static_cast<float>(n);
+    angles[i] = static_cast<double>(n);
   }
   return angles;
 }
@@ -80,11 +80,11 @@ inline ProblemModel stacked_lines(int n, int type) {
     m.boundary_node_range[3 * b + 2] = 2 * b + 1;
     for (int k = 0; k < 2; ++k) {
       const int i = 2 * b + k;
-      m.node_r[i] = float(k);
-      m.node_z[i] = 0.01f * float(b + 1);
-      m.node_param[i] = float(k);
+      m.node_r[i] = double(k);
+      m.node_z[i] = 0.01 * double(b + 1);
+      m.node_param[i] = double(k);
       m.element_type[i] = 1;
-      m.element_angle_zc[i] = 0.0f;
+      m.element_angle_zc[i] = 0.0;
     }
   }
   resize_after_reading(m);

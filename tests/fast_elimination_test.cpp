@@ -21,7 +21,7 @@
 
 namespace {
 
-std::uint32_t bits(float v) {
+std::uint32_t bits(double v) {
   std::uint32_t b = 0;
   std::memcpy(&b, &v, sizeof b);
   return b;
@@ -54,7 +54,7 @@ void expect_identical_solves(const SystemMatrix& m, int n, int threads, const st
 // entries, as the solver lays them out.
 SystemMatrix random_system(int n, unsigned seed) {
   std::mt19937 generator(seed);
-  std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
   std::uniform_int_distribution<int> exponent(-6, 6);
   SystemMatrix m = make_system_matrix(n + 5);
   for (int i = 0; i <= n; ++i)

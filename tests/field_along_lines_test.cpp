@@ -80,7 +80,7 @@ TEST_F(FieldAlongLines, answer_that_is_not_a_number_is_asked_again) {
 // written as its magnitude.
 struct InterfaceCase {
   Complex potential, er1, ez1, er2, ez2;
-  float magnitude, stress;
+  double magnitude, stress;
 };
 
 TEST(FieldAlongLinesSample, on_an_interface_the_stronger_side_and_the_potential_magnitude_count) {
@@ -95,7 +95,7 @@ TEST(FieldAlongLinesSample, on_an_interface_the_stronger_side_and_the_potential_
   for (auto* a : {&run.charge_density, &run.node_potential, &run.node_er1, &run.node_ez1, &run.node_er2,
                   &run.node_ez2})
     a->assign(n, Complex{});
-  for (const InterfaceCase c : {InterfaceCase{{-40, 0}, {3, 0}, {4, 0}, {6, 0}, {8, 0}, 40, 10},
+  for (const InterfaceCase& c : {InterfaceCase{{-40, 0}, {3, 0}, {4, 0}, {6, 0}, {8, 0}, 40, 10},
                                 InterfaceCase{{25, 0}, {5, 0}, {12, 0}, {3, 0}, {-4, 0}, 25, 13}}) {
     run.node_potential[2] = c.potential;
     run.node_er1[2] = c.er1;
@@ -103,11 +103,11 @@ TEST(FieldAlongLinesSample, on_an_interface_the_stronger_side_and_the_potential_
     run.node_er2[2] = c.er2;
     run.node_ez2[2] = c.ez2;
     LocateTable scratch = make_locate_table();
-    const SampledLine at_node{0.6f, 0.5f, 0.6f, 0.5f};
+    const SampledLine at_node{0.6, 0.5, 0.6, 0.5};
     for (int j : {1, 50}) {
       const LineSample s = sample_line(run, at_node, j, scratch);
-      EXPECT_FLOAT_EQ(s.potential_magnitude, c.magnitude);
-      EXPECT_FLOAT_EQ(s.stress, c.stress);
+      EXPECT_DOUBLE_EQ(s.potential_magnitude, c.magnitude);
+      EXPECT_DOUBLE_EQ(s.stress, c.stress);
     }
   }
 }

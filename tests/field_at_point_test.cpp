@@ -30,18 +30,18 @@ const std::string arc_through_zero =
 struct StoredResults {
   std::vector<Complex> potential, er1, ez1, er2, ez2;
   explicit StoredResults(const ProblemModel& m) {
-    potential = densities(m, [](int i) { return Complex{100.0f + float(i), -float(i)}; });
-    er1 = densities(m, [](int i) { return Complex{10.0f + float(i), 1.0f}; });
-    ez1 = densities(m, [](int i) { return Complex{20.0f + 2.0f * float(i), 2.0f}; });
-    er2 = densities(m, [](int i) { return Complex{30.0f - float(i), 3.0f}; });
-    ez2 = densities(m, [](int i) { return Complex{40.0f + 3.0f * float(i), 4.0f}; });
+    potential = densities(m, [](int i) { return Complex{100.0 + double(i), -double(i)}; });
+    er1 = densities(m, [](int i) { return Complex{10.0 + double(i), 1.0}; });
+    ez1 = densities(m, [](int i) { return Complex{20.0 + 2.0 * double(i), 2.0}; });
+    er2 = densities(m, [](int i) { return Complex{30.0 - double(i), 3.0}; });
+    ez2 = densities(m, [](int i) { return Complex{40.0 + 3.0 * double(i), 4.0}; });
   }
   NodeResultsView view() const { return {potential, er1, ez1, er2, ez2}; }
 };
 
 Complex blend(const std::vector<Complex>& v, int q, int r, double t) {
-  return Complex{static_cast<float>(v[q].re * (1.0 - t) + v[r].re * t),
-                 static_cast<float>(v[q].im * (1.0 - t) + v[r].im * t)};
+  return Complex{static_cast<double>(v[q].re * (1.0 - t) + v[r].re * t),
+                 static_cast<double>(v[q].im * (1.0 - t) + v[r].im * t)};
 }
 
 void expect_complex_near(Complex got, Complex want, double tol, const std::string& what) {
@@ -59,20 +59,20 @@ TEST(FieldAtPoint, point_on_interface_returns_stored_node_results_or_their_blend
   const double arc_angle = -80.0 * pi / 180.0;
   struct Case {
     const char* where;
-    float r, z;
+    double r, z;
     int q, rn;  // the element's nodes
     double t;   // expected fraction from q to rn
   };
   const Case cases[] = {
-      {"at a node", 0.6f, 0.5f, 2, 3, 0.0},
-      {"at the end node of an element (a corner)", 1.0f, 0.5f, 4, 4, 0.0},
-      {"at the last node", 2.0f, 2.0f, 12, 12, 0.0},
-      {"halfway along an element parallel to r", 0.5f, 0.5f, 1, 2, 0.5},
-      {"a quarter along a vertical element", 1.0f, 0.5625f, 4, 5, 0.25},
-      {"along an angled element", 1.1f, 1.1f, 6, 7, 0.4},
-      {"within the tolerance of an element", 0.5f, 0.5f + 1e-6f, 1, 2, 0.5},
-      {"on an arc element", static_cast<float>(1.5 + 0.5 * std::cos(arc_angle)),
-       static_cast<float>(2.0 + 0.5 * std::sin(arc_angle)), 8, 9, 10.0 / 22.5},
+      {"at a node", 0.6, 0.5, 2, 3, 0.0},
+      {"at the end node of an element (a corner)", 1.0, 0.5, 4, 4, 0.0},
+      {"at the last node", 2.0, 2.0, 12, 12, 0.0},
+      {"halfway along an element parallel to r", 0.5, 0.5, 1, 2, 0.5},
+      {"a quarter along a vertical element", 1.0, 0.5625, 4, 5, 0.25},
+      {"along an angled element", 1.1, 1.1, 6, 7, 0.4},
+      {"within the tolerance of an element", 0.5, 0.5 + 1e-6, 1, 2, 0.5},
+      {"on an arc element", static_cast<double>(1.5 + 0.5 * std::cos(arc_angle)),
+       static_cast<double>(2.0 + 0.5 * std::sin(arc_angle)), 8, 9, 10.0 / 22.5},
   };
   LocateTable scratch = make_locate_table();
   for (const Case& c : cases) {
@@ -84,8 +84,8 @@ TEST(FieldAtPoint, point_on_interface_returns_stored_node_results_or_their_blend
     expect_complex_near(f.ez1, blend(stored.ez1, c.q, c.rn, c.t), tol, c.where);
     expect_complex_near(f.er2, blend(stored.er2, c.q, c.rn, c.t), tol, c.where);
     expect_complex_near(f.ez2, blend(stored.ez2, c.q, c.rn, c.t), tol, c.where);
-    EXPECT_FLOAT_EQ(f.peak1, field_peak(f.er1, f.ez1)) << c.where;
-    EXPECT_FLOAT_EQ(f.peak2, field_peak(f.er2, f.ez2)) << c.where;
+    EXPECT_DOUBLE_EQ(f.peak1, field_peak(f.er1, f.ez1)) << c.where;
+    EXPECT_DOUBLE_EQ(f.peak2, field_peak(f.er2, f.ez2)) << c.where;
     EXPECT_EQ(f.r, c.r) << c.where;
   }
 }
@@ -106,33 +106,33 @@ TEST(FieldAtPoint, point_on_conductor_returns_side_one_only) {
   const Case cases[] = {{"at node 1", 22.5, 1.0}, {"above angle 0", 10.0, 32.5 / 45.0}, {"below angle 0", -10.0, 12.5 / 45.0}};
   for (const Case& c : cases) {
     const double a = c.angle_deg * pi / 180.0;
-    const float r = static_cast<float>(0.5 * std::cos(a)), z = static_cast<float>(1.0 + 0.5 * std::sin(a));
+    const double r = static_cast<double>(0.5 * std::cos(a)), z = static_cast<double>(1.0 + 0.5 * std::sin(a));
     const PointField f = field_at_point(model, r, z, no_charge, stored.view(), tables, scratch);
     EXPECT_EQ(f.on_interface, 0) << c.where;
     expect_complex_near(f.potential, blend(stored.potential, 0, 1, c.t), 1e-3, c.where);
     expect_complex_near(f.ez1, blend(stored.ez1, 0, 1, c.t), 1e-3, c.where);
     expect_complex_near(f.er2, Complex{}, 0.0, c.where);
     expect_complex_near(f.ez2, Complex{}, 0.0, c.where);
-    EXPECT_EQ(f.peak2, 0.0f) << c.where;
+    EXPECT_EQ(f.peak2, 0.0) << c.where;
   }
 }
 
 TEST(FieldAtPoint, point_off_the_boundary_is_summed_over_the_charges) {
   const ProblemModel model = read_model(mixed_interface);
   const StoredResults stored(model);
-  const auto q = densities(model, [](int i) { return Complex{1.0f + 0.1f * float(i), 0.0f}; });
+  const auto q = densities(model, [](int i) { return Complex{1.0 + 0.1 * double(i), 0.0}; });
   const ConstantTables tables = make_constant_tables();
   LocateTable scratch = make_locate_table();
   // Just beyond the tolerance of the element, and well away from everything.
-  for (const float dz : {1e-3f, 0.3f}) {
-    const PointField f = field_at_point(model, 0.5f, 0.5f + dz, q, stored.view(), tables, scratch);
-    const NearElements near = find_near_elements(model, 0.5f, 0.5f + dz, scratch);
-    const PointField sum = free_point_field(model, 0.5f, 0.5f + dz, q, tables, near, scratch);
+  for (const double dz : {1e-3, 0.3}) {
+    const PointField f = field_at_point(model, 0.5, 0.5 + dz, q, stored.view(), tables, scratch);
+    const NearElements near = find_near_elements(model, 0.5, 0.5 + dz, scratch);
+    const PointField sum = free_point_field(model, 0.5, 0.5 + dz, q, tables, near, scratch);
     EXPECT_EQ(f.on_interface, 0);
     EXPECT_EQ(f.potential.re, sum.potential.re);
     EXPECT_EQ(f.ez1.re, sum.ez1.re);
-    EXPECT_EQ(f.er2.re, 0.0f);
-    EXPECT_GT(std::fabs(f.potential.re - stored.potential[1].re), 1.0f);
+    EXPECT_EQ(f.er2.re, 0.0);
+    EXPECT_GT(std::fabs(f.potential.re - stored.potential[1].re), 1.0);
   }
 }
 
@@ -161,26 +161,26 @@ PlanarField charged_strip(double sigma, double a, double b, double h, double xp,
 TEST(FieldAtPoint, free_point_field_of_a_charged_strip_matches_its_line_charge_integral) {
   // A strip at y = 0.5 from x = 0 to 1 in four elements, density 2 everywhere.
   const ProblemModel model = read_model("0 0 0 0.0\n1\n1\n0 1 100.0\n1 4 0.5 0.0 1.0\n");
-  const auto q = densities(model, [](int) { return Complex{2.0f, 0.0f}; });
+  const auto q = densities(model, [](int) { return Complex{2.0, 0.0}; });
   const StoredResults stored(model);
   const ConstantTables tables = make_constant_tables();
   LocateTable scratch = make_locate_table();
   struct Case {
     const char* where;
-    float x, y;
+    double x, y;
     // Honest tolerances: the error of the element quadrature there. The
     // field integrates finely over a close element, the potential always on
     // one interval, so close to an element the potential is good to about 1%.
     double potential_rel, field_rel;
   };
   const Case cases[] = {
-      {"far above", 0.5f, 1.7f, 1e-5, 1e-5},
-      {"beyond the end", 1.4f, 0.3f, 1e-5, 1e-5},
-      {"below, beside an element", 0.3f, 0.2f, 1e-4, 1e-4},
+      {"far above", 0.5, 1.7, 1e-5, 1e-5},
+      {"beyond the end", 1.4, 0.3, 1e-5, 1e-5},
+      {"below, beside an element", 0.3, 0.2, 1e-4, 1e-4},
       // 1e-3 above an element: 40 tolerances, integrated on 30 sub-intervals.
-      {"close above an element", 0.375f, 0.501f, 1.5e-2, 2e-3},
+      {"close above an element", 0.375, 0.501, 1.5e-2, 2e-3},
       // 2e-4 below: 5 tolerances, integrated on 150 sub-intervals.
-      {"very close below an element", 0.625f, 0.4998f, 1.5e-2, 2e-3},
+      {"very close below an element", 0.625, 0.4998, 1.5e-2, 2e-3},
   };
   for (const Case& c : cases) {
     const PointField f = field_at_point(model, c.x, c.y, q, stored.view(), tables, scratch);
@@ -189,7 +189,7 @@ TEST(FieldAtPoint, free_point_field_of_a_charged_strip_matches_its_line_charge_i
     EXPECT_NEAR(f.potential.re, want.potential, c.potential_rel * std::fabs(want.potential)) << c.where;
     EXPECT_NEAR(f.er1.re, want.ex, c.field_rel * scale) << c.where;
     EXPECT_NEAR(f.ez1.re, want.ey, c.field_rel * scale) << c.where;
-    EXPECT_EQ(f.potential.im, 0.0f);
+    EXPECT_EQ(f.potential.im, 0.0);
     EXPECT_NEAR(f.peak1, std::hypot(f.er1.re, f.ez1.re), 1e-6 * scale) << c.where;
   }
 }
@@ -197,7 +197,7 @@ TEST(FieldAtPoint, free_point_field_of_a_charged_strip_matches_its_line_charge_i
 TEST(FieldAtPoint, free_point_on_the_axis_of_a_charged_disc_matches_the_closed_form) {
   // Axisymmetric: a disc of radius 1 at z = 0.5 in eight elements, density 1.
   const ProblemModel model = read_model("0 1 0 0.0\n1\n1\n0 1 100.0\n1 8 0.5 0.0 1.0\n");
-  const auto q = densities(model, [](int) { return Complex{1.0f, 0.0f}; });
+  const auto q = densities(model, [](int) { return Complex{1.0, 0.0}; });
   const StoredResults stored(model);
   const ConstantTables tables = make_constant_tables();
   LocateTable scratch = make_locate_table();
@@ -210,15 +210,15 @@ TEST(FieldAtPoint, free_point_on_the_axis_of_a_charged_disc_matches_the_closed_f
                              s / std::sqrt(radius * radius + s * s) - 1.0);
     return std::pair{phi, ez};
   };
-  for (const float z : {0.1f, 0.3f, 0.8f, 1.5f}) {
+  for (const double z : {0.1, 0.3, 0.8, 1.5}) {
     const auto [phi, ez] = disc(z);
     // A point left of the axis is evaluated on it.
-    for (const float r : {0.0f, -0.2f}) {
+    for (const double r : {0.0, -0.2}) {
       const PointField f = field_at_point(model, r, z, q, stored.view(), tables, scratch);
       EXPECT_NEAR(f.potential.re, phi, 1e-4 * std::fabs(phi)) << "z = " << z << " r = " << r;
       EXPECT_NEAR(f.ez1.re, ez, 1e-4 * 0.5) << "z = " << z << " r = " << r;
-      EXPECT_EQ(f.er1.re, 0.0f) << "no radial field on the axis";
-      EXPECT_EQ(f.r, 0.0f) << "the evaluated point lies on the axis";
+      EXPECT_EQ(f.er1.re, 0.0) << "no radial field on the axis";
+      EXPECT_EQ(f.r, 0.0) << "the evaluated point lies on the axis";
       EXPECT_EQ(f.z, z);
     }
   }
@@ -232,15 +232,15 @@ TEST(FieldAtPoint, external_field_is_superimposed_on_free_points_only) {
     return read_model(text);
   };
   const ProblemModel plain = with_field("0.0");
-  const auto q = densities(plain, [](int i) { return Complex{1.0f + float(i), 0.5f}; });
+  const auto q = densities(plain, [](int i) { return Complex{1.0 + double(i), 0.5}; });
   const StoredResults stored(plain);
   const ConstantTables tables = make_constant_tables();
   LocateTable scratch = make_locate_table();
   struct Point {
-    float r, z;
+    double r, z;
     bool free;
   };
-  const Point points[] = {{0.3f, 0.9f, true}, {0.5f, 0.5f, false}, {0.375f, 0.5f, false}};
+  const Point points[] = {{0.3, 0.9, true}, {0.5, 0.5, false}, {0.375, 0.5, false}};
   struct Case {
     const char* e0_text;
     double e0_added;  // what must be superimposed
@@ -266,19 +266,19 @@ TEST(FindNearElements, lists_the_elements_under_the_point_and_scales_the_toleran
   LocateTable table = make_locate_table();
   struct Case {
     const char* where;
-    float r, z;
+    double r, z;
     std::vector<int> starts;  // listed start nodes in order
-    float largest;            // largest coordinate of their end nodes
+    double largest;            // largest coordinate of their end nodes
   };
-  const float arc_second_node_r = model.node_r[9];  // 1.5 + 0.5 cos(67.5 degrees)
+  const double arc_second_node_r = model.node_r[9];  // 1.5 + 0.5 cos(67.5 degrees)
   const Case cases[] = {
       // Above the horizontal elements, and beside the vertical ones (their z range).
-      {"over element 1, level with element 4", 0.5f, 0.6f, {1, 4}, 1.0f},
+      {"over element 1, level with element 4", 0.5, 0.6, {1, 4}, 1.0},
       // Above the end node of element 0 and the start of element 1: both touch it.
-      {"over a node", 0.4f, 3.0f, {0, 1}, 0.6f},
-      {"below the arc's start", 1.5f, 1.2f, {7, 8}, arc_second_node_r},
-      {"inside the arc", 1.9f, 1.9f, {11}, 2.0f},
-      {"beside nothing", -1.0f, 5.0f, {}, 0.0f},
+      {"over a node", 0.4, 3.0, {0, 1}, 0.6},
+      {"below the arc's start", 1.5, 1.2, {7, 8}, arc_second_node_r},
+      {"inside the arc", 1.9, 1.9, {11}, 2.0},
+      {"beside nothing", -1.0, 5.0, {}, 0.0},
   };
   for (const Case& c : cases) {
     const NearElements near = find_near_elements(model, c.r, c.z, table);
@@ -288,7 +288,7 @@ TEST(FindNearElements, lists_the_elements_under_the_point_and_scales_the_toleran
       EXPECT_EQ(table.end_node[k], c.starts[k] + 1) << c.where;
     }
     if (!c.starts.empty()) {
-      EXPECT_FLOAT_EQ(near.locate_tol, 5e-5f * c.largest) << c.where;
+      EXPECT_DOUBLE_EQ(near.locate_tol, 5e-5 * c.largest) << c.where;
     }
   }
 }
@@ -298,13 +298,13 @@ TEST(FindNearElements, table_grows_beyond_eighty_elements) {
   // on the 96th is still found on it.
   const ProblemModel model = evaluation_fixtures::stacked_lines(100, 2);
   LocateTable table = make_locate_table();
-  const NearElements near = find_near_elements(model, 0.5f, 2.0f, table);
+  const NearElements near = find_near_elements(model, 0.5, 2.0, table);
   EXPECT_EQ(near.last_listed, 99);
   EXPECT_EQ(table.start_node[99], 198);
 
   const StoredResults stored(model);
   const std::vector<Complex> no_charge(model.node_r.size());
-  const PointField f = field_at_point(model, 0.25f, 0.96f, no_charge, stored.view(), make_constant_tables(), table);
+  const PointField f = field_at_point(model, 0.25, 0.96, no_charge, stored.view(), make_constant_tables(), table);
   EXPECT_EQ(f.on_interface, 1);
   expect_complex_near(f.potential, blend(stored.potential, 190, 191, 0.25), 1e-3, "on line 96");
 }

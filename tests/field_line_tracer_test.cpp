@@ -20,14 +20,14 @@ using test_support::ScratchDir;
 using test_support::WorkingDir;
 
 struct Row {
-  float r = 0, z = 0, e = 0;
+  double r = 0, z = 0, e = 0;
 };
 
 std::vector<Row> read_rows(const std::filesystem::path& file) {
   std::vector<Row> rows;
   for (const std::string& line : read_lines(file)) {
     Row row;
-    EXPECT_EQ(std::sscanf(line.c_str(), "%f %f %f", &row.r, &row.z, &row.e), 3) << line;
+    EXPECT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf", &row.r, &row.z, &row.e), 3) << line;
     rows.push_back(row);
   }
   return rows;
@@ -36,11 +36,11 @@ std::vector<Row> read_rows(const std::filesystem::path& file) {
 TEST(FieldLineTracer, line_charge_field_line_runs_from_the_electrode_to_the_ground_plane_on_its_circle) {
   line_charge::Field field;
   field.conductor_inside = true;
-  const FieldProbe probe = [&](float r, float z) { return field.at(r, z); };
-  const PlanePoint start{3.8f, 1.8f};
-  const float step = 0.01f;
+  const FieldProbe probe = [&](double r, double z) { return field.at(r, z); };
+  const PlanePoint start{3.8, 1.8};
+  const double step = 0.01;
   // The ground plane is no boundary of the problem: no end potential towards it.
-  const FieldLineEnds ends{false, 0.0f, true, 100.0f};
+  const FieldLineEnds ends{false, 0.0, true, 100.0};
   const FieldLine line = trace_field_line(probe, start, step, ends);
   ASSERT_GE(line.n0, 2);
   ASSERT_GE(line.n1, 2);
@@ -50,7 +50,7 @@ TEST(FieldLineTracer, line_charge_field_line_runs_from_the_electrode_to_the_grou
   EXPECT_EQ(p[0].z, start.y);
 
   const FieldLinePoint ground_end = p[line.n0 - 1];
-  EXPECT_GE(ground_end.z, 0.0f);
+  EXPECT_GE(ground_end.z, 0.0);
   EXPECT_LT(ground_end.z, step);
   const line_charge::Circle electrode = field.electrode();
   const FieldLinePoint live_end = p[line.n0 + line.n1 - 1];
@@ -95,22 +95,22 @@ TEST(FieldLineTracer, line_charge_field_line_runs_from_the_electrode_to_the_grou
 TEST(FieldLineTracer, each_half_ends_at_its_own_end_potential_or_point_limit) {
   // A uniform field along +x that vanishes (a conductor) beyond x_wall.
   struct Uniform {
-    float x_wall;
-    PointField operator()(float r, float z) const {
+    double x_wall;
+    PointField operator()(double r, double z) const {
       PointField f;
       f.r = r;
       f.z = z;
-      f.potential = Complex{float(50.0 - r), 0.0f};
+      f.potential = Complex{double(50.0 - r), 0.0};
       if (r < x_wall) {
-        f.er1 = Complex{1.0f, 0.0f};
-        f.peak1 = 1.0f;
+        f.er1 = Complex{1.0, 0.0};
+        f.peak1 = 1.0;
       }
       return f;
     }
   };
   struct Case {
     const char* what;
-    float x_wall;
+    double x_wall;
     FieldLineEnds ends;
     int n0, n1;
   };
@@ -118,13 +118,13 @@ TEST(FieldLineTracer, each_half_ends_at_its_own_end_potential_or_point_limit) {
   // enters the conductor, so half 0 holds 1999 points and half 1 may run
   // its full 2000 against the field.
   const Case cases[] = {
-      {"half 0 reaches its limit: half 1 is not traced", 1e9f, FieldLineEnds{}, 2000, 0},
-      {"half 0 ends in a conductor one point short of its limit", 20.475f, FieldLineEnds{}, 1999, 2000},
-      {"half 1 ends where the potential reaches the live electrode's 49.99 V, at x = 0.01", 20.475f,
-       FieldLineEnds{false, 0.0f, true, 49.99f}, 1999, 49},
+      {"half 0 reaches its limit: half 1 is not traced", 1e9, FieldLineEnds{}, 2000, 0},
+      {"half 0 ends in a conductor one point short of its limit", 20.475, FieldLineEnds{}, 1999, 2000},
+      {"half 1 ends where the potential reaches the live electrode's 49.99 V, at x = 0.01", 20.475,
+       FieldLineEnds{false, 0.0, true, 49.99}, 1999, 49},
   };
   for (const Case& c : cases) {
-    const FieldLine line = trace_field_line(Uniform{c.x_wall}, PlanePoint{0.5f, 1.0f}, 0.01f, c.ends);
+    const FieldLine line = trace_field_line(Uniform{c.x_wall}, PlanePoint{0.5, 1.0}, 0.01, c.ends);
     EXPECT_EQ(line.n0, c.n0) << c.what;
     EXPECT_EQ(line.n1, c.n1) << c.what;
     EXPECT_EQ(line.points.size(), std::size_t(line.n0 + line.n1)) << c.what;
@@ -134,11 +134,11 @@ TEST(FieldLineTracer, each_half_ends_at_its_own_end_potential_or_point_limit) {
 TEST(FieldLineTracer, start_at_the_ground_potential_writes_only_the_start_towards_ground) {
   line_charge::Field field;
   field.conductor_inside = true;
-  const FieldProbe probe = [&](float r, float z) { return field.at(r, z); };
+  const FieldProbe probe = [&](double r, double z) { return field.at(r, z); };
   // 0.1 mm above the plane the potential is about 0.005 V.
-  const PlanePoint start{4.0f, 0.0001f};
+  const PlanePoint start{4.0, 0.0001};
   ASSERT_LT(field.potential(start.x, start.y), 0.005);
-  const FieldLine line = trace_field_line(probe, start, 0.01f, FieldLineEnds{true, 0.0f, true, 100.0f});
+  const FieldLine line = trace_field_line(probe, start, 0.01, FieldLineEnds{true, 0.0, true, 100.0});
   EXPECT_EQ(line.n0, 1);
   ASSERT_GT(line.n1, 10);
   const line_charge::Circle electrode = field.electrode();
@@ -150,8 +150,8 @@ TEST(FieldLineTracer, written_line_is_cut_before_a_sharp_bend_of_either_half) {
   FieldLine line;
   // Half 0 runs down from the start and then turns up and right by 135 degrees;
   // half 1 runs up and then turns down and left by 135 degrees.
-  line.points = {{0.0f, 1.0f, 1.0f}, {0.0f, 0.9f, 2.0f}, {0.0f, 0.8f, 3.0f}, {0.1f, 0.9f, 4.0f},
-                 {0.0f, 1.1f, 5.0f}, {0.0f, 1.2f, 6.0f}, {-0.1f, 1.1f, 7.0f}, {-0.2f, 1.0f, 8.0f}};
+  line.points = {{0.0, 1.0, 1.0}, {0.0, 0.9, 2.0}, {0.0, 0.8, 3.0}, {0.1, 0.9, 4.0},
+                 {0.0, 1.1, 5.0}, {0.0, 1.2, 6.0}, {-0.1, 1.1, 7.0}, {-0.2, 1.0, 8.0}};
   line.n0 = 4;
   line.n1 = 4;
   ScratchDir dir;

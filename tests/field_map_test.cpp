@@ -41,7 +41,7 @@ class FieldMap : public solved_sphere::SolvedSphere {
 // Between the sphere (lowest point z = 1) and the plane, and beside the axis,
 // the map follows the exact field of the images. The 60-element sphere keeps
 // the evaluation within about 1e-4 of the series; the tolerances leave room
-// for float rounding, not for a wrong sum or a misplaced grid point.
+// for double rounding, not for a wrong sum or a misplaced grid point.
 TEST_F(FieldMap, sphere_above_plane_potential_and_field_follow_the_image_series) {
   const auto run = map({"--window", "0", "0.5", "0", "1", "--grid", "2", "11", "--threads", "3"});
   ASSERT_EQ(run.status, 0) << run.err;

@@ -17,7 +17,7 @@ namespace {
 
 using namespace kernel_fixtures;
 
-std::uint32_t bits(float v) {
+std::uint32_t bits(double v) {
   std::uint32_t b = 0;
   std::memcpy(&b, &v, sizeof b);
   return b;
@@ -29,29 +29,29 @@ struct Shape {
 };
 
 std::vector<Shape> shapes(int geometry) {
-  const float deg = static_cast<float>(pi / 180.0);
+  const double deg = static_cast<double>(pi / 180.0);
   return {
-      {"along r", straight_element(geometry, 0.2f, 0.5f, 0.9f, 0.5f)},
-      {"along z", straight_element(geometry, 0.4f, 0.1f, 0.4f, 1.3f)},
-      {"angled", straight_element(geometry, 0.1f, 0.2f, 0.8f, 1.1f)},
-      {"angled backwards", straight_element(geometry, 0.8f, 1.1f, 0.1f, 0.2f)},
-      {"quarter circle", arc_element(geometry, 0.0f, 2.0f, 1.0f, 1.0f, -90.0f * deg, 0.0f)},
-      {"ellipse across angle zero", arc_element(geometry, 0.5f, 1.0f, 0.3f, 0.2f, 350.0f * deg, 10.0f * deg)},
-      {"arc reaching the axis", arc_element(geometry, 0.0f, 1.0f, 0.5f, 0.5f, 90.0f * deg, 180.0f * deg)},
+      {"along r", straight_element(geometry, 0.2, 0.5, 0.9, 0.5)},
+      {"along z", straight_element(geometry, 0.4, 0.1, 0.4, 1.3)},
+      {"angled", straight_element(geometry, 0.1, 0.2, 0.8, 1.1)},
+      {"angled backwards", straight_element(geometry, 0.8, 1.1, 0.1, 0.2)},
+      {"quarter circle", arc_element(geometry, 0.0, 2.0, 1.0, 1.0, -90.0 * deg, 0.0)},
+      {"ellipse across angle zero", arc_element(geometry, 0.5, 1.0, 0.3, 0.2, 350.0 * deg, 10.0 * deg)},
+      {"arc reaching the axis", arc_element(geometry, 0.0, 1.0, 0.5, 0.5, 90.0 * deg, 180.0 * deg)},
   };
 }
 
 TEST(FusedKernels, give_the_coefficients_of_the_separate_kernels_bit_for_bit) {
-  const std::vector<std::pair<float, float>> points = {
-      {0.3f, 0.7f},  {0.0f, 0.5f},    {-0.2f, 0.8f}, {1e-7f, 1.0f}, {0.55f, 0.5f}, {0.2f, 0.5f},
-      {0.4f, 0.75f}, {0.45f, 1.0f},   {2.0f, 3.0f},  {0.5f, 0.0f},  {0.7f, 1.21f}, {0.35f, 0.6500001f},
-      {0.8f, 1.0f},  {0.0f, 2.0f},    {0.71f, 1.29f}, {0.5f, 1.5f},
+  const std::vector<std::pair<double, double>> points = {
+      {0.3, 0.7},  {0.0, 0.5},    {-0.2, 0.8}, {1e-7, 1.0}, {0.55, 0.5}, {0.2, 0.5},
+      {0.4, 0.75}, {0.45, 1.0},   {2.0, 3.0},  {0.5, 0.0},  {0.7, 1.21}, {0.35, 0.6500001},
+      {0.8, 1.0},  {0.0, 2.0},    {0.71, 1.29}, {0.5, 1.5},
   };
   int compared = 0;
   for (const int geometry : {1, 0}) {
     for (Shape& shape : shapes(geometry)) {
       // The element's own nodes are field points too.
-      std::vector<std::pair<float, float>> all = points;
+      std::vector<std::pair<double, double>> all = points;
       all.push_back({shape.model.node_r[0], shape.model.node_z[0]});
       all.push_back({shape.model.node_r[1], shape.model.node_z[1]});
       for (const auto& [r, z] : all) {

@@ -17,7 +17,7 @@ using problem_test::read_problem_text;
 const double pi = 4.0 * std::atan(1.0);
 
 struct DirectionCase {
-  float x, y;  // the vector from the origin
+  double x, y;  // the vector from the origin
   double angle;
 };
 
@@ -25,22 +25,22 @@ TEST(GeometricMeasures, direction_angle_covers_the_full_turn_and_snaps_to_axes) 
   const DirectionCase cases[] = {
       {1, 0, 0},           {-1, 0, pi},          {0, 1, pi / 2},       {0, -1, 1.5 * pi},
       {1, -1, 1.75 * pi},  {1, 1, pi / 4},       {-1, 1, 0.75 * pi},   {-1, -1, 1.25 * pi},
-      {5e-7f, 5e-7f, pi / 2}, {1, 5e-7f, 0},     {-1, -5e-7f, pi},     {0, 0, pi / 2},
+      {5e-7, 5e-7, pi / 2}, {1, 5e-7, 0},     {-1, -5e-7, pi},     {0, 0, pi / 2},
   };
   for (const auto& c : cases) {
-    EXPECT_NEAR(direction_angle(c.x, c.y, 0.0f, 0.0f), c.angle, 1e-6) << c.x << ", " << c.y;
+    EXPECT_NEAR(direction_angle(c.x, c.y, 0.0, 0.0), c.angle, 1e-6) << c.x << ", " << c.y;
     // Only the difference of the points counts.
-    EXPECT_NEAR(direction_angle(c.x + 3.0f, c.y - 2.0f, 3.0f, -2.0f), c.angle, 1e-6) << c.x << ", " << c.y;
+    EXPECT_NEAR(direction_angle(c.x + 3.0, c.y - 2.0, 3.0, -2.0), c.angle, 1e-6) << c.x << ", " << c.y;
   }
 }
 
 TEST(GeometricMeasures, point_line_distance_and_subtended_angle) {
   // Arguments: x1, x2, xp, then y1, y2, yp.
   auto above = point_line_distance(0, 2, 1, 0, 0, 1);
-  EXPECT_FLOAT_EQ(above.distance, 1.0f);
+  EXPECT_DOUBLE_EQ(above.distance, 1.0);
   EXPECT_NEAR(above.angle, pi / 2, 1e-6);
   auto between = point_line_distance(0, 2, 1, 0, 0, 0);
-  EXPECT_FLOAT_EQ(between.distance, 0.0f);
+  EXPECT_DOUBLE_EQ(between.distance, 0.0);
   EXPECT_NEAR(between.angle, pi, 1e-6);
   // Beyond the end of a slanted segment: distance from the infinite line.
   auto slanted = point_line_distance(0, 1, 3, 0, 1, 1);

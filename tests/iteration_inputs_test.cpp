@@ -33,7 +33,7 @@ void write_files(const std::map<std::string, std::string>& files) {
 TEST(IterationInputs, outside_driver_mode_lists_problem_resistivities_per_node_and_element) {
   ScratchDir dir;
   WorkingDir in(dir.path());
-  RunState run = stage_setup::prepare_run(problem, -1.0f);
+  RunState run = stage_setup::prepare_run(problem, -1.0);
   const std::string echo = read_file("norvex.out");
   read_iteration_inputs(run);
   const std::string report = stage_setup::report_after_echo(run, echo);
@@ -49,8 +49,8 @@ TEST(IterationInputs, outside_driver_mode_lists_problem_resistivities_per_node_a
               "Element =     5\tSur-Rho = 1.000000e+14\t ";
   EXPECT_EQ(report, expected);
   for (int n = 3; n <= 6; ++n) {
-    EXPECT_EQ(run.model.vol_rho1[n], 1e10f) << n;
-    EXPECT_EQ(run.model.vol_rho2[n], 1e12f) << n;
+    EXPECT_EQ(run.model.vol_rho1[n], 1e10) << n;
+    EXPECT_EQ(run.model.vol_rho2[n], 1e12) << n;
   }
   EXPECT_EQ(run.settings.vol_pass, 1);
   EXPECT_EQ(run.settings.null_condition, 0);
@@ -67,7 +67,7 @@ TEST(IterationInputs, later_driven_iteration_applies_driver_resistivities) {
                {"rho_sur_pnt.in", "3 5 2e13\n4 4 7e13\n"},
                {"v_norvex.sur", "1\n5\t9.000000e+12\n"},
                {"v_norvex.nin", "1\n1\t1\n3\t6\n4 4\n"}});
-  RunState run = stage_setup::prepare_run(problem, 0.0f);
+  RunState run = stage_setup::prepare_run(problem, 0.0);
   const std::string echo = read_file("norvex.out");
   testing::internal::CaptureStdout();
   read_iteration_inputs(run);
@@ -86,13 +86,13 @@ TEST(IterationInputs, later_driven_iteration_applies_driver_resistivities) {
   EXPECT_EQ(s.charge_range_last, (std::vector<int>{6, 4}));
 
   const ProblemModel& m = run.model;
-  EXPECT_EQ(m.vol_rho1[3], 1e10f);
-  EXPECT_EQ(m.vol_rho1[4], 5e9f);
-  EXPECT_EQ(m.vol_rho1[5], 6e9f);
-  EXPECT_EQ(m.vol_rho2[4], 1e12f);  // the driver sets side 1 only
-  EXPECT_EQ(m.sur_rho[3], 2e13f);
-  EXPECT_EQ(m.sur_rho[4], 7e13f);   // the later point record wins
-  EXPECT_EQ(m.sur_rho[5], 9e12f);   // "v_norvex.sur" comes last
+  EXPECT_EQ(m.vol_rho1[3], 1e10);
+  EXPECT_EQ(m.vol_rho1[4], 5e9);
+  EXPECT_EQ(m.vol_rho1[5], 6e9);
+  EXPECT_EQ(m.vol_rho2[4], 1e12);  // the driver sets side 1 only
+  EXPECT_EQ(m.sur_rho[3], 2e13);
+  EXPECT_EQ(m.sur_rho[4], 7e13);   // the later point record wins
+  EXPECT_EQ(m.sur_rho[5], 9e12);   // "v_norvex.sur" comes last
 
   // The volume listing shows its header only, then the driver's values.
   const std::string expected_volume =
@@ -110,7 +110,7 @@ TEST(IterationInputs, first_driven_iteration_announces_itself_and_heads_the_null
   auto files = quiet_driver_files;
   files["v_norvex.null"] = "1\n";
   write_files(files);
-  RunState run = stage_setup::prepare_run(problem, 0.0f);
+  RunState run = stage_setup::prepare_run(problem, 0.0);
   const std::string echo = read_file("norvex.out");
   testing::internal::CaptureStdout();
   read_iteration_inputs(run);
@@ -161,7 +161,7 @@ TEST(IterationInputs, bad_hand_over_content_names_the_file_and_stops) {
     auto files = quiet_driver_files;
     for (const auto& [name, text] : c.files) files[name] = text;
     write_files(files);
-    RunState run = stage_setup::prepare_run(problem, 0.0f);
+    RunState run = stage_setup::prepare_run(problem, 0.0);
     testing::internal::CaptureStdout();
     try {
       read_iteration_inputs(run);
@@ -182,7 +182,7 @@ TEST(IterationInputs, missing_hand_over_file_is_reported_by_name) {
     auto files = quiet_driver_files;
     files.erase(missing);
     write_files(files);
-    RunState run = stage_setup::prepare_run(problem, 0.0f);
+    RunState run = stage_setup::prepare_run(problem, 0.0);
     try {
       read_iteration_inputs(run);
       ADD_FAILURE() << missing << ": accepted";

@@ -32,16 +32,16 @@ inline ProblemModel one_element_model(int geometry) {
 
 // Straight element from (r0, z0) to (r1, z1), described the way the
 // discretization does: parameter r along r, z otherwise.
-inline ProblemModel straight_element(int geometry, float r0, float z0, float r1, float z1) {
+inline ProblemModel straight_element(int geometry, double r0, double z0, double r1, double z1) {
   ProblemModel m = one_element_model(geometry);
   m.node_r[0] = r0, m.node_z[0] = z0, m.node_r[1] = r1, m.node_z[1] = z1;
   m.element_type[0] = m.element_type[1] = 1;
-  float angle = 0.0f;
+  double angle = 0.0;
   if (z0 == z1) {
     m.node_param[0] = r0, m.node_param[1] = r1;
   } else {
     m.node_param[0] = z0, m.node_param[1] = z1;
-    angle = r0 == r1 ? static_cast<float>(pi / 2.0) : static_cast<float>(std::atan2(double(z1) - z0, double(r1) - r0));
+    angle = r0 == r1 ? static_cast<double>(pi / 2.0) : static_cast<double>(std::atan2(double(z1) - z0, double(r1) - r0));
   }
   m.element_angle_zc[0] = m.element_angle_zc[1] = angle;
   return m;
@@ -49,12 +49,12 @@ inline ProblemModel straight_element(int geometry, float r0, float z0, float r1,
 
 // Elliptic arc element from angle t0 to t1 (rad) of the ellipse with centre
 // (rc, zc) and semi-axes a (along r) and b (along z).
-inline ProblemModel arc_element(int geometry, float rc, float zc, float a, float b, float t0, float t1) {
+inline ProblemModel arc_element(int geometry, double rc, double zc, double a, double b, double t0, double t1) {
   ProblemModel m = one_element_model(geometry);
   for (int n : {0, 1}) {
     const double t = n == 0 ? t0 : t1;
-    m.node_r[n] = static_cast<float>(rc + a * std::cos(t));
-    m.node_z[n] = static_cast<float>(zc + b * std::sin(t));
+    m.node_r[n] = static_cast<double>(rc + a * std::cos(t));
+    m.node_z[n] = static_cast<double>(zc + b * std::sin(t));
     m.element_type[n] = 2;
     m.element_rc[n] = rc, m.element_angle_zc[n] = zc, m.element_a[n] = a, m.element_b[n] = b;
   }

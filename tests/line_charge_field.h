@@ -54,20 +54,20 @@ struct Field {
     ex = scale() * ((x - x0) / a1 - (x - x0) / a2);
     ey = scale() * ((y - h) / a1 - (y + h) / a2);
   }
-  PointField at(float r, float z) const {
+  PointField at(double r, double z) const {
     PointField f;
     f.r = r;
     f.z = z;
     if (conductor_inside && inside_electrode(r, z)) {
-      f.potential = Complex{float(v_electrode), 0.0f};
+      f.potential = Complex{double(v_electrode), 0.0};
       return f;
     }
     double ex = 0, ey = 0;
     field(r, z, ex, ey);
-    f.potential = Complex{float(potential(r, z)), 0.0f};
-    f.er1 = Complex{float(ex), 0.0f};
-    f.ez1 = Complex{float(ey), 0.0f};
-    f.peak1 = float(std::hypot(ex, ey));
+    f.potential = Complex{double(potential(r, z)), 0.0};
+    f.er1 = Complex{double(ex), 0.0};
+    f.ez1 = Complex{double(ey), 0.0};
+    f.peak1 = double(std::hypot(ex, ey));
     return f;
   }
 };
@@ -89,12 +89,12 @@ inline ProblemModel electrode_model(const Field& field, int elements) {
 }
 
 // Normal angles per node in [0, 2 pi), as the boundary geometry stage forms them.
-inline std::vector<float> normal_angles(const ProblemModel& model) {
-  std::vector<float> angles(model.node_r.size(), 0.0f);
+inline std::vector<double> normal_angles(const ProblemModel& model) {
+  std::vector<double> angles(model.node_r.size(), 0.0);
   for (int i = 0; i <= model.last_node; ++i) {
     double n = node_normal_angle(i, model);
     if (n < 0.0) n += 8.0 * std::atan(1.0);
-    angles[i] = float(n);
+    angles[i] = double(n);
   }
   return angles;
 }

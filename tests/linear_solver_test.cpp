@@ -48,7 +48,7 @@ TEST(LinearSolver, solves_complex_systems_that_need_row_exchanges) {
     x.resize(std::size_t(n + 1));
     for (int i = 0; i <= n; ++i) {
       const Complex residual = complex_sub(row_times(t.rows[i], x), t.rows[i][std::size_t(n + 1)]);
-      EXPECT_LT(complex_abs(residual), 1e-5f) << t.name << " row " << i;
+      EXPECT_LT(complex_abs(residual), 1e-5) << t.name << " row " << i;
     }
   }
 }
@@ -68,14 +68,14 @@ TEST(LinearSolver, singular_systems_leave_the_densities_alone) {
   const struct {
     std::string name;
     std::vector<std::vector<Complex>> rows;
-    float last_pivot;  // modulus of the last pivot
+    double last_pivot;  // modulus of the last pivot
     bool solved;
     int singular_column;
   } cases[] = {
-      {"two equal rows", {{c(1), c(2), c(3)}, {c(1), c(2), c(4)}}, 0.0f, false, 1},
-      {"zero column before the last step", {{c(0), c(1), c(1)}, {c(0), c(2), c(1)}}, 0.0f, false, 0},
-      {"last pivot just below 1e-8", {{c(0.9e-8), c(1)}}, 0.9e-8f, false, -1},
-      {"last pivot exactly 1e-8 is accepted", {{c(1e-8), c(1)}}, 1e-8f, true, -1},
+      {"two equal rows", {{c(1), c(2), c(3)}, {c(1), c(2), c(4)}}, 0.0, false, 1},
+      {"zero column before the last step", {{c(0), c(1), c(1)}, {c(0), c(2), c(1)}}, 0.0, false, 0},
+      {"last pivot just below 1e-8", {{c(0.9e-8), c(1)}}, 0.9e-8, false, -1},
+      {"last pivot exactly 1e-8 is accepted", {{c(1e-8), c(1)}}, 1e-8, true, -1},
   };
   for (const auto& t : cases) {
     SystemMatrix m = augmented(t.rows);
@@ -85,10 +85,10 @@ TEST(LinearSolver, singular_systems_leave_the_densities_alone) {
     EXPECT_EQ(outcome.solved, t.solved) << t.name;
     if (t.solved) continue;
     EXPECT_EQ(outcome.first_singular_column, t.singular_column) << t.name;
-    if (t.last_pivot > 0.0f) {
-      EXPECT_FLOAT_EQ(outcome.last_pivot_modulus, t.last_pivot) << t.name;
+    if (t.last_pivot > 0.0) {
+      EXPECT_DOUBLE_EQ(outcome.last_pivot_modulus, t.last_pivot) << t.name;
     }
-    for (const Complex v : x) EXPECT_EQ(v.re, 7.0f) << t.name;
+    for (const Complex v : x) EXPECT_EQ(v.re, 7.0) << t.name;
   }
 }
 

@@ -16,17 +16,17 @@ ProblemModel two_boundaries() {
   m.boundary_node_range = {0, 6, 7, 8, 11, 11};
   m.junction_element[0][0] = 2;
   m.junction_node[0][0] = 3;
-  m.junction_param[0][0] = 0.75f;
+  m.junction_param[0][0] = 0.75;
   m.last_node = 11;
   ensure_node_capacity(m, 11);
-  for (int i = 0; i <= 11; ++i) m.node_param[i] = float(i) * 0.1f;
+  for (int i = 0; i <= 11; ++i) m.node_param[i] = double(i) * 0.1;
   return m;
 }
 
 TEST(ElementEnd, JunctionElementEndsAtTheJunctionParameter) {
   const ProblemModel m = two_boundaries();
   EXPECT_EQ(element_end(m, 2).node, 3);
-  EXPECT_EQ(element_end(m, 2).param, 0.75f);
+  EXPECT_EQ(element_end(m, 2).param, 0.75);
   EXPECT_EQ(element_end(m, 1).node, 2);
   EXPECT_EQ(element_end(m, 1).param, m.node_param[2]);
 }
@@ -45,7 +45,7 @@ TEST(ProblemModelSizing, ResizeKeepsContentsAndAddsMargin) {
   EXPECT_EQ(m.boundary_type.size(), 3u);
   EXPECT_EQ(m.boundary_node_range.size(), 9u);
   EXPECT_EQ(m.boundary_node_range[4], 11);
-  EXPECT_EQ(m.node_param[11], 11 * 0.1f);
+  EXPECT_EQ(m.node_param[11], 11 * 0.1);
 }
 
 TEST(ProblemModelSizing, ManySmallBoundariesKeepTheirRanges) {

@@ -37,16 +37,16 @@ TEST(ProblemReader, sphere_above_plane_has_21_nodes_on_the_circle) {
   EXPECT_EQ(m.boundary_node_range[1], 19);
   EXPECT_EQ(m.boundary_node_range[2], 20);
   EXPECT_EQ(m.last_junction[0], -1);
-  EXPECT_FLOAT_EQ(m.known_potential[0].re, 100.0f);
-  EXPECT_EQ(m.known_potential[0].im, 0.0f);
+  EXPECT_DOUBLE_EQ(m.known_potential[0].re, 100.0);
+  EXPECT_EQ(m.known_potential[0].im, 0.0);
   for (int i = 0; i <= 20; ++i) {
     const double angle = (-90.0 + 9.0 * i) * pi / 180.0;
     EXPECT_NEAR(m.node_r[i], std::cos(angle), 1e-6) << "node " << i;
     EXPECT_NEAR(m.node_z[i], 2.0 + std::sin(angle), 1e-6) << "node " << i;
     EXPECT_NEAR(m.node_param[i], angle, 1e-6) << "node " << i;
     EXPECT_EQ(m.element_type[i], 2);
-    EXPECT_EQ(m.element_rc[i], 0.0f);
-    EXPECT_EQ(m.element_angle_zc[i], 2.0f);
+    EXPECT_EQ(m.element_rc[i], 0.0);
+    EXPECT_EQ(m.element_angle_zc[i], 2.0);
   }
   // The contour of one open boundary lists its 21 nodes.
   int rows = 0;
@@ -72,8 +72,7 @@ TEST(ProblemReader, conductor_on_the_ground_plane_is_rejected) {
 }
 
 // A complete echo, byte for byte: field type 0, planar, an open conductor of
-// a line along r and a line along z. The angle pi/2 is stored in single
-// precision, which shows as 90.000003 degrees.
+// a line along r and a line along z.
 TEST(ProblemReader, echo_of_a_two_segment_conductor_is_exact) {
   const auto r = read_problem_text("0 2 0 0.5 1 1 0 2 -100.0 1 2 1.0 0.0 1.0 2 1 7.0 1.0 3.0");
   const std::string expected =
@@ -97,11 +96,11 @@ TEST(ProblemReader, echo_of_a_two_segment_conductor_is_exact) {
       "** No. of elements in segment  2 = 1\n\n"
       "## Starting value of r for segment  2 = 7.000000\n"
       "** For segment  2 --  Starting param = 1.000000\tEnding param = 3.000000\n\n"
-      "Node = 2   r = 1.000000\tz = 1.000000\tAngle = 90.000003\tParam = 1.000000\n"
-      "Node = 3   r = 1.000000\tz = 3.000000\tAngle = 90.000003\tParam = 3.000000\n"
+      "Node = 2   r = 1.000000\tz = 1.000000\tAngle = 90.000000\tParam = 1.000000\n"
+      "Node = 3   r = 1.000000\tz = 3.000000\tAngle = 90.000000\tParam = 3.000000\n"
       "\n----\t\tNo. of elements in Boundary  1 =    3\t\t----\n\n";
   EXPECT_EQ(r.echo, expected);
-  EXPECT_FLOAT_EQ(r.model.known_potential[0].re, -100.0f);
+  EXPECT_DOUBLE_EQ(r.model.known_potential[0].re, -100.0);
   EXPECT_EQ(r.model.last_junction[0], 0);
 }
 
@@ -109,7 +108,7 @@ struct FieldTypeCase {
   const char* name;
   const char* header;  // up to the number of boundaries
   int field_type;
-  float frequency;
+  double frequency;
   const char* echo_part;
 };
 
@@ -118,54 +117,54 @@ const char* const floating_line = "1 3 0 1 5 1 1.0 1.0 3.0 1.0";
 
 TEST(ProblemReader, echo_of_each_field_type) {
   const FieldTypeCase cases[] = {
-      {"dc", "0 1 0 0.0 ", 0, 50.0f, "** Type of Field =  Capacitive  with  real  values\n\n"
+      {"dc", "0 1 0 0.0 ", 0, 50.0, "** Type of Field =  Capacitive  with  real  values\n\n"
                                       "** System Geometry  =  Axi - Symmetric\n\n"
                                       "** External field intensity = 0.000000\n"
                                       "** No. of boundaries = 1\n\n"},
-      {"ac reads no frequency", "1 1 0 0.0 ", 1, 50.0f,
+      {"ac reads no frequency", "1 1 0 0.0 ", 1, 50.0,
        "** Type of Field =  Capacitive  with  complex  values\n\n** System Geometry  =  Axi - Symmetric\n\n"
        "** External field intensity = 0.000000\n** Frequency   =   50.000000 Hz\n\n** No. of boundaries = 1\n\n"},
-      {"resistive at 60 Hz", "2 0 0 -1e3 60 ", 2, 60.0f,
+      {"resistive at 60 Hz", "2 0 0 -1e3 60 ", 2, 60.0,
        "** Type of Field =  Capacitive-Resistive  with  complex  values\n\n"
        "** System Geometry  =  2 - Dimensional\n\n** External field intensity = -1000.000000\n"
        "** Frequency   =   60.000000 Hz\n\n"},
-      {"resistive at 0 Hz is the d.c. limit", "2 1 0 0.0 0.0 ", 2, 1e-6f, "** D.C. Field **\n\n"},
+      {"resistive at 0 Hz is the d.c. limit", "2 1 0 0.0 0.0 ", 2, 1e-6, "** D.C. Field **\n\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto r = read_problem_text(std::string(c.header) + floating_line);
     EXPECT_EQ(r.model.field_type, c.field_type);
-    EXPECT_FLOAT_EQ(r.model.frequency, c.frequency);
+    EXPECT_DOUBLE_EQ(r.model.frequency, c.frequency);
     EXPECT_TRUE(contains(r.echo, c.echo_part)) << r.echo;
   }
 }
 
 TEST(ProblemReader, ac_potential_has_magnitude_and_phase) {
   const auto r = read_problem_text("1 1 0 0.0 1 1 0 1 100.0 30.0 2 2 1.0 1.0 2.0");
-  EXPECT_NEAR(r.model.known_potential[0].re, 100.0 * std::cos(pi / 6.0), 1e-4);
-  EXPECT_NEAR(r.model.known_potential[0].im, 50.0, 1e-4);
-  EXPECT_TRUE(contains(r.echo, "** Known Conductor Potential of boundary  1 =  86.602539\t50.000000\t\n")) << r.echo;
+  EXPECT_NEAR(r.model.known_potential[0].re, 100.0 * std::cos(pi / 6.0), 1e-12);
+  EXPECT_NEAR(r.model.known_potential[0].im, 50.0, 1e-12);
+  EXPECT_TRUE(contains(r.echo, "** Known Conductor Potential of boundary  1 =  86.602540\t50.000000\t\n")) << r.echo;
 }
 
 TEST(ProblemReader, dielectric_resistivities_default_to_insulator_unless_read) {
   // A dielectric line from (1, 1) to (3, 1) with permittivities 2 and 4.
   const auto capacitive = read_problem_text("1 1 0 0.0 1 2 0 1 2.0 4.0 1 2 1.0 1.0 3.0");
   const ProblemModel& c = capacitive.model;
-  EXPECT_FLOAT_EQ(c.permittivity_ratio[0], 0.5f);
-  EXPECT_EQ(c.vol_rho1[0], 1e25f);
-  EXPECT_EQ(c.vol_rho2[0], 1e25f);
-  EXPECT_EQ(c.sur_rho[0], 1e25f);
-  EXPECT_EQ(c.sur_rho[1], 1e25f);
+  EXPECT_DOUBLE_EQ(c.permittivity_ratio[0], 0.5);
+  EXPECT_EQ(c.vol_rho1[0], 1e25);
+  EXPECT_EQ(c.vol_rho2[0], 1e25);
+  EXPECT_EQ(c.sur_rho[0], 1e25);
+  EXPECT_EQ(c.sur_rho[1], 1e25);
   EXPECT_TRUE(contains(capacitive.echo, ".....Permittivity of dielectric 1  =  2.00\n"
                                         ".....Permittivity of dielectric 2  =  4.00\n"));
   EXPECT_FALSE(contains(capacitive.echo, "Surface resistivity"));
 
   const auto resistive = read_problem_text("2 1 0 0.0 50 1 2 0 1 2.0 4.0 1e12 3e13 1 2 5e14 1.0 1.0 3.0");
   const ProblemModel& m = resistive.model;
-  EXPECT_FLOAT_EQ(m.vol_rho1[0], 1e12f);
-  EXPECT_FLOAT_EQ(m.vol_rho2[0], 3e13f);
-  EXPECT_FLOAT_EQ(m.sur_rho[0], 5e14f);
-  EXPECT_FLOAT_EQ(m.sur_rho[1], 5e14f);
+  EXPECT_DOUBLE_EQ(m.vol_rho1[0], 1e12);
+  EXPECT_DOUBLE_EQ(m.vol_rho2[0], 3e13);
+  EXPECT_DOUBLE_EQ(m.sur_rho[0], 5e14);
+  EXPECT_DOUBLE_EQ(m.sur_rho[1], 5e14);
   EXPECT_TRUE(contains(resistive.echo, "** Surface resistivity of segment  1 =  5.000e+14 Ohm\n\n")) << resistive.echo;
 }
 
@@ -216,7 +215,7 @@ TEST(ProblemReader, malformed_files_are_rejected_with_file_line_and_expectation)
       {"word instead of a number", "0 1 0\nabc", "line 2: expected external field intensity (a number), found \"abc\""},
       {"real where an integer stands", "0 1.5 0 0", "line 1: expected geometry"},
       {"not a finite number", "0 1 0 nan", "line 1: expected external field intensity (a number), found \"nan\""},
-      {"beyond single precision", "0 1 0 1e39", "line 1: expected external field intensity within single precision"},
+      {"beyond double precision", "0 1 0 1e309", "line 1: expected external field intensity (a number), found \"1e309\""},
       {"no boundaries", "0 1 0 0 0", "expected number of boundaries (at least 1, at most 500000), found \"0\""},
       {"boundary type out of range", "0 1 0 0 2 1\n4",
        "line 2: expected type of boundary 2 (1 known potential, 2 dielectric interface, 3 floating potential)"},

@@ -39,9 +39,9 @@ inline std::string problem_text(int field_type, double electrode_potential = 100
 // of the electrode's nodes is zero, as the evaluation leaves it.
 inline Complex stored_value(int n, int k, int field_type) {
   if (n < 3 && k >= 5) return {};
-  const float sign = (n + k) % 2 == 0 ? 1.0f : -1.0f;
-  const float re = sign * (1.5f * float(n + 1) + 0.125f * float(k));
-  const float im = field_type == 0 ? 0.0f : 0.25f * float(k) - 0.5f * float(n);
+  const double sign = (n + k) % 2 == 0 ? 1.0 : -1.0;
+  const double re = sign * (1.5 * double(n + 1) + 0.125 * double(k));
+  const double im = field_type == 0 ? 0.0 : 0.25 * double(k) - 0.5 * double(n);
   return {re, im};
 }
 
@@ -89,7 +89,7 @@ inline RunState make_run(int field_type, bool closed_dielectric = false) {
   RunState run;
   ProblemModel& m = run.model;
   m.field_type = field_type;
-  m.frequency = 50.0f;
+  m.frequency = 50.0;
   m.last_boundary = 1;
   m.last_node = node_count - 1;
   ensure_boundary_capacity(m, 2);
@@ -97,16 +97,16 @@ inline RunState make_run(int field_type, bool closed_dielectric = false) {
   m.boundary_type[0] = 1;
   m.boundary_type[1] = 2;
   m.boundary_closed[1] = closed_dielectric ? 1 : 0;
-  m.known_potential[0] = {100.0f, 0.0f};
+  m.known_potential[0] = {100.0, 0.0};
   const int range[6] = {0, 1, 2, 3, closed_dielectric ? 5 : 4, 5};
   for (int i = 0; i < 6; ++i) m.boundary_node_range[i] = range[i];
   for (int n = 0; n < 3; ++n) {
-    m.node_r[n] = 0.5f * float(n);
-    m.node_z[n] = 0.5f;
+    m.node_r[n] = 0.5 * double(n);
+    m.node_z[n] = 0.5;
   }
   for (int n = 3; n < 6; ++n) {
-    m.node_r[n] = 1.5f;
-    m.node_z[n] = 0.5f * float(n - 3);
+    m.node_r[n] = 1.5;
+    m.node_z[n] = 0.5 * double(n - 3);
   }
   const std::size_t size = node_count + 4;
   std::vector<Complex>* arrays[9] = {&run.node_potential, &run.node_er1, &run.node_ez1,
@@ -117,7 +117,7 @@ inline RunState make_run(int field_type, bool closed_dielectric = false) {
     for (int n = 0; n < node_count; ++n) (*arrays[k])[n] = stored_value(n, k, field_type);
   }
   run.charge_density.assign(size, Complex{});
-  run.normal_angle.assign(size, 0.0f);
+  run.normal_angle.assign(size, 0.0);
   return run;
 }
 

@@ -86,7 +86,7 @@ TEST(SetUpAndSolve, accumulated_charge_on_a_dielectric_sphere_is_its_whole_surfa
   }
   write_file("norvex.qin", records);
   write_file("v_norvex.ain", "0\n");
-  run.run_mode = 0.0f;  // as the driver runs the solver, in a later iteration
+  run.run_mode = 0.0;  // as the driver runs the solver, in a later iteration
   run.settings.charge_iterate = 1;
   run.settings.charge_pass = 1;
   set_up_and_solve(run);
@@ -123,7 +123,7 @@ TEST(SetUpAndSolve, driver_charge_files_are_checked) {
     RunState run = prepared("0 1 0 0.0\n1\n2\n0 1 1.0 4.0\n4 4 0.0 10.0 1.0 1.0 -90.0 90.0\n");
     if (!c.ain.empty()) write_file("v_norvex.ain", c.ain);
     if (!c.qin.empty()) write_file("norvex.qin", c.qin);
-    run.run_mode = 0.0f;
+    run.run_mode = 0.0;
     run.settings.charge_iterate = c.charge_iterate;
     std::string error;
     try {

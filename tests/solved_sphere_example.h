@@ -25,7 +25,7 @@ constexpr double radius = 1.0;          // m
 constexpr double centre_height = 2.0;   // m
 constexpr double potential = 100.0;     // V
 // The series converges geometrically (ratio about 0.27): 40 images lie far
-// below float precision.
+// below double precision.
 constexpr int image_count = 40;
 
 struct ExactField {

@@ -21,18 +21,18 @@ std::set<std::string> files_in(const fs::path& dir) {
 }
 
 TEST(RunMode, ConvertsLikePercentF) {
-  EXPECT_EQ(parse_run_mode("abc"), 0.0f);
-  EXPECT_EQ(parse_run_mode(""), 0.0f);
-  EXPECT_EQ(parse_run_mode("-1"), -1.0f);
-  EXPECT_EQ(parse_run_mode("2.5"), 2.5f);
-  EXPECT_EQ(parse_run_mode("3xyz"), 3.0f);
+  EXPECT_EQ(parse_run_mode("abc"), 0.0);
+  EXPECT_EQ(parse_run_mode(""), 0.0);
+  EXPECT_EQ(parse_run_mode("-1"), -1.0);
+  EXPECT_EQ(parse_run_mode("2.5"), 2.5);
+  EXPECT_EQ(parse_run_mode("3xyz"), 3.0);
 }
 
 TEST(RunMode, WithinTenThousandthOfAnOption) {
   EXPECT_TRUE(run_mode_is(parse_run_mode("1.00005"), 1));
   EXPECT_FALSE(run_mode_is(parse_run_mode("1.001"), 1));
   EXPECT_TRUE(run_mode_is(parse_run_mode("6"), 6));
-  EXPECT_FALSE(run_mode_is(0.0f, 1));
+  EXPECT_FALSE(run_mode_is(0.0, 1));
   EXPECT_TRUE(is_driver_mode(parse_run_mode("abc")));
   EXPECT_FALSE(is_driver_mode(parse_run_mode("0.00001")));
 }

@@ -26,7 +26,7 @@ struct Images {
 };
 Images sphere_images() {
   Images s{{radius * voltage}, {centre}};
-  for (int k = 0; k < 40; ++k) {  // ratio about 0.27: far below float precision
+  for (int k = 0; k < 40; ++k) {  // ratio about 0.27: far below double precision
     const double d = centre + s.z.back();
     s.q.push_back(s.q.back() * radius / d);
     s.z.push_back(centre - radius * radius / d);
@@ -53,7 +53,7 @@ Field image_field(const Images& s, double r, double z) {
 }
 
 struct Answer {
-  float potential = 0, er = 0, ez = 0, stress = 0;
+  double potential = 0, er = 0, ez = 0, stress = 0;
 };
 
 // Solves the sphere (60 elements, nodes every 3 degrees from the lowest
@@ -76,7 +76,7 @@ std::vector<Answer> typed_in_answers(const std::vector<std::pair<double, double>
   std::vector<Answer> answers;
   for (auto at = run.out.find("\nPot = "); at != std::string::npos; at = run.out.find("\nPot = ", at + 1)) {
     Answer a;
-    EXPECT_EQ(std::sscanf(run.out.c_str() + at, "\nPot = %f  Er = %f  Ez = %f\n Value of resultant stress = %f",
+    EXPECT_EQ(std::sscanf(run.out.c_str() + at, "\nPot = %lf  Er = %lf  Ez = %lf\n Value of resultant stress = %lf",
                           &a.potential, &a.er, &a.ez, &a.stress),
               4);
     answers.push_back(a);

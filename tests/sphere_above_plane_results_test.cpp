@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,13 +28,28 @@ constexpr double sphere_radius = 1.0;  // m
 constexpr double centre_height = 2.0;  // m
 constexpr double sphere_potential = 100.0;  // V
 // The image series converges geometrically (ratio about 0.27); 40 images are
-// far below float precision.
+// far below double precision.
 constexpr int image_count = 40;
 
 struct ImageSeries {
   std::vector<double> charge;  // over 4 pi eps0, V m
   std::vector<double> height;  // m, on the axis
 };
+
+// Both texts hold the same numbers in the same order, each within tolerance
+// (absolute, the unit of the last printed decimal).
+void expect_same_numbers(const std::string& got, const std::string& expected, double tolerance) {
+  std::istringstream a(got), b(expected);
+  double x = 0, y = 0;
+  int count = 0;
+  while (b >> y) {
+    ASSERT_TRUE(a >> x) << "number " << count << " missing";
+    EXPECT_NEAR(x, y, tolerance) << "number " << count;
+    ++count;
+  }
+  EXPECT_FALSE(a >> x) << "extra numbers after " << count;
+  EXPECT_GT(count, 0);
+}
 
 ImageSeries sphere_above_plane_images(double a, double h, double v) {
   ImageSeries s{{a * v}, {h}};
@@ -63,7 +79,7 @@ double axis_field(const ImageSeries& s, double z) {
   return std::fabs(ez);
 }
 
-inline double promote(float v) { return v; }
+inline double promote(double v) { return v; }
 inline int promote(int v) { return v; }
 
 // The sphere as one open boundary: an elliptic arc from the lowest to the
@@ -126,12 +142,12 @@ TEST_F(SphereAbovePlane, potential_at_typed_in_axis_points_matches_image_series)
     ASSERT_LT(point, heights.size());
     const double z = heights[point];
     int number = 0;
-    float potential = 0, er = 0, ez = 0;
+    double potential = 0, er = 0, ez = 0;
     ASSERT_EQ(std::sscanf(r.out.c_str() + at, "\nResults of point %d", &number), 1);
     EXPECT_EQ(number, int(point) + 1);
     const auto values = r.out.find("\nPot = ", at);
     ASSERT_NE(values, std::string::npos);
-    ASSERT_EQ(std::sscanf(r.out.c_str() + values, "\nPot = %f  Er = %f  Ez = %f", &potential, &er, &ez), 3);
+    ASSERT_EQ(std::sscanf(r.out.c_str() + values, "\nPot = %lf  Er = %lf  Ez = %lf", &potential, &er, &ez), 3);
     const double expected = axis_potential(images, z);
     EXPECT_NEAR(potential, expected, 0.005 * expected) << "z = " << z;
     // On the axis the field has no radial part.
@@ -148,8 +164,8 @@ TEST_F(SphereAbovePlane, point_inside_the_sphere_sits_at_its_potential_without_f
   ASSERT_EQ(r.status, 0) << r.err;
   const auto values = r.out.find("\nPot = ");
   ASSERT_NE(values, std::string::npos) << r.out;
-  float potential = 0, er = 0, ez = 0;
-  ASSERT_EQ(std::sscanf(r.out.c_str() + values, "\nPot = %f  Er = %f  Ez = %f", &potential, &er, &ez), 3);
+  double potential = 0, er = 0, ez = 0;
+  ASSERT_EQ(std::sscanf(r.out.c_str() + values, "\nPot = %lf  Er = %lf  Ez = %lf", &potential, &er, &ez), 3);
   EXPECT_NEAR(potential, sphere_potential, 1e-3 * sphere_potential);
   const double surface_field = axis_field(images, centre_height - sphere_radius);
   EXPECT_LT(std::hypot(er, ez), 1e-3 * surface_field);
@@ -162,7 +178,9 @@ TEST_F(SphereAbovePlane, stored_results_run_repeats_the_reports) {
   const auto r = run_program(ferrinl_path(), {"7"}, dir.path());  // stored results, no option
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(dir / "norvex.rsl"), solved_results);
-  EXPECT_EQ(read_file(dir / "sphere_s1"), solved_table);
+  // The table is made again from norvex.rsl as stored (six decimals), so a
+  // value may differ from the solving run's in its last printed digit.
+  expect_same_numbers(read_file(dir / "sphere_s1"), solved_table, 2e-6);
   const std::string header = "!!\t Potential and stresses at collocation points\t!!";
   const std::string tail = "!!! \n";
   auto section = [&](const std::string& report) {
@@ -202,14 +220,14 @@ TEST(SolvingRunReports, EachFieldTypeWritesTheListingsAndTables) {
     ASSERT_EQ(rsl.size(), std::size_t(1 + 9 * (sphere_nodes + sheet_nodes)));
     EXPECT_EQ(rsl[0], std::to_string(std::stoi(rsl[0]))) << rsl[0];
     for (std::size_t i = 1; i < rsl.size(); ++i) {
-      float re = 0, im = 0;
-      ASSERT_EQ(std::sscanf(rsl[i].c_str(), "%f%f", &re, &im), 2) << rsl[i];
+      double re = 0, im = 0;
+      ASSERT_EQ(std::sscanf(rsl[i].c_str(), "%lf%lf", &re, &im), 2) << rsl[i];
       EXPECT_EQ(rsl[i], formatted("%f   %f  ", re, im));
     }
     // Every electrode node at 100 V, and in phase.
     for (int n = 0; n < sphere_nodes; ++n) {
-      float re = 0, im = 0;
-      ASSERT_EQ(std::sscanf(rsl[1 + 9 * n].c_str(), "%f%f", &re, &im), 2);
+      double re = 0, im = 0;
+      ASSERT_EQ(std::sscanf(rsl[1 + 9 * n].c_str(), "%lf%lf", &re, &im), 2);
       EXPECT_NEAR(re, 100.0, 0.05) << "node " << n;
       EXPECT_NEAR(im, 0.0, 0.05) << "node " << n;
     }
@@ -243,8 +261,8 @@ TEST(SolvingRunReports, EachFieldTypeWritesTheListingsAndTables) {
       ASSERT_EQ(table.size(), std::size_t(lines)) << name;
       for (std::size_t i = 0; i < table.size(); ++i) {
         int position = 0;
-        float v[4] = {};
-        ASSERT_EQ(std::sscanf(table[i].c_str(), "%d%f%f%f%f", &position, &v[0], &v[1], &v[2], &v[3]), 5) << name;
+        double v[4] = {};
+        ASSERT_EQ(std::sscanf(table[i].c_str(), "%d%lf%lf%lf%lf", &position, &v[0], &v[1], &v[2], &v[3]), 5) << name;
         EXPECT_EQ(position, int(i) + 1) << name;
         EXPECT_EQ(table[i], formatted("%d\t%f\t%f\t%f\t%f", position, v[0], v[1], v[2], v[3])) << name;
       }

@@ -11,7 +11,7 @@
 
 namespace stage_setup {
 
-inline RunState prepare_run(const std::string& problem_text, float run_mode = -1.0f) {
+inline RunState prepare_run(const std::string& problem_text, double run_mode = -1.0) {
   test_support::write_file("norvex.in", problem_text);
   RunState run;
   run.run_mode = run_mode;

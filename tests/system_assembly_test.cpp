@@ -145,13 +145,13 @@ TEST(SystemAssembly, triple_point_and_ground_nodes_carry_no_surface_conduction) 
   ASSERT_EQ(m.last_node, 6);
   // Triple point: lambda is 0 and the surface terms vanish.
   for (int n = 0; n <= m.last_node; ++n) {
-    EXPECT_EQ(run.system_matrix.at(6, n).re, 0.0f) << n;
-    EXPECT_EQ(run.system_matrix.at(6, n).im, 0.0f) << n;
+    EXPECT_EQ(run.system_matrix.at(6, n).re, 0.0) << n;
+    EXPECT_EQ(run.system_matrix.at(6, n).im, 0.0) << n;
   }
-  EXPECT_EQ(complex_abs(run.external_rhs[6]), 0.0f);
-  EXPECT_EQ(complex_abs(run.external_rhs[3]), 0.0f);  // on the ground plane
+  EXPECT_EQ(complex_abs(run.external_rhs[6]), 0.0);
+  EXPECT_EQ(complex_abs(run.external_rhs[3]), 0.0);  // on the ground plane
   // Inside, the surface conduction through 1e8 Ohm at 50 Hz is felt.
-  EXPECT_GT(std::fabs(run.system_matrix.at(4, 0).im), 1e-3f * std::fabs(run.system_matrix.at(4, 0).re));
+  EXPECT_GT(std::fabs(run.system_matrix.at(4, 0).im), 1e-3 * std::fabs(run.system_matrix.at(4, 0).re));
 }
 
 TEST(SystemAssembly, zero_normal_field_rows_do_not_depend_on_the_materials) {
@@ -171,16 +171,16 @@ TEST(SystemAssembly, zero_normal_field_rows_do_not_depend_on_the_materials) {
     for (int n = 0; n <= 6; ++n) {
       const Complex a = runs[0].system_matrix.at(j, n), b = runs[1].system_matrix.at(j, n);
       EXPECT_EQ(a.re, b.re) << j << " " << n;
-      EXPECT_EQ(a.im, 0.0f);
+      EXPECT_EQ(a.im, 0.0);
       // Conductor rows are the full assembly's.
       if (j <= 2) {
         EXPECT_EQ(a.re, full.system_matrix.at(j, n).re) << j << " " << n;
       }
     }
-    EXPECT_EQ(complex_abs(runs[0].external_rhs[j]), 0.0f);
+    EXPECT_EQ(complex_abs(runs[0].external_rhs[j]), 0.0);
   }
   // A dielectric row states q + 2 En: twice the normal field of the charges.
-  EXPECT_NE(runs[0].system_matrix.at(4, 0).re, 0.0f);
+  EXPECT_NE(runs[0].system_matrix.at(4, 0).re, 0.0);
 }
 
 }  // namespace

@@ -28,9 +28,9 @@ std::vector<NodeRecord> read_node_results(const std::string& text) {
   double values[9];
   for (;;) {
     for (double& v : values) {
-      float re = 0, im = 0;
+      double re = 0, im = 0;
       int used = 0;
-      if (std::sscanf(text.c_str() + at, "%f%f%n", &re, &im, &used) != 2) return nodes;
+      if (std::sscanf(text.c_str() + at, "%lf%lf%n", &re, &im, &used) != 2) return nodes;
       at += static_cast<std::size_t>(used);
       v = re;
     }
@@ -87,10 +87,10 @@ TEST(UniformFieldResults, conductor_in_a_uniform_field_reports_its_own_potential
 
   const auto inside = run_program(ferrinl_path(), {"1"}, dir.path(), "0.3 2.2\nn\n");
   ASSERT_EQ(inside.status, 0) << inside.err;
-  float potential = 0, er = 0, ez = 0;
+  double potential = 0, er = 0, ez = 0;
   const auto at = inside.out.find("\nPot = ");
   ASSERT_NE(at, std::string::npos) << inside.out;
-  ASSERT_EQ(std::sscanf(inside.out.c_str() + at, "\nPot = %f  Er = %f  Ez = %f", &potential, &er, &ez), 3);
+  ASSERT_EQ(std::sscanf(inside.out.c_str() + at, "\nPot = %lf  Er = %lf  Ez = %lf", &potential, &er, &ez), 3);
   // Discretization error inside: about 0.01 V and 0.005 V/m.
   EXPECT_NEAR(potential, 100.0, 0.05);
   EXPECT_NEAR(std::hypot(er, ez), 0.0, 0.05);

@@ -34,11 +34,11 @@ constexpr int elements_per_thread = 250;
 constexpr int most_threads_per_point = 4;
 
 struct Point {
-  float r = 0.0f;
-  float z = 0.0f;
+  double r = 0.0;
+  double z = 0.0;
 };
 
-double distance(Point p, float r, float z) {
+double distance(Point p, double r, double z) {
   const double dr = double(p.r) - double(r);
   const double dz = double(p.z) - double(z);
   return std::sqrt(dr * dr + dz * dz);
@@ -55,7 +55,7 @@ int boundary_of_element(const ProblemModel& model, int s) {
 // plane (p strictly below the centre) gives 2 pi minus the subtended angle.
 double arc_angle(const ProblemModel& model, int s, Point p) {
   const double pi = 4.0 * std::atan(1.0);
-  const float rc = model.element_rc[s], zc = model.element_angle_zc[s];
+  const double rc = model.element_rc[s], zc = model.element_angle_zc[s];
   const double theta = point_angle_about_centre(p.r, p.z, rc, zc);
   return p.z < zc ? 2.0 * pi - theta : theta;
 }
@@ -65,9 +65,9 @@ double arc_angle(const ProblemModel& model, int s, Point p) {
 double distance_from_element(const ProblemModel& model, int s, int e, Point p) {
   if (model.element_type[s] == 2) {
     const double theta = arc_angle(model, s, p);
-    const float on_r = static_cast<float>(double(model.element_rc[s]) + double(model.element_a[s]) * std::cos(theta));
-    const float on_z =
-        static_cast<float>(double(model.element_angle_zc[s]) + double(model.element_b[s]) * std::sin(theta));
+    const double on_r = static_cast<double>(double(model.element_rc[s]) + double(model.element_a[s]) * std::cos(theta));
+    const double on_z =
+        static_cast<double>(double(model.element_angle_zc[s]) + double(model.element_b[s]) * std::sin(theta));
     return distance(p, on_r, on_z);
   }
   return point_line_distance(model.node_r[s], model.node_r[e], p.r, model.node_z[s], model.node_z[e], p.z).distance;
@@ -151,14 +151,14 @@ int end_node(const ProblemModel& model, int b, int s) {
 
 }  // namespace
 
-PointField free_point_field(const ProblemModel& model, float r, float z, std::span<const Complex> charge_density,
+PointField free_point_field(const ProblemModel& model, double r, double z, std::span<const Complex> charge_density,
                             const ConstantTables& tables, const NearElements& near, const LocateTable& listed,
                             int threads) {
   PointField result;
   // In axisymmetric geometry no field point lies left of the axis of
   // rotation: it is evaluated on the axis. Planar x is an ordinary coordinate.
-  const bool left_of_axis = model.geometry == 1 && r < 0.0f;
-  const Point p{left_of_axis ? 0.0f : r, z};
+  const bool left_of_axis = model.geometry == 1 && r < 0.0;
+  const Point p{left_of_axis ? 0.0 : r, z};
   result.r = p.r;
   result.z = p.z;
   const int team =
@@ -192,7 +192,7 @@ PointField free_point_field(const ProblemModel& model, float r, float z, std::sp
   return result;
 }
 
-PointField field_at_point(const ProblemModel& model, float r, float z, std::span<const Complex> charge_density,
+PointField field_at_point(const ProblemModel& model, double r, double z, std::span<const Complex> charge_density,
                           const NodeResultsView& node_results, const ConstantTables& tables, LocateTable& scratch,
                           int threads) {
   const NearElements near = find_near_elements(model, r, z, scratch);
@@ -241,11 +241,11 @@ PointField field_at_point(const ProblemModel& model, float r, float z, std::span
   return free_point_field(model, r, z, charge_density, tables, near, scratch, threads);
 }
 
-PointField field_at_point(const RunState& run, float r, float z, LocateTable& scratch) {
+PointField field_at_point(const RunState& run, double r, double z, LocateTable& scratch) {
   return field_at_point(run, r, z, scratch, 1);
 }
 
-PointField field_at_point(const RunState& run, float r, float z, LocateTable& scratch, int threads) {
+PointField field_at_point(const RunState& run, double r, double z, LocateTable& scratch, int threads) {
   const NodeResultsView stored{run.node_potential, run.node_er1, run.node_ez1, run.node_er2, run.node_ez2};
   return field_at_point(run.model, r, z, run.charge_density, stored, run.tables, scratch, threads);
 }

@@ -36,16 +36,16 @@ struct PointField {
   Complex potential{};   // V
   Complex er1{};         // V/m, r (planar x) component; side 1 on an interface
   Complex ez1{};         // V/m, z (planar y) component; side 1 on an interface
-  float peak1 = 0.0f;    // V/m, peak of the rotating field (er1, ez1)
+  double peak1 = 0.0;    // V/m, peak of the rotating field (er1, ez1)
   Complex er2{};         // V/m, side 2; (0, 0) unless on_interface
   Complex ez2{};         // V/m, side 2; (0, 0) unless on_interface
-  float peak2 = 0.0f;    // V/m, peak of (er2, ez2); 0 unless on_interface
+  double peak2 = 0.0;    // V/m, peak of (er2, ez2); 0 unless on_interface
   // The point actually evaluated, m. In axisymmetric geometry a free point
   // with negative r is evaluated on the axis, r = 0 (nothing lies left of
   // the axis of rotation); callers that step a point on continue from here.
   // Planar x is an ordinary coordinate and is never changed.
-  float r = 0.0f;
-  float z = 0.0f;
+  double r = 0.0;
+  double z = 0.0;
 };
 
 // The stored results at the collocation nodes, per node (entries 0 to
@@ -61,16 +61,16 @@ struct NodeResultsView {
 // The full evaluation at (r, z), m. charge_density: per node, surface charge
 // density over eps0 (V/m). Writes only `scratch`. threads: for the sum of a
 // free point (0: every core).
-PointField field_at_point(const ProblemModel& model, float r, float z, std::span<const Complex> charge_density,
+PointField field_at_point(const ProblemModel& model, double r, double z, std::span<const Complex> charge_density,
                           const NodeResultsView& node_results, const ConstantTables& tables, LocateTable& scratch,
                           int threads = 1);
 
 // The same with the run's model, charges, node results and tables, on one
 // thread (for callers that run many evaluations side by side).
-PointField field_at_point(const RunState& run, float r, float z, LocateTable& scratch);
+PointField field_at_point(const RunState& run, double r, double z, LocateTable& scratch);
 // The same with the sum of a free point on `threads` threads (0: every
 // core), for callers that evaluate one point after the other (the tracers).
-PointField field_at_point(const RunState& run, float r, float z, LocateTable& scratch, int threads);
+PointField field_at_point(const RunState& run, double r, double z, LocateTable& scratch, int threads);
 
 // Situation 3 alone: the sum over all elements plus the external field, for a
 // point known to lie off the boundary. `near` and `listed` must be the result
@@ -78,6 +78,6 @@ PointField field_at_point(const RunState& run, float r, float z, LocateTable& sc
 // integration of the elements close by). An axisymmetric r below 0 is
 // evaluated at 0 (see PointField::r). Used where the point is placed off the boundary on purpose
 // and the stored node results must not be read (they may be in the making).
-PointField free_point_field(const ProblemModel& model, float r, float z, std::span<const Complex> charge_density,
+PointField free_point_field(const ProblemModel& model, double r, double z, std::span<const Complex> charge_density,
                             const ConstantTables& tables, const NearElements& near, const LocateTable& listed,
                             int threads = 1);

@@ -28,10 +28,10 @@ constexpr double tolerance_percent = 0.01;
 // Below this difference a distance equals the tolerance.
 constexpr double tolerance_equality = 1e-8;
 
-bool straight_element_listed(const ProblemModel& model, float r, float z, int s, int e) {
+bool straight_element_listed(const ProblemModel& model, double r, double z, int s, int e) {
   const double half_pi = 2.0 * std::atan(1.0);
-  const float rs = model.node_r[s], zs = model.node_z[s];
-  const float re = model.node_r[e], ze = model.node_z[e];
+  const double rs = model.node_r[s], zs = model.node_z[s];
+  const double re = model.node_r[e], ze = model.node_z[e];
   // The angles of the triangle P-S-E at S and at E.
   const double at_s = point_line_distance(r, re, rs, z, ze, zs).angle;
   const double at_e = point_line_distance(r, rs, re, z, zs, ze).angle;
@@ -39,11 +39,11 @@ bool straight_element_listed(const ProblemModel& model, float r, float z, int s,
   return std::fabs(at_s - half_pi) < right_angle_slack || std::fabs(at_e - half_pi) < right_angle_slack;
 }
 
-bool arc_element_listed(const ProblemModel& model, float r, float z, int s, int e) {
+bool arc_element_listed(const ProblemModel& model, double r, double z, int s, int e) {
   const double pi = 4.0 * std::atan(1.0);
-  const float rc = model.element_rc[s], zc = model.element_angle_zc[s];
+  const double rc = model.element_rc[s], zc = model.element_angle_zc[s];
   // Angle about the centre in [0, 2 pi], a point level with the centre read as 2 pi.
-  const auto angle = [&](float pr, float pz) {
+  const auto angle = [&](double pr, double pz) {
     const double a = point_angle_about_centre(pr, pz, rc, zc);
     return double(pz) - double(zc) < level_with_centre ? 2.0 * pi - a : a;
   };
@@ -80,7 +80,7 @@ LocateTable make_locate_table() {
 
 bool within_tolerance(double d, double tol) { return d < tol || std::fabs(d - tol) < tolerance_equality; }
 
-NearElements find_near_elements(const ProblemModel& model, float r, float z, LocateTable& table) {
+NearElements find_near_elements(const ProblemModel& model, double r, double z, LocateTable& table) {
   table.start_node.clear();
   table.end_node.clear();
   for (int b = 0; b <= model.last_boundary; ++b) {
@@ -102,11 +102,11 @@ NearElements find_near_elements(const ProblemModel& model, float r, float z, Loc
   if (near.last_listed < 0) return near;
   // The scale of the tolerance: the largest signed coordinate of the listed
   // elements' end points (0 if all are negative).
-  float largest = 0.0f;
+  double largest = 0.0;
   for (std::size_t k = 0; k < table.start_node.size(); ++k) {
     for (const int n : {table.start_node[k], table.end_node[k]})
       largest = std::max({largest, model.node_r[n], model.node_z[n]});
   }
-  near.locate_tol = static_cast<float>(double(largest) * tolerance_percent / 100.0) * 0.5f;
+  near.locate_tol = static_cast<double>(double(largest) * tolerance_percent / 100.0) * 0.5;
   return near;
 }

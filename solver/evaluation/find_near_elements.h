@@ -22,7 +22,7 @@ LocateTable make_locate_table();
 
 struct NearElements {
   int last_listed = -1;     // index of the last listed element in the table, -1 when none
-  float locate_tol = 0.0f;  // m, 5e-5 x the largest end-node coordinate of the listed elements;
+  double locate_tol = 0.0;  // m, 5e-5 x the largest end-node coordinate of the listed elements;
                             // meaningless (0) when nothing is listed
 };
 
@@ -31,7 +31,7 @@ struct NearElements {
 // element, or the point's angle about an arc's centre lies within the arc.
 // Elements are visited boundary by boundary, by start node. r, z in metres
 // (planar: x, y), taken as given (no clamping). Writes only `table`.
-NearElements find_near_elements(const ProblemModel& model, float r, float z, LocateTable& table);
+NearElements find_near_elements(const ProblemModel& model, double r, double z, LocateTable& table);
 
 // True if distance d lies within the tolerance tol: below it, or differing
 // from it by less than 1e-8 m.

@@ -15,46 +15,46 @@ constexpr double peak_relative_tolerance = 2e-6;
 
 }  // namespace
 
-float field_peak(Complex er, Complex ez) {
+double field_peak(Complex er, Complex ez) {
   const Complex a = complex_div_real(er, 2.0);
   const Complex b = complex_div_real(ez, 2.0);
-  const Complex c = complex_mul(b, Complex{0.0f, 1.0f});
+  const Complex c = complex_mul(b, Complex{0.0, 1.0});
   // Radii of the two counter-rotating circular components.
-  const float d = complex_abs(complex_sub(a, c));
-  const float e = complex_abs(complex_add(a, c));
-  return static_cast<float>(double(d) + double(e));
+  const double d = complex_abs(complex_sub(a, c));
+  const double e = complex_abs(complex_add(a, c));
+  return static_cast<double>(double(d) + double(e));
 }
 
 Polar phasor_polar(Complex a) {
   Polar p;
   p.magnitude = complex_abs(a);
-  p.phase = direction_angle(a.re, a.im, 0.0f, 0.0f);
+  p.phase = direction_angle(a.re, a.im, 0.0, 0.0);
   return p;
 }
 
-float instantaneous_value(Complex a, double theta) {
+double instantaneous_value(Complex a, double theta) {
   const Polar p = phasor_polar(a);
-  const float s = static_cast<float>(double(p.phase) + theta);
-  return static_cast<float>(double(p.magnitude) * std::sin(double(s)));
+  const double s = static_cast<double>(double(p.phase) + theta);
+  return static_cast<double>(double(p.magnitude) * std::sin(double(s)));
 }
 
 PlanePoint offset_point(double x0, double y0, double length, double angle) {
-  const float dx = static_cast<float>(std::cos(angle) * length);
-  const float dy = static_cast<float>(std::sin(angle) * length);
-  return PlanePoint{static_cast<float>(x0 + dx), static_cast<float>(y0 + dy)};
+  const double dx = static_cast<double>(std::cos(angle) * length);
+  const double dy = static_cast<double>(std::sin(angle) * length);
+  return PlanePoint{static_cast<double>(x0 + dx), static_cast<double>(y0 + dy)};
 }
 
-float peak_time_angle(Complex er, Complex ez) {
-  const float peak = field_peak(er, ez);
-  const float tolerance = static_cast<float>(double(peak) * peak_relative_tolerance);
-  const float increment = static_cast<float>(pi / peak_search_steps);
+double peak_time_angle(Complex er, Complex ez) {
+  const double peak = field_peak(er, ez);
+  const double tolerance = static_cast<double>(double(peak) * peak_relative_tolerance);
+  const double increment = static_cast<double>(pi / peak_search_steps);
   for (int i = 0; i <= peak_search_steps; ++i) {
-    const float theta = static_cast<float>(double(i) * double(increment));
+    const double theta = static_cast<double>(double(i) * double(increment));
     const double e1 = instantaneous_value(er, theta);
     const double e2 = instantaneous_value(ez, theta);
-    const float squares = static_cast<float>(e1 * e1 + e2 * e2);
-    const float magnitude = static_cast<float>(std::sqrt(double(squares)));
+    const double squares = static_cast<double>(e1 * e1 + e2 * e2);
+    const double magnitude = static_cast<double>(std::sqrt(double(squares)));
     if (std::fabs(double(magnitude) - double(peak)) < double(tolerance)) return theta;
   }
-  return 0.0f;
+  return 0.0;
 }

@@ -11,11 +11,11 @@
 // Peak magnitude over one period of the field vector with components er, ez
 // (V/m): the semi-major axis of the field ellipse. sqrt(er^2 + ez^2) for
 // real components.
-float field_peak(Complex er, Complex ez);
+double field_peak(Complex er, Complex ez);
 
 struct Polar {
-  float magnitude = 0.0f;  // |a|
-  float phase = 0.0f;      // rad, in [0, 2 pi)
+  double magnitude = 0.0;  // |a|
+  double phase = 0.0;      // rad, in [0, 2 pi)
 };
 
 // Magnitude and phase of a phasor (the phase follows direction_angle's
@@ -23,11 +23,11 @@ struct Polar {
 Polar phasor_polar(Complex a);
 
 // |a| sin(arg a + theta), theta in radians.
-float instantaneous_value(Complex a, double theta);
+double instantaneous_value(Complex a, double theta);
 
 struct PlanePoint {
-  float x = 0.0f;  // m, r (planar: x)
-  float y = 0.0f;  // m, z (planar: y)
+  double x = 0.0;  // m, r (planar: x)
+  double y = 0.0;  // m, z (planar: y)
 };
 
 // The point at distance length (m) from (x0, y0) in direction angle (rad,
@@ -37,4 +37,4 @@ PlanePoint offset_point(double x0, double y0, double length, double angle);
 // First time angle (rad, in [0, pi], sampled every eighth of a degree) at
 // which the instantaneous field magnitude comes within 2e-6 of the peak;
 // 0 if no sample does.
-float peak_time_angle(Complex er, Complex ez);
+double peak_time_angle(Complex er, Complex ez);

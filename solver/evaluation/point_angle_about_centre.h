@@ -5,4 +5,4 @@
 // Angle (rad, in [0, pi]) at the centre (rc, zc) between the point (r, z)
 // and the point (rc + 1, zc): the angle the two subtend at the centre. The
 // caller tells the lower half-plane apart by the sign of z - zc.
-float point_angle_about_centre(float r, float z, float rc, float zc);
+double point_angle_about_centre(double r, double z, double rc, double zc);

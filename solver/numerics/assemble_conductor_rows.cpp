@@ -6,7 +6,7 @@
 #include "solver/numerics/element_order.h"
 
 void assemble_known_potential_row(const ProblemModel& m, int j, const ConstantTables& tables, SystemMatrix& matrix) {
-  const float rj = m.node_r[j], zj = m.node_z[j];
+  const double rj = m.node_r[j], zj = m.node_z[j];
   for_each_element(m, [&](int p, int q) {
     const PotentialCoefficients c = potential_kernel(m, rj, zj, p, q, tables);
     matrix.at(j, p) = complex_add_real(matrix.at(j, p), c.c_s);
@@ -16,8 +16,8 @@ void assemble_known_potential_row(const ProblemModel& m, int j, const ConstantTa
 
 void assemble_potential_difference_row(const ProblemModel& m, int j, const ConstantTables& tables,
                                        SystemMatrix& matrix) {
-  const float rj = m.node_r[j], zj = m.node_z[j];
-  const float rn = m.node_r[j + 1], zn = m.node_z[j + 1];
+  const double rj = m.node_r[j], zj = m.node_z[j];
+  const double rn = m.node_r[j + 1], zn = m.node_z[j + 1];
   for_each_element(m, [&](int p, int q) {
     const PotentialCoefficients c = potential_kernel(m, rj, zj, p, q, tables);
     const PotentialCoefficients cn = potential_kernel(m, rn, zn, p, q, tables);

@@ -12,7 +12,7 @@
 namespace {
 
 // The permittivity of free space as the whole system uses it (F/m).
-constexpr float eps0 = 8.852e-12f;
+constexpr double eps0 = 8.852e-12;
 // Squared distance (m^2) within which a dielectric node sits on a conductor node.
 constexpr double triple_point_distance2 = 1e-7;
 // Nodes below this height (m) lie on the ground plane, where the potentials
@@ -45,14 +45,14 @@ DielectricRow dielectric_row(const ProblemModel& m, const InterfaceArrays& g, in
   const bool closed = m.boundary_closed[d] == 1;
   const bool triple = is_triple_point(m, j);
 
-  float eps1 = static_cast<float>(double(eps0) * double(m.permittivity1[d]));
-  float eps2 = static_cast<float>(double(eps0) * double(m.permittivity2[d]));
-  float g1 = 0.0f, g2 = 0.0f;
+  double eps1 = static_cast<double>(double(eps0) * double(m.permittivity1[d]));
+  double eps2 = static_cast<double>(double(eps0) * double(m.permittivity2[d]));
+  double g1 = 0.0, g2 = 0.0;
   if (triple) {
     eps2 = eps1;
   } else {
-    g1 = static_cast<float>(1.0 / (2.0 * pi * frequency * double(m.vol_rho1[j])));
-    g2 = static_cast<float>(1.0 / (2.0 * pi * frequency * double(m.vol_rho2[j])));
+    g1 = static_cast<double>(1.0 / (2.0 * pi * frequency * double(m.vol_rho1[j])));
+    g2 = static_cast<double>(1.0 / (2.0 * pi * frequency * double(m.vol_rho2[j])));
   }
   const Complex y1 = complex_make(eps1, -double(g1));
   const Complex y2 = complex_make(eps2, -double(g2));
@@ -78,12 +78,12 @@ DielectricRow dielectric_row(const ProblemModel& m, const InterfaceArrays& g, in
   if (!row.surface_terms) return row;
 
   // Conductances of the two half elements that meet at j, and the node area.
-  const float cp = row.has_prev ? static_cast<float>(2.0 / double(g.element_surface_resistance[row.prev])) : 0.0f;
-  const float cn = row.has_next ? static_cast<float>(2.0 / double(g.element_surface_resistance[j])) : 0.0f;
-  const float cc = static_cast<float>(double(cp) + double(cn));
-  float area = 0.0f;
+  const double cp = row.has_prev ? static_cast<double>(2.0 / double(g.element_surface_resistance[row.prev])) : 0.0;
+  const double cn = row.has_next ? static_cast<double>(2.0 / double(g.element_surface_resistance[j])) : 0.0;
+  const double cc = static_cast<double>(double(cp) + double(cn));
+  double area = 0.0;
   if (row.has_prev && row.has_next)
-    area = static_cast<float>(double(g.element_half_area[row.prev]) + double(g.element_half_area[j]));
+    area = static_cast<double>(double(g.element_half_area[row.prev]) + double(g.element_half_area[j]));
   else if (row.has_next)
     area = g.element_half_area[j];
   else
@@ -110,7 +110,7 @@ void assemble_dielectric_row(const ProblemModel& m, const InterfaceArrays& g, in
                              double frequency, const ConstantTables& tables, SystemMatrix& matrix,
                              std::span<Complex> external_rhs) {
   const DielectricRow row = dielectric_row(m, g, d, j, external_field, frequency);
-  const float rj = m.node_r[j], zj = m.node_z[j];
+  const double rj = m.node_r[j], zj = m.node_z[j];
 
   for_each_element(m, [&](int p, int q) {
     const int mode = (p == j || p == j - 1) ? own_element_mode : near_element_mode(m, j, p, q, 0);
@@ -118,8 +118,8 @@ void assemble_dielectric_row(const ProblemModel& m, const InterfaceArrays& g, in
     const ElementCoefficients own = row.surface_terms ? element_kernels(m, rj, zj, p, q, tables, mode)
                                                       : ElementCoefficients{{}, field_kernel(m, rj, zj, p, q, tables, mode)};
     const FieldCoefficients& f = own.field;
-    const float en_p = static_cast<float>(row.cos_n * f.a_s + row.sin_n * f.b_s);
-    const float en_q = static_cast<float>(row.cos_n * f.a_e + row.sin_n * f.b_e);
+    const double en_p = static_cast<double>(row.cos_n * f.a_s + row.sin_n * f.b_s);
+    const double en_q = static_cast<double>(row.cos_n * f.a_e + row.sin_n * f.b_e);
     Complex row_p = complex_scale(row.lambda, en_p);
     Complex row_q = complex_scale(row.lambda, en_q);
     if (row.surface_terms) {

@@ -28,9 +28,9 @@
 
 // What the boundary geometry stage derived from the contours.
 struct InterfaceArrays {
-  std::span<const float> normal_angle;                // per node, rad in [0, 2 pi), into dielectric 1
-  std::span<const float> element_half_area;           // per element, m^2 (planar: m per unit depth)
-  std::span<const float> element_surface_resistance;  // per element, Ohm
+  std::span<const double> normal_angle;                // per node, rad in [0, 2 pi), into dielectric 1
+  std::span<const double> element_half_area;           // per element, m^2 (planar: m per unit depth)
+  std::span<const double> element_surface_resistance;  // per element, Ohm
 };
 
 // model: also vol_rho1, vol_rho2 per node (Ohm.m), permittivities per

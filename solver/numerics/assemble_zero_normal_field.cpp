@@ -20,12 +20,12 @@ void assemble_zero_field_row(const ProblemModel& m, const InterfaceArrays& g, in
   const bool triple = is_triple_point(m, j);
   const double theta = g.normal_angle[j];
   const double cos_n = std::cos(theta), sin_n = std::sin(theta);
-  const float rj = m.node_r[j], zj = m.node_z[j];
+  const double rj = m.node_r[j], zj = m.node_z[j];
   for_each_element(m, [&](int p, int q) {
     const int mode = (p == j || p == j - 1) ? own_element_mode : near_element_mode(m, j, p, q, 0);
     const FieldCoefficients f = field_kernel(m, rj, zj, p, q, tables, mode);
-    const float v_p = triple ? 0.0f : static_cast<float>(2.0 * (cos_n * f.a_s + sin_n * f.b_s));
-    const float v_q = triple ? 0.0f : static_cast<float>(2.0 * (cos_n * f.a_e + sin_n * f.b_e));
+    const double v_p = triple ? 0.0 : static_cast<double>(2.0 * (cos_n * f.a_s + sin_n * f.b_s));
+    const double v_q = triple ? 0.0 : static_cast<double>(2.0 * (cos_n * f.a_e + sin_n * f.b_e));
     matrix.at(j, p) = complex_add(matrix.at(j, p), complex_make(v_p, 0.0));
     matrix.at(j, q) = complex_add(matrix.at(j, q), complex_make(v_q, 0.0));
   });

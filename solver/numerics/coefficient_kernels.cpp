@@ -141,15 +141,15 @@ struct FieldSum {
 
 // The field point as the kernels see it: on the axis if an axisymmetric
 // point lies left of it.
-double field_point_r(const ProblemModel& m, float r_p) {
-  return (m.geometry == 1 && r_p < 0.0f) ? 0.0 : double(r_p);
+double field_point_r(const ProblemModel& m, double r_p) {
+  return (m.geometry == 1 && r_p < 0.0) ? 0.0 : double(r_p);
 }
 
 }  // namespace
 
 ParameterRange element_parameter_range(const ProblemModel& m, int s, int e) {
-  const float t0 = m.node_param[s];
-  float t1 = m.node_param[e];
+  const double t0 = m.node_param[s];
+  double t1 = m.node_param[e];
   for (int b = 0; b <= m.last_boundary && b < static_cast<int>(m.junction_element.size()); ++b) {
     const auto& elements = m.junction_element[b];
     const int last = std::min<int>(m.last_junction[b], static_cast<int>(elements.size()) - 1);
@@ -157,15 +157,15 @@ ParameterRange element_parameter_range(const ProblemModel& m, int s, int e) {
       if (elements[j] == s) t1 = m.junction_param[b][j];
   }
   if (m.element_type[s] == 2) {
-    if (t0 >= 1.5 * pi && t0 < 2.0 * pi && t1 >= 0.0f && t1 < t0 && t1 < pi / 2.0)
-      t1 = static_cast<float>(double(t1) + 2.0 * pi);
-    if (t0 < pi / 2.0 && std::fabs(double(t1) - 2.0 * pi) < arc_wrap_tolerance) t1 = 0.0f;
-    if (t0 > 1.5 * pi && std::fabs(double(t1)) < arc_wrap_tolerance) t1 = static_cast<float>(2.0 * pi);
+    if (t0 >= 1.5 * pi && t0 < 2.0 * pi && t1 >= 0.0 && t1 < t0 && t1 < pi / 2.0)
+      t1 = static_cast<double>(double(t1) + 2.0 * pi);
+    if (t0 < pi / 2.0 && std::fabs(double(t1) - 2.0 * pi) < arc_wrap_tolerance) t1 = 0.0;
+    if (t0 > 1.5 * pi && std::fabs(double(t1)) < arc_wrap_tolerance) t1 = static_cast<double>(2.0 * pi);
   }
   return {double(t0), double(t1)};
 }
 
-PotentialCoefficients potential_kernel(const ProblemModel& m, float r_p, float z_p, int s, int e,
+PotentialCoefficients potential_kernel(const ProblemModel& m, double r_p, double z_p, int s, int e,
                                        const ConstantTables& tables) {
   const ParameterRange range = element_parameter_range(m, s, e);
   const double t0 = range.t0, t1 = range.t1;
@@ -201,10 +201,10 @@ PotentialCoefficients potential_kernel(const ProblemModel& m, float r_p, float z
     normalisation = 4.0 * pi * length;
   }
   const double sign = t1 < t0 ? -1.0 : 1.0;
-  return {static_cast<float>(sign * start.c / normalisation), static_cast<float>(sign * end.c / normalisation)};
+  return {static_cast<double>(sign * start.c / normalisation), static_cast<double>(sign * end.c / normalisation)};
 }
 
-FieldCoefficients field_kernel(const ProblemModel& m, float r_p, float z_p, int s, int e,
+FieldCoefficients field_kernel(const ProblemModel& m, double r_p, double z_p, int s, int e,
                                const ConstantTables& tables, int integration_mode) {
   const ParameterRange range = element_parameter_range(m, s, e);
   const double t0 = range.t0, t1 = range.t1;
@@ -245,12 +245,12 @@ FieldCoefficients field_kernel(const ProblemModel& m, float r_p, float z_p, int 
       return g;
     }, start, end);
     const double z_norm = pi * length;
-    out.b_s = static_cast<float>(sign * start.b / z_norm);
-    out.b_e = static_cast<float>(sign * end.b / z_norm);
+    out.b_s = static_cast<double>(sign * start.b / z_norm);
+    out.b_e = static_cast<double>(sign * end.b / z_norm);
     if (radial) {
       const double r_norm = 2.0 * pi * rp * length;
-      out.a_s = static_cast<float>(sign * start.a / r_norm);
-      out.a_e = static_cast<float>(sign * end.a / r_norm);
+      out.a_s = static_cast<double>(sign * start.a / r_norm);
+      out.a_e = static_cast<double>(sign * end.a / r_norm);
     }
   } else {
     // Planar x is an ordinary coordinate: the x field is formed everywhere.
@@ -261,10 +261,10 @@ FieldCoefficients field_kernel(const ProblemModel& m, float r_p, float z_p, int 
       return FieldSum{d * (1.0 / r1 - 1.0 / r2), e_ / r1 - s_ / r2};
     }, start, end);
     const double norm = 2.0 * pi * length;
-    out.a_s = static_cast<float>(sign * start.a / norm);
-    out.a_e = static_cast<float>(sign * end.a / norm);
-    out.b_s = static_cast<float>(sign * start.b / norm);
-    out.b_e = static_cast<float>(sign * end.b / norm);
+    out.a_s = static_cast<double>(sign * start.a / norm);
+    out.a_e = static_cast<double>(sign * end.a / norm);
+    out.b_s = static_cast<double>(sign * start.b / norm);
+    out.b_e = static_cast<double>(sign * end.b / norm);
   }
   return out;
 }
@@ -273,7 +273,7 @@ namespace {
 
 using PointValues = std::array<double, gauss_point_count>;
 
-// K(k) and E(k) at the 16 points, rounded to float as elliptic_k and
+// K(k) and E(k) at the 16 points, rounded to double as elliptic_k and
 // elliptic_e round them.
 void elliptic_at_points(const ConstantTables& tables, const PointValues& k, PointValues& big_k, PointValues& big_e) {
   PointValues m1{}, log_m1{};
@@ -281,16 +281,16 @@ void elliptic_at_points(const ConstantTables& tables, const PointValues& k, Poin
   for (int i = 0; i < gauss_point_count; ++i) log_m1[i] = m1[i] > 0.0 ? std::log(m1[i]) : 0.0;
   for (int i = 0; i < gauss_point_count; ++i) {
     const bool inside = m1[i] > 0.0;
-    big_k[i] = inside ? double(static_cast<float>(elliptic_polynomial(tables.ellip_k_a, tables.ellip_k_b, m1[i], log_m1[i])))
+    big_k[i] = inside ? double(static_cast<double>(elliptic_polynomial(tables.ellip_k_a, tables.ellip_k_b, m1[i], log_m1[i])))
                       : double(elliptic_k_limit);
-    big_e[i] = inside ? double(static_cast<float>(elliptic_polynomial(tables.ellip_e_a, tables.ellip_e_b, m1[i], log_m1[i])))
+    big_e[i] = inside ? double(static_cast<double>(elliptic_polynomial(tables.ellip_e_a, tables.ellip_e_b, m1[i], log_m1[i])))
                       : double(elliptic_e_limit);
   }
 }
 
 }  // namespace
 
-ElementCoefficients element_kernels(const ProblemModel& m, float r_p, float z_p, int s, int e,
+ElementCoefficients element_kernels(const ProblemModel& m, double r_p, double z_p, int s, int e,
                                     const ConstantTables& tables, int integration_mode) {
   if (subinterval_count(integration_mode) != 1)
     return {potential_kernel(m, r_p, z_p, s, e, tables), field_kernel(m, r_p, z_p, s, e, tables, integration_mode)};
@@ -395,13 +395,13 @@ ElementCoefficients element_kernels(const ProblemModel& m, float r_p, float z_p,
   b_end_total += b_end * half_width;
 
   ElementCoefficients out;
-  out.potential.c_s = static_cast<float>(sign * c_start_total / potential_norm);
-  out.potential.c_e = static_cast<float>(sign * c_end_total / potential_norm);
-  out.field.b_s = static_cast<float>(sign * b_start_total / z_norm);
-  out.field.b_e = static_cast<float>(sign * b_end_total / z_norm);
+  out.potential.c_s = static_cast<double>(sign * c_start_total / potential_norm);
+  out.potential.c_e = static_cast<double>(sign * c_end_total / potential_norm);
+  out.field.b_s = static_cast<double>(sign * b_start_total / z_norm);
+  out.field.b_e = static_cast<double>(sign * b_end_total / z_norm);
   if (m.geometry != 1 || radial) {
-    out.field.a_s = static_cast<float>(sign * a_start_total / r_norm);
-    out.field.a_e = static_cast<float>(sign * a_end_total / r_norm);
+    out.field.a_s = static_cast<double>(sign * a_start_total / r_norm);
+    out.field.a_e = static_cast<double>(sign * a_end_total / r_norm);
   }
   return out;
 }

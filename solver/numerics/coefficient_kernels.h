@@ -25,16 +25,16 @@
 
 // Potential coefficients (V per unit density over eps0).
 struct PotentialCoefficients {
-  float c_s = 0.0f;  // unit density at the start node S
-  float c_e = 0.0f;  // unit density at the end node E
+  double c_s = 0.0;  // unit density at the start node S
+  double c_e = 0.0;  // unit density at the end node E
 };
 
 // Field coefficients (V/m per unit density over eps0).
 struct FieldCoefficients {
-  float a_s = 0.0f;  // r (planar x) component, unit density at S
-  float a_e = 0.0f;  // r (planar x) component, unit density at E
-  float b_s = 0.0f;  // z (planar y) component, unit density at S
-  float b_e = 0.0f;  // z (planar y) component, unit density at E
+  double a_s = 0.0;  // r (planar x) component, unit density at S
+  double a_e = 0.0;  // r (planar x) component, unit density at E
+  double b_s = 0.0;  // z (planar y) component, unit density at S
+  double b_e = 0.0;  // z (planar y) component, unit density at E
 };
 
 // Integration modes of the field kernel: how many sub-intervals of 16 Gauss
@@ -57,11 +57,11 @@ ParameterRange element_parameter_range(const ProblemModel& model, int s, int e);
 // Field point (r_p, z_p) in m; element from node s to node e (e from
 // element_end: s + 1, or the first node for the closing element of a closed
 // boundary). Reads the element and node arrays of `model` and model.geometry.
-PotentialCoefficients potential_kernel(const ProblemModel& model, float r_p, float z_p, int s, int e,
+PotentialCoefficients potential_kernel(const ProblemModel& model, double r_p, double z_p, int s, int e,
                                        const ConstantTables& tables);
 
 // The same for the field; integration_mode as above.
-FieldCoefficients field_kernel(const ProblemModel& model, float r_p, float z_p, int s, int e,
+FieldCoefficients field_kernel(const ProblemModel& model, double r_p, double z_p, int s, int e,
                                const ConstantTables& tables, int integration_mode);
 
 // Both kernels of one element at one field point, bit for bit the values of
@@ -74,5 +74,5 @@ struct ElementCoefficients {
   PotentialCoefficients potential;
   FieldCoefficients field;
 };
-ElementCoefficients element_kernels(const ProblemModel& model, float r_p, float z_p, int s, int e,
+ElementCoefficients element_kernels(const ProblemModel& model, double r_p, double z_p, int s, int e,
                                     const ConstantTables& tables, int integration_mode);

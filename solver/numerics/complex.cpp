@@ -18,12 +18,12 @@ void complex_fprint_line(std::FILE* file, Complex a) {
 }
 
 int complex_fscan(std::FILE* file, Complex& out) {
-  float re = out.re, im = out.im;
+  double re = out.re, im = out.im;
   int read = 0;
-  if (std::fscanf(file, "%f", &re) == 1) {
+  if (std::fscanf(file, "%lf", &re) == 1) {
     out.re = re;
     ++read;
-    if (std::fscanf(file, "%f", &im) == 1) {
+    if (std::fscanf(file, "%lf", &im) == 1) {
       out.im = im;
       ++read;
     }

@@ -12,8 +12,8 @@ inline constexpr int gauss_point_count = 16;
 struct ConstantTables {
   // Literal values of the rule (about seven significant digits); the weight
   // at index i belongs to the abscissa at index i.
-  std::array<float, gauss_point_count> gauss_abscissas{};
-  std::array<float, gauss_point_count> gauss_weights{};
+  std::array<double, gauss_point_count> gauss_abscissas{};
+  std::array<double, gauss_point_count> gauss_weights{};
   EllipticTable ellip_k_a{};  // A&S 17.3.34 a0..a4
   EllipticTable ellip_k_b{};  // A&S 17.3.34 b0..b4
   EllipticTable ellip_e_a{};  // A&S 17.3.36 a0..a4 (a0 = 1)
@@ -23,8 +23,8 @@ struct ConstantTables {
 ConstantTables make_constant_tables();
 
 // Convenience calls with the run's own tables.
-inline float elliptic_k(const ConstantTables& t, double k) { return elliptic_k(t.ellip_k_a, t.ellip_k_b, k); }
-inline float elliptic_e(const ConstantTables& t, double k) { return elliptic_e(t.ellip_e_a, t.ellip_e_b, k); }
+inline double elliptic_k(const ConstantTables& t, double k) { return elliptic_k(t.ellip_k_a, t.ellip_k_b, k); }
+inline double elliptic_e(const ConstantTables& t, double k) { return elliptic_e(t.ellip_e_a, t.ellip_e_b, k); }
 
 // Gauss-Legendre integral of f over [a, b]: h * sum_i w_i f(h x_i + c) with
 // h = (b - a)/2 and c = (a + b)/2, the sum in double in index order. b < a is

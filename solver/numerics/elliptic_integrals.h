@@ -10,9 +10,9 @@ using EllipticTable = std::array<double, 5>;
 // First kind, always called with the K tables. K grows like ln(4/sqrt(1-k^2))
 // as k -> 1; the formula is used wherever 1 - k^2 is positive, the limiting
 // value only where it is not.
-float elliptic_k(const EllipticTable& a, const EllipticTable& b, double k);
+double elliptic_k(const EllipticTable& a, const EllipticTable& b, double k);
 // Second kind, always called with the E tables; E(1) = 1.
-float elliptic_e(const EllipticTable& a, const EllipticTable& b, double k);
+double elliptic_e(const EllipticTable& a, const EllipticTable& b, double k);
 
 // The approximations' form A(m1) - B(m1) ln(m1) for the complementary
 // parameter m1 = 1 - k^2 > 0, with ln(m1) given (one logarithm serves K and
@@ -28,5 +28,5 @@ inline double elliptic_polynomial(const EllipticTable& a, const EllipticTable& b
 }
 
 // Value returned at and beyond k = 1, where the formulas have no meaning.
-inline constexpr float elliptic_k_limit = 9.010915f;
-inline constexpr float elliptic_e_limit = 1.0f;
+inline constexpr double elliptic_k_limit = 9.010915;
+inline constexpr double elliptic_e_limit = 1.0;

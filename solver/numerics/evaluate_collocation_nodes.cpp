@@ -82,7 +82,7 @@ struct OffsetField {
 // there. The points are off the boundary by construction, so they are summed
 // as free points: the stored node results, still being computed, are never
 // read. The external field is included.
-OffsetField offset_field(const ProblemModel& model, float br, float bz, double alpha, double length, bool both_sides,
+OffsetField offset_field(const ProblemModel& model, double br, double bz, double alpha, double length, bool both_sides,
                          std::span<const Complex> charge_density, const ConstantTables& tables,
                          LocateTable& scratch) {
   const double pi = 4.0 * std::atan(1.0);
@@ -90,7 +90,7 @@ OffsetField offset_field(const ProblemModel& model, float br, float bz, double a
   const NearElements probe_near = find_near_elements(model, probe.x, probe.y, scratch);
   double tol = probe_near.locate_tol;
   if (probe_near.last_listed < 0 || !(tol > 0.0))
-    tol = static_cast<float>(fallback_tolerance_factor * std::max({double(br), double(bz), length}));
+    tol = static_cast<double>(fallback_tolerance_factor * std::max({double(br), double(bz), length}));
 
   OffsetField result;
   const auto field_towards = [&](double direction, Complex& er, Complex& ez) {
@@ -127,10 +127,10 @@ double length_of_element_ending_at(const ProblemModel& model, int b, int m) {
 
 // Normal and tangential stresses of node m from its side values, and the
 // node's candidate for the highest stress.
-float finish_node(const ProblemModel& model, int b, int m, double theta, const CollocationResults& out) {
+double finish_node(const ProblemModel& model, int b, int m, double theta, const CollocationResults& out) {
   out.en1[m] = normal_component(out.er1[m], out.ez1[m], theta);
   out.et1[m] = tangential_component(out.er1[m], out.ez1[m], theta);
-  float candidate = field_peak(out.er1[m], out.ez1[m]);
+  double candidate = field_peak(out.er1[m], out.ez1[m]);
   if (model.boundary_type[b] == 2) {
     out.en2[m] = normal_component(out.er2[m], out.ez2[m], theta);
     out.et2[m] = tangential_component(out.er2[m], out.ez2[m], theta);
@@ -140,8 +140,8 @@ float finish_node(const ProblemModel& model, int b, int m, double theta, const C
 }
 
 // First pass at node m of boundary b: writes entry m of `out` only.
-float evaluate_node(const ProblemModel& model, int b, int m, std::span<const Complex> charge_density, double e0,
-                    std::span<const float> normal_angle, const ConstantTables& tables, LocateTable& scratch,
+double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Complex> charge_density, double e0,
+                    std::span<const double> normal_angle, const ConstantTables& tables, LocateTable& scratch,
                     const CollocationResults& out) {
   const NodeSum sum = sum_at_node(model, m, charge_density, tables);
   const Complex h = complex_div_real(charge_density[m], 2.0);
@@ -181,8 +181,8 @@ float evaluate_node(const ProblemModel& model, int b, int m, std::span<const Com
 
 // Triple-point pass at dielectric end m of boundary d, touching conductor
 // node c; `at_first` tells which end. Returns the new candidate of m.
-float evaluate_triple_point(const ProblemModel& model, int d, int m, int c, bool at_first,
-                            std::span<const Complex> charge_density, double e0, std::span<const float> normal_angle,
+double evaluate_triple_point(const ProblemModel& model, int d, int m, int c, bool at_first,
+                            std::span<const Complex> charge_density, double e0, std::span<const double> normal_angle,
                             const ConstantTables& tables, LocateTable& scratch, const CollocationResults& out) {
   const NodeSum sum = sum_at_node(model, m, charge_density, tables);
   const bool external = std::fabs(e0) > no_external_field;
@@ -196,8 +196,8 @@ float evaluate_triple_point(const ProblemModel& model, int d, int m, int c, bool
   // element away along the interface.
   const int inner = at_first ? m + 1 : m - 1;
   const double near_weight = 1.0 - quarter;
-  const float br = static_cast<float>(near_weight * model.node_r[m] + quarter * model.node_r[inner]);
-  const float bz = static_cast<float>(near_weight * model.node_z[m] + quarter * model.node_z[inner]);
+  const double br = static_cast<double>(near_weight * model.node_r[m] + quarter * model.node_r[inner]);
+  const double bz = static_cast<double>(near_weight * model.node_z[m] + quarter * model.node_z[inner]);
   const double length = element_length(at_first ? m : m - 1, model);
   const double theta = normal_angle[m];
   const OffsetField f = offset_field(model, br, bz, theta, length, true, charge_density, tables, scratch);
@@ -215,7 +215,7 @@ float evaluate_triple_point(const ProblemModel& model, int d, int m, int c, bool
 NodeSum sum_at_node(const ProblemModel& model, int j, std::span<const Complex> charge_density,
                     const ConstantTables& tables) {
   NodeSum sum;
-  const float rj = model.node_r[j], zj = model.node_z[j];
+  const double rj = model.node_r[j], zj = model.node_z[j];
   for (int b = 0; b <= model.last_boundary; ++b) {
     const int first = model.boundary_node_range[3 * b];
     const int last_element = model.boundary_node_range[3 * b + 1];
@@ -235,14 +235,14 @@ NodeSum sum_at_node(const ProblemModel& model, int j, std::span<const Complex> c
 }
 
 MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<const Complex> charge_density,
-                                         double external_field, std::span<const float> normal_angle,
+                                         double external_field, std::span<const double> normal_angle,
                                          const ConstantTables& tables, LocateTable& scratch,
                                          const CollocationResults& out, [[maybe_unused]] int threads) {
   const std::vector<TriplePoint> triple_points = find_triple_points(model);
 
   MaximumStress maximum;
-  float best = 0.0f;
-  const auto consider = [&](float candidate, int node) {
+  double best = 0.0;
+  const auto consider = [&](double candidate, int node) {
     if (candidate > best) {
       best = candidate;
       maximum.node = node;
@@ -261,7 +261,7 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
     for (int m = model.boundary_node_range[3 * b]; m <= model.boundary_node_range[3 * b + 2]; ++m)
       nodes.push_back({b, m});
   const long count = static_cast<long>(nodes.size());
-  std::vector<float> candidates(nodes.size(), 0.0f);
+  std::vector<double> candidates(nodes.size(), 0.0);
   Progress progress;
   start_progress(progress, "Evaluating the collocation nodes", count);
 #pragma omp parallel num_threads(worker_threads(threads))

@@ -39,7 +39,7 @@ struct CollocationResults {
 
 struct MaximumStress {
   int node = 0;        // node of the highest peak stress of the system (the first visited wins a tie)
-  float phase = 0.0f;  // rad, time angle at which the field of that node peaks (on its stronger side)
+  double phase = 0.0;  // rad, time angle at which the field of that node peaks (on its stronger side)
 };
 
 // charge_density: per node, surface charge density over eps0 (V/m).
@@ -47,7 +47,7 @@ struct MaximumStress {
 // Writes `out` and `scratch` only. The first pass runs on `threads` threads
 // (0: every core), each with a LocateTable of its own.
 MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<const Complex> charge_density,
-                                         double external_field, std::span<const float> normal_angle,
+                                         double external_field, std::span<const double> normal_angle,
                                          const ConstantTables& tables, LocateTable& scratch,
                                          const CollocationResults& out, int threads = 0);
 

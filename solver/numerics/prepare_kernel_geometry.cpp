@@ -21,7 +21,7 @@ void prepare_kernel_geometry(ProblemModel& m) {
   const double pi = 4.0 * std::atan(1.0);
   if (m.geometry == 1)
     for (int n = 0; n <= m.last_node; ++n)
-      if (m.node_r[n] < 0.0f) m.node_r[n] = 0.0f;
+      if (m.node_r[n] < 0.0) m.node_r[n] = 0.0;
   for (int b = 0; b <= m.last_boundary && b < static_cast<int>(m.junction_element.size()); ++b) {
     const auto& elements = m.junction_element[b];
     const int last = std::min<int>(m.last_junction[b], static_cast<int>(elements.size()) - 1);
@@ -34,7 +34,7 @@ void prepare_kernel_geometry(ProblemModel& m) {
       const int e = element_end(m, s).node;
       const double dz = double(m.node_z[e]) - double(m.node_z[s]);
       const double dr = double(m.node_r[e]) - double(m.node_r[s]);
-      m.element_angle_zc[s] = static_cast<float>(std::atan(dz / dr));
+      m.element_angle_zc[s] = static_cast<double>(std::atan(dz / dr));
     }
   }
 }

@@ -8,9 +8,9 @@ LinearSolveOutcome solve_linear_system(SystemMatrix& a, std::span<Complex> x, in
   const int rhs = n + 1;
   for (int p = 0; p < n; ++p) {
     int pivot_row = p;
-    float best = complex_abs(a.at(p, p));
+    double best = complex_abs(a.at(p, p));
     for (int i = p + 1; i <= n; ++i) {
-      const float modulus = complex_abs(a.at(i, p));
+      const double modulus = complex_abs(a.at(i, p));
       if (modulus > best) {
         best = modulus;
         pivot_row = i;
@@ -18,7 +18,7 @@ LinearSolveOutcome solve_linear_system(SystemMatrix& a, std::span<Complex> x, in
     }
     // Observed only, for the report of a failure: the elimination goes on
     // unchanged (the last pivot decides).
-    if (outcome.first_singular_column < 0 && !(best > 0.0f)) outcome.first_singular_column = p;
+    if (outcome.first_singular_column < 0 && !(best > 0.0)) outcome.first_singular_column = p;
 
     if (pivot_row != p) {
       const std::span<Complex> upper = a.row(p);
@@ -39,7 +39,7 @@ LinearSolveOutcome solve_linear_system(SystemMatrix& a, std::span<Complex> x, in
 
   outcome.last_pivot_modulus = complex_abs(a.at(n, n));
   if (!(outcome.last_pivot_modulus >= smallest_last_pivot)) {
-    if (outcome.first_singular_column < 0 && !(outcome.last_pivot_modulus > 0.0f)) outcome.first_singular_column = n;
+    if (outcome.first_singular_column < 0 && !(outcome.last_pivot_modulus > 0.0)) outcome.first_singular_column = n;
     return outcome;
   }
 

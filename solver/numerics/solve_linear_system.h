@@ -10,11 +10,11 @@
 #include "solver/numerics/system_matrix.h"
 
 // A last pivot of smaller modulus (or not a number) means no solution.
-inline constexpr float smallest_last_pivot = 1e-8f;
+inline constexpr double smallest_last_pivot = 1e-8;
 
 struct LinearSolveOutcome {
   bool solved = false;
-  float last_pivot_modulus = 0.0f;  // |a[n][n]| after the elimination
+  double last_pivot_modulus = 0.0;  // |a[n][n]| after the elimination
   // First column whose candidate pivots were all exactly zero (or whose
   // pivot was not a number) during the elimination, -1 if none: the density
   // of that node is not fixed by the equations.

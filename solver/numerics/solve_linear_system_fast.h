@@ -11,9 +11,9 @@
 // then the normalisation and the updates of the pivot rows, then every lower
 // entry its panel's updates in pivot order, several rows and columns at a
 // time in vector registers. The complex multiply-subtract is done in double
-// for the product (rounded to float per part, as complex_mul does) and in
-// float for the subtraction: a float difference of two floats equals the
-// double difference rounded to float (53 >= 2 x 24 + 1 bits), so this is
+// for the product (rounded to double per part, as complex_mul does) and in
+// double for the subtraction: a double difference of two floats equals the
+// double difference rounded to double (53 >= 2 x 24 + 1 bits), so this is
 // complex_sub exactly. The pivot rows of a panel are widened to double once
 // for all the rows below, and each block of rows widens its multipliers
 // once for the whole width. A panel is eliminated by one thread: the next

@@ -69,15 +69,15 @@ bool ask_int(const std::string& prompt, int& value) {
   }
 }
 
-bool ask_floats(const std::string& prompt, std::span<float> values) {
-  std::vector<float> read_values(values.size());
+bool ask_floats(const std::string& prompt, std::span<double> values) {
+  std::vector<double> read_values(values.size());
   for (;;) {
     print_prompt(prompt);
     std::size_t got = 0;
     bool finite = true;
     int status = 1;
     while (got < read_values.size()) {
-      status = std::scanf("%f", &read_values[got]);
+      status = std::scanf("%lf", &read_values[got]);
       if (status != 1) break;
       if (!std::isfinite(read_values[got])) finite = false;
       ++got;

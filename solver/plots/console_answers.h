@@ -18,7 +18,7 @@ bool ask_int(const std::string& prompt, int& value);
 
 // Prints prompt and reads values.size() finite numbers ("%f" each) into
 // values, in order. False at the end of the input (values untouched).
-bool ask_floats(const std::string& prompt, std::span<float> values);
+bool ask_floats(const std::string& prompt, std::span<double> values);
 
 // Tells the user that the input ended during the dialogue and that
 // file_name holds what was done before.

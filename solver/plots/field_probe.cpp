@@ -5,11 +5,11 @@
 
 bool follows_side2(const PointField& f) { return f.on_interface == 1 && f.peak1 < f.peak2; }
 
-float followed_peak(const PointField& f) { return follows_side2(f) ? f.peak2 : f.peak1; }
+double followed_peak(const PointField& f) { return follows_side2(f) ? f.peak2 : f.peak1; }
 
-float followed_field_direction(const PointField& f, double theta) {
+double followed_field_direction(const PointField& f, double theta) {
   const bool side2 = follows_side2(f);
-  const float er = instantaneous_value(side2 ? f.er2 : f.er1, theta);
-  const float ez = instantaneous_value(side2 ? f.ez2 : f.ez1, theta);
-  return direction_angle(er, ez, 0.0f, 0.0f);
+  const double er = instantaneous_value(side2 ? f.er2 : f.er1, theta);
+  const double ez = instantaneous_value(side2 ? f.ez2 : f.ez1, theta);
+  return direction_angle(er, ez, 0.0, 0.0);
 }

@@ -10,15 +10,15 @@
 // with a scratch LocateTable allocated once per option; the tracers call it
 // once per step. The returned PointField::r, z is the point actually
 // evaluated (r clamped to 0), from which a tracer continues.
-using FieldProbe = std::function<PointField(float r, float z)>;
+using FieldProbe = std::function<PointField(double r, double z)>;
 
 // True when the tracers follow side 2: on a dielectric-dielectric interface
 // whose side 2 carries the stronger field.
 bool follows_side2(const PointField& f);
 
 // The peak field (V/m) of the side the tracers follow.
-float followed_peak(const PointField& f);
+double followed_peak(const PointField& f);
 
 // Direction (rad, [0, 2 pi)) of the instantaneous field vector of the
 // followed side at time angle theta (rad).
-float followed_field_direction(const PointField& f, double theta);
+double followed_field_direction(const PointField& f, double theta);

@@ -7,10 +7,10 @@ namespace {
 
 // Before the first step nothing lies behind the walk; this stands for "far
 // from any target" so that the near-zero acceptance below cannot fire.
-constexpr float no_previous_potential = 1e6f;
+constexpr double no_previous_potential = 1e6;
 // Near a zero target the tolerance vanishes; two successive values below
 // this many tolerances accept the point.
-constexpr float near_zero_tolerances = 10.0f;
+constexpr double near_zero_tolerances = 10.0;
 // False-position refinements allowed per node beyond the steps that cross
 // the window: a crossing converges in far fewer.
 constexpr int max_refinements = 200;
@@ -26,7 +26,7 @@ double distance_from_window(const SearchWindow& w, double r, double z) {
   return std::hypot(dr, dz);
 }
 
-int evaluation_budget(const SearchWindow& w, float coarse_step) {
+int evaluation_budget(const SearchWindow& w, double coarse_step) {
   const double diagonal = std::hypot(double(w.x_hi) - double(w.x_lo), double(w.y_hi) - double(w.y_lo));
   double steps = max_walk_steps;
   if (std::fabs(double(coarse_step)) > 0.0) steps = std::min(max_walk_steps, diagonal / std::fabs(double(coarse_step)));
@@ -39,24 +39,24 @@ enum class Walk { accepted, given_up };
 struct WalkResult {
   Walk outcome = Walk::given_up;
   PlanePoint point;
-  float direction = 0.0f;
+  double direction = 0.0;
 };
 
 // The walk from one node (see the header for when it gives up).
-WalkResult walk_from_node(const FieldProbe& probe, const ProblemModel& model, std::span<const float> normal_angle,
+WalkResult walk_from_node(const FieldProbe& probe, const ProblemModel& model, std::span<const double> normal_angle,
                           const StartSearch& s, const SearchWindow& window, int node, int budget) {
   PlanePoint p{model.node_r[node], model.node_z[node]};
   PlanePoint before = p;  // last point still on the electrode's side of the target
-  float v_before = no_previous_potential;
+  double v_before = no_previous_potential;
   bool bracketed = false;
   double outside_before = distance_from_window(window, p.x, p.y);
-  const float search_direction = normal_angle[node];
+  const double search_direction = normal_angle[node];
   const double zero_band = double(near_zero_tolerances) * double(s.tolerance);
 
   for (int evaluation = 0; evaluation < budget; ++evaluation) {
     const PointField f = probe(p.x, p.y);
     p = PlanePoint{f.r, f.z};
-    const float v = instantaneous_value(f.potential, s.theta);
+    const double v = instantaneous_value(f.potential, s.theta);
     if (!std::isfinite(v) || !std::isfinite(p.x) || !std::isfinite(p.y)) return {};
 
     const bool at_target = std::fabs(double(v) - double(s.target)) < double(s.tolerance) || v == s.target ||
@@ -77,7 +77,7 @@ WalkResult walk_from_node(const FieldProbe& probe, const ProblemModel& model, st
       if (outside > 0.0 && outside >= outside_before && evaluation > 0) return {};
       outside_before = outside;
       p = offset_point(p.x, p.y, s.coarse_step, search_direction);
-      // A step too short to move the point in single precision never gets further.
+      // A step too short to move the point never gets further.
       if (p.x == before.x && p.y == before.y) return {};
       continue;
     }
@@ -86,11 +86,11 @@ WalkResult walk_from_node(const FieldProbe& probe, const ProblemModel& model, st
     // the target lies behind the electrode, this node cannot reach it.
     if (!bracketed) return {};
     const double t = (double(s.target) - double(v_before)) / (double(v) - double(v_before));
-    const PlanePoint next{static_cast<float>(double(before.x) + (double(p.x) - double(before.x)) * t),
-                          static_cast<float>(double(before.y) + (double(p.y) - double(before.y)) * t)};
+    const PlanePoint next{static_cast<double>(double(before.x) + (double(p.x) - double(before.x)) * t),
+                          static_cast<double>(double(before.y) + (double(p.y) - double(before.y)) * t)};
     if (!std::isfinite(next.x) || !std::isfinite(next.y)) return {};
     if (next.x == p.x && next.y == p.y) {
-      // The crossing is pinned down to the last bit of single precision:
+      // The crossing is pinned down to the last bit:
       // this is the start, although the tolerance (zero for a zero target)
       // could not be met.
       if (!inside_window(window, p.x, p.y)) return {};
@@ -104,7 +104,7 @@ WalkResult walk_from_node(const FieldProbe& probe, const ProblemModel& model, st
 }  // namespace
 
 EquipotentialStart find_equipotential_start(const FieldProbe& probe, const ProblemModel& model,
-                                            std::span<const float> normal_angle, const StartSearch& search,
+                                            std::span<const double> normal_angle, const StartSearch& search,
                                             const SearchWindow& window) {
   const int first = model.boundary_node_range[3 * search.electrode];
   const int last = model.boundary_node_range[3 * search.electrode + 2];

@@ -14,16 +14,16 @@ struct StartSearch {
   int electrode = 0;         // boundary whose nodes are the candidates
   bool from_high = true;     // true: from the high electrode, nodes first to last, the potential falls outward;
                              // false: from the low electrode, nodes last to first, the potential rises
-  float target = 0.0f;       // V, instantaneous potential of the line
-  float tolerance = 0.0f;    // V, how close to the target a start point must be
+  double target = 0.0;       // V, instantaneous potential of the line
+  double tolerance = 0.0;    // V, how close to the target a start point must be
   double theta = 0.0;        // rad, time angle of the instantaneous values
-  float coarse_step = 0.0f;  // m, step of the walk
+  double coarse_step = 0.0;  // m, step of the walk
 };
 
 struct EquipotentialStart {
   bool found = false;
   PlanePoint point;          // m, the start point
-  float direction = 0.0f;    // rad, direction of the field there
+  double direction = 0.0;    // rad, direction of the field there
   int node = -1;             // the candidate node the walk started from
 };
 
@@ -34,5 +34,5 @@ struct EquipotentialStart {
 // finite, or after a bounded number of evaluations. normal_angle: rad per node (the boundary normal, into
 // dielectric 1). Writes nothing but the probe's scratch.
 EquipotentialStart find_equipotential_start(const FieldProbe& probe, const ProblemModel& model,
-                                            std::span<const float> normal_angle, const StartSearch& search,
+                                            std::span<const double> normal_angle, const StartSearch& search,
                                             const SearchWindow& window);

@@ -55,7 +55,7 @@ enum class TraceEnd { converged, obstacle };
 
 struct Search {
   double target = 0.0;  // V/m
-  float step = 0.0f;    // m, outward step
+  double step = 0.0;    // m, outward step
   int max_steps = 0;    // outward steps before the search gives up
 };
 
@@ -64,7 +64,7 @@ struct LineBuilder {
   LastKind last_kind = LastKind::none;
 
   void append_point(PlanePoint p) { line.entries.push_back(EquifieldEntry{p.x, p.y, false}); }
-  void append_break() { line.entries.push_back(EquifieldEntry{0.0f, 0.0f, true}); }
+  void append_break() { line.entries.push_back(EquifieldEntry{0.0, 0.0, true}); }
 };
 
 enum class PotentialSite { free, live_conductor, near_ground };
@@ -83,14 +83,14 @@ PotentialSite potential_site(const ProblemModel& m, double v) {
 }
 
 PlanePoint blend(PlanePoint from, PlanePoint to, double t) {
-  return PlanePoint{static_cast<float>(from.x + (double(to.x) - from.x) * t),
-                    static_cast<float>(from.y + (double(to.y) - from.y) * t)};
+  return PlanePoint{static_cast<double>(from.x + (double(to.x) - from.x) * t),
+                    static_cast<double>(from.y + (double(to.y) - from.y) * t)};
 }
 
 // False position between (p_old, e_last), above the target, and (p, e_cur),
 // not above it, until the field is within the tolerance of the target.
-TraceEnd refine_crossing(const RunState& run, const Search& s, PlanePoint p_old, float e_last, PlanePoint p,
-                         float e_cur, float e_prev, LineBuilder& out, LocateTable& scratch) {
+TraceEnd refine_crossing(const RunState& run, const Search& s, PlanePoint p_old, double e_last, PlanePoint p,
+                         double e_cur, double e_prev, LineBuilder& out, LocateTable& scratch) {
   const double tolerance = convergence_fraction * s.target;
   double err = 1e10;
   PlanePoint q{};
@@ -102,7 +102,7 @@ TraceEnd refine_crossing(const RunState& run, const Search& s, PlanePoint p_old,
     q = blend(p_old, p, t);
     const PointField f = field_at_point(run, q.x, q.y, scratch);
     q = PlanePoint{f.r, f.z};
-    const float e = f.peak1;
+    const double e = f.peak1;
     const PotentialSite site = potential_site(run.model, complex_abs(f.potential));
     const bool at_ground = site == PotentialSite::near_ground &&
                            (double(e) < ground_field_fraction * s.target ||
@@ -138,15 +138,15 @@ TraceEnd refine_crossing(const RunState& run, const Search& s, PlanePoint p_old,
 // the target, then refines the crossing. Stops at the ground plane, at a
 // jump of the field (the step crossed a boundary), on reaching a conductor,
 // and after the search reach.
-TraceEnd trace_outward(const RunState& run, int n, float peak_n, const Search& s, LineBuilder& out,
+TraceEnd trace_outward(const RunState& run, int n, double peak_n, const Search& s, LineBuilder& out,
                        LocateTable& scratch) {
   const ProblemModel& m = run.model;
   const double direction = run.normal_angle[n];
   PlanePoint p{m.node_r[n], m.node_z[n]};
-  float e_cur = peak_n;
-  float e_prev = static_cast<float>(s.target);
-  float last_diff = static_cast<float>(s.target);
-  float trend = 0.0f;
+  double e_cur = peak_n;
+  double e_prev = static_cast<double>(s.target);
+  double last_diff = static_cast<double>(s.target);
+  double trend = 0.0;
   for (int k = 0;; ++k) {
     if (k >= s.max_steps) {
       // The field stays above the target as far as the search goes.
@@ -155,31 +155,31 @@ TraceEnd trace_outward(const RunState& run, int n, float peak_n, const Search& s
       ++out.line.nodes_out_of_reach;
       return TraceEnd::obstacle;
     }
-    const float e_last = e_cur;
+    const double e_last = e_cur;
     const PlanePoint p_old = p;
     p = offset_point(p.x, p.y, s.step, direction);
-    if (p.y < 0.0f) {
+    if (p.y < 0.0) {
       out.append_point(p_old);
       out.last_kind = LastKind::trace_end;
       return TraceEnd::obstacle;
     }
     const PointField f = field_at_point(run, p.x, p.y, scratch);
     p = PlanePoint{f.r, f.z};
-    const float e = f.peak1;
+    const double e = f.peak1;
     if (k == 0) {
       e_prev = e;
-      trend = 0.0f;
+      trend = 0.0;
     }
     e_cur = e;
-    const float diff = static_cast<float>(double(e) - e_prev);
+    const double diff = static_cast<double>(double(e) - e_prev);
     // A monotone run of values that reverses with a jump larger than the
     // previous value: the step has crossed a boundary.
-    if (trend > 0.0f && double(diff) * last_diff < 0.0 && std::fabs(diff) > e_prev) {
+    if (trend > 0.0 && double(diff) * last_diff < 0.0 && std::fabs(diff) > e_prev) {
       out.append_point(p);
       out.last_kind = LastKind::trace_end;
       return TraceEnd::obstacle;
     }
-    trend = static_cast<float>(double(diff) * last_diff);
+    trend = static_cast<double>(double(diff) * last_diff);
     last_diff = diff;
     if (double(e) > s.target) {
       e_prev = e;
@@ -194,8 +194,8 @@ TraceEnd trace_outward(const RunState& run, int n, float peak_n, const Search& s
 PlanePoint crossing_point(const ProblemModel& m, int n, const ElementEnd& end, double t) {
   if (m.element_type[n] == 2) {
     const double p = m.node_param[n] + (double(end.param) - m.node_param[n]) * t;
-    return PlanePoint{static_cast<float>(m.element_rc[n] + m.element_a[n] * std::cos(p)),
-                      static_cast<float>(m.element_angle_zc[n] + m.element_b[n] * std::sin(p))};
+    return PlanePoint{static_cast<double>(m.element_rc[n] + m.element_a[n] * std::cos(p)),
+                      static_cast<double>(m.element_angle_zc[n] + m.element_b[n] * std::sin(p))};
   }
   return blend(PlanePoint{m.node_r[n], m.node_z[n]}, PlanePoint{m.node_r[end.node], m.node_z[end.node]}, t);
 }
@@ -207,15 +207,15 @@ double geometry_extent(const ProblemModel& m) {
   return std::max(rmax - rmin, zmax - zmin);
 }
 
-Search make_search(const ProblemModel& m, int b, float target) {
+Search make_search(const ProblemModel& m, int b, double target) {
   const int first = m.boundary_node_range[3 * b];
   const int last = m.boundary_node_range[3 * b + 2];
-  float longest = 0.0f;
+  double longest = 0.0;
   for (int n = first; n < last; ++n) longest = std::max(longest, element_length(n, m));
   Search s;
   s.target = target;
-  s.step = longest / 4.0f;
-  if (s.step > 0.0f) {
+  s.step = longest / 4.0;
+  if (s.step > 0.0) {
     const double extent = geometry_extent(m);
     const double steps = extent > 0.0 ? std::ceil(search_reach_extents * extent / s.step) : max_outward_steps;
     s.max_steps = static_cast<int>(std::min(steps, double(max_outward_steps)));
@@ -243,11 +243,11 @@ int write_line(const EquifieldLine& line) {
   return points;
 }
 
-bool ask_target(float& target) {
-  std::array<float, 1> value{};
+bool ask_target(double& target) {
+  std::array<double, 1> value{};
   for (;;) {
     if (!ask_floats("\n   ? Field intensity value  = ", value)) return false;
-    if (value[0] > 0.0f) break;
+    if (value[0] > 0.0) break;
     std::fputs("\n  The field intensity must be above 0.\n", stdout);
   }
   target = value[0];
@@ -267,7 +267,7 @@ bool ask_boundary(const ProblemModel& m, int& b) {
 
 }  // namespace
 
-EquifieldLine trace_equifield_line(const RunState& run, int b, float target, LocateTable& scratch) {
+EquifieldLine trace_equifield_line(const RunState& run, int b, double target, LocateTable& scratch) {
   const ProblemModel& m = run.model;
   const Search s = make_search(m, b, target);
   const int first = m.boundary_node_range[3 * b];
@@ -278,8 +278,8 @@ EquifieldLine trace_equifield_line(const RunState& run, int b, float target, Loc
   for (int n = first; n <= last; ++n) {
     const bool has_element = n < last || closed;
     const ElementEnd end = has_element ? element_end(m, n) : ElementEnd{};
-    const float peak_n = field_peak(run.node_er1[n], run.node_ez1[n]);
-    const float peak_m = has_element ? field_peak(run.node_er1[end.node], run.node_ez1[end.node]) : 0.0f;
+    const double peak_n = field_peak(run.node_er1[n], run.node_ez1[n]);
+    const double peak_m = has_element ? field_peak(run.node_er1[end.node], run.node_ez1[end.node]) : 0.0;
     // Stress fraction of the crossing, used only where the two stresses
     // straddle the target (so they differ).
     const auto crossing_t = [&] { return (double(target) - peak_n) / (double(peak_m) - peak_n); };
@@ -307,7 +307,7 @@ EquifieldLine trace_equifield_line(const RunState& run, int b, float target, Loc
 }
 
 void plot_equifield(RunState& run) {
-  float target = 0.0f;
+  double target = 0.0;
   if (!ask_target(target)) {
     write_line(EquifieldLine{});
     report_end_of_input(output_file_name);

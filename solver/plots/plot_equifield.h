@@ -17,8 +17,8 @@ void plot_equifield(RunState& run);
 
 // One entry of the line: a point (m) or a break between pieces.
 struct EquifieldEntry {
-  float r = 0.0f;
-  float z = 0.0f;
+  double r = 0.0;
+  double z = 0.0;
   bool is_break = false;
 };
 
@@ -32,4 +32,4 @@ struct EquifieldLine {
 
 // The line of intensity target (V/m, above 0) around boundary b (0-based).
 // Writes only `scratch`.
-EquifieldLine trace_equifield_line(const RunState& run, int b, float target, LocateTable& scratch);
+EquifieldLine trace_equifield_line(const RunState& run, int b, double target, LocateTable& scratch);

@@ -25,7 +25,7 @@ const double pi = 4.0 * std::atan(1.0);
 
 // Lines below this percentage may start from the low electrode (the user is
 // asked); the others always start from the high one.
-constexpr float ask_side_below_percent = 50.0f;
+constexpr double ask_side_below_percent = 50.0;
 // A start point must come within this fraction of the line's potential.
 constexpr double start_tolerance_fraction = 0.001;
 // The start search walks ten tracing steps at a time.
@@ -35,7 +35,7 @@ constexpr double coarse_steps = 10.0;
 constexpr int point_limit_from_high = 2000;
 constexpr int point_limit_from_low = 4000;
 // Below this frequency (Hz) an a.c. problem is treated as d.c. (no time angle).
-constexpr float ac_frequency_min = 1e-4f;
+constexpr double ac_frequency_min = 1e-4;
 // An electrode within this of the lowest potential so far (V) becomes the
 // low electrode (the last of equal ones wins).
 constexpr double low_electrode_margin = 1e-5;
@@ -43,13 +43,13 @@ constexpr double low_electrode_margin = 1e-5;
 constexpr const char* step_factor_not_positive_text = "\n  Please type a factor above 0.\n";
 
 struct LineRequests {
-  std::vector<float> percent;  // per line, of the electrode potential range
+  std::vector<double> percent;  // per line, of the electrode potential range
   std::vector<int> live;       // per line: 1 search from the high electrode, 0 from the low one
 };
 
 struct Electrodes {
-  float vmax = 0.0f;  // V, instantaneous
-  float vmin = 0.0f;
+  double vmax = 0.0;  // V, instantaneous
+  double vmin = 0.0;
   int high = 0;       // boundary index
   int low = 0;
   int count = 0;      // known-potential conductors
@@ -74,14 +74,14 @@ Answered ask_lines(const ProblemModel& model, double& theta, LineRequests& lines
   if (!ask_int("\n   ? How many equipotential lines  = ", count)) return Answered::ended;
   theta = 0.5 * pi;
   if (model.field_type > 0 && model.frequency > ac_frequency_min) {
-    float degrees = 90.0f;
-    if (!ask_floats("   ? Time angle for equipotential plotting( in Degrees )  = ", std::span<float>(&degrees, 1)))
+    double degrees = 90.0;
+    if (!ask_floats("   ? Time angle for equipotential plotting( in Degrees )  = ", std::span<double>(&degrees, 1)))
       return Answered::ended;
     theta = pi * double(degrees) / 180.0;
   }
   for (int i = 1; i <= count; ++i) {
-    float percent = 0.0f;
-    if (!ask_floats(format_prompt("   ? Per cent equipotential for line %2d  = ", i), std::span<float>(&percent, 1)))
+    double percent = 0.0;
+    if (!ask_floats(format_prompt("   ? Per cent equipotential for line %2d  = ", i), std::span<double>(&percent, 1)))
       return Answered::ended;
     int live = 1;
     if (percent < ask_side_below_percent) {
@@ -99,15 +99,15 @@ Answered ask_lines(const ProblemModel& model, double& theta, LineRequests& lines
 // One axis of dialogue step 4. After an invalid range an axis whose range
 // was typed asks for the values again; one that was not asks the yes/no
 // question again, so that the user can now set it.
-Answered ask_axis_range(const char* question, const char* values_prompt, bool again, bool& typed, float& lo,
-                        float& hi, float& window_lo, float& window_hi) {
+Answered ask_axis_range(const char* question, const char* values_prompt, bool again, bool& typed, double& lo,
+                        double& hi, double& window_lo, double& window_hi) {
   if (!again || !typed) {
     std::string answer;
     if (!ask_word(question, answer)) return Answered::ended;
     typed = typed || answer_is_yes(answer);
     if (!answer_is_yes(answer)) return Answered::yes;
   }
-  std::array<float, 2> range{lo, hi};
+  std::array<double, 2> range{lo, hi};
   if (!ask_floats(values_prompt, range)) return Answered::ended;
   lo = window_lo = range[0];
   hi = window_hi = range[1];
@@ -130,7 +130,7 @@ Electrodes find_electrodes(const ProblemModel& model, double theta) {
   for (int b = 0; b <= model.last_boundary; ++b) {
     if (model.boundary_type[b] != 1) continue;
     ++e.count;
-    const float v = instantaneous_value(model.known_potential[b], theta);
+    const double v = instantaneous_value(model.known_potential[b], theta);
     if (v > e.vmax) {
       e.vmax = v;
       e.high = b;
@@ -146,13 +146,13 @@ Electrodes find_electrodes(const ProblemModel& model, double theta) {
 // Dialogue step 6. Any factor above 0 is taken, also one above the current
 // factor that the prompt shows as the bound; 0 or less would stop the line
 // from moving, so it is asked for again.
-Answered ask_step_factor(float& step_factor) {
+Answered ask_step_factor(double& step_factor) {
   for (;;) {
-    float factor = step_factor;
+    double factor = step_factor;
     if (!ask_floats(format_prompt("       ? Step Size Reduction factor(<%5.2f) =  ", double(step_factor)),
-                    std::span<float>(&factor, 1)))
+                    std::span<double>(&factor, 1)))
       return Answered::ended;
-    if (factor > 0.0f) {
+    if (factor > 0.0) {
       step_factor = factor;
       return Answered::yes;
     }
@@ -161,8 +161,8 @@ Answered ask_step_factor(float& step_factor) {
 }
 
 PlanePoint box_centre(const NodeBox& box) {
-  return PlanePoint{static_cast<float>(0.5 * (double(box.rmin) + double(box.rmax))),
-                    static_cast<float>(0.5 * (double(box.zmin) + double(box.zmax)))};
+  return PlanePoint{static_cast<double>(0.5 * (double(box.rmin) + double(box.rmax))),
+                    static_cast<double>(0.5 * (double(box.zmin) + double(box.zmax)))};
 }
 
 void end_with_what_was_traced(const std::vector<std::vector<PlanePoint>>& points) {
@@ -175,13 +175,13 @@ void end_with_what_was_traced(const std::vector<std::vector<PlanePoint>>& points
 void plot_equipotentials(RunState& run) {
   LocateTable scratch = make_locate_table();
   // One point after the other: each evaluation's sum is shared out.
-  const FieldProbe probe = [&run, &scratch](float r, float z) {
+  const FieldProbe probe = [&run, &scratch](double r, double z) {
     return field_at_point(run, r, z, scratch, run.thread_count);
   };
   plot_equipotentials(run.model, run.normal_angle, probe);
 }
 
-void plot_equipotentials(const ProblemModel& model, std::span<const float> normal_angle, const FieldProbe& probe) {
+void plot_equipotentials(const ProblemModel& model, std::span<const double> normal_angle, const FieldProbe& probe) {
   double theta = 0.5 * pi;
   LineRequests lines;
   const Answered defined = ask_lines(model, theta, lines);
@@ -191,10 +191,10 @@ void plot_equipotentials(const ProblemModel& model, std::span<const float> norma
   if (defined == Answered::ended) return end_with_what_was_traced(points);
 
   NodeBox box = node_bounding_box(model, model.geometry == 1);
-  SearchWindow window{static_cast<float>(0.5 * double(box.rmin)), static_cast<float>(1.5 * double(box.rmax)),
-                      static_cast<float>(0.5 * double(box.zmin)), static_cast<float>(1.5 * double(box.zmax))};
+  SearchWindow window{static_cast<double>(0.5 * double(box.rmin)), static_cast<double>(1.5 * double(box.rmax)),
+                      static_cast<double>(0.5 * double(box.zmin)), static_cast<double>(1.5 * double(box.zmax))};
   RangeState ranges;
-  float step_factor = 1.0f;
+  double step_factor = 1.0;
   // Centre of the closed-loop watch: the arc centre of the most recent line
   // that started on an arc.
   bool have_arc_centre = false;
@@ -204,19 +204,19 @@ void plot_equipotentials(const ProblemModel& model, std::span<const float> norma
     if (ask_search_range(again, ranges, box, window) == Answered::ended) return end_with_what_was_traced(points);
 
     const Electrodes electrodes = find_electrodes(model, theta);
-    const float base_step = tracer_base_step(box, model.geometry);
-    std::vector<float> target(line_count), tolerance(line_count);
+    const double base_step = tracer_base_step(box, model.geometry);
+    std::vector<double> target(line_count), tolerance(line_count);
     for (std::size_t i = 0; i < line_count; ++i) {
-      target[i] = static_cast<float>(double(electrodes.vmin) + (double(electrodes.vmax) - double(electrodes.vmin)) *
+      target[i] = static_cast<double>(double(electrodes.vmin) + (double(electrodes.vmax) - double(electrodes.vmin)) *
                                                                    double(lines.percent[i]) / 100.0);
-      tolerance[i] = static_cast<float>(std::fabs(double(target[i])) * start_tolerance_fraction);
+      tolerance[i] = static_cast<double>(std::fabs(double(target[i])) * start_tolerance_fraction);
     }
     for (auto& line : points) line.clear();
 
     bool retracing = false;
     bool invalid_range = false;
     for (std::size_t i = 0; i < line_count && !invalid_range;) {
-      const float step = static_cast<float>(double(step_factor) * double(base_step));
+      const double step = static_cast<double>(double(step_factor) * double(base_step));
       std::printf(retracing ? "\n... Retracing equipotential line %1d ....   " : "\n... Tracing equipotential line %1d ....   ",
                   static_cast<int>(i + 1));
       std::fflush(stdout);
@@ -224,11 +224,11 @@ void plot_equipotentials(const ProblemModel& model, std::span<const float> norma
 
       const bool from_low = lines.live[i] == 0 && electrodes.count > 1;
       const StartSearch search{from_low ? electrodes.low : electrodes.high, !from_low, target[i], tolerance[i], theta,
-                               static_cast<float>(coarse_steps * double(step))};
+                               static_cast<double>(coarse_steps * double(step))};
       // The field evaluations so far, on a terminal's error stream.
       Progress progress;
       start_progress(progress, "field evaluations", 0);
-      const FieldProbe counted = [&progress, &probe](float r, float z) {
+      const FieldProbe counted = [&progress, &probe](double r, double z) {
         advance_progress(progress);
         return probe(r, z);
       };

@@ -14,4 +14,4 @@ void plot_equipotentials(RunState& run);
 // start search from the electrodes along normal_angle (rad per node, the
 // boundary normal into dielectric 1), the tracing, and the two files in the
 // working directory.
-void plot_equipotentials(const ProblemModel& model, std::span<const float> normal_angle, const FieldProbe& probe);
+void plot_equipotentials(const ProblemModel& model, std::span<const double> normal_angle, const FieldProbe& probe);

@@ -14,7 +14,7 @@ constexpr double steps_per_span = 100.0;
 // ... and five times finer steps in planar geometry.
 constexpr double planar_refinement = 5.0;
 
-void widen(NodeBox& box, float r, float z) {
+void widen(NodeBox& box, double r, double z) {
   box.rmin = std::min(box.rmin, r);
   box.rmax = std::max(box.rmax, r);
   box.zmin = std::min(box.zmin, z);
@@ -42,13 +42,13 @@ NodeBox boundary_node_box(const ProblemModel& model, int b) {
   return box;
 }
 
-float tracer_base_step(const NodeBox& box, int geometry) {
+double tracer_base_step(const NodeBox& box, int geometry) {
   double span = no_extent_span;
   const double z_extent = double(box.zmax) - double(box.zmin);
   const double r_extent = double(box.rmax) - double(box.rmin);
   if (std::fabs(z_extent) > flat_extent) span = z_extent;
   if (r_extent < span && std::fabs(r_extent) > flat_extent) span = r_extent;
-  float step = static_cast<float>(span / steps_per_span);
-  if (geometry != 1) step = static_cast<float>(double(step) / planar_refinement);
+  double step = static_cast<double>(span / steps_per_span);
+  if (geometry != 1) step = static_cast<double>(double(step) / planar_refinement);
   return step;
 }

@@ -5,10 +5,10 @@
 #include "solver/problem/problem_model.h"
 
 struct NodeBox {
-  float rmin = 0.0f;  // m, r (planar x)
-  float rmax = 0.0f;
-  float zmin = 0.0f;  // m, z (planar y)
-  float zmax = 0.0f;
+  double rmin = 0.0;  // m, r (planar x)
+  double rmax = 0.0;
+  double zmin = 0.0;  // m, z (planar y)
+  double zmax = 0.0;
 };
 
 // Box of every node from the first to the last node of every boundary. It
@@ -22,4 +22,4 @@ NodeBox boundary_node_box(const ProblemModel& model, int b);
 // Base step of the tracers (m): a hundredth of the smaller non-vanishing
 // extent of the box (z first, then r), a further fifth in planar geometry
 // (geometry not 1), whose lines run in free space and close on themselves.
-float tracer_base_step(const NodeBox& box, int geometry);
+double tracer_base_step(const NodeBox& box, int geometry);

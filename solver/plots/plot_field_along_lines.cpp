@@ -25,7 +25,7 @@ Dialogue ask_for_lines(std::vector<SampledLine>& lines) {
   int count = 0;
   if (!ask_int("\n  ? No. of lines = ", count)) return Dialogue::input_ended;
   for (int i = 1; i <= count; ++i) {
-    std::array<float, 2> start{}, end{};
+    std::array<double, 2> start{}, end{};
     if (!ask_floats(format_prompt("    ? Starting Co-ordinates of Line %1d (rs%1d,zs%1d) = ", i, i, i), start))
       return Dialogue::input_ended;
     if (!ask_floats(format_prompt("    ? Ending   Co-ordinates of Line %1d (re%1d,ze%1d) = ", i, i, i), end))
@@ -38,10 +38,10 @@ Dialogue ask_for_lines(std::vector<SampledLine>& lines) {
 }  // namespace
 
 LineSample sample_line(const RunState& run, const SampledLine& line, int j, LocateTable& scratch) {
-  const float dr = static_cast<float>((double(line.re) - line.rs) / divisions);
-  const float dz = static_cast<float>((double(line.ze) - line.zs) / divisions);
-  const float r = static_cast<float>(double(j - 1) * dr + line.rs);
-  const float z = static_cast<float>(double(j - 1) * dz + line.zs);
+  const double dr = static_cast<double>((double(line.re) - line.rs) / divisions);
+  const double dz = static_cast<double>((double(line.ze) - line.zs) / divisions);
+  const double r = static_cast<double>(double(j - 1) * dr + line.rs);
+  const double z = static_cast<double>(double(j - 1) * dz + line.zs);
   const PointField f = field_at_point(run, r, z, scratch);
   LineSample sample;
   sample.stress = (f.on_interface == 1 && f.peak2 > f.peak1) ? f.peak2 : f.peak1;

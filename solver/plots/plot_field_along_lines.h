@@ -15,13 +15,13 @@ void plot_field_along_lines(RunState& run);
 
 // A straight line by its end points, m.
 struct SampledLine {
-  float rs = 0.0f, zs = 0.0f;  // start point
-  float re = 0.0f, ze = 0.0f;  // end point
+  double rs = 0.0, zs = 0.0;  // start point
+  double re = 0.0, ze = 0.0;  // end point
 };
 
 struct LineSample {
-  float potential_magnitude = 0.0f;  // V, |potential| (the phasor's magnitude for a.c.)
-  float stress = 0.0f;               // V/m, peak resultant stress, the higher side on an interface
+  double potential_magnitude = 0.0;  // V, |potential| (the phasor's magnitude for a.c.)
+  double stress = 0.0;               // V/m, peak resultant stress, the higher side on an interface
 };
 
 // Sample j (1 .. 50) of line: depends on nothing but its arguments, so the

@@ -50,7 +50,7 @@ FieldLineEnds find_line_ends(const ProblemModel& model) {
 
 void plot_field_line(RunState& run) {
   const ProblemModel& model = run.model;
-  std::array<float, 2> start{};
+  std::array<double, 2> start{};
   if (!ask_floats("\n  Enter starting point co-ordinates ( rst  zst )  =   ", start)) {
     // Nothing traced: an empty file, so that no earlier line is taken for this one.
     TextFile file = open_for_writing(field_line_file_name);
@@ -67,14 +67,14 @@ void plot_field_line(RunState& run) {
     print_text("\n** --  No electrode at non-zero potential: towards the live end the line ends in a conductor"
                " or at the point limit\n");
 
-  const float step = tracer_base_step(node_bounding_box(model, model.geometry == 1), model.geometry);
+  const double step = tracer_base_step(node_bounding_box(model, model.geometry == 1), model.geometry);
   print_text("\n... Tracing field line  ....   ");
   LocateTable scratch = make_locate_table();
   // One point after the other: each evaluation's sum is shared out; the
   // evaluations are counted on a terminal's error stream.
   Progress progress;
   start_progress(progress, "field evaluations", 0);
-  const FieldProbe probe = [&run, &scratch, &progress](float r, float z) {
+  const FieldProbe probe = [&run, &scratch, &progress](double r, double z) {
     advance_progress(progress);
     return field_at_point(run, r, z, scratch, run.thread_count);
   };

@@ -17,7 +17,7 @@ namespace {
 constexpr const char* output_file_name = "norvex.vec";
 const double pi = 4.0 * std::atan(1.0);
 // A d.c. field is drawn once, at the instant that shows the real values.
-constexpr float default_time_angle_degrees = 90.0f;
+constexpr double default_time_angle_degrees = 90.0;
 // Half-angle between the shaft and each head stroke.
 constexpr double head_half_angle_degrees = 20.0;
 // Spans below this are taken as no extent in that direction.
@@ -30,16 +30,16 @@ constexpr double dc_frequency_limit = 1e-4;
 double radians(double degrees) { return pi * degrees / 180.0; }
 
 struct Dialogue {
-  float enlargement = 1.0f;
+  double enlargement = 1.0;
   int node_step = 1;
-  std::vector<float> time_angles;  // rad
+  std::vector<double> time_angles;  // rad
   bool input_ended = false;
 };
 
 // Every node-step-th node gets an arrow: 1 + (interval - 1) truncated. An
 // interval below 1 would step by 0 or backwards and is taken as 1; a step
 // beyond the node count draws only each boundary's first node.
-int node_step_from_interval(float interval, int node_count) {
+int node_step_from_interval(double interval, int node_count) {
   const double step = 1.0 + std::trunc(double(interval) - 1.0);
   if (!(step >= 1.0)) {
     std::fputs("\n** --  The interval of points must be at least 1: every point is plotted .....  \n", stdout);
@@ -49,7 +49,7 @@ int node_step_from_interval(float interval, int node_count) {
 }
 
 void ask_vector_settings(const RunState& run, Dialogue& d) {
-  std::array<float, 1> value{};
+  std::array<double, 1> value{};
   if (!ask_floats("\n  ?  Vector size enlargement factor ( >= 1 )  =  ", value)) {
     d.input_ended = true;
     return;
@@ -63,7 +63,7 @@ void ask_vector_settings(const RunState& run, Dialogue& d) {
 
   const ProblemModel& m = run.model;
   if (!(m.field_type > 0 && double(m.frequency) > dc_frequency_limit)) {
-    d.time_angles.push_back(static_cast<float>(radians(default_time_angle_degrees)));
+    d.time_angles.push_back(static_cast<double>(radians(default_time_angle_degrees)));
     return;
   }
   int count = 0;
@@ -80,7 +80,7 @@ void ask_vector_settings(const RunState& run, Dialogue& d) {
       d.input_ended = true;
       return;
     }
-    d.time_angles.push_back(static_cast<float>(radians(value[0])));
+    d.time_angles.push_back(static_cast<double>(radians(value[0])));
   }
 }
 
@@ -128,7 +128,7 @@ void write_arrows(std::FILE* out, const ProblemModel& m, const std::vector<std::
 
 }  // namespace
 
-ArrowScale arrow_scale(const RunState& run, float enlargement) {
+ArrowScale arrow_scale(const RunState& run, double enlargement) {
   const ProblemModel& m = run.model;
   const NodeBox box = node_bounding_box(m, false);
   const double rmin = box.rmin, rmax = box.rmax, zmin = box.zmin, zmax = box.zmax;
@@ -140,7 +140,7 @@ ArrowScale arrow_scale(const RunState& run, float enlargement) {
   double unit = span / 10.0;
   if (m.geometry != 1) unit /= 2.0;
   ArrowScale scale;
-  scale.vector_unit = static_cast<float>(unit * enlargement);
+  scale.vector_unit = static_cast<double>(unit * enlargement);
   const auto highest_side = [&](int node) {
     const std::size_t q = static_cast<std::size_t>(node);
     return std::max(field_peak(run.node_er1[q], run.node_ez1[q]), field_peak(run.node_er2[q], run.node_ez2[q]));
@@ -160,24 +160,24 @@ ArrowPolyline field_arrow(const RunState& run, int node, int side, double theta,
   const Complex er_phasor = side2 ? run.node_er2[n] : run.node_er1[n];
   const Complex ez_phasor = side2 ? run.node_ez2[n] : run.node_ez1[n];
   const Complex en_phasor = side2 ? run.node_en2[n] : run.node_en1[n];
-  const float er = instantaneous_value(er_phasor, theta);
-  const float ez = instantaneous_value(ez_phasor, theta);
-  const float en = instantaneous_value(en_phasor, theta);
-  const float strength = static_cast<float>(std::sqrt(double(er) * er + double(ez) * ez));
-  const bool scaled = scale.reference_stress > 0.0f && std::isfinite(scale.reference_stress);
-  const float length =
-      scaled ? static_cast<float>(double(strength) * scale.vector_unit / scale.reference_stress) : 0.0f;
-  const float head = length / 2.0f;
+  const double er = instantaneous_value(er_phasor, theta);
+  const double ez = instantaneous_value(ez_phasor, theta);
+  const double en = instantaneous_value(en_phasor, theta);
+  const double strength = static_cast<double>(std::sqrt(double(er) * er + double(ez) * ez));
+  const bool scaled = scale.reference_stress > 0.0 && std::isfinite(scale.reference_stress);
+  const double length =
+      scaled ? static_cast<double>(double(strength) * scale.vector_unit / scale.reference_stress) : 0.0;
+  const double head = length / 2.0;
 
-  const double phi = direction_angle(er, ez, 0.0f, 0.0f);
+  const double phi = direction_angle(er, ez, 0.0, 0.0);
   double d = phi;
-  if (en < 0.0f) d -= pi;
+  if (en < 0.0) d -= pi;
   if (side2) d -= pi;
   const PlanePoint node_point{run.model.node_r[n], run.model.node_z[n]};
   const PlanePoint t = offset_point(node_point.x, node_point.y, length, d);
   // The arrow lies on the side of the boundary where the field is, judged by
   // the sign of the instantaneous normal stress, and points along the field.
-  const bool ends_at_node = side2 ? en > 0.0f : en < 0.0f;
+  const bool ends_at_node = side2 ? en > 0.0 : en < 0.0;
   const PlanePoint a = ends_at_node ? t : node_point;
   const PlanePoint w = ends_at_node ? node_point : t;
   const double spread = radians(head_half_angle_degrees);
@@ -193,7 +193,7 @@ void plot_field_vectors(RunState& run) {
   TextFile out = open_for_writing(output_file_name);
   if (!dialogue.time_angles.empty()) {
     const ArrowScale scale = arrow_scale(run, dialogue.enlargement);
-    if (!(scale.reference_stress > 0.0f && std::isfinite(scale.reference_stress)))
+    if (!(scale.reference_stress > 0.0 && std::isfinite(scale.reference_stress)))
       std::fputs("\n** --  No field at the node of maximum stress: the arrows have no length .....  \n", stdout);
 
     const std::size_t boundaries = static_cast<std::size_t>(m.last_boundary + 1);

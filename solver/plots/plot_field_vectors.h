@@ -20,13 +20,13 @@ void plot_field_vectors(RunState& run);
 using ArrowPolyline = std::array<PlanePoint, 7>;
 
 struct ArrowScale {
-  float vector_unit = 0.0f;  // m, arrow length of the reference stress
-  float reference_stress = 0.0f;  // V/m, the higher side's peak at the node of maximum stress
+  double vector_unit = 0.0;  // m, arrow length of the reference stress
+  double reference_stress = 0.0;  // V/m, the higher side's peak at the node of maximum stress
 };
 
 // Extent of the geometry and the highest stress give the scale; a reference
 // stress of 0 (no field anywhere) gives arrows of no length.
-ArrowScale arrow_scale(const RunState& run, float enlargement);
+ArrowScale arrow_scale(const RunState& run, double enlargement);
 
 // The arrow of side 1 or 2 at node n at time angle theta (rad), from the
 // stored node results of run. Depends on nothing but its arguments, so the

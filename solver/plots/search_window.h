@@ -3,13 +3,13 @@
 #pragma once
 
 struct SearchWindow {
-  float x_lo = 0.0f;  // m, r (planar x) limits
-  float x_hi = 0.0f;
-  float y_lo = 0.0f;  // m, z (planar y) limits
-  float y_hi = 0.0f;
+  double x_lo = 0.0;  // m, r (planar x) limits
+  double x_hi = 0.0;
+  double y_lo = 0.0;  // m, z (planar y) limits
+  double y_hi = 0.0;
 };
 
 // Closed test: the limits belong to the window.
-inline bool inside_window(const SearchWindow& w, float r, float z) {
+inline bool inside_window(const SearchWindow& w, double r, double z) {
   return w.x_lo <= r && r <= w.x_hi && w.y_lo <= z && z <= w.y_hi;
 }

@@ -39,9 +39,8 @@ double swept_angle(PlanePoint a, PlanePoint b, PlanePoint c) {
 LineEnd trace_equipotential_line(const FieldProbe& probe, const LineTrace& line, const SearchWindow& window,
                                  std::vector<PlanePoint>& points) {
   PlanePoint p = line.start;
-  // Both are kept in single precision like every stored value.
-  float direction = static_cast<float>(double(line.start_direction) + 0.5 * pi);
-  float swept = 0.0f;
+  double direction = static_cast<double>(double(line.start_direction) + 0.5 * pi);
+  double swept = 0.0;
   const double closing_distance = closing_steps * double(line.step);
   for (;;) {
     const bool leaving = leaves_window(window, p, points.empty());
@@ -52,7 +51,7 @@ LineEnd trace_equipotential_line(const FieldProbe& probe, const LineTrace& line,
     p = offset_point(p.x, p.y, line.step, direction);
 
     if (line.watch_loop) {
-      swept = static_cast<float>(double(swept) + swept_angle(before, p, line.loop_centre));
+      swept = static_cast<double>(double(swept) + swept_angle(before, p, line.loop_centre));
       if (double(swept) > 2.0 * pi) {
         const double back = std::hypot(double(p.x) - double(line.start.x), double(p.y) - double(line.start.y));
         if (back < closing_distance) {
@@ -65,7 +64,7 @@ LineEnd trace_equipotential_line(const FieldProbe& probe, const LineTrace& line,
 
     const PointField f = probe(p.x, p.y);
     p = PlanePoint{f.r, f.z};
-    direction = static_cast<float>(double(followed_field_direction(f, line.theta)) + 0.5 * pi);
+    direction = static_cast<double>(double(followed_field_direction(f, line.theta)) + 0.5 * pi);
     if (static_cast<int>(points.size()) >= line.point_limit) return LineEnd::too_long;
   }
 }

@@ -17,8 +17,8 @@ enum class LineEnd {
 
 struct LineTrace {
   PlanePoint start;               // m
-  float start_direction = 0.0f;   // rad, field direction at the start
-  float step = 0.0f;              // m
+  double start_direction = 0.0;   // rad, field direction at the start
+  double step = 0.0;              // m
   int point_limit = 0;            // the line ends, too long, once it holds this many points
   double theta = 0.0;             // rad, time angle of the instantaneous field
   bool watch_loop = false;        // planar geometry: watch for the line closing on itself ...

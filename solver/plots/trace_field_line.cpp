@@ -20,37 +20,37 @@ constexpr double collapse_fraction = 0.05;
 
 enum class Half { towards_ground, towards_live };
 
-float line_direction(const PointField& f, Half half) {
+double line_direction(const PointField& f, Half half) {
   const double d = double(followed_field_direction(f, time_angle));
-  return static_cast<float>(half == Half::towards_live ? d + pi : d);
+  return static_cast<double>(half == Half::towards_live ? d + pi : d);
 }
 
 PlanePoint midpoint(PlanePoint a, PlanePoint b) {
-  return PlanePoint{static_cast<float>(0.5 * (double(a.x) + double(b.x))),
-                    static_cast<float>(0.5 * (double(a.y) + double(b.y)))};
+  return PlanePoint{static_cast<double>(0.5 * (double(a.x) + double(b.x))),
+                    static_cast<double>(0.5 * (double(a.y) + double(b.y)))};
 }
 
 // Traces one half, appending its points; returns how many it stored.
-int trace_half(const FieldProbe& probe, PlanePoint start, float step, Half half, bool has_end, float end_potential,
+int trace_half(const FieldProbe& probe, PlanePoint start, double step, Half half, bool has_end, double end_potential,
                std::vector<FieldLinePoint>& points) {
   const std::size_t first = points.size();
   auto count = [&] { return static_cast<int>(points.size() - first); };
-  auto store = [&](PlanePoint p, float e) { points.push_back(FieldLinePoint{p.x, p.y, e}); };
+  auto store = [&](PlanePoint p, double e) { points.push_back(FieldLinePoint{p.x, p.y, e}); };
 
   PointField f = probe(start.x, start.y);
   PlanePoint p{f.r, f.z};
-  float e = followed_peak(f);
+  double e = followed_peak(f);
   if (half == Half::towards_ground) store(p, e);
-  float v = complex_abs(f.potential);
+  double v = complex_abs(f.potential);
   if (has_end && std::fabs(double(v) - double(end_potential)) < already_at_end) return count();
 
-  float direction = line_direction(f, half);
-  float e_before = 0.0f;
+  double direction = line_direction(f, half);
+  double e_before = 0.0;
   for (;;) {
     if (count() >= half_point_limit) break;
     const PlanePoint before = p;
     p = offset_point(p.x, p.y, step, direction);
-    if (p.y < 0.0f) break;  // the ground plane: the step across it is dropped
+    if (p.y < 0.0) break;  // the ground plane: the step across it is dropped
     f = probe(p.x, p.y);
     p = PlanePoint{f.r, f.z};
     e = followed_peak(f);
@@ -89,7 +89,7 @@ int trace_half(const FieldProbe& probe, PlanePoint start, float step, Half half,
 
 }  // namespace
 
-FieldLine trace_field_line(const FieldProbe& probe, PlanePoint start, float step, const FieldLineEnds& ends) {
+FieldLine trace_field_line(const FieldProbe& probe, PlanePoint start, double step, const FieldLineEnds& ends) {
   FieldLine line;
   line.points.reserve(2 * half_point_limit);
   line.n0 = trace_half(probe, start, step, Half::towards_ground, ends.has_ground, ends.ground_potential, line.points);

@@ -8,9 +8,9 @@
 #include "solver/plots/field_probe.h"
 
 struct FieldLinePoint {
-  float r = 0.0f;  // m (planar x)
-  float z = 0.0f;  // m (planar y)
-  float e = 0.0f;  // V/m, field strength (peak of the followed side)
+  double r = 0.0;  // m (planar x)
+  double z = 0.0;  // m (planar y)
+  double e = 0.0;  // V/m, field strength (peak of the followed side)
 };
 
 // Where each half ends by potential. A missing electrode has no end
@@ -18,9 +18,9 @@ struct FieldLinePoint {
 // the point limit.
 struct FieldLineEnds {
   bool has_ground = false;
-  float ground_potential = 0.0f;  // V, instantaneous at 90 degrees
+  double ground_potential = 0.0;  // V, instantaneous at 90 degrees
   bool has_live = false;
-  float live_potential = 0.0f;    // V, magnitude of the instantaneous value at 90 degrees
+  double live_potential = 0.0;    // V, magnitude of the instantaneous value at 90 degrees
 };
 
 struct FieldLine {
@@ -34,4 +34,4 @@ struct FieldLine {
 // Traces both halves from start (m) with the given step (m); the field is
 // taken at time angle 90 degrees (the real parts). Every step costs one
 // probe evaluation.
-FieldLine trace_field_line(const FieldProbe& probe, PlanePoint start, float step, const FieldLineEnds& ends);
+FieldLine trace_field_line(const FieldProbe& probe, PlanePoint start, double step, const FieldLineEnds& ends);

@@ -15,10 +15,10 @@ bool is_empty_entry(PlanePoint p) { return std::fabs(double(p.x)) < empty_entry 
 
 }  // namespace
 
-void write_equipotential_config(std::span<const float> percent) {
+void write_equipotential_config(std::span<const double> percent) {
   TextFile file = open_for_writing(equipotential_config_file_name);
   std::fprintf(file.get(), "%d\n", static_cast<int>(percent.size()));
-  for (const float pct : percent) std::fprintf(file.get(), "%.1f\n", double(pct));
+  for (const double pct : percent) std::fprintf(file.get(), "%.1f\n", double(pct));
   close_checked(file);
 }
 

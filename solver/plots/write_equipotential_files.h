@@ -11,7 +11,7 @@ inline constexpr const char* equipotential_table_file_name = "norvex.eqp";
 
 // "norvex.eqp_cfg": the number of lines, then each line's percentage (per
 // line, per cent of the electrode potential range).
-void write_equipotential_config(std::span<const float> percent);
+void write_equipotential_config(std::span<const double> percent);
 
 // "norvex.eqp": all lines side by side, one row per point index, as many
 // rows as the longest line has points. points: per line, its points (m) in

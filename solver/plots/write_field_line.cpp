@@ -10,13 +10,13 @@ namespace {
 
 const double pi = 4.0 * std::atan(1.0);
 
-bool sharp_bend(float a, float a0) {
+bool sharp_bend(double a, double a0) {
   const double turn = std::fabs(double(a) - double(a0));
   return 0.5 * pi < turn && turn < pi;
 }
 
 // Direction of the step from point `from` to point `to`.
-float step_direction(const FieldLinePoint& to, const FieldLinePoint& from) {
+double step_direction(const FieldLinePoint& to, const FieldLinePoint& from) {
   return direction_angle(to.r, to.z, from.r, from.z);
 }
 
@@ -33,10 +33,10 @@ void write_field_line(const FieldLine& line) {
 
   // Half 1 leaves the start point: its first step is measured from there.
   if (n1 > 1) {
-    float a0 = step_direction(p[n0], p[0]);
+    double a0 = step_direction(p[n0], p[0]);
     for (int k = 2; k <= n1; ++k) {
       const int i = n0 + k - 1;
-      const float a = step_direction(p[i], p[i - 1]);
+      const double a = step_direction(p[i], p[i - 1]);
       if (sharp_bend(a, a0)) {
         n1 = k - 1;
         break;
@@ -50,10 +50,10 @@ void write_field_line(const FieldLine& line) {
 
   // Half 0 is walked from the start outward, each step measured backwards
   // from the next point; its last point has no next and is never cut.
-  float a0 = 0.0f;
+  double a0 = 0.0;
   for (int k = 1; k <= n0; ++k) {
     const int i = k - 1;
-    const float a = k == n0 ? a0 : step_direction(p[i], p[i + 1]);
+    const double a = k == n0 ? a0 : step_direction(p[i], p[i + 1]);
     if (k > 1 && sharp_bend(a, a0)) break;
     a0 = a;
     write_point(file.get(), p[i]);

@@ -21,17 +21,17 @@ constexpr double direction_wrap_tolerance = 0.001;
 // parallel to an axis.
 constexpr double same_coordinate_tolerance = 1e-6;
 
-float to_radians(float degrees) { return static_cast<float>(double(degrees) * pi / 180.0); }
-double to_degrees(float radians) { return double(radians) * 180.0 / pi; }
+double to_radians(double degrees) { return static_cast<double>(double(degrees) * pi / 180.0); }
+double to_degrees(double radians) { return double(radians) * 180.0 / pi; }
 
 // The segment as the discretization places it: after attachment and
 // conversion of kind 5.
 struct Placement {
   int kind = 0;
-  float t0 = 0.0f, t1 = 0.0f;  // parameter range (degrees for an arc)
-  float r = 0.0f, z = 0.0f;    // fixed r (kinds 2, 3) or z (kind 1)
-  float alpha = 0.0f;          // kind 3, radians
-  float rc = 0.0f, zc = 0.0f, a = 0.0f, b = 0.0f;  // kind 4
+  double t0 = 0.0, t1 = 0.0;  // parameter range (degrees for an arc)
+  double r = 0.0, z = 0.0;    // fixed r (kinds 2, 3) or z (kind 1)
+  double alpha = 0.0;          // kind 3, radians
+  double rc = 0.0, zc = 0.0, a = 0.0, b = 0.0;  // kind 4
 };
 
 void continue_arc_by_arc(Placement& p, const ContourState& state) {
@@ -40,21 +40,21 @@ void continue_arc_by_arc(Placement& p, const ContourState& state) {
   const double pe = state.previous_end;
   if ((d > 0.0 && ps > 0.0) || (d < 0.0 && ps < 0.0)) {
     if (std::fabs(std::fabs(double(p.t0) - pe) - 180.0) > half_turn_tolerance) p.t0 = state.previous_end;
-    if (std::fabs(double(p.t0) - 360.0) <= full_turn_tolerance) p.t0 = static_cast<float>(360.0 - p.t0);
-    if (d < 0.0 && p.t1 > 0.0f && std::fabs(p.t0) <= zero_angle_tolerance)
-      p.t0 = static_cast<float>(360.0 - p.t0);
+    if (std::fabs(double(p.t0) - 360.0) <= full_turn_tolerance) p.t0 = static_cast<double>(360.0 - p.t0);
+    if (d < 0.0 && p.t1 > 0.0 && std::fabs(p.t0) <= zero_angle_tolerance)
+      p.t0 = static_cast<double>(360.0 - p.t0);
   } else {
     double start = pe + 180.0;
     if (start > 360.0) start -= 360.0;
-    p.t0 = static_cast<float>(start);
-    if (std::fabs(double(p.t0) - 360.0) <= full_turn_tolerance && ps < 0.0 && d > 0.0) p.t0 = 0.0f;
+    p.t0 = static_cast<double>(start);
+    if (std::fabs(double(p.t0) - 360.0) <= full_turn_tolerance && ps < 0.0 && d > 0.0) p.t0 = 0.0;
   }
 }
 
 // Where the segment ends as the file describes it (used for the last node of
 // an open dielectric boundary).
 struct Point {
-  float r = 0.0f, z = 0.0f;
+  double r = 0.0, z = 0.0;
 };
 
 // Takes the start of the segment from the junction node j; for an arc after
@@ -74,7 +74,7 @@ Point attach_to_junction(ProblemModel& m, int b, int s, int j, Placement& p, con
       p.t0 = m.node_z[j];
       break;
     case kind_angled_line:
-      end = {static_cast<float>(double(p.r) + (double(p.t1) - p.t0) / std::tan(double(p.alpha))), p.t1};
+      end = {static_cast<double>(double(p.r) + (double(p.t1) - p.t0) / std::tan(double(p.alpha))), p.t1};
       p.r = m.node_r[j];
       p.t0 = m.node_z[j];
       break;
@@ -86,22 +86,22 @@ Point attach_to_junction(ProblemModel& m, int b, int s, int j, Placement& p, con
     case kind_elliptic_arc: {
       const double a0 = to_radians(p.t0);
       const double a1 = to_radians(p.t1);
-      end = {static_cast<float>(p.rc + p.a * std::cos(a1)), static_cast<float>(p.zc + p.b * std::sin(a1))};
+      end = {static_cast<double>(p.rc + p.a * std::cos(a1)), static_cast<double>(p.zc + p.b * std::sin(a1))};
       if (state.previous_kind == kind_elliptic_arc) {
-        p.rc = static_cast<float>(m.node_r[j] - p.a * std::cos(a0));
-        p.zc = static_cast<float>(m.node_z[j] - p.b * std::sin(a0));
+        p.rc = static_cast<double>(m.node_r[j] - p.a * std::cos(a0));
+        p.zc = static_cast<double>(m.node_z[j] - p.b * std::sin(a0));
         break;
       }
-      m.node_r[j] = static_cast<float>(p.rc + p.a * std::cos(a0));
-      m.node_z[j] = static_cast<float>(p.zc + p.b * std::sin(a0));
-      float y = direction_angle(m.node_r[j], m.node_z[j], m.node_r[j - 1], m.node_z[j - 1]);
-      if (std::fabs(double(y) - 2.0 * pi) < direction_wrap_tolerance) y = 0.0f;
+      m.node_r[j] = static_cast<double>(p.rc + p.a * std::cos(a0));
+      m.node_z[j] = static_cast<double>(p.zc + p.b * std::sin(a0));
+      double y = direction_angle(m.node_r[j], m.node_z[j], m.node_r[j - 1], m.node_z[j - 1]);
+      if (std::fabs(double(y) - 2.0 * pi) < direction_wrap_tolerance) y = 0.0;
       if (state.previous_kind == kind_angled_line) {
         m.element_angle_zc[j - 1] = y;
         std::fprintf(echo, "Angle of element %4d changed to ->  %f\n", j - 1, double(y));
       }
       // The previous straight segment now ends at the moved node.
-      const float param = state.previous_kind == kind_parallel_to_r ? m.node_r[j] : m.node_z[j];
+      const double param = state.previous_kind == kind_parallel_to_r ? m.node_r[j] : m.node_z[j];
       m.junction_param[b][s - 1] = param;
       m.node_param[j] = param;
       std::fprintf(echo, "Parameter of end node of last segment changed to ->  %f\n", double(param));
@@ -115,7 +115,7 @@ Point attach_to_junction(ProblemModel& m, int b, int s, int j, Placement& p, con
 
 // A segment given by its two end points becomes a line of kind 1, 2 or 3.
 void convert_two_points(Placement& p) {
-  const float r1 = p.r, z1 = p.z, r2 = p.t0, z2 = p.t1;
+  const double r1 = p.r, z1 = p.z, r2 = p.t0, z2 = p.t1;
   if (std::fabs(double(z1) - z2) < same_coordinate_tolerance) {
     p.kind = kind_parallel_to_r;
     p.z = z1;
@@ -137,27 +137,27 @@ void convert_two_points(Placement& p) {
 
 // Places node j at parameter t (degrees for an arc) with the element data of
 // the segment.
-void place_node(ProblemModel& m, int j, const Placement& p, float t) {
+void place_node(ProblemModel& m, int j, const Placement& p, double t) {
   switch (p.kind) {
     case kind_parallel_to_r:
       m.node_r[j] = t;
       m.node_z[j] = p.z;
-      m.element_angle_zc[j] = 0.0f;
+      m.element_angle_zc[j] = 0.0;
       break;
     case kind_perpendicular_to_r:
       m.node_r[j] = p.r;
       m.node_z[j] = t;
-      m.element_angle_zc[j] = static_cast<float>(pi / 2.0);
+      m.element_angle_zc[j] = static_cast<double>(pi / 2.0);
       break;
     case kind_angled_line:
-      m.node_r[j] = static_cast<float>(double(p.r) + (double(t) - p.t0) / std::tan(double(p.alpha)));
+      m.node_r[j] = static_cast<double>(double(p.r) + (double(t) - p.t0) / std::tan(double(p.alpha)));
       m.node_z[j] = t;
       m.element_angle_zc[j] = p.alpha;
       break;
     case kind_elliptic_arc: {
-      const float u = to_radians(t);
-      m.node_r[j] = static_cast<float>(p.rc + p.a * std::cos(double(u)));
-      m.node_z[j] = static_cast<float>(p.zc + p.b * std::sin(double(u)));
+      const double u = to_radians(t);
+      m.node_r[j] = static_cast<double>(p.rc + p.a * std::cos(double(u)));
+      m.node_z[j] = static_cast<double>(p.zc + p.b * std::sin(double(u)));
       m.element_rc[j] = p.rc;
       m.element_angle_zc[j] = p.zc;
       m.element_a[j] = p.a;
@@ -173,7 +173,7 @@ void place_node(ProblemModel& m, int j, const Placement& p, float t) {
   m.element_type[j] = 1;
 }
 
-void list_node(const ProblemModel& m, int j, const Placement& p, float t, std::FILE* echo) {
+void list_node(const ProblemModel& m, int j, const Placement& p, double t, std::FILE* echo) {
   if (p.kind == kind_elliptic_arc) {
     std::fprintf(echo, "Node = %d  ", j);
     std::fprintf(echo, "r = %f\tz = %f\trc = %f\txc = %f\n", double(m.node_r[j]), double(m.node_z[j]),
@@ -187,7 +187,7 @@ void list_node(const ProblemModel& m, int j, const Placement& p, float t, std::F
 }
 
 // The junction parameter is in the segment's own terms: radians for an arc.
-float junction_value(const Placement& p) { return p.kind == kind_elliptic_arc ? to_radians(p.t1) : p.t1; }
+double junction_value(const Placement& p) { return p.kind == kind_elliptic_arc ? to_radians(p.t1) : p.t1; }
 
 }  // namespace
 
@@ -226,7 +226,7 @@ void discretize_segment(ProblemModel& m, int b, int s, const SegmentInput& segme
 
   state.previous_kind = p.kind;
   state.previous_end = p.t1;
-  if (p.kind == kind_elliptic_arc) state.previous_sweep = static_cast<float>(double(p.t1) - p.t0);
+  if (p.kind == kind_elliptic_arc) state.previous_sweep = static_cast<double>(double(p.t1) - p.t0);
 
   const bool last_segment = s == m.segment_count[b] - 1;
   const bool closed = m.boundary_closed[b] == 1;
@@ -234,7 +234,7 @@ void discretize_segment(ProblemModel& m, int b, int s, const SegmentInput& segme
   for (int j = first; j <= last; ++j) {
     const int i = j - first;
     m.sur_rho[j] = segment.sur_rho;
-    const float t = static_cast<float>(double(p.t0) + (double(p.t1) - p.t0) * i / n);
+    const double t = static_cast<double>(double(p.t0) + (double(p.t1) - p.t0) * i / n);
     place_node(m, j, p, t);
     if (known_kind) list_node(m, j, p, t, echo);
   }

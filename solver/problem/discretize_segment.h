@@ -22,20 +22,20 @@ inline constexpr int kind_two_points = 5;          // end points; becomes kind 1
 struct SegmentInput {
   int kind = 0;            // 1 to 5
   int elements = 0;        // at least 1
-  float sur_rho = 1e25f;   // Ohm, surface resistivity of the segment
+  double sur_rho = 1e25;   // Ohm, surface resistivity of the segment
   // The fixed data as read, in file order: kind 1 {z}; kind 2 {r};
   // kind 3 {r at the starting z, alpha in degrees}; kind 4 {rc, zc, A, B};
   // kind 5 {r1, z1}. Metres, degrees.
-  std::array<float, 4> fixed{};
-  float start = 0.0f;      // starting parameter (kind 4: degrees; kind 5: r2)
-  float end = 0.0f;        // ending parameter (kind 4: degrees; kind 5: z2)
+  std::array<double, 4> fixed{};
+  double start = 0.0;      // starting parameter (kind 4: degrees; kind 5: r2)
+  double end = 0.0;        // ending parameter (kind 4: degrees; kind 5: z2)
 };
 
 // What one segment hands to the next, and the node counter.
 struct ContourState {
   int previous_kind = 0;        // kind of the previous segment of the boundary, after conversion; 0 at its start
-  float previous_end = 0.0f;    // its ending parameter (degrees for an arc); kept across boundaries
-  float previous_sweep = 0.0f;  // its sweep in degrees, for an arc
+  double previous_end = 0.0;    // its ending parameter (degrees for an arc); kept across boundaries
+  double previous_sweep = 0.0;  // its sweep in degrees, for an arc
   int last_element = -1;        // Q: index of the last element placed so far
   int first_node = 0;           // first node of the current boundary
 };

@@ -20,7 +20,7 @@ constexpr double wrap_tolerance = 1e-5;
 
 // End parameter f of element i: a junction parameter replaces the node
 // parameter where the element is the last one of a segment.
-float junction_corrected_end(const ProblemModel& m, int element, float f) {
+double junction_corrected_end(const ProblemModel& m, int element, double f) {
   for (int b = 0; b <= m.last_boundary && b < static_cast<int>(m.junction_element.size()); ++b) {
     const auto& elements = m.junction_element[b];
     const int last = std::min<int>(m.last_junction[b], static_cast<int>(elements.size()) - 1);
@@ -32,71 +32,71 @@ float junction_corrected_end(const ProblemModel& m, int element, float f) {
 
 // An arc starting in the fourth quadrant and ending in the first crosses
 // angle 0 counterclockwise: its end angle is one turn further on.
-float unwrap_through_zero(float g, float f) {
-  if (g >= 1.5 * pi && g < 2.0 * pi && f < g && f >= 0.0f && f < pi / 2.0)
-    return static_cast<float>(double(f) + 2.0 * pi);
+double unwrap_through_zero(double g, double f) {
+  if (g >= 1.5 * pi && g < 2.0 * pi && f < g && f >= 0.0 && f < pi / 2.0)
+    return static_cast<double>(double(f) + 2.0 * pi);
   return f;
 }
 
 }  // namespace
 
-float direction_angle(float x1, float y1, float x2, float y2) {
-  const float dx = static_cast<float>(double(x1) - double(x2));
-  const float dy = static_cast<float>(double(y1) - double(y2));
-  double h = dx == 0.0f ? pi / 2.0 : std::atan(std::fabs(double(dy) / double(dx)));
-  if (dx > 0.0f && dy < 0.0f) h = 2.0 * pi - h;
-  if (dx < 0.0f && dy > 0.0f) h = pi - h;
-  if (dx < 0.0f && dy < 0.0f) h = pi + h;
-  if (std::fabs(dy) < axis_snap && dx > 0.0f) h = 0.0;
-  if (std::fabs(dy) < axis_snap && dx < 0.0f) h = pi;
-  if (std::fabs(dx) < axis_snap && dy > 0.0f) h = pi / 2.0;
-  if (std::fabs(dx) < axis_snap && dy < 0.0f) h = 1.5 * pi;
-  return static_cast<float>(h);
+double direction_angle(double x1, double y1, double x2, double y2) {
+  const double dx = static_cast<double>(double(x1) - double(x2));
+  const double dy = static_cast<double>(double(y1) - double(y2));
+  double h = dx == 0.0 ? pi / 2.0 : std::atan(std::fabs(double(dy) / double(dx)));
+  if (dx > 0.0 && dy < 0.0) h = 2.0 * pi - h;
+  if (dx < 0.0 && dy > 0.0) h = pi - h;
+  if (dx < 0.0 && dy < 0.0) h = pi + h;
+  if (std::fabs(dy) < axis_snap && dx > 0.0) h = 0.0;
+  if (std::fabs(dy) < axis_snap && dx < 0.0) h = pi;
+  if (std::fabs(dx) < axis_snap && dy > 0.0) h = pi / 2.0;
+  if (std::fabs(dx) < axis_snap && dy < 0.0) h = 1.5 * pi;
+  return static_cast<double>(h);
 }
 
-LineDistance point_line_distance(float x1, float x2, float xp, float y1, float y2, float yp) {
-  const float a = static_cast<float>(double(y1) - double(y2));
-  const float b = static_cast<float>(double(x2) - double(x1));
-  const float c = static_cast<float>((double(x1) - double(x2)) * double(y1) -
+LineDistance point_line_distance(double x1, double x2, double xp, double y1, double y2, double yp) {
+  const double a = static_cast<double>(double(y1) - double(y2));
+  const double b = static_cast<double>(double(x2) - double(x1));
+  const double c = static_cast<double>((double(x1) - double(x2)) * double(y1) -
                                      (double(y1) - double(y2)) * double(x1));
   LineDistance result;
-  result.distance = static_cast<float>(std::fabs(double(a) * xp + double(b) * yp + double(c)) /
+  result.distance = static_cast<double>(std::fabs(double(a) * xp + double(b) * yp + double(c)) /
                                        std::sqrt(double(a) * a + double(b) * b));
-  const float t1 = direction_angle(x1, y1, xp, yp);
-  const float t2 = direction_angle(x2, y2, xp, yp);
+  const double t1 = direction_angle(x1, y1, xp, yp);
+  const double t2 = direction_angle(x2, y2, xp, yp);
   double angle = std::fabs(double(t1) - double(t2));
   if (angle > pi) angle = 2.0 * pi - angle;
-  result.angle = static_cast<float>(angle);
+  result.angle = static_cast<double>(angle);
   return result;
 }
 
-float element_length(int i, const ProblemModel& m) {
+double element_length(int i, const ProblemModel& m) {
   const ElementEnd end = element_end(m, i);
   const int e = end.node;
   if (m.element_type[i] != 2) {
     const double dr = double(m.node_r[e]) - m.node_r[i];
     const double dz = double(m.node_z[e]) - m.node_z[i];
-    return static_cast<float>(std::sqrt(dr * dr + dz * dz));
+    return static_cast<double>(std::sqrt(dr * dr + dz * dz));
   }
-  const float g = m.node_param[i];
-  float f = unwrap_through_zero(g, end.param);
-  if (g < pi / 2.0 && std::fabs(double(f) - 2.0 * pi) < wrap_tolerance) f = 0.0f;
-  if (g > 1.5 * pi && std::fabs(f) < wrap_tolerance) f = static_cast<float>(2.0 * pi);
+  const double g = m.node_param[i];
+  double f = unwrap_through_zero(g, end.param);
+  if (g < pi / 2.0 && std::fabs(double(f) - 2.0 * pi) < wrap_tolerance) f = 0.0;
+  if (g > 1.5 * pi && std::fabs(f) < wrap_tolerance) f = static_cast<double>(2.0 * pi);
   const double a = m.element_a[i];
   const double b = m.element_b[i];
   // Ramanujan-type approximation of the circumference, exact for a circle.
   const double circumference = pi * (1.5 * (a + b) - std::sqrt(a * b));
-  return static_cast<float>(circumference * std::fabs(double(f) - g) / (2.0 * pi));
+  return static_cast<double>(circumference * std::fabs(double(f) - g) / (2.0 * pi));
 }
 
-float node_normal_angle(int i, const ProblemModel& m) {
+double node_normal_angle(int i, const ProblemModel& m) {
   bool last_node_of_boundary = false;
   for (int b = 0; b <= m.last_boundary; ++b)
     if (m.boundary_node_range[3 * b + 2] == i) last_node_of_boundary = true;
   // The element along which the travel direction is read: the one ending at
   // a boundary's last node, otherwise the one starting at the node.
-  const float c = last_node_of_boundary && i > 0 ? m.node_param[i - 1] : m.node_param[i];
-  const float d = junction_corrected_end(m, i, last_node_of_boundary ? m.node_param[i] : m.node_param[i + 1]);
+  const double c = last_node_of_boundary && i > 0 ? m.node_param[i - 1] : m.node_param[i];
+  const double d = junction_corrected_end(m, i, last_node_of_boundary ? m.node_param[i] : m.node_param[i + 1]);
   const bool decreasing = d < c;
 
   double n = 0.0;
@@ -134,14 +134,14 @@ float node_normal_angle(int i, const ProblemModel& m) {
   }
   if (decreasing && !angled_line) n += pi;
   if (n > 2.0 * pi) n -= 2.0 * pi;
-  return static_cast<float>(n);
+  return static_cast<double>(n);
 }
 
 SurfaceMeasures element_surface_measures(int i, int e, const ProblemModel& m,
-                                         std::span<const float> gauss_weights,
-                                         std::span<const float> gauss_abscissas) {
-  const float g = m.node_param[i];
-  float f = junction_corrected_end(m, i, m.node_param[e]);
+                                         std::span<const double> gauss_weights,
+                                         std::span<const double> gauss_abscissas) {
+  const double g = m.node_param[i];
+  double f = junction_corrected_end(m, i, m.node_param[e]);
   const bool elliptic = m.element_type[i] == 2;
   if (elliptic) f = unwrap_through_zero(g, f);
 
@@ -179,11 +179,11 @@ SurfaceMeasures element_surface_measures(int i, int e, const ProblemModel& m,
   }
   SurfaceMeasures result;
   if (m.geometry == 1) {
-    result.half_area = static_cast<float>(std::fabs(pi * h * s1));
-    result.resistance_factor = static_cast<float>(std::fabs(h * s2 / (2.0 * pi)));
+    result.half_area = static_cast<double>(std::fabs(pi * h * s1));
+    result.resistance_factor = static_cast<double>(std::fabs(h * s2 / (2.0 * pi)));
   } else {
-    result.half_area = static_cast<float>(std::fabs(h * s1 / 2.0));
-    result.resistance_factor = static_cast<float>(std::fabs(h * s2));
+    result.half_area = static_cast<double>(std::fabs(h * s1 / 2.0));
+    result.resistance_factor = static_cast<double>(std::fabs(h * s2));
   }
   return result;
 }

@@ -11,34 +11,34 @@
 // Direction angle, in [0, 2 pi), of the vector from point 2 (x2, y2) to
 // point 1 (x1, y1). Components closer than 1e-6 to an axis snap onto it;
 // coincident points give pi/2.
-float direction_angle(float x1, float y1, float x2, float y2);
+double direction_angle(double x1, double y1, double x2, double y2);
 
 struct LineDistance {
-  float distance = 0.0f;  // m, distance of P from the infinite line through points 1 and 2
-  float angle = 0.0f;     // rad, in [0, pi]: angle at P between the directions to points 1 and 2
+  double distance = 0.0;  // m, distance of P from the infinite line through points 1 and 2
+  double angle = 0.0;     // rad, in [0, pi]: angle at P between the directions to points 1 and 2
 };
 
 // Distance of P = (xp, yp) from the line through (x1, y1) and (x2, y2), and
 // the angle the two points subtend at P. Note the argument order: the three
 // x coordinates first, then the three y coordinates.
-LineDistance point_line_distance(float x1, float x2, float xp, float y1, float y2, float yp);
+LineDistance point_line_distance(double x1, double x2, double xp, double y1, double y2, double yp);
 
 // Length (m, never negative) of element i: the chord for a straight element,
 // the share of the ellipse's approximate circumference for an arc.
-float element_length(int element, const ProblemModel& model);
+double element_length(int element, const ProblemModel& model);
 
 // Direction (rad, in (-pi, 2 pi]) of the boundary normal at node i: to the
 // right-hand side of the direction of travel, into dielectric 1. The caller
 // adds 2 pi to a negative result.
-float node_normal_angle(int node, const ProblemModel& model);
+double node_normal_angle(int node, const ProblemModel& model);
 
 struct SurfaceMeasures {
   // Planar: half the element length (m). Axisymmetric: half the surface of
   // revolution (m^2). Never negative.
-  float half_area = 0.0f;
+  double half_area = 0.0;
   // Planar: the element length (m). Axisymmetric: integral of ds / (2 pi r)
   // (1/1). Times sur_rho (Ohm) gives the element's surface resistance.
-  float resistance_factor = 0.0f;
+  double resistance_factor = 0.0;
 };
 
 // Half surface and surface-resistance factor of element i whose end node is
@@ -46,5 +46,5 @@ struct SurfaceMeasures {
 // element's parameter interval. gauss_weights[k] belongs to
 // gauss_abscissas[k] (k = 0..15, the rule on [-1, 1]). Uses model.geometry.
 SurfaceMeasures element_surface_measures(int element, int end_node, const ProblemModel& model,
-                                         std::span<const float> gauss_weights,
-                                         std::span<const float> gauss_abscissas);
+                                         std::span<const double> gauss_weights,
+                                         std::span<const double> gauss_abscissas);

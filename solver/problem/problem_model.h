@@ -18,8 +18,8 @@ struct ProblemModel {
   int field_type = 0;          // 0 d.c./static (real), 1 a.c. capacitive, 2 a.c. capacitive-resistive
   int geometry = 0;            // 1 axisymmetric (r, z); anything else planar (x, y)
   int use_stored_results = 0;  // 1: take charges and node results from the files of an earlier run
-  float external_field = 0.0f; // uniform external field along z, V/m
-  float frequency = 50.0f;     // Hz
+  double external_field = 0.0; // uniform external field along z, V/m
+  double frequency = 50.0;     // Hz
   int last_boundary = -1;      // number of boundaries - 1
   int last_node = -1;          // number of nodes - 1
 
@@ -30,31 +30,31 @@ struct ProblemModel {
   std::vector<int> boundary_elements;   // elements of the boundary (reader and contour file)
   std::vector<int> last_junction;       // index of the boundary's last junction (-1: none)
   std::vector<Complex> known_potential; // V, conductors of type 1
-  std::vector<float> permittivity1;     // relative, dielectric 1 (right-hand side, the normal's side)
-  std::vector<float> permittivity2;     // relative, dielectric 2 (left-hand side)
-  std::vector<float> permittivity_ratio;// permittivity1 / permittivity2
+  std::vector<double> permittivity1;     // relative, dielectric 1 (right-hand side, the normal's side)
+  std::vector<double> permittivity2;     // relative, dielectric 2 (left-hand side)
+  std::vector<double> permittivity_ratio;// permittivity1 / permittivity2
   // 3 entries per boundary: [3b] first node, [3b+1] last element, [3b+2] last node.
   std::vector<int> boundary_node_range;
 
   // ---- per boundary b and junction j ----
   std::vector<std::vector<int>> junction_element;   // last element of segment j
   std::vector<std::vector<int>> junction_node;      // node where segment j ends
-  std::vector<std::vector<float>> junction_param;   // end parameter of segment j in its own terms
+  std::vector<std::vector<double>> junction_param;   // end parameter of segment j in its own terms
 
   // ---- per node i / element i ----
-  std::vector<float> node_r;            // m, r (planar x)
-  std::vector<float> node_z;            // m, z (planar y)
-  std::vector<float> node_param;        // parameter of the node on the segment that starts at it
+  std::vector<double> node_r;            // m, r (planar x)
+  std::vector<double> node_z;            // m, z (planar y)
+  std::vector<double> node_param;        // parameter of the node on the segment that starts at it
   std::vector<int> element_type;        // 1 straight, 2 elliptic arc
-  std::vector<float> element_rc;        // elliptic: r of the ellipse centre
-  std::vector<float> element_angle_zc;  // straight: direction angle (rad); elliptic: z of the centre
-  std::vector<float> element_a;         // elliptic: semi-axis along r
-  std::vector<float> element_b;         // elliptic: semi-axis along z
-  std::vector<float> sur_rho;           // Ohm, surface resistivity of the element's segment
+  std::vector<double> element_rc;        // elliptic: r of the ellipse centre
+  std::vector<double> element_angle_zc;  // straight: direction angle (rad); elliptic: z of the centre
+  std::vector<double> element_a;         // elliptic: semi-axis along r
+  std::vector<double> element_b;         // elliptic: semi-axis along z
+  std::vector<double> sur_rho;           // Ohm, surface resistivity of the element's segment
   // Volume resistivities (Ohm.m) of dielectric 1 and 2: per boundary as read,
   // per node once the iteration-inputs stage has spread them.
-  std::vector<float> vol_rho1;
-  std::vector<float> vol_rho2;
+  std::vector<double> vol_rho1;
+  std::vector<double> vol_rho2;
 };
 
 // Grows every per-boundary array (and the junction tables' rows) so that
@@ -73,7 +73,7 @@ void resize_after_reading(ProblemModel& model);
 
 struct ElementEnd {
   int node = 0;       // end node: i + 1, or the first node for the closing element of a closed boundary
-  float param = 0.0f; // end parameter: the junction parameter where element i ends a segment, else node_param[node]
+  double param = 0.0; // end parameter: the junction parameter where element i ends a segment, else node_param[node]
 };
 
 // Where element i ends. Shared by every stage that needs an element's extent.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +22,7 @@ const char* const contour_file_name = "norvex.con";
 const double pi = 4.0 * std::atan(1.0);
 
 // Resistivity in force where the file gives none: practically an insulator.
-constexpr float default_resistivity = 1e25f;
+constexpr double default_resistivity = 1e25;
 // The a.c. formulation divides by the angular frequency; a zero frequency is
 // replaced by this smallest one (the d.c. limit).
 constexpr double smallest_frequency = 1e-6;
@@ -41,7 +40,7 @@ constexpr std::size_t max_problem_file_bytes = std::size_t(64) << 20;
 // out about 1e-7 of the radius away from it, of either sign.
 constexpr double plane_tolerance = 1e-5;
 // Elements shorter than this fraction of the geometry's size are below the
-// resolution of single-precision coordinates: their nodes coincide.
+// resolution of the coordinates: their nodes coincide.
 constexpr double zero_length_tolerance = 1e-7;
 // An angled line within this (radians) of the r axis has no usable slope.
 constexpr double flat_line_tolerance = 1e-6;
@@ -131,23 +130,20 @@ int read_any_int(ProblemStream& in, const std::string& what) {
   return read_int(in, what, INT32_MIN, INT32_MAX, "an integer");
 }
 
-// "%f" / "%e": a finite number that a float can hold.
-float read_real(ProblemStream& in, const std::string& what) {
+// "%f" / "%e": a finite number that a double can hold.
+double read_real(ProblemStream& in, const std::string& what) {
   const std::string expected = what + " (a number)";
   const Token& t = next_token(in, expected);
   char* end = nullptr;
   const double v = std::strtod(t.text.c_str(), &end);
   if (end != t.text.c_str() + t.text.size() || !std::isfinite(v))
     reject_at(t.line, in.context + "expected " + expected + ", " + found(t));
-  if (std::fabs(v) > double(FLT_MAX))
-    reject_at(t.line, in.context + "expected " + what + " within single precision (magnitude below 3.4e38), " +
-                          found(t));
-  return static_cast<float>(v);
+  return v;
 }
 
-float read_positive_real(ProblemStream& in, const std::string& what) {
-  const float v = read_real(in, what);
-  if (!(v > 0.0f))
+double read_positive_real(ProblemStream& in, const std::string& what) {
+  const double v = read_real(in, what);
+  if (!(v > 0.0))
     reject_at(in.tokens[in.next - 1].line, in.context + "expected " + what + " greater than 0, " +
                                                found(in.tokens[in.next - 1]));
   return v;
@@ -313,7 +309,7 @@ void read_problem(ProblemModel& model, double run_mode) {
   std::fprintf(echo, "** External field intensity = %f\n", double(m.external_field));
   if (m.field_type == 2) {
     m.frequency = read_real(in, "frequency in Hz");
-    if (std::fabs(double(m.frequency)) < smallest_frequency) m.frequency = static_cast<float>(smallest_frequency);
+    if (std::fabs(double(m.frequency)) < smallest_frequency) m.frequency = static_cast<double>(smallest_frequency);
   }
   if (m.field_type != 0) {
     if (std::fabs(double(m.frequency)) > smallest_frequency)
@@ -350,7 +346,7 @@ void read_problem(ProblemModel& model, double run_mode) {
     std::fprintf(echo, "## No. of segments in Boundary %2d = %d\n", bn, m.segment_count[b]);
     const int type = m.boundary_type[b];
     if (type == 1) {
-      const float magnitude = read_real(in, "potential magnitude");
+      const double magnitude = read_real(in, "potential magnitude");
       if (m.field_type != 0) {
         const double phase = double(read_real(in, "potential phase in degrees")) * pi / 180.0;
         m.known_potential[b] = complex_make(magnitude * std::cos(phase), magnitude * std::sin(phase));
@@ -366,7 +362,7 @@ void read_problem(ProblemModel& model, double run_mode) {
     if (type == 2) {
       m.permittivity1[b] = read_positive_real(in, "relative permittivity of dielectric 1");
       m.permittivity2[b] = read_positive_real(in, "relative permittivity of dielectric 2");
-      m.permittivity_ratio[b] = static_cast<float>(double(m.permittivity1[b]) / m.permittivity2[b]);
+      m.permittivity_ratio[b] = static_cast<double>(double(m.permittivity1[b]) / m.permittivity2[b]);
       std::fputs("** Dielectric 1 is on the RHS of the boundary  &&\n", echo);
       std::fputs("   Dielectric 2 is on the LHS of the boundary  **\n", echo);
       std::fprintf(echo, ".....Permittivity of dielectric 1  = %5.2f\n", double(m.permittivity1[b]));
@@ -380,7 +376,7 @@ void read_problem(ProblemModel& model, double run_mode) {
     const int first_node = state.last_element + 1;
     state.first_node = first_node;
     state.previous_kind = 0;
-    state.previous_sweep = 0.0f;
+    state.previous_sweep = 0.0;
     m.boundary_elements[b] = 0;
     for (int s = 0; s < m.segment_count[b]; ++s) {
       const int sn = s + 1;

@@ -32,17 +32,17 @@ bool is_junction_node(const ProblemModel& m, int n) {
 // two angles is the bisector as long as they are less than half a turn
 // apart; across the 0 / 2 pi seam (say 270 and 0 degrees at a corner) it
 // would point the opposite way, so the smaller angle is taken a full turn on.
-float mean_direction(float a, float b) {
+double mean_direction(double a, double b) {
   double lo = std::fmin(a, b);
   const double hi = std::fmax(a, b);
   if (hi - lo > pi()) lo += 2.0 * pi();
   double mean = (lo + hi) / 2.0;
   if (mean >= 2.0 * pi()) mean -= 2.0 * pi();
-  return static_cast<float>(mean);
+  return static_cast<double>(mean);
 }
 
 bool same_ellipse(const ProblemModel& m, int e1, int e2) {
-  const auto close = [](float x, float y) { return std::fabs(double(x) - double(y)) < same_ellipse_tolerance; };
+  const auto close = [](double x, double y) { return std::fabs(double(x) - double(y)) < same_ellipse_tolerance; };
   return m.element_type[e1] == 2 && m.element_type[e2] == 2 && close(m.element_rc[e1], m.element_rc[e2]) &&
          close(m.element_angle_zc[e1], m.element_angle_zc[e2]) && close(m.element_a[e1], m.element_a[e2]) &&
          close(m.element_b[e1], m.element_b[e2]);
@@ -53,17 +53,17 @@ void write_creepage_lengths(const ProblemModel& m, std::FILE* out) {
   for (int b = 0; b <= m.last_boundary; ++b) {
     if (m.boundary_type[b] != 2) continue;
     ++count;
-    float length = 0.0f;
+    double length = 0.0;
     for (int e = first_node(m, b); e <= last_element(m, b); ++e) length += element_length(e, m);
     std::fprintf(out, "\n** --  Creepage length of dielectric boundary %3d = %f\n\n", count, double(length));
   }
 }
 
-void compute_normal_angles(const ProblemModel& m, std::span<float> normal_angle) {
+void compute_normal_angles(const ProblemModel& m, std::span<double> normal_angle) {
   for (int n = 0; n <= m.last_node; ++n) {
     double angle = node_normal_angle(n, m);
     if (angle < 0.0) angle += 2.0 * pi();
-    normal_angle[n] = static_cast<float>(angle);
+    normal_angle[n] = static_cast<double>(angle);
   }
   // Where two straight segments meet, the node takes the bisector of the
   // two normals; nodes are visited in increasing order, so the mean uses
@@ -81,7 +81,7 @@ void compute_normal_angles(const ProblemModel& m, std::span<float> normal_angle)
   }
 }
 
-void write_normal_angles(const ProblemModel& m, std::span<const float> normal_angle, std::FILE* out) {
+void write_normal_angles(const ProblemModel& m, std::span<const double> normal_angle, std::FILE* out) {
   std::fputs("**\t Normal angles at the collocation points\t**\n\n", out);
   for (int n = 0; n <= m.last_node; ++n) {
     std::fprintf(out, "Node = %d\tNorm = %f\t", n, double(normal_angle[n]) * 180.0 / pi());
@@ -98,8 +98,8 @@ void compute_node_areas(RunState& run, TextFile& area_file) {
   const ProblemModel& m = run.model;
   const IterationSettings& s = run.settings;
   std::FILE* out = run.report.get();
-  const std::span<const float> weights(run.tables.gauss_weights);
-  const std::span<const float> abscissas(run.tables.gauss_abscissas);
+  const std::span<const double> weights(run.tables.gauss_weights);
+  const std::span<const double> abscissas(run.tables.gauss_abscissas);
   for (int b = 0; b <= m.last_boundary; ++b) {
     if (m.boundary_type[b] != 2) continue;
     std::fprintf(out, "**\t For Boundary %2d -- Dielectric-dielectric boundary\t**\n", b + 1);
@@ -109,16 +109,16 @@ void compute_node_areas(RunState& run, TextFile& area_file) {
       const SurfaceMeasures measures = element_surface_measures(e, element_end(m, e).node, m, weights, abscissas);
       run.element_half_area[e] = measures.half_area;
       run.element_surface_resistance[e] =
-          static_cast<float>(double(measures.resistance_factor) * double(m.sur_rho[e]));
+          static_cast<double>(double(measures.resistance_factor) * double(m.sur_rho[e]));
     }
     const bool closed = m.boundary_closed[b] == 1;
     int on_line = 0;
     for (int n = first; n <= last_e; ++n) {
-      float area = 0.0f;
+      double area = 0.0;
       if (n != first)
-        area = static_cast<float>(double(run.element_half_area[n]) + double(run.element_half_area[n - 1]));
+        area = static_cast<double>(double(run.element_half_area[n]) + double(run.element_half_area[n - 1]));
       else if (closed)
-        area = static_cast<float>(double(run.element_half_area[n]) + double(run.element_half_area[last_e]));
+        area = static_cast<double>(double(run.element_half_area[n]) + double(run.element_half_area[last_e]));
       else
         area = run.element_half_area[n];
       std::fprintf(out, "Node = %d\tArea = %f\t\t", n, double(area));
@@ -144,13 +144,13 @@ void compute_boundary_geometry(RunState& run) {
 
   write_creepage_lengths(m, run.report.get());
 
-  run.normal_angle.assign(n, 0.0f);
+  run.normal_angle.assign(n, 0.0);
   compute_normal_angles(m, run.normal_angle);
   write_normal_angles(m, run.normal_angle, run.report.get());
   reopen_report(run);
 
-  run.element_half_area.assign(n, 0.0f);
-  run.element_surface_resistance.assign(n, 0.0f);
+  run.element_half_area.assign(n, 0.0);
+  run.element_surface_resistance.assign(n, 0.0);
   std::fputs("**\t Surface area at the collocation points\t**\n\n", run.report.get());
   TextFile area_file;
   if (run.settings.charge_iterate == 1) area_file = open_for_writing("norvex.ara");

@@ -11,8 +11,8 @@ constexpr double axis_angle_tolerance = 0.001;
 constexpr double seam_tolerance = 0.00001;
 
 struct Interval {
-  float t1 = 0.0f;
-  float t2 = 0.0f;
+  double t1 = 0.0;
+  double t2 = 0.0;
 };
 
 // Unwraps the angle interval of an arc that crosses or touches the 0 / 2 pi
@@ -24,7 +24,7 @@ Interval unwrap_arc(Interval in) {
   if (t1 < 2.0 * pi && t1 >= 1.5 * pi && t2 < t1 && t2 >= 0.0 && t2 < pi / 2.0) t2 += 2.0 * pi;
   if (t1 < pi / 2.0 && std::fabs(t2 - 2.0 * pi) < seam_tolerance) t2 = 0.0;
   if (t1 > 1.5 * pi && std::fabs(t2) < seam_tolerance) t2 = 2.0 * pi;
-  return {in.t1, static_cast<float>(t2)};
+  return {in.t1, static_cast<double>(t2)};
 }
 
 struct RadiusAndLength {
@@ -53,15 +53,15 @@ Complex element_charge(const ProblemModel& m, std::span<const Complex> density, 
   const ElementEnd end = element_end(m, e);
   Interval span{m.node_param[e], end.param};
   if (m.element_type[e] == 2) span = unwrap_arc(span);
-  const float t1 = span.t1, t2 = span.t2;
+  const double t1 = span.t1, t2 = span.t2;
   if (t1 == t2) return Complex{};  // an element of no extent carries no charge
-  const float h = static_cast<float>((double(t2) - double(t1)) / 2.0);
-  const float mid = static_cast<float>((double(t2) + double(t1)) / 2.0);
+  const double h = static_cast<double>((double(t2) - double(t1)) / 2.0);
+  const double mid = static_cast<double>((double(t2) + double(t1)) / 2.0);
   const bool axisymmetric = m.geometry == 1;
 
   Complex sum{};
   for (int k = 0; k < gauss_point_count; ++k) {
-    const float t = static_cast<float>(double(h) * double(tables.gauss_abscissas[k]) + double(mid));
+    const double t = static_cast<double>(double(h) * double(tables.gauss_abscissas[k]) + double(mid));
     // Each node's density weighted by the parameter distance from the other
     // end; the division by t2 - t1 at the end makes it the linear profile.
     const Complex d = complex_add(complex_scale(density[e], double(t2) - double(t)),

@@ -8,7 +8,7 @@ void read_accumulated_charges(const std::string& file_name, int last_node, std::
   int first = 0;
   while (read_int(file, first, "the first node of a record")) {
     const int last = require_int(file, "the last node of a record");
-    const float charge = require_float(file, "the charge of a record");
+    const double charge = require_float(file, "the charge of a record");
     if (first < 0 || last < 0 || first > last_node || last > last_node)
       throw_bad_content(file, "the record of nodes " + std::to_string(first) + " to " + std::to_string(last) +
                                   " names a node outside 0 to " + std::to_string(last_node));

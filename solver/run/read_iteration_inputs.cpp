@@ -28,8 +28,8 @@ void check_index(const TextFile& file, int value, int last, const char* kind) {
 
 // The assembly divides by every resistivity: zero or less is no material
 // and would give an unsolvable or a meaningless system.
-void check_resistivity(const TextFile& file, float rho, const char* kind, int index) {
-  if (!(rho > 0.0f))
+void check_resistivity(const TextFile& file, double rho, const char* kind, int index) {
+  if (!(rho > 0.0))
     throw_bad_content(file, std::string("the resistivity of ") + kind + " " + std::to_string(index) +
                                 " is not greater than 0 (" + std::to_string(rho) + ")");
 }
@@ -94,7 +94,7 @@ void spread_volume_resistivities(RunState& run) {
   std::FILE* out = run.report.get();
   // The per-boundary values live in the first entries, which are node
   // entries too: save them all before any node is overwritten.
-  std::vector<float> rho1(std::size_t(m.last_boundary + 1)), rho2(rho1.size());
+  std::vector<double> rho1(std::size_t(m.last_boundary + 1)), rho2(rho1.size());
   for (int b = 0; b <= m.last_boundary; ++b) {
     rho1[b] = m.vol_rho1[b];
     rho2[b] = m.vol_rho2[b];
@@ -120,7 +120,7 @@ void apply_driver_volume_resistivities(RunState& run) {
     int node = 0;
     if (!read_int(file, node, "a node number")) break;
     check_index(file, node, m.last_node, "node");
-    float rho = 0.0f;
+    double rho = 0.0;
     if (!read_float(file, rho, "a volume resistivity")) break;
     check_resistivity(file, rho, "node", node);
     m.vol_rho1[node] = rho;
@@ -143,7 +143,7 @@ void apply_surface_point_file(ProblemModel& m) {
     check_index(file, first, m.last_node, "element");
     const int last = require_int(file, "the last element of a record");
     check_index(file, last, m.last_node, "element");
-    const float rho = require_float(file, "a surface resistivity");
+    const double rho = require_float(file, "a surface resistivity");
     check_resistivity(file, rho, "element", first);
     for (int e = first; e <= last; ++e) m.sur_rho[e] = rho;
   }
@@ -174,7 +174,7 @@ void apply_driver_surface_resistivities(RunState& run) {
     int element = 0;
     if (!read_int(file, element, "an element number")) break;
     check_index(file, element, m.last_node, "element");
-    float rho = 0.0f;
+    double rho = 0.0;
     if (!read_float(file, rho, "a surface resistivity")) break;
     check_resistivity(file, rho, "element", element);
     m.sur_rho[element] = rho;

@@ -56,11 +56,11 @@ bool read_int(TextFile& file, int& value, const std::string& what) {
   return true;
 }
 
-bool read_float(TextFile& file, float& value, const std::string& what) {
+bool read_float(TextFile& file, double& value, const std::string& what) {
   std::string word;
   if (!next_word(file, word)) return false;
   char* end = nullptr;
-  const float v = std::strtof(word.c_str(), &end);
+  const double v = std::strtod(word.c_str(), &end);
   if (end == word.c_str() || *end != '\0')
     throw_bad_content(file, quoted(word) + " is not a number (expected " + what + ")");
   if (!std::isfinite(v))
@@ -75,8 +75,8 @@ int require_int(TextFile& file, const std::string& what) {
   return v;
 }
 
-float require_float(TextFile& file, const std::string& what) {
-  float v = 0.0f;
+double require_float(TextFile& file, const std::string& what) {
+  double v = 0.0;
   if (!read_float(file, v, what)) throw_bad_content(file, "the file ends where " + what + " was expected");
   return v;
 }

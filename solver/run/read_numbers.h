@@ -16,12 +16,12 @@
 // `what` (e.g. "the number of ranges") if the word is not an integer.
 bool read_int(TextFile& file, int& value, const std::string& what);
 
-// The same for a finite real number, rounded to single precision.
-bool read_float(TextFile& file, float& value, const std::string& what);
+// The same for a finite real number.
+bool read_float(TextFile& file, double& value, const std::string& what);
 
 // As read_int / read_float, but the end of the file is bad content too.
 int require_int(TextFile& file, const std::string& what);
-float require_float(TextFile& file, const std::string& what);
+double require_float(TextFile& file, const std::string& what);
 
 // Throws RunError "Error in file NAME: DETAIL.\n".
 [[noreturn]] void throw_bad_content(const TextFile& file, const std::string& detail);

@@ -19,10 +19,10 @@ constexpr const char* results_file_name = "norvex.rsl";
 // Normal field of the charge-range nodes for the iteration driver.
 constexpr const char* normal_field_file_name = "norvex.en";
 // The highest-stress search starts below any magnitude a node can have.
-constexpr float stress_search_start = -10.0f;
+constexpr double stress_search_start = -10.0;
 // A frequency at or below this is a d.c. field given as a complex field type:
 // its maximum stress has no time instant.
-constexpr float ac_frequency_threshold = 0.0001f;
+constexpr double ac_frequency_threshold = 0.0001;
 
 // The nine per-node result arrays in the order of a node's record in
 // "norvex.rsl".
@@ -67,13 +67,13 @@ void read_stored_results(RunState& run) {
                          ": it ends, or holds something that is not a number, before all nine values of node " +
                          std::to_string(n) + " (the problem has " +
                          std::to_string(m.last_node + 1) + " nodes; was it written for another problem?).\n");
-        // "%f" also converts "nan", "inf" and values beyond single precision
+        // "%lf" also converts "nan", "inf" and values beyond double precision
         // (to inf); no solving run writes them, and they would pass into
         // every report and table.
         const Complex v = (*values)[n];
         if (!std::isfinite(v.re) || !std::isfinite(v.im))
           throw RunError("Error in file " + std::string(results_file_name) + ": a value of node " +
-                         std::to_string(n) + " is not a finite single-precision number.\n");
+                         std::to_string(n) + " is not a finite number.\n");
       }
 }
 
@@ -158,10 +158,10 @@ void write_results_and_listing(RunState& run, TextFile& rsl, TextFile& en) {
 }
 
 struct Highest {
-  float value = stress_search_start;
+  double value = stress_search_start;
   int node = 0;
   // The first node wins a tie.
-  void offer(float v, int n) {
+  void offer(double v, int n) {
     if (v > value) {
       value = v;
       node = n;
@@ -177,7 +177,7 @@ void report_highest_stresses(const RunState& run) {
     const bool dielectric = is_dielectric(m.boundary_type[b]);
     Highest conductor, resultant1, resultant2, normal1, normal2, tangential1, tangential2;
     for (int n = first_node(m, b); n <= last_node(m, b); ++n) {
-      const float peak1 = field_peak(run.node_er1[n], run.node_ez1[n]);
+      const double peak1 = field_peak(run.node_er1[n], run.node_ez1[n]);
       if (!dielectric) conductor.offer(peak1, n);
       resultant1.offer(peak1, n);
       resultant2.offer(field_peak(run.node_er2[n], run.node_ez2[n]), n);
@@ -221,7 +221,7 @@ void report_maximum_stress(RunState& run) {
     er = run.node_er2[node];
     ez = run.node_ez2[node];
   }
-  const float resultant = field_peak(er, ez);
+  const double resultant = field_peak(er, ez);
   run.max_stress_phase = peak_time_angle(er, ez);
   std::fputs("\n**  Maximum stress in the system occurs at :\n\n", out);
   std::fprintf(out, "Node = %4d\t r = %f  \t  z = %f\t\n", node, double(m.node_r[node]), double(m.node_z[node]));

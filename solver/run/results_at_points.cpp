@@ -37,12 +37,12 @@ void skip_line(std::FILE* in) {
 enum class PointInput { read, end_of_input };
 
 // Asks for point i until two numbers are read; end of input ends the dialogue.
-PointInput ask_for_point(int i, float& r, float& z) {
+PointInput ask_for_point(int i, double& r, double& z) {
   for (;;) {
     std::printf("\n  ? Enter ( r,z ) of point %3d  =  ", i);
     std::fflush(stdout);
-    float r_in = 0.0f, z_in = 0.0f;
-    const int read = std::scanf("%f%f", &r_in, &z_in);
+    double r_in = 0.0, z_in = 0.0;
+    const int read = std::scanf("%lf%lf", &r_in, &z_in);
     // "nan" and "inf" convert too, but are no point of the plane.
     if (read == 2 && std::isfinite(r_in) && std::isfinite(z_in)) {
       r = r_in;
@@ -105,7 +105,7 @@ void results_at_points(RunState& run) {
   LocateTable scratch = make_locate_table();
   std::string answer = "y";
   for (int i = 1; is_yes(answer); ++i) {
-    float r = run.model.node_r[slot], z = run.model.node_z[slot];
+    double r = run.model.node_r[slot], z = run.model.node_z[slot];
     if (ask_for_point(i, r, z) == PointInput::end_of_input) break;
     const PointField f = field_at_point(run, r, z, scratch);
     run.model.node_r[slot] = f.r;

@@ -67,9 +67,9 @@ int console_output_checked() {
 void create_result_arrays(RunState& run) {
   const std::size_t n = static_cast<std::size_t>(run.model.last_node + 5);
   run.accumulated_charge.assign(n, Complex{});
-  run.normal_angle.assign(n, 0.0f);
-  run.element_half_area.assign(n, 0.0f);
-  run.element_surface_resistance.assign(n, 0.0f);
+  run.normal_angle.assign(n, 0.0);
+  run.element_half_area.assign(n, 0.0);
+  run.element_surface_resistance.assign(n, 0.0);
   run.external_rhs.assign(n, Complex{});
   run.charge_density.assign(n, Complex{});
   for (auto* a : {&run.node_potential, &run.node_er1, &run.node_ez1, &run.node_en1, &run.node_et1,

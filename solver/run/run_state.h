@@ -12,7 +12,7 @@
 #include "solver/run/text_file.h"
 
 struct RunState {
-  float run_mode = 0.0f;  // the command-line parameter
+  double run_mode = 0.0;  // the command-line parameter
   int thread_count = 0;   // threads of the parallel loops, 0 for every core (results do not depend on it)
   ProblemModel model;
   IterationSettings settings;
@@ -20,9 +20,9 @@ struct RunState {
 
   // Per node / element, last_node + 5 entries each, zero-filled when created.
   std::vector<Complex> accumulated_charge;      // accumulated surface charge per node (over eps0)
-  std::vector<float> normal_angle;              // rad, normal direction per node
-  std::vector<float> element_half_area;         // per element
-  std::vector<float> element_surface_resistance;// per element
+  std::vector<double> normal_angle;              // rad, normal direction per node
+  std::vector<double> element_half_area;         // per element
+  std::vector<double> element_surface_resistance;// per element
   std::vector<Complex> external_rhs;            // external-field part of the right-hand side
   SystemMatrix system_matrix;                   // lives from the set-up to the charge report
   std::vector<Complex> charge_density;          // solved charge density per node (over eps0)
@@ -33,7 +33,7 @@ struct RunState {
   std::vector<Complex> node_er1, node_ez1, node_en1, node_et1;
   std::vector<Complex> node_er2, node_ez2, node_en2, node_et2;
   int max_stress_node = 0;
-  float max_stress_phase = 0.0f;  // rad, time angle of the maximum stress
+  double max_stress_phase = 0.0;  // rad, time angle of the maximum stress
 
   TextFile report;  // "norvex.out", opened for appending
 };

@@ -20,7 +20,7 @@
 namespace {
 
 // The permittivity of free space as the whole system uses it (F/m).
-constexpr float eps0 = 8.852e-12f;
+constexpr double eps0 = 8.852e-12;
 constexpr const char* initial_charge_file_name = "v_norvex.ain";
 constexpr const char* no_solution_text = "\n Sorry ! No Solution Possible ! \n ";
 
@@ -28,16 +28,16 @@ int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * 
 int last_node_of(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 2]; }
 
 // Complex permittivity eps0 eps_r - j / (2 pi f rho) of one side, each part
-// rounded to float.
-Complex admittivity(float relative_permittivity, double frequency, float resistivity) {
+// rounded to double.
+Complex admittivity(double relative_permittivity, double frequency, double resistivity) {
   const double pi = 4.0 * std::atan(1.0);
-  const float eps = static_cast<float>(double(eps0) * double(relative_permittivity));
-  const float g = static_cast<float>(1.0 / (2.0 * pi * frequency * double(resistivity)));
+  const double eps = static_cast<double>(double(eps0) * double(relative_permittivity));
+  const double g = static_cast<double>(1.0 / (2.0 * pi * frequency * double(resistivity)));
   return complex_make(eps, -double(g));
 }
 
 // Node area of node n of boundary b: the half areas of the elements that meet there.
-double node_area(const ProblemModel& m, std::span<const float> half_area, int b, int n) {
+double node_area(const ProblemModel& m, std::span<const double> half_area, int b, int n) {
   const int first = first_node(m, b), last = last_node_of(m, b);
   const bool closed = m.boundary_closed[b] == 1;
   const int p = (closed && n == first) ? last : n - 1;
@@ -118,7 +118,7 @@ void add_accumulated_charges(RunState& run) {
       const Complex k2 = complex_div(complex_make(2.0, 0.0), complex_add(y2, y1));
       const double area = node_area(m, run.element_half_area, b, n);
       a.at(n, c) = complex_add(a.at(n, c), complex_div_real(complex_mul(k2, run.accumulated_charge[n]), area));
-      const float sigma = static_cast<float>(double(run.accumulated_charge[n].re) / area);
+      const double sigma = static_cast<double>(double(run.accumulated_charge[n].re) / area);
       std::fprintf(out, "Node =  %4d\tSigma =   ", n);
       std::fprintf(out, "%e\t", double(sigma) / double(eps0));
       if (++on_line == 2) {
@@ -144,12 +144,12 @@ void check_rows_before_scaling(const RunState& run) {
       if (!finite(v))
         no_solution("The row of " + node_text(m, n) + " holds a value that is not a finite number " +
                     "(look at the node's materials, resistivities and element sizes).");
-      if (q <= m.last_node && (v.re != 0.0f || v.im != 0.0f)) zero_row = false;
+      if (q <= m.last_node && (v.re != 0.0 || v.im != 0.0)) zero_row = false;
     }
     if (zero_row)
       no_solution("The row of " + node_text(m, n) + " is zero: its condition involves no charge at all " +
                   "(a conductor node on the ground plane " + (m.geometry == 1 ? "z" : "y") + " = 0 has this row).");
-    if (complex_abs(a.at(n, n)) == 0.0f)
+    if (complex_abs(a.at(n, n)) == 0.0)
       no_solution("The diagonal entry of " + node_text(m, n) + " is zero, so its row cannot be scaled.");
   }
 }
@@ -203,7 +203,7 @@ void solve_scaled_system(RunState& run) {
   std::string modulus(32, '\0');
   const int length = std::snprintf(modulus.data(), modulus.size(), "%g", double(outcome.last_pivot_modulus));
   modulus.resize(length > 0 ? std::size_t(length) : 0);
-  no_solution("The system is singular in single precision: its last pivot has the modulus " + modulus +
+  no_solution("The system is singular: its last pivot has the modulus " + modulus +
               ", below 1e-8.");
 }
 

@@ -87,8 +87,8 @@ void check_table_names(const ProblemModel& m, const std::vector<ResultFileNames>
 // -1 when a d.c. field has exactly two known-potential electrodes, one
 // grounded and the other negative: the tables then show the stresses with the
 // sign of the live electrode. +1 otherwise.
-float polarity_sign(const ProblemModel& m) {
-  if (std::fabs(double(m.frequency)) >= dc_frequency_limit) return 1.0f;
+double polarity_sign(const ProblemModel& m) {
+  if (std::fabs(double(m.frequency)) >= dc_frequency_limit) return 1.0;
   std::vector<int> electrodes;
   int grounded = -1;
   for (int b = 0; b <= m.last_boundary; ++b) {
@@ -96,9 +96,9 @@ float polarity_sign(const ProblemModel& m) {
     electrodes.push_back(b);
     if (std::fabs(double(m.known_potential[b].re)) < zero_potential_limit) grounded = b;
   }
-  if (electrodes.size() != 2 || grounded < 0) return 1.0f;
+  if (electrodes.size() != 2 || grounded < 0) return 1.0;
   const int live = electrodes[0] == grounded ? electrodes[1] : electrodes[0];
-  return m.known_potential[live].re < 0.0f ? -1.0f : 1.0f;
+  return m.known_potential[live].re < 0.0 ? -1.0 : 1.0;
 }
 
 void write_tangential_stress_file(const RunState& run) {
@@ -140,10 +140,10 @@ int stress_record_count(const RunState& run) {
 }
 
 struct SideValues {
-  float potential, resultant, normal, tangential;  // V, V/m; signed by the polarity
+  double potential, resultant, normal, tangential;  // V, V/m; signed by the polarity
 };
 
-SideValues side_values(const RunState& run, int n, int side, float sign) {
+SideValues side_values(const RunState& run, int n, int side, double sign) {
   const bool one = side == 1;
   return {sign * complex_abs(run.node_potential[n]),
           sign * (one ? field_peak(run.node_er1[n], run.node_ez1[n]) : field_peak(run.node_er2[n], run.node_ez2[n])),
@@ -172,7 +172,7 @@ void write_boundary_files(RunState& run) {
     ernt = open_for_writing(stress_file_name);
     std::fprintf(ernt.get(), "%d\n", stress_record_count(run));
   }
-  const float sign = polarity_sign(m);
+  const double sign = polarity_sign(m);
 
   for (int b = 0; b <= m.last_boundary; ++b) {
     const bool dielectric = m.boundary_type[b] == 2;

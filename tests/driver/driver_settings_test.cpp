@@ -128,7 +128,7 @@ TEST(DriverSettings, empty_lists_still_consume_one_entry) {
   EXPECT_EQ(s.charge_range_first, std::vector<int>{2});
   EXPECT_EQ(s.charge_range_last, std::vector<int>{6});
   EXPECT_EQ(s.max_iterations, 10);
-  EXPECT_FLOAT_EQ(s.tolerance_percent, 2.5f);
+  EXPECT_DOUBLE_EQ(s.tolerance_percent, 2.5);
   EXPECT_EQ(s.vol_table.stress.size(), 3u);
   EXPECT_TRUE(s.sur_table.stress.empty());  // surface iteration off: table not read
 }

@@ -32,10 +32,10 @@ TEST(Histories, rows_hold_the_leading_number_and_the_chosen_columns) {
   ScratchDir dir;
   WorkingDir here(dir.path());
   VolumeIterationState state;
-  state.rho_history.leading = {21.0f, 22.0f};
-  state.stress_history.leading = {21.0f, 22.0f};
-  state.rho_history.columns = {{1e14f, 2e14f}, {1e13f, 2e13f}, {1e12f, 2e12f}};
-  state.stress_history.columns = {{1.5f, 2.5f}, {3.5f, 4.5f}, {5.25f, 6.75f}};
+  state.rho_history.leading = {21.0, 22.0};
+  state.stress_history.leading = {21.0, 22.0};
+  state.rho_history.columns = {{1e14, 2e14}, {1e13, 2e13}, {1e12, 2e12}};
+  state.stress_history.columns = {{1.5, 2.5}, {3.5, 4.5}, {5.25, 6.75}};
   write_volume_histories(state, 2, 2);
   EXPECT_EQ(read_file(dir / "norvex.vol_it"),
             "# Column 1 -- Nodes on the selected dielectric boundaries\n"

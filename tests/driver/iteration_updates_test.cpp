@@ -18,7 +18,7 @@ using namespace test_support;
 
 namespace {
 
-ResistivityTable falling_table() { return ResistivityTable{{0.0f, 10.0f, 20.0f}, {1e14f, 1e12f, 1e10f}}; }
+ResistivityTable falling_table() { return ResistivityTable{{0.0, 10.0, 20.0}, {1e14, 1e12, 1e10}}; }
 
 }  // namespace
 
@@ -30,7 +30,7 @@ TEST(IterationUpdates, element_stress_is_the_mean_of_its_two_end_nodes) {
   settings.sur_range_first = {10};
   settings.sur_range_last = {12};
   settings.sur_table = falling_table();
-  settings.tolerance_percent = 1.0f;
+  settings.tolerance_percent = 1.0;
   // Elements 10 to 12 need the records of nodes 10, 11, 12 and 13.
   write_file(dir / "norvex.etan", "3\n10\t0.000000\n11\t10.000000\n12\t20.000000\n13\t30.000000\n");
   const TangentialFile file = read_tangential_file("norvex.etan", settings.sur_range_first,
@@ -38,9 +38,9 @@ TEST(IterationUpdates, element_stress_is_the_mean_of_its_two_end_nodes) {
   SurfaceIterationState state;
   EXPECT_FALSE(update_surface_resistivity(settings, file, 0, state));  // never converged at first
   EXPECT_EQ(read_file(dir / "v_norvex.sur"), "3\n10\t5.050000e+13\n11\t5.050000e+11\n12\t1.000000e+10\n");
-  EXPECT_EQ(state.stress_history.columns[0], (std::vector<float>{5.0f, 15.0f, 25.0f}));
-  EXPECT_EQ(state.stress_history.leading, (std::vector<float>{10.0f, 11.0f, 12.0f}));
-  EXPECT_EQ(state.rho_history.leading, (std::vector<float>{11.0f, 12.0f, 13.0f}));
+  EXPECT_EQ(state.stress_history.columns[0], (std::vector<double>{5.0, 15.0, 25.0}));
+  EXPECT_EQ(state.stress_history.leading, (std::vector<double>{10.0, 11.0, 12.0}));
+  EXPECT_EQ(state.rho_history.leading, (std::vector<double>{11.0, 12.0, 13.0}));
 
   // Unchanged stresses converge; a change beyond 1 % at one element does not.
   EXPECT_TRUE(update_surface_resistivity(settings, file, 1, state));
@@ -69,7 +69,7 @@ TEST(IterationUpdates, volume_stress_follows_the_chosen_component_and_converges_
   DriverSettings settings;
   settings.vol_iterate = 1;
   settings.vol_table = falling_table();
-  settings.tolerance_percent = 5.0f;
+  settings.tolerance_percent = 5.0;
   const struct {
     int component;
     const char* expected;
@@ -77,17 +77,17 @@ TEST(IterationUpdates, volume_stress_follows_the_chosen_component_and_converges_
   for (const auto& c : cases) {
     settings.stress_component = c.component;
     VolumeIterationState state;
-    update_volume_resistivity(settings, {{4, 30.0f, 5.0f, 15.0f}}, 0, state);
+    update_volume_resistivity(settings, {{4, 30.0, 5.0, 15.0}}, 0, state);
     EXPECT_EQ(read_file(dir / "v_norvex.vol"), c.expected) << "component " << c.component;
   }
   // Within 5 % of the previous stress converges, also for the negative
   // stresses of a negative electrode; beyond it does not.
   settings.stress_component = 1;
   const struct {
-    float previous, next;
+    double previous, next;
     bool converged;
-  } steps[] = {{100.0f, 104.0f, true}, {100.0f, 106.0f, false}, {-100.0f, -104.0f, true},
-               {-100.0f, -90.0f, false}, {0.0f, 0.0f, true}};
+  } steps[] = {{100.0, 104.0, true}, {100.0, 106.0, false}, {-100.0, -104.0, true},
+               {-100.0, -90.0, false}, {0.0, 0.0, true}};
   for (const auto& s : steps) {
     VolumeIterationState state;
     update_volume_resistivity(settings, {{4, s.previous, 0, 0}}, 0, state);
@@ -119,24 +119,24 @@ TEST(IterationUpdates, charge_grows_by_the_charge_the_normal_field_carries_in) {
   settings.charge_iterate = 1;
   settings.charge_range_first = {3, 8};
   settings.charge_range_last = {4, 8};
-  settings.tolerance_percent = 10.0f;
+  settings.tolerance_percent = 10.0;
   ASSERT_EQ(charge_node_count(settings), 3u);
-  const std::vector<float> areas{0.5f, 2.0f, 1.0f};
+  const std::vector<double> areas{0.5, 2.0, 1.0};
   ChargeState state;
-  EXPECT_FALSE(accumulate_charge(settings, areas, {1000.0f, 0.0f, -2000.0f}, 0, state));
+  EXPECT_FALSE(accumulate_charge(settings, areas, {1000.0, 0.0, -2000.0}, 0, state));
   const double q3 = -1000.0 * 8.852e-12 * 0.5, q8 = 2000.0 * 8.852e-12;
   EXPECT_NEAR(state.charge[0], q3, 1e-6 * std::abs(q3));
-  EXPECT_EQ(state.charge[1], 0.0f);  // no normal field, no charge
+  EXPECT_EQ(state.charge[1], 0.0);  // no normal field, no charge
   EXPECT_NEAR(state.charge[2], q8, 1e-6 * q8);
   EXPECT_EQ(read_file(dir / "norvex.qin"), "3\t3\n-4.426000e-09\n4\t4\n0.000000e+00\n8\t8\n1.770400e-08\n");
   EXPECT_EQ(read_file(dir / "norvex.qout"),
-            "# Charge in pico Coulomb\n3\t-4426.000011\n4\t0.000000\n\n8\t17704.000044\n\n");
+            "# Charge in pico Coulomb\n3\t-4426.000000\n4\t0.000000\n\n8\t17704.000000\n\n");
 
   // The second iteration adds to the charge; the thresholds (10 % of the
   // first normal fields: 100, 0, 200) decide convergence.
-  EXPECT_TRUE(accumulate_charge(settings, areas, {100.0f, 0.0f, -150.0f}, 1, state));
+  EXPECT_TRUE(accumulate_charge(settings, areas, {100.0, 0.0, -150.0}, 1, state));
   EXPECT_NEAR(state.charge[0], q3 - 100.0 * 8.852e-12 * 0.5, 1e-6 * std::abs(q3));
-  EXPECT_FALSE(accumulate_charge(settings, areas, {50.0f, 1.0f, 0.0f}, 2, state));  // node 4 had threshold 0
+  EXPECT_FALSE(accumulate_charge(settings, areas, {50.0, 1.0, 0.0}, 2, state));  // node 4 had threshold 0
 }
 
 TEST(IterationUpdates, missing_normal_fields_are_named) {

@@ -11,21 +11,21 @@
 using namespace test_support;
 
 TEST(ResistivityTable, lookup_below_above_inside_and_linear) {
-  const ResistivityTable table{{0.0f, 10.0f, 20.0f}, {1e14f, 1e12f, 1e10f}};
+  const ResistivityTable table{{0.0, 10.0, 20.0}, {1e14, 1e12, 1e10}};
   const struct {
     const char* name;
-    float stress;
+    double stress;
     double expected;
     double scale;  // the larger end of the interval: single-precision rounding is relative to it
   } cases[] = {
-      {"below the table", -1.0f, 1e14, 1e14},
-      {"above the table", 25.0f, 1e10, 1e10},
-      {"first row", 0.0f, 1e14, 1e14},
-      {"inner row, reached from the first interval", 10.0f, 1e12, 1e14},
-      {"last row", 20.0f, 1e10, 1e12},
-      {"linear, not logarithmic, in the first interval", 5.0f, 0.5 * (1e14 + 1e12), 1e14},
-      {"linear in the second interval", 15.0f, 0.5 * (1e12 + 1e10), 1e12},
-      {"a quarter into the first interval", 2.5f, 1e14 + 0.25 * (1e12 - 1e14), 1e14},
+      {"below the table", -1.0, 1e14, 1e14},
+      {"above the table", 25.0, 1e10, 1e10},
+      {"first row", 0.0, 1e14, 1e14},
+      {"inner row, reached from the first interval", 10.0, 1e12, 1e14},
+      {"last row", 20.0, 1e10, 1e12},
+      {"linear, not logarithmic, in the first interval", 5.0, 0.5 * (1e14 + 1e12), 1e14},
+      {"linear in the second interval", 15.0, 0.5 * (1e12 + 1e10), 1e12},
+      {"a quarter into the first interval", 2.5, 1e14 + 0.25 * (1e12 - 1e14), 1e14},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -34,8 +34,8 @@ TEST(ResistivityTable, lookup_below_above_inside_and_linear) {
 }
 
 TEST(ResistivityTable, one_row_is_a_constant) {
-  const ResistivityTable table{{5.0f}, {3e12f}};
-  for (const float s : {-100.0f, 5.0f, 1e6f}) EXPECT_EQ(interpolate_rho(table, s), 3e12f);
+  const ResistivityTable table{{5.0}, {3e12}};
+  for (const double s : {-100.0, 5.0, 1e6}) EXPECT_EQ(interpolate_rho(table, s), 3e12);
 }
 
 TEST(ResistivityTable, reads_rows_until_a_word_that_is_not_a_number) {
@@ -45,9 +45,9 @@ TEST(ResistivityTable, reads_rows_until_a_word_that_is_not_a_number) {
   write_file(dir / "rho_sur.in", text + "end of table 7 7\n");
   const ResistivityTable table = read_resistivity_table((dir / "rho_sur.in").string());
   ASSERT_EQ(table.stress.size(), 250u);  // beyond the old capacity of 200 rows
-  EXPECT_FLOAT_EQ(table.stress[249], 249.5f);
-  EXPECT_FLOAT_EQ(table.rho[249], 250e10f);
-  EXPECT_NEAR(interpolate_rho(table, 249.0f), 249.5e10, 1e5);
+  EXPECT_DOUBLE_EQ(table.stress[249], 249.5);
+  EXPECT_DOUBLE_EQ(table.rho[249], 250e10);
+  EXPECT_NEAR(interpolate_rho(table, 249.0), 249.5e10, 1e5);
 }
 
 TEST(ResistivityTable, faulty_tables_are_refused_with_a_message) {
@@ -62,8 +62,8 @@ TEST(ResistivityTable, faulty_tables_are_refused_with_a_message) {
       {"resistivity not a number", "0 1e14\n10 high\n", "row 2 has a stress but no valid resistivity"},
       {"falling stress", "0 1e14\n10 1e12\n5 1e10\n", "stress of row 3 does not rise"},
       {"repeated stress", "0 1e14\n0 1e12\n", "stress of row 2 does not rise"},
-      {"overflowing resistivity", "0 1e14\n10 1e60\n", "row 2 has a stress but no valid resistivity"},
-      {"overflowing stress", "0 1e14\n1e60 1e12\n", "stress of row 2 is not a finite single-precision number"},
+      {"overflowing resistivity", "0 1e14\n10 1e309\n", "row 2 has a stress but no valid resistivity"},
+      {"overflowing stress", "0 1e14\n1e309 1e12\n", "stress of row 2 is not a finite number"},
       {"stress not a number", "0 1e14\nnan 1e12\n", "stress of row 2 is not a finite"},
       {"zero resistivity", "0 1e14\n10 0\n", "resistivity of row 2 is not greater than 0"},
       {"negative resistivity", "0 -1e14\n10 1e12\n", "resistivity of row 1 is not greater than 0"},

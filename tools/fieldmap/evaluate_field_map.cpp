@@ -15,7 +15,7 @@ namespace {
 // rarely contended, small enough that the threads finish together.
 constexpr std::size_t points_per_claim = 16;
 
-FieldMapPoint evaluate_point(const RunState& run, float r, float z, LocateTable& scratch) {
+FieldMapPoint evaluate_point(const RunState& run, double r, double z, LocateTable& scratch) {
   const PointField f = field_at_point(run, r, z, scratch);
   FieldMapPoint p;
   p.r = r;
@@ -45,8 +45,8 @@ std::vector<FieldMapPoint> evaluate_field_map(const RunState& run, const MapGrid
         const std::size_t last = std::min(count, first + points_per_claim);
         for (std::size_t k = first; k < last; ++k) {
           const int ir = static_cast<int>(k % nr), iz = static_cast<int>(k / nr);
-          const float r = grid_coordinate(grid.window.r_min, grid.window.r_max, ir, grid.nr);
-          const float z = grid_coordinate(grid.window.z_min, grid.window.z_max, iz, grid.nz);
+          const double r = grid_coordinate(grid.window.r_min, grid.window.r_max, ir, grid.nr);
+          const double z = grid_coordinate(grid.window.z_min, grid.window.z_max, iz, grid.nz);
           points[k] = evaluate_point(run, r, z, scratch);
         }
       }

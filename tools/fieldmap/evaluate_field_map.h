@@ -8,10 +8,10 @@
 
 // One point of the map.
 struct FieldMapPoint {
-  float r = 0.0f;          // m (planar: x)
-  float z = 0.0f;          // m (planar: y)
-  float potential = 0.0f;  // V: d.c. with its sign; a.c. the peak (the phasor's magnitude)
-  float field = 0.0f;      // V/m: peak resultant field; on an interface the higher side's
+  double r = 0.0;          // m (planar: x)
+  double z = 0.0;          // m (planar: y)
+  double potential = 0.0;  // V: d.c. with its sign; a.c. the peak (the phasor's magnitude)
+  double field = 0.0;      // V/m: peak resultant field; on an interface the higher side's
 };
 
 // Evaluates every grid point with field_at_point on `threads` threads (at

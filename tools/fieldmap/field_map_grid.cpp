@@ -48,7 +48,7 @@ MapGrid default_map_grid(const MapWindow& window) {
   return MapGrid{window, side(width), side(height)};
 }
 
-float grid_coordinate(double lo, double hi, int i, int n) {
-  if (i == n - 1) return static_cast<float>(hi);
-  return static_cast<float>(lo + (hi - lo) * double(i) / double(n - 1));
+double grid_coordinate(double lo, double hi, int i, int n) {
+  if (i == n - 1) return static_cast<double>(hi);
+  return static_cast<double>(lo + (hi - lo) * double(i) / double(n - 1));
 }

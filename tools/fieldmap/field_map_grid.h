@@ -27,6 +27,6 @@ MapWindow default_map_window(const ProblemModel& model);
 // window gets the default count, the shorter side proportionally fewer.
 MapGrid default_map_grid(const MapWindow& window);
 
-// Coordinate of point i of n over [lo, hi], m, rounded to float as the
+// Coordinate of point i of n over [lo, hi], m, rounded to double as the
 // evaluation receives it: lo + (hi - lo) i / (n - 1), the last point exactly hi.
-float grid_coordinate(double lo, double hi, int i, int n);
+double grid_coordinate(double lo, double hi, int i, int n);

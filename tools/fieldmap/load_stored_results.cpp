@@ -17,7 +17,7 @@ namespace {
 
 // A positive run mode takes the charges and node results from the stored
 // files; 7 asks for neither the point dialogue (1) nor an option (2 to 6).
-constexpr float stored_results_run_mode = 7.0f;
+constexpr double stored_results_run_mode = 7.0;
 
 // What a result run reads: the problem, the charges, the node results.
 constexpr std::array<const char*, 3> stored_files = {"norvex.in", "norvex.q", "norvex.rsl"};

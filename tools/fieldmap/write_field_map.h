@@ -12,6 +12,6 @@ inline constexpr const char* field_map_file_name = "norvex.map";
 
 // Writes `path`: the line "nr<tab>nz", then one line "r<tab>z<tab>potential<tab>|E|"
 // per point (m, V, V/m) in the order given (grid order, r fastest), each
-// value with the nine significant digits that carry a float exactly.
+// value with the nine significant digits that carry a double exactly.
 // points: nr * nz entries. A failed write ends with a RunError naming the file.
 void write_field_map(const std::string& path, const MapGrid& grid, std::span<const FieldMapPoint> points);
