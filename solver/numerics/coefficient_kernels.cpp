@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "solver/numerics/elliptic_integrals.h"
+
 namespace {
 
 const double pi = 4.0 * std::atan(1.0);
@@ -26,11 +28,14 @@ int subinterval_count(int integration_mode) {
   return 1;
 }
 
-// Source point on the element at parameter t and the arc length per unit t.
+// Source point on the element at parameter t, the arc length per unit t,
+// and the offsets of the field point from it.
 struct SourcePoint {
   double r = 0.0;
   double z = 0.0;
   double length_factor = 0.0;
+  double d = 0.0;  // rP - r'
+  double e = 0.0;  // zP - z'
 };
 
 // What is constant along one element while its Gauss points are visited.
@@ -97,31 +102,158 @@ SourcePoint source_point(const ElementShape& shape, double t) {
   return p;
 }
 
+SourcePoint source_at(const ElementShape& shape, double t, double rp, double zp) {
+  SourcePoint p = source_point(shape, t);
+  p.d = rp - p.r;
+  p.e = zp - p.z;
+  return p;
+}
+
+// The source point at t_node + tau, tau a small offset from an end node of
+// the element at which the field point sits. The offsets from the field
+// point are formed as (field point - node) - (source - node), the second
+// difference analytically: the Gauss points crowd within 1e-7 of an element
+// length of the node, where differences of absolute coordinates would keep
+// only the few digits by which the element is smaller than its distance from
+// the origin (a 2 mm wire 1 m from the origin lost its tangential balance).
+SourcePoint source_near_node(const ElementShape& shape, double t_node, double tau, double rp, double zp) {
+  const SourcePoint node = source_point(shape, t_node);
+  double dr = 0.0, dz = 0.0;  // source - node
+  if (shape.type == 2) {
+    const double half = std::sin(0.5 * tau);
+    const double mid = t_node + 0.5 * tau;
+    dr = -2.0 * shape.a * std::sin(mid) * half;
+    dz = 2.0 * shape.b * std::cos(mid) * half;
+  } else if (shape.straight_kind == 0) {
+    dr = tau;
+  } else if (shape.straight_kind == 1) {
+    dz = tau;
+  } else {
+    dr = tau * shape.inverse_tan;
+    dz = tau;
+  }
+  SourcePoint p;
+  p.r = node.r + dr;
+  p.z = node.z + dz;
+  p.length_factor = source_point(shape, t_node + tau).length_factor;
+  p.d = (rp - node.r) - dr;
+  p.e = (zp - node.z) - dz;
+  if (shape.clamp_to_axis && p.r < 0.0) {
+    p.r = 0.0;
+    p.d = rp;
+  }
+  return p;
+}
+
+// Which end of the element, if any, is the field point itself.
+enum class SingularEnd { none, start, end };
+
+// A field point this close to an end node (relative to the element's chord)
+// is taken to be at it: coincident nodes of another boundary included.
+constexpr double end_node_tolerance = 1e-9;
+
+SingularEnd singular_end(const ProblemModel& m, double rp, double zp, int s, int e) {
+  const double chord_r = m.node_r[e] - m.node_r[s], chord_z = m.node_z[e] - m.node_z[s];
+  const double limit = end_node_tolerance * end_node_tolerance * (chord_r * chord_r + chord_z * chord_z);
+  auto distance2 = [&](int n) {
+    const double dr = rp - m.node_r[n], dz = zp - m.node_z[n];
+    return dr * dr + dz * dz;
+  };
+  if (distance2(s) <= limit) return SingularEnd::start;
+  if (distance2(e) <= limit) return SingularEnd::end;
+  return SingularEnd::none;
+}
+
+// The 16 points of one interval of the rule: their parameters, their
+// weights, and the factor that multiplies the interval's weighted sums.
+//
+// Why an end that is the field point needs its own rule: there the kernels
+// are singular, logarithmically for the potential of a line or a ring
+// (k -> 1) and in the ring's field. The plain rule integrates ln x on [0, 1]
+// with a fixed relative error (about 2e-3) whatever the element's size, so
+// every row of a node off the axis carried an error of the order of its own
+// diagonal, while a node on the axis (k = 0, a smooth integrand) did not: the
+// pole of a sphere stayed 0.4 % low however fine the mesh, and every other
+// node converged at first order only. With t = t_node + (t_other - t_node) u^3
+// the factor 3 u^2 dt/du cancels the singularity (u^2 ln u is smooth
+// enough for the rule), at no extra cost.
+struct IntervalRule {
+  std::array<double, gauss_point_count> t{};
+  std::array<double, gauss_point_count> weight{};
+  // The two shape weights t1 - t and t - t0 of each point (t0, t1 the
+  // element's parameters), formed without cancellation at a graded end.
+  std::array<double, gauss_point_count> towards_start{};
+  std::array<double, gauss_point_count> towards_end{};
+  double factor = 0.0;
+  // Graded rule: the points are t_node + tau[i].
+  bool graded = false;
+  double t_node = 0.0;
+  std::array<double, gauss_point_count> tau{};
+};
+
+IntervalRule interval_rule(const ConstantTables& tables, double t0, double t1, double a, double b, SingularEnd end) {
+  IntervalRule rule;
+  if (end == SingularEnd::none) {
+    const double half_width = (b - a) / 2.0;
+    const double centre = (a + b) / 2.0;
+    for (int i = 0; i < gauss_point_count; ++i) {
+      rule.t[i] = half_width * tables.gauss_abscissas[i] + centre;
+      rule.weight[i] = tables.gauss_weights[i];
+      rule.towards_start[i] = t1 - rule.t[i];
+      rule.towards_end[i] = rule.t[i] - t0;
+    }
+    rule.factor = half_width;
+    return rule;
+  }
+  // Integral over [a, b] = (b - a) * integral over u in [0, 1] of
+  // f(t(u)) 3 u^2, whichever end t(0) is; here [a, b] is the whole element.
+  const bool at_start = end == SingularEnd::start;
+  rule.graded = true;
+  rule.t_node = at_start ? a : b;
+  const double span = at_start ? b - a : a - b;  // other end - node
+  for (int i = 0; i < gauss_point_count; ++i) {
+    const double u = 0.5 * tables.gauss_abscissas[i] + 0.5;
+    const double tau = span * (u * u * u);
+    rule.tau[i] = tau;
+    rule.t[i] = rule.t_node + tau;
+    rule.weight[i] = 1.5 * tables.gauss_weights[i] * (u * u);
+    rule.towards_start[i] = at_start ? (t1 - t0) - tau : -tau;
+    rule.towards_end[i] = at_start ? tau : (t1 - t0) + tau;
+  }
+  rule.factor = b - a;
+  return rule;
+}
+
+SourcePoint rule_source(const ElementShape& shape, const IntervalRule& rule, int i, double rp, double zp) {
+  return rule.graded ? source_near_node(shape, rule.t_node, rule.tau[i], rp, zp) : source_at(shape, rule.t[i], rp, zp);
+}
+
 // Visits the Gauss points of the element split into `count` equal
-// sub-intervals and returns the weighted sums of the integrand values times
-// the length factor times the two shape weights (t1 - t) and (t - t0), each
-// sub-interval's sum multiplied by its half-width. The integrand returns
-// `Values` (a small record of doubles with += and *=).
+// sub-intervals (one graded interval when an end is the field point) and
+// returns the weighted sums of the integrand values times the length factor
+// times the two shape weights (t1 - t) and (t - t0), each sub-interval's sum
+// multiplied by its factor. The integrand returns `Values` (a small record
+// of doubles with add).
 template <class Values, class Integrand>
-void integrate_element(const ElementShape& shape, double t0, double t1, int count, const ConstantTables& tables,
-                       Integrand&& integrand, Values& start_total, Values& end_total) {
+void integrate_element(const ElementShape& shape, double t0, double t1, int count, SingularEnd end, double rp,
+                       double zp, const ConstantTables& tables, Integrand&& integrand, Values& start_total,
+                       Values& end_total) {
+  if (end != SingularEnd::none) count = 1;
   const double h = (t1 - t0) / count;
   for (int k = 1; k <= count; ++k) {
     const double a = t0 + (k - 1) * h;
-    const double b = a + h;
-    const double half_width = (b - a) / 2.0;
-    const double centre = (a + b) / 2.0;
+    const double b = count == 1 ? t1 : a + h;
+    const IntervalRule rule = interval_rule(tables, t0, t1, a, b, end);
     Values start_sum{}, end_sum{};
     for (int i = 0; i < gauss_point_count; ++i) {
-      const double t = half_width * double(tables.gauss_abscissas[i]) + centre;
-      const SourcePoint p = source_point(shape, t);
-      const double weight = double(tables.gauss_weights[i]) * p.length_factor;
+      const SourcePoint p = rule_source(shape, rule, i, rp, zp);
+      const double weight = rule.weight[i] * p.length_factor;
       const Values g = integrand(p);
-      start_sum.add(g, weight * (t1 - t));
-      end_sum.add(g, weight * (t - t0));
+      start_sum.add(g, weight * rule.towards_start[i]);
+      end_sum.add(g, weight * rule.towards_end[i]);
     }
-    start_total.add(start_sum, half_width);
-    end_total.add(end_sum, half_width);
+    start_total.add(start_sum, rule.factor);
+    end_total.add(end_sum, rule.factor);
   }
 }
 
@@ -138,6 +270,35 @@ struct FieldSum {
     b += o.b * w;
   }
 };
+
+// Distances of a ring kernel: field point (rp, zp), source ring through p,
+// and the image ring through (p.r, -p.z).
+struct RingDistances {
+  double e = 0.0, s = 0.0;    // zp - z', zp + z'
+  double m1 = 0.0, m2 = 0.0;  // to the far side of the ring and of its image
+  double r1 = 0.0, r2 = 0.0;  // squared distances to the near side
+  double c1 = 1.0, c2 = 1.0;  // complementary parameters 1 - k^2 = R / M^2
+};
+
+RingDistances ring_distances(double rp, double zp, const SourcePoint& p) {
+  RingDistances g;
+  const double d = p.d;
+  g.e = p.e;
+  g.s = zp + p.z;
+  const double sum_r = p.r + rp;
+  const double m1_squared = sum_r * sum_r + g.e * g.e;
+  const double m2_squared = sum_r * sum_r + g.s * g.s;
+  g.m1 = std::sqrt(m1_squared);
+  g.m2 = std::sqrt(m2_squared);
+  g.r1 = d * d + g.e * g.e;
+  g.r2 = d * d + g.s * g.s;
+  // A ring of radius 0, or a field point on the axis: k = 0.
+  if (rp * p.r > 0.0) {
+    g.c1 = g.r1 / m1_squared;
+    g.c2 = g.r2 / m2_squared;
+  }
+  return g;
+}
 
 // The field point as the kernels see it: on the axis if an axisymmetric
 // point lies left of it.
@@ -173,29 +334,20 @@ PotentialCoefficients potential_kernel(const ProblemModel& m, double r_p, double
   const ElementShape shape = element_shape(m, s, t0);
   const double rp = field_point_r(m, r_p);
   const double zp = z_p;
+  const SingularEnd at = singular_end(m, rp, zp, s, e);
 
   PotentialSum start{}, end{};
   double normalisation = 0.0;
   if (m.geometry == 1) {
-    const double sqrt_rp = std::sqrt(rp);
-    integrate_element(shape, t0, t1, 1, tables, [&](const SourcePoint& p) {
-      const double e_ = zp - p.z, s_ = zp + p.z;
-      const double sum_r = p.r + rp;
-      const double m1 = std::sqrt(sum_r * sum_r + e_ * e_);
-      const double m2 = std::sqrt(sum_r * sum_r + s_ * s_);
-      double k1 = 0.0, k2 = 0.0;
-      if (rp * p.r > 0.0) {
-        const double root = 2.0 * sqrt_rp * std::sqrt(p.r);
-        k1 = root / m1;
-        k2 = root / m2;
-      }
-      const double big_k1 = elliptic_k(tables, k1), big_k2 = elliptic_k(tables, k2);
-      return PotentialSum{p.r * (big_k1 / m1 - big_k2 / m2)};
+    integrate_element(shape, t0, t1, 1, at, rp, zp, tables, [&](const SourcePoint& p) {
+      const RingDistances g = ring_distances(rp, zp, p);
+      const double big_k1 = complete_elliptic(g.c1).k, big_k2 = complete_elliptic(g.c2).k;
+      return PotentialSum{p.r * (big_k1 / g.m1 - big_k2 / g.m2)};
     }, start, end);
     normalisation = pi * length;
   } else {
-    integrate_element(shape, t0, t1, 1, tables, [&](const SourcePoint& p) {
-      const double d = rp - p.r, e_ = zp - p.z, s_ = zp + p.z;
+    integrate_element(shape, t0, t1, 1, at, rp, zp, tables, [&](const SourcePoint& p) {
+      const double d = p.d, e_ = p.e, s_ = zp + p.z;
       return PotentialSum{std::log((d * d + s_ * s_) / (d * d + e_ * e_))};
     }, start, end);
     normalisation = 4.0 * pi * length;
@@ -214,32 +366,23 @@ FieldCoefficients field_kernel(const ProblemModel& m, double r_p, double z_p, in
   const double rp = field_point_r(m, r_p);
   const double zp = z_p;
   const double sign = t1 < t0 ? -1.0 : 1.0;
+  const SingularEnd at = singular_end(m, rp, zp, s, e);
 
   FieldSum start{}, end{};
   FieldCoefficients out;
   if (m.geometry == 1) {
     // On the axis the radial field vanishes by symmetry (and 1/rP below has no value).
     const bool radial = std::fabs(rp) > axis_radius;
-    const double sqrt_rp = std::sqrt(rp);
-    integrate_element(shape, t0, t1, count, tables, [&](const SourcePoint& p) {
-      const double d = rp - p.r, e_ = zp - p.z, s_ = zp + p.z;
-      const double sum_r = p.r + rp;
-      const double m1 = std::sqrt(sum_r * sum_r + e_ * e_);
-      const double m2 = std::sqrt(sum_r * sum_r + s_ * s_);
-      const double r1 = d * d + e_ * e_;
-      const double r2 = d * d + s_ * s_;
-      double k1 = 0.0, k2 = 0.0;
-      if (rp * p.r > 0.0) {
-        const double root = 2.0 * sqrt_rp * std::sqrt(p.r);
-        k1 = root / m1;
-        k2 = root / m2;
-      }
-      const double e1 = elliptic_e(tables, k1), e2 = elliptic_e(tables, k2);
+    integrate_element(shape, t0, t1, count, at, rp, zp, tables, [&](const SourcePoint& p) {
+      const RingDistances g_ = ring_distances(rp, zp, p);
+      const double e_ = g_.e, s_ = g_.s, m1 = g_.m1, m2 = g_.m2, r1 = g_.r1, r2 = g_.r2;
+      const CompleteElliptic ring1 = complete_elliptic(g_.c1), ring2 = complete_elliptic(g_.c2);
+      const double e1 = ring1.e, e2 = ring2.e;
       FieldSum g;
       g.b = p.r * (e_ * e1 / (m1 * r1) - s_ * e2 / (m2 * r2));
       if (radial) {
-        const double big_k1 = elliptic_k(tables, k1), big_k2 = elliptic_k(tables, k2);
-        const double rr = p.r * p.r - rp * rp;
+        const double big_k1 = ring1.k, big_k2 = ring2.k;
+        const double rr = -p.d * (p.r + rp);  // r'^2 - rP^2
         g.a = p.r * ((big_k1 - (rr + e_ * e_) * e1 / r1) / m1 - (big_k2 - (rr + s_ * s_) * e2 / r2) / m2);
       }
       return g;
@@ -254,8 +397,8 @@ FieldCoefficients field_kernel(const ProblemModel& m, double r_p, double z_p, in
     }
   } else {
     // Planar x is an ordinary coordinate: the x field is formed everywhere.
-    integrate_element(shape, t0, t1, count, tables, [&](const SourcePoint& p) {
-      const double d = rp - p.r, e_ = zp - p.z, s_ = zp + p.z;
+    integrate_element(shape, t0, t1, count, at, rp, zp, tables, [&](const SourcePoint& p) {
+      const double d = p.d, e_ = p.e, s_ = zp + p.z;
       const double r1 = d * d + e_ * e_;
       const double r2 = d * d + s_ * s_;
       return FieldSum{d * (1.0 / r1 - 1.0 / r2), e_ / r1 - s_ / r2};
@@ -273,18 +416,12 @@ namespace {
 
 using PointValues = std::array<double, gauss_point_count>;
 
-// K(k) and E(k) at the 16 points, rounded to double as elliptic_k and
-// elliptic_e round them.
-void elliptic_at_points(const ConstantTables& tables, const PointValues& k, PointValues& big_k, PointValues& big_e) {
-  PointValues m1{}, log_m1{};
-  for (int i = 0; i < gauss_point_count; ++i) m1[i] = 1.0 - k[i] * k[i];
-  for (int i = 0; i < gauss_point_count; ++i) log_m1[i] = m1[i] > 0.0 ? std::log(m1[i]) : 0.0;
+// K and E at the 16 points from their complementary parameters.
+void elliptic_at_points(const PointValues& m1, PointValues& big_k, PointValues& big_e) {
   for (int i = 0; i < gauss_point_count; ++i) {
-    const bool inside = m1[i] > 0.0;
-    big_k[i] = inside ? double(static_cast<double>(elliptic_polynomial(tables.ellip_k_a, tables.ellip_k_b, m1[i], log_m1[i])))
-                      : double(elliptic_k_limit);
-    big_e[i] = inside ? double(static_cast<double>(elliptic_polynomial(tables.ellip_e_a, tables.ellip_e_b, m1[i], log_m1[i])))
-                      : double(elliptic_e_limit);
+    const CompleteElliptic v = complete_elliptic(m1[i]);
+    big_k[i] = v.k;
+    big_e[i] = v.e;
   }
 }
 
@@ -292,35 +429,33 @@ void elliptic_at_points(const ConstantTables& tables, const PointValues& k, Poin
 
 ElementCoefficients element_kernels(const ProblemModel& m, double r_p, double z_p, int s, int e,
                                     const ConstantTables& tables, int integration_mode) {
-  if (subinterval_count(integration_mode) != 1)
+  const double rp = field_point_r(m, r_p);
+  const double zp = z_p;
+  const SingularEnd at = singular_end(m, rp, zp, s, e);
+  if (subinterval_count(integration_mode) != 1 && at == SingularEnd::none)
     return {potential_kernel(m, r_p, z_p, s, e, tables), field_kernel(m, r_p, z_p, s, e, tables, integration_mode)};
 
   const ParameterRange range = element_parameter_range(m, s, e);
   const double t0 = range.t0, t1 = range.t1;
   const double length = t1 - t0;
   const ElementShape shape = element_shape(m, s, t0);
-  const double rp = field_point_r(m, r_p);
-  const double zp = z_p;
   const double sign = t1 < t0 ? -1.0 : 1.0;
 
   // The one interval exactly as integrate_element forms it.
-  const int count = 1;
-  const double h = (t1 - t0) / count;
-  const double a = t0 + (1 - 1) * h;
-  const double b = a + h;
-  const double half_width = (b - a) / 2.0;
-  const double centre = (a + b) / 2.0;
+  const IntervalRule rule = interval_rule(tables, t0, t1, t0, t1, at);
+  const double half_width = rule.factor;
 
   // Stage 1: parameters, source points, weights and shape weights.
+  std::array<SourcePoint, gauss_point_count> sources{};
   PointValues rs{}, zs{}, weight{}, w_start{}, w_end{};
   for (int i = 0; i < gauss_point_count; ++i) {
-    const double t = half_width * double(tables.gauss_abscissas[i]) + centre;
-    const SourcePoint p = source_point(shape, t);
+    const SourcePoint p = rule_source(shape, rule, i, rp, zp);
+    sources[i] = p;
     rs[i] = p.r;
     zs[i] = p.z;
-    weight[i] = double(tables.gauss_weights[i]) * p.length_factor;
-    w_start[i] = weight[i] * (t1 - t);
-    w_end[i] = weight[i] * (t - t0);
+    weight[i] = rule.weight[i] * p.length_factor;
+    w_start[i] = weight[i] * rule.towards_start[i];
+    w_end[i] = weight[i] * rule.towards_end[i];
   }
 
   // Stage 2: the integrands at every point.
@@ -329,31 +464,26 @@ ElementCoefficients element_kernels(const ProblemModel& m, double r_p, double z_
   double potential_norm = 0.0, z_norm = 0.0, r_norm = 0.0;
   if (m.geometry == 1) {
     radial = std::fabs(rp) > axis_radius;
-    const double sqrt_rp = std::sqrt(rp);
-    PointValues d{}, e_{}, s_{}, m1{}, m2{}, r1{}, r2{}, k1{}, k2{};
+    PointValues d_{}, e_{}, s_{}, m1{}, m2{}, r1{}, r2{}, c1{}, c2{};
     for (int i = 0; i < gauss_point_count; ++i) {
-      d[i] = rp - rs[i];
-      e_[i] = zp - zs[i];
-      s_[i] = zp + zs[i];
-      const double sum_r = rs[i] + rp;
-      m1[i] = std::sqrt(sum_r * sum_r + e_[i] * e_[i]);
-      m2[i] = std::sqrt(sum_r * sum_r + s_[i] * s_[i]);
-      r1[i] = d[i] * d[i] + e_[i] * e_[i];
-      r2[i] = d[i] * d[i] + s_[i] * s_[i];
-    }
-    for (int i = 0; i < gauss_point_count; ++i) {
-      const bool ring = rp * rs[i] > 0.0;
-      const double root = ring ? 2.0 * sqrt_rp * std::sqrt(rs[i]) : 0.0;
-      k1[i] = ring ? root / m1[i] : 0.0;
-      k2[i] = ring ? root / m2[i] : 0.0;
+      const RingDistances g = ring_distances(rp, zp, sources[i]);
+      d_[i] = sources[i].d;
+      e_[i] = g.e;
+      s_[i] = g.s;
+      m1[i] = g.m1;
+      m2[i] = g.m2;
+      r1[i] = g.r1;
+      r2[i] = g.r2;
+      c1[i] = g.c1;
+      c2[i] = g.c2;
     }
     PointValues big_k1{}, big_e1{}, big_k2{}, big_e2{};
-    elliptic_at_points(tables, k1, big_k1, big_e1);
-    elliptic_at_points(tables, k2, big_k2, big_e2);
+    elliptic_at_points(c1, big_k1, big_e1);
+    elliptic_at_points(c2, big_k2, big_e2);
     for (int i = 0; i < gauss_point_count; ++i) {
       g_c[i] = rs[i] * (big_k1[i] / m1[i] - big_k2[i] / m2[i]);
       g_b[i] = rs[i] * (e_[i] * big_e1[i] / (m1[i] * r1[i]) - s_[i] * big_e2[i] / (m2[i] * r2[i]));
-      const double rr = rs[i] * rs[i] - rp * rp;
+      const double rr = -d_[i] * (rs[i] + rp);  // r'^2 - rP^2
       g_a[i] = rs[i] * ((big_k1[i] - (rr + e_[i] * e_[i]) * big_e1[i] / r1[i]) / m1[i] -
                         (big_k2[i] - (rr + s_[i] * s_[i]) * big_e2[i] / r2[i]) / m2[i]);
     }
@@ -362,7 +492,7 @@ ElementCoefficients element_kernels(const ProblemModel& m, double r_p, double z_
     r_norm = 2.0 * pi * rp * length;
   } else {
     for (int i = 0; i < gauss_point_count; ++i) {
-      const double d = rp - rs[i], e_ = zp - zs[i], s_ = zp + zs[i];
+      const double d = sources[i].d, e_ = sources[i].e, s_ = zp + zs[i];
       const double r1 = d * d + e_ * e_;
       const double r2 = d * d + s_ * s_;
       g_c[i] = std::log((d * d + s_ * s_) / (d * d + e_ * e_));

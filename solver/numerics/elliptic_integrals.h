@@ -1,32 +1,30 @@
-// Complete elliptic integrals K(k) and E(k) of modulus k (not m = k^2), by
-// the polynomial approximations of Abramowitz and Stegun 17.3.34 and 17.3.36
-// (absolute error below 2e-8).
+// Complete elliptic integrals K and E, from the complementary parameter
+// m1 = 1 - k^2 (k the modulus), by the arithmetic-geometric mean.
+//
+// Why not a polynomial approximation: the classic five-term forms
+// A(m1) - B(m1) ln(m1) err by up to 2e-8, and that error is not smooth in
+// m1. The surface-charge system is a first-kind integral equation, which
+// amplifies such noise in the kernels by about the number of nodes: on a
+// sphere above the plane it left the density at the poles drifting away from
+// the exact value beyond a thousand elements (1.2e-5 at 240, 5.8e-6 at 960,
+// 1.3e-5 at 3840 elements). The mean is exact to a few units of the last
+// digit of a double and costs a handful of square roots.
 #pragma once
 
-#include <array>
+struct CompleteElliptic {
+  double k = 0.0;  // K(m1), first kind
+  double e = 0.0;  // E(m1), second kind
+};
 
-using EllipticTable = std::array<double, 5>;
+// m1 in (0, 1]: m1 = 1 is k = 0 (K = E = pi/2). As m1 -> 0, K grows like
+// ln(4 / sqrt(m1)) and E -> 1. The ring kernels form m1 as R / M^2 (squared
+// distances to the near and the far side of the ring), which keeps its
+// digits where 1 - k^2 would cancel: source points that crowd towards a
+// collocation node lie within 1e-7 of an element length of it. m1 <= 0 (a
+// field point on the source ring itself, which no rule evaluates) is taken
+// as the smallest normal double, so the result stays finite.
+CompleteElliptic complete_elliptic(double m1);
 
-// First kind, always called with the K tables. K grows like ln(4/sqrt(1-k^2))
-// as k -> 1; the formula is used wherever 1 - k^2 is positive, the limiting
-// value only where it is not.
-double elliptic_k(const EllipticTable& a, const EllipticTable& b, double k);
-// Second kind, always called with the E tables; E(1) = 1.
-double elliptic_e(const EllipticTable& a, const EllipticTable& b, double k);
-
-// The approximations' form A(m1) - B(m1) ln(m1) for the complementary
-// parameter m1 = 1 - k^2 > 0, with ln(m1) given (one logarithm serves K and
-// E of the same modulus); the powers of m1 by repeated multiplication.
-inline double elliptic_polynomial(const EllipticTable& a, const EllipticTable& b, double m1, double log_m1) {
-  double sum_a = 0.0, sum_b = 0.0, power = 1.0;
-  for (int i = 0; i < 5; ++i) {
-    sum_a += a[i] * power;
-    sum_b += b[i] * power;
-    power *= m1;
-  }
-  return sum_a - sum_b * log_m1;
-}
-
-// Value returned at and beyond k = 1, where the formulas have no meaning.
-inline constexpr double elliptic_k_limit = 9.010915;
-inline constexpr double elliptic_e_limit = 1.0;
+// The same from the modulus k, 0 <= k < 1 (m1 = 1 - k^2).
+inline double elliptic_k(double k) { return complete_elliptic(1.0 - k * k).k; }
+inline double elliptic_e(double k) { return complete_elliptic(1.0 - k * k).e; }

@@ -101,11 +101,11 @@ class SolvedSphere(unittest.TestCase):
         self.assertNotIn("skipped", result.stdout)
         self.assert_images(out, PICTURES)
         # The legend names every overlay and the maximum stress of norvex.out
-        # (176.997 V/m at node 1); matplotlib keeps each text as a comment.
+        # (177.03 V/m at the pole, node 0); matplotlib keeps each text as a comment.
         with open(os.path.join(out, "contours.svg"), encoding="utf-8") as f:
             contours = f.read()
         for label in ("electrode", "ground plane", "equipotential 25 %", "equipotential 75 %", "field line",
-                      "field vectors", "equifield line", "max. stress 177 V/m, node 1"):
+                      "field vectors", "equifield line", "max. stress 177 V/m, node 0"):
             self.assertIn("<!-- %s -->" % label, contours)
 
     def test_missing_files_are_skipped_and_what_exists_is_drawn(self):
