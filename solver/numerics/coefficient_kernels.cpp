@@ -257,11 +257,6 @@ void integrate_element(const ElementShape& shape, double t0, double t1, int coun
   }
 }
 
-struct PotentialSum {
-  double c = 0.0;
-  void add(const PotentialSum& o, double w) { c += o.c * w; }
-};
-
 struct FieldSum {
   double a = 0.0;  // r component
   double b = 0.0;  // z component
@@ -326,212 +321,255 @@ ParameterRange element_parameter_range(const ProblemModel& m, int s, int e) {
   return {double(t0), double(t1)};
 }
 
-PotentialCoefficients potential_kernel(const ProblemModel& m, double r_p, double z_p, int s, int e,
-                                       const ConstantTables& tables) {
-  const ParameterRange range = element_parameter_range(m, s, e);
-  const double t0 = range.t0, t1 = range.t1;
-  const double length = t1 - t0;
-  const ElementShape shape = element_shape(m, s, t0);
-  const double rp = field_point_r(m, r_p);
-  const double zp = z_p;
-  const SingularEnd at = singular_end(m, rp, zp, s, e);
 
-  PotentialSum start{}, end{};
-  double normalisation = 0.0;
-  if (m.geometry == 1) {
-    integrate_element(shape, t0, t1, 1, at, rp, zp, tables, [&](const SourcePoint& p) {
-      const RingDistances g = ring_distances(rp, zp, p);
-      const double big_k1 = complete_elliptic(g.c1).k, big_k2 = complete_elliptic(g.c2).k;
-      return PotentialSum{p.r * (big_k1 / g.m1 - big_k2 / g.m2)};
-    }, start, end);
-    normalisation = pi * length;
-  } else {
-    integrate_element(shape, t0, t1, 1, at, rp, zp, tables, [&](const SourcePoint& p) {
-      const double d = p.d, e_ = p.e, s_ = zp + p.z;
-      return PotentialSum{std::log((d * d + s_ * s_) / (d * d + e_ * e_))};
-    }, start, end);
-    normalisation = 4.0 * pi * length;
+namespace {
+
+using PointValues = std::array<double, gauss_point_count>;
+
+// The 16 points of one interval as every kernel uses them: source points,
+// offsets of the field point from them, and the weights of the two shape
+// functions (rule weight x length factor x shape weight).
+struct PointSet {
+  PointValues r{}, z{}, d{}, e{}, w_start{}, w_end{};
+  double factor = 0.0;  // multiplies the weighted sums
+};
+
+// From the element's stored rule when there is one (the plain rule does not
+// depend on the field point), otherwise formed here; the same values either way.
+PointSet point_set(const ProblemModel& m, const ElementShape& shape, double rp, double zp, int s, double t0, double t1,
+                   SingularEnd at, const ConstantTables& tables) {
+  PointSet set;
+  if (at == SingularEnd::none && static_cast<std::size_t>(s) < tables.element_rules.size() &&
+      tables.element_rules[std::size_t(s)].stored) {
+    const ElementRule& stored = tables.element_rules[std::size_t(s)];
+    set.r = stored.r;
+    set.z = stored.z;
+    set.w_start = stored.w_start;
+    set.w_end = stored.w_end;
+    set.factor = stored.factor;
+    for (int i = 0; i < gauss_point_count; ++i) {
+      set.d[i] = rp - set.r[i];
+      set.e[i] = zp - set.z[i];
+    }
+    return set;
   }
-  const double sign = t1 < t0 ? -1.0 : 1.0;
-  return {static_cast<double>(sign * start.c / normalisation), static_cast<double>(sign * end.c / normalisation)};
+  (void)m;
+  const IntervalRule rule = interval_rule(tables, t0, t1, t0, t1, at);
+  for (int i = 0; i < gauss_point_count; ++i) {
+    const SourcePoint p = rule_source(shape, rule, i, rp, zp);
+    set.r[i] = p.r;
+    set.z[i] = p.z;
+    set.d[i] = p.d;
+    set.e[i] = p.e;
+    const double weight = rule.weight[i] * p.length_factor;
+    set.w_start[i] = weight * rule.towards_start[i];
+    set.w_end[i] = weight * rule.towards_end[i];
+  }
+  set.factor = rule.factor;
+  return set;
 }
 
-FieldCoefficients field_kernel(const ProblemModel& m, double r_p, double z_p, int s, int e,
-                               const ConstantTables& tables, int integration_mode) {
+// Which coefficients a staged evaluation forms.
+struct Wanted {
+  bool potential = true;
+  bool field = true;
+};
+
+// Both kernels of one element on one interval of 16 points, stage by stage
+// over the points (arrays the compiler turns into vector instructions); the
+// weighted sums keep point order. The potential's arithmetic does not depend
+// on whether the field is wanted too, and the other way round.
+ElementCoefficients staged_kernels(const ProblemModel& m, double rp, double zp, int s, int e, SingularEnd at,
+                                   const ConstantTables& tables, Wanted wanted) {
   const ParameterRange range = element_parameter_range(m, s, e);
   const double t0 = range.t0, t1 = range.t1;
   const double length = t1 - t0;
   const ElementShape shape = element_shape(m, s, t0);
-  const int count = subinterval_count(integration_mode);
-  const double rp = field_point_r(m, r_p);
-  const double zp = z_p;
   const double sign = t1 < t0 ? -1.0 : 1.0;
-  const SingularEnd at = singular_end(m, rp, zp, s, e);
+  const PointSet p = point_set(m, shape, rp, zp, s, t0, t1, at, tables);
+
+  PointValues g_c{}, g_a{}, g_b{};
+  bool radial = true;
+  double potential_norm = 0.0, z_norm = 0.0, r_norm = 0.0;
+  if (m.geometry == 1) {
+    radial = std::fabs(rp) > axis_radius;
+    PointValues s_{}, m1{}, m2{}, r1{}, r2{}, c1{}, c2{};
+    for (int i = 0; i < gauss_point_count; ++i) {
+      s_[i] = zp + p.z[i];
+      const double sum_r = p.r[i] + rp;
+      const double m1_squared = sum_r * sum_r + p.e[i] * p.e[i];
+      const double m2_squared = sum_r * sum_r + s_[i] * s_[i];
+      m1[i] = std::sqrt(m1_squared);
+      m2[i] = std::sqrt(m2_squared);
+      r1[i] = p.d[i] * p.d[i] + p.e[i] * p.e[i];
+      r2[i] = p.d[i] * p.d[i] + s_[i] * s_[i];
+      // A ring of radius 0, or a field point on the axis: k = 0.
+      const bool ring = rp * p.r[i] > 0.0;
+      c1[i] = ring ? r1[i] / m1_squared : 1.0;
+      c2[i] = ring ? r2[i] / m2_squared : 1.0;
+    }
+    PointValues big_k1{}, big_e1{}, big_k2{}, big_e2{};
+    complete_elliptic_points(c1, big_k1, big_e1);
+    complete_elliptic_points(c2, big_k2, big_e2);
+    if (wanted.potential)
+      for (int i = 0; i < gauss_point_count; ++i) g_c[i] = p.r[i] * (big_k1[i] / m1[i] - big_k2[i] / m2[i]);
+    if (wanted.field)
+      for (int i = 0; i < gauss_point_count; ++i) {
+        g_b[i] = p.r[i] * (p.e[i] * big_e1[i] / (m1[i] * r1[i]) - s_[i] * big_e2[i] / (m2[i] * r2[i]));
+        const double rr = -p.d[i] * (p.r[i] + rp);  // r'^2 - rP^2
+        g_a[i] = p.r[i] * ((big_k1[i] - (rr + p.e[i] * p.e[i]) * big_e1[i] / r1[i]) / m1[i] -
+                           (big_k2[i] - (rr + s_[i] * s_[i]) * big_e2[i] / r2[i]) / m2[i]);
+      }
+    potential_norm = pi * length;
+    z_norm = pi * length;
+    r_norm = 2.0 * pi * rp * length;
+  } else {
+    PointValues r1{}, r2{};
+    for (int i = 0; i < gauss_point_count; ++i) {
+      const double s_ = zp + p.z[i];
+      r1[i] = p.d[i] * p.d[i] + p.e[i] * p.e[i];
+      r2[i] = p.d[i] * p.d[i] + s_ * s_;
+    }
+    if (wanted.potential)
+      for (int i = 0; i < gauss_point_count; ++i) g_c[i] = std::log(r2[i] / r1[i]);
+    if (wanted.field)
+      for (int i = 0; i < gauss_point_count; ++i) {
+        const double s_ = zp + p.z[i];
+        g_a[i] = p.d[i] * (1.0 / r1[i] - 1.0 / r2[i]);
+        g_b[i] = p.e[i] / r1[i] - s_ / r2[i];
+      }
+    potential_norm = 4.0 * pi * length;
+    z_norm = 2.0 * pi * length;
+    r_norm = 2.0 * pi * length;
+  }
+
+  // The weighted sums, in point order, then the interval's factor.
+  double c_start = 0.0, c_end = 0.0, a_start = 0.0, a_end = 0.0, b_start = 0.0, b_end = 0.0;
+  for (int i = 0; i < gauss_point_count; ++i) {
+    c_start += g_c[i] * p.w_start[i];
+    c_end += g_c[i] * p.w_end[i];
+    a_start += g_a[i] * p.w_start[i];
+    a_end += g_a[i] * p.w_end[i];
+    b_start += g_b[i] * p.w_start[i];
+    b_end += g_b[i] * p.w_end[i];
+  }
+  ElementCoefficients out;
+  if (wanted.potential) {
+    out.potential.c_s = sign * (c_start * p.factor) / potential_norm;
+    out.potential.c_e = sign * (c_end * p.factor) / potential_norm;
+  }
+  if (wanted.field) {
+    out.field.b_s = sign * (b_start * p.factor) / z_norm;
+    out.field.b_e = sign * (b_end * p.factor) / z_norm;
+    if (m.geometry != 1 || radial) {
+      out.field.a_s = sign * (a_start * p.factor) / r_norm;
+      out.field.a_e = sign * (a_end * p.factor) / r_norm;
+    }
+  }
+  return out;
+}
+
+// The field kernel on `count` equal sub-intervals of the plain rule, for
+// field points close to (but not at an end of) the element.
+FieldCoefficients subdivided_field_kernel(const ProblemModel& m, double rp, double zp, int s, int e,
+                                          const ConstantTables& tables, int count) {
+  const ParameterRange range = element_parameter_range(m, s, e);
+  const double t0 = range.t0, t1 = range.t1;
+  const double length = t1 - t0;
+  const ElementShape shape = element_shape(m, s, t0);
+  const double sign = t1 < t0 ? -1.0 : 1.0;
 
   FieldSum start{}, end{};
   FieldCoefficients out;
   if (m.geometry == 1) {
     // On the axis the radial field vanishes by symmetry (and 1/rP below has no value).
     const bool radial = std::fabs(rp) > axis_radius;
-    integrate_element(shape, t0, t1, count, at, rp, zp, tables, [&](const SourcePoint& p) {
+    integrate_element(shape, t0, t1, count, SingularEnd::none, rp, zp, tables, [&](const SourcePoint& p) {
       const RingDistances g_ = ring_distances(rp, zp, p);
       const double e_ = g_.e, s_ = g_.s, m1 = g_.m1, m2 = g_.m2, r1 = g_.r1, r2 = g_.r2;
       const CompleteElliptic ring1 = complete_elliptic(g_.c1), ring2 = complete_elliptic(g_.c2);
-      const double e1 = ring1.e, e2 = ring2.e;
       FieldSum g;
-      g.b = p.r * (e_ * e1 / (m1 * r1) - s_ * e2 / (m2 * r2));
+      g.b = p.r * (e_ * ring1.e / (m1 * r1) - s_ * ring2.e / (m2 * r2));
       if (radial) {
-        const double big_k1 = ring1.k, big_k2 = ring2.k;
         const double rr = -p.d * (p.r + rp);  // r'^2 - rP^2
-        g.a = p.r * ((big_k1 - (rr + e_ * e_) * e1 / r1) / m1 - (big_k2 - (rr + s_ * s_) * e2 / r2) / m2);
+        g.a = p.r * ((ring1.k - (rr + e_ * e_) * ring1.e / r1) / m1 - (ring2.k - (rr + s_ * s_) * ring2.e / r2) / m2);
       }
       return g;
     }, start, end);
     const double z_norm = pi * length;
-    out.b_s = static_cast<double>(sign * start.b / z_norm);
-    out.b_e = static_cast<double>(sign * end.b / z_norm);
+    out.b_s = sign * start.b / z_norm;
+    out.b_e = sign * end.b / z_norm;
     if (radial) {
       const double r_norm = 2.0 * pi * rp * length;
-      out.a_s = static_cast<double>(sign * start.a / r_norm);
-      out.a_e = static_cast<double>(sign * end.a / r_norm);
+      out.a_s = sign * start.a / r_norm;
+      out.a_e = sign * end.a / r_norm;
     }
   } else {
-    // Planar x is an ordinary coordinate: the x field is formed everywhere.
-    integrate_element(shape, t0, t1, count, at, rp, zp, tables, [&](const SourcePoint& p) {
+    integrate_element(shape, t0, t1, count, SingularEnd::none, rp, zp, tables, [&](const SourcePoint& p) {
       const double d = p.d, e_ = p.e, s_ = zp + p.z;
       const double r1 = d * d + e_ * e_;
       const double r2 = d * d + s_ * s_;
       return FieldSum{d * (1.0 / r1 - 1.0 / r2), e_ / r1 - s_ / r2};
     }, start, end);
     const double norm = 2.0 * pi * length;
-    out.a_s = static_cast<double>(sign * start.a / norm);
-    out.a_e = static_cast<double>(sign * end.a / norm);
-    out.b_s = static_cast<double>(sign * start.b / norm);
-    out.b_e = static_cast<double>(sign * end.b / norm);
+    out.a_s = sign * start.a / norm;
+    out.a_e = sign * end.a / norm;
+    out.b_s = sign * start.b / norm;
+    out.b_e = sign * end.b / norm;
   }
   return out;
-}
-
-namespace {
-
-using PointValues = std::array<double, gauss_point_count>;
-
-// K and E at the 16 points from their complementary parameters.
-void elliptic_at_points(const PointValues& m1, PointValues& big_k, PointValues& big_e) {
-  for (int i = 0; i < gauss_point_count; ++i) {
-    const CompleteElliptic v = complete_elliptic(m1[i]);
-    big_k[i] = v.k;
-    big_e[i] = v.e;
-  }
 }
 
 }  // namespace
 
+PotentialCoefficients potential_kernel(const ProblemModel& m, double r_p, double z_p, int s, int e,
+                                       const ConstantTables& tables) {
+  const double rp = field_point_r(m, r_p);
+  const SingularEnd at = singular_end(m, rp, z_p, s, e);
+  return staged_kernels(m, rp, z_p, s, e, at, tables, Wanted{true, false}).potential;
+}
+
+FieldCoefficients field_kernel(const ProblemModel& m, double r_p, double z_p, int s, int e,
+                               const ConstantTables& tables, int integration_mode) {
+  const double rp = field_point_r(m, r_p);
+  const SingularEnd at = singular_end(m, rp, z_p, s, e);
+  const int count = subinterval_count(integration_mode);
+  if (count != 1 && at == SingularEnd::none) return subdivided_field_kernel(m, rp, z_p, s, e, tables, count);
+  return staged_kernels(m, rp, z_p, s, e, at, tables, Wanted{false, true}).field;
+}
+
 ElementCoefficients element_kernels(const ProblemModel& m, double r_p, double z_p, int s, int e,
                                     const ConstantTables& tables, int integration_mode) {
   const double rp = field_point_r(m, r_p);
-  const double zp = z_p;
-  const SingularEnd at = singular_end(m, rp, zp, s, e);
-  if (subinterval_count(integration_mode) != 1 && at == SingularEnd::none)
-    return {potential_kernel(m, r_p, z_p, s, e, tables), field_kernel(m, r_p, z_p, s, e, tables, integration_mode)};
+  const SingularEnd at = singular_end(m, rp, z_p, s, e);
+  const int count = subinterval_count(integration_mode);
+  if (count != 1 && at == SingularEnd::none)
+    return {potential_kernel(m, r_p, z_p, s, e, tables), subdivided_field_kernel(m, rp, z_p, s, e, tables, count)};
+  return staged_kernels(m, rp, z_p, s, e, at, tables, Wanted{true, true});
+}
 
-  const ParameterRange range = element_parameter_range(m, s, e);
-  const double t0 = range.t0, t1 = range.t1;
-  const double length = t1 - t0;
-  const ElementShape shape = element_shape(m, s, t0);
-  const double sign = t1 < t0 ? -1.0 : 1.0;
-
-  // The one interval exactly as integrate_element forms it.
-  const IntervalRule rule = interval_rule(tables, t0, t1, t0, t1, at);
-  const double half_width = rule.factor;
-
-  // Stage 1: parameters, source points, weights and shape weights.
-  std::array<SourcePoint, gauss_point_count> sources{};
-  PointValues rs{}, zs{}, weight{}, w_start{}, w_end{};
-  for (int i = 0; i < gauss_point_count; ++i) {
-    const SourcePoint p = rule_source(shape, rule, i, rp, zp);
-    sources[i] = p;
-    rs[i] = p.r;
-    zs[i] = p.z;
-    weight[i] = rule.weight[i] * p.length_factor;
-    w_start[i] = weight[i] * rule.towards_start[i];
-    w_end[i] = weight[i] * rule.towards_end[i];
-  }
-
-  // Stage 2: the integrands at every point.
-  PointValues g_c{}, g_a{}, g_b{};
-  bool radial = true;
-  double potential_norm = 0.0, z_norm = 0.0, r_norm = 0.0;
-  if (m.geometry == 1) {
-    radial = std::fabs(rp) > axis_radius;
-    PointValues d_{}, e_{}, s_{}, m1{}, m2{}, r1{}, r2{}, c1{}, c2{};
-    for (int i = 0; i < gauss_point_count; ++i) {
-      const RingDistances g = ring_distances(rp, zp, sources[i]);
-      d_[i] = sources[i].d;
-      e_[i] = g.e;
-      s_[i] = g.s;
-      m1[i] = g.m1;
-      m2[i] = g.m2;
-      r1[i] = g.r1;
-      r2[i] = g.r2;
-      c1[i] = g.c1;
-      c2[i] = g.c2;
+void prepare_element_rules(const ProblemModel& m, ConstantTables& tables) {
+  tables.element_rules.clear();
+  tables.element_rules.resize(std::size_t(std::max(m.last_node + 1, 0)));
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    const int first = m.boundary_node_range[3 * b];
+    const int last_element = m.boundary_node_range[3 * b + 1];
+    for (int s = first; s <= last_element; ++s) {
+      const int e = (m.boundary_closed[b] == 1 && s == last_element) ? first : s + 1;
+      const ParameterRange range = element_parameter_range(m, s, e);
+      const ElementShape shape = element_shape(m, s, range.t0);
+      const IntervalRule rule = interval_rule(tables, range.t0, range.t1, range.t0, range.t1, SingularEnd::none);
+      ElementRule& stored = tables.element_rules[std::size_t(s)];
+      for (int i = 0; i < gauss_point_count; ++i) {
+        const SourcePoint p = source_point(shape, rule.t[i]);
+        stored.r[i] = p.r;
+        stored.z[i] = p.z;
+        const double weight = rule.weight[i] * p.length_factor;
+        stored.w_start[i] = weight * rule.towards_start[i];
+        stored.w_end[i] = weight * rule.towards_end[i];
+      }
+      stored.factor = rule.factor;
+      stored.stored = true;
     }
-    PointValues big_k1{}, big_e1{}, big_k2{}, big_e2{};
-    elliptic_at_points(c1, big_k1, big_e1);
-    elliptic_at_points(c2, big_k2, big_e2);
-    for (int i = 0; i < gauss_point_count; ++i) {
-      g_c[i] = rs[i] * (big_k1[i] / m1[i] - big_k2[i] / m2[i]);
-      g_b[i] = rs[i] * (e_[i] * big_e1[i] / (m1[i] * r1[i]) - s_[i] * big_e2[i] / (m2[i] * r2[i]));
-      const double rr = -d_[i] * (rs[i] + rp);  // r'^2 - rP^2
-      g_a[i] = rs[i] * ((big_k1[i] - (rr + e_[i] * e_[i]) * big_e1[i] / r1[i]) / m1[i] -
-                        (big_k2[i] - (rr + s_[i] * s_[i]) * big_e2[i] / r2[i]) / m2[i]);
-    }
-    potential_norm = pi * length;
-    z_norm = pi * length;
-    r_norm = 2.0 * pi * rp * length;
-  } else {
-    for (int i = 0; i < gauss_point_count; ++i) {
-      const double d = sources[i].d, e_ = sources[i].e, s_ = zp + zs[i];
-      const double r1 = d * d + e_ * e_;
-      const double r2 = d * d + s_ * s_;
-      g_c[i] = std::log((d * d + s_ * s_) / (d * d + e_ * e_));
-      g_a[i] = d * (1.0 / r1 - 1.0 / r2);
-      g_b[i] = e_ / r1 - s_ / r2;
-    }
-    potential_norm = 4.0 * pi * length;
-    z_norm = 2.0 * pi * length;
-    r_norm = 2.0 * pi * length;
   }
-
-  // Stage 3: the weighted sums, in point order.
-  double c_start = 0.0, c_end = 0.0, a_start = 0.0, a_end = 0.0, b_start = 0.0, b_end = 0.0;
-  for (int i = 0; i < gauss_point_count; ++i) {
-    c_start += g_c[i] * w_start[i];
-    c_end += g_c[i] * w_end[i];
-    a_start += g_a[i] * w_start[i];
-    a_end += g_a[i] * w_end[i];
-    b_start += g_b[i] * w_start[i];
-    b_end += g_b[i] * w_end[i];
-  }
-  // Each total as integrate_element adds the interval's sum to zero.
-  double c_start_total = 0.0, c_end_total = 0.0, a_start_total = 0.0, a_end_total = 0.0, b_start_total = 0.0,
-         b_end_total = 0.0;
-  c_start_total += c_start * half_width;
-  c_end_total += c_end * half_width;
-  a_start_total += a_start * half_width;
-  a_end_total += a_end * half_width;
-  b_start_total += b_start * half_width;
-  b_end_total += b_end * half_width;
-
-  ElementCoefficients out;
-  out.potential.c_s = static_cast<double>(sign * c_start_total / potential_norm);
-  out.potential.c_e = static_cast<double>(sign * c_end_total / potential_norm);
-  out.field.b_s = static_cast<double>(sign * b_start_total / z_norm);
-  out.field.b_e = static_cast<double>(sign * b_end_total / z_norm);
-  if (m.geometry != 1 || radial) {
-    out.field.a_s = static_cast<double>(sign * a_start_total / r_norm);
-    out.field.a_e = static_cast<double>(sign * a_end_total / r_norm);
-  }
-  return out;
 }

@@ -76,3 +76,10 @@ struct ElementCoefficients {
 };
 ElementCoefficients element_kernels(const ProblemModel& model, double r_p, double z_p, int s, int e,
                                     const ConstantTables& tables, int integration_mode);
+
+// Stores the plain rule of every element of `model` in tables.element_rules
+// (per element: 16 source points, weights; see ElementRule), so that the
+// kernels need not form them again for every field point. Run it after
+// prepare_kernel_geometry, whenever the geometry of the problem is final;
+// the kernels give the same values with or without it.
+void prepare_element_rules(const ProblemModel& model, ConstantTables& tables);

@@ -4,15 +4,29 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 
 inline constexpr int gauss_point_count = 16;
+
+// The plain 16-point rule of one element of the problem: what every field
+// point's kernel reads of it, formed once per run (the source points need a
+// sine and a cosine each).
+struct ElementRule {
+  bool stored = false;
+  std::array<double, gauss_point_count> r{}, z{};               // source points, m
+  std::array<double, gauss_point_count> w_start{}, w_end{};     // weight x length factor x shape weight
+  double factor = 0.0;                                          // half the parameter interval
+};
 
 struct ConstantTables {
   // The rule to full double precision; the weight at index i belongs to
   // the abscissa at index i.
   std::array<double, gauss_point_count> gauss_abscissas{};
   std::array<double, gauss_point_count> gauss_weights{};
+  // Per element of the run's problem, once its geometry is final
+  // (prepare_element_rules); empty, the kernels form the same values as they go.
+  std::vector<ElementRule> element_rules;
 };
 
 ConstantTables make_constant_tables();

@@ -11,6 +11,8 @@
 // digit of a double and costs a handful of square roots.
 #pragma once
 
+#include <array>
+
 struct CompleteElliptic {
   double k = 0.0;  // K(m1), first kind
   double e = 0.0;  // E(m1), second kind
@@ -24,6 +26,12 @@ struct CompleteElliptic {
 // field point on the source ring itself, which no rule evaluates) is taken
 // as the smallest normal double, so the result stays finite.
 CompleteElliptic complete_elliptic(double m1);
+
+// complete_elliptic at 16 parameters at once (the Gauss points of one
+// element), bit for bit the values of 16 single calls.
+inline constexpr int elliptic_point_count = 16;
+using EllipticPoints = std::array<double, elliptic_point_count>;
+void complete_elliptic_points(const EllipticPoints& m1, EllipticPoints& k, EllipticPoints& e);
 
 // The same from the modulus k, 0 <= k < 1 (m1 = 1 - k^2).
 inline double elliptic_k(double k) { return complete_elliptic(1.0 - k * k).k; }

@@ -10,6 +10,7 @@
 #include "solver/numerics/assemble_zero_normal_field.h"
 #include "solver/numerics/prepare_kernel_geometry.h"
 #include "solver/numerics/solve_linear_system.h"
+#include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/solve_linear_system_fast.h"
 #include "solver/run/create_system_matrix.h"
 #include "solver/run/read_accumulated_charges.h"
@@ -173,6 +174,7 @@ void create_arrays(RunState& run) {
 void assemble_and_scale(RunState& run) {
   ProblemModel& m = run.model;
   prepare_kernel_geometry(m);
+  prepare_element_rules(m, run.tables);
   create_arrays(run);
   const InterfaceArrays interfaces{run.normal_angle, run.element_half_area, run.element_surface_resistance};
   if (run.settings.null_condition == 1)
@@ -209,6 +211,7 @@ void solve_scaled_system(RunState& run) {
 
 void set_up_and_solve(RunState& run) {
   prepare_kernel_geometry(run.model);
+  prepare_element_rules(run.model, run.tables);
   if (run.model.use_stored_results == 1) {
     // The charges come from the stored results: no system is needed.
     run.external_rhs.assign(std::size_t(run.model.last_node + 5), Complex{});
