@@ -6,6 +6,15 @@
 
 #include "solver/numerics/elliptic_integrals.h"
 
+// The staged kernels exist for the x86-64 baseline and for AVX2, and the
+// machine picks one when the program starts; both compute the same IEEE
+// operations in the same order, so the results are the same bit for bit.
+#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__SANITIZE_ADDRESS__)
+#define FERRIN_MACHINE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FERRIN_MACHINE_CLONES
+#endif
+
 namespace {
 
 const double pi = 4.0 * std::atan(1.0);
@@ -379,6 +388,7 @@ struct Wanted {
 // over the points (arrays the compiler turns into vector instructions); the
 // weighted sums keep point order. The potential's arithmetic does not depend
 // on whether the field is wanted too, and the other way round.
+FERRIN_MACHINE_CLONES
 ElementCoefficients staged_kernels(const ProblemModel& m, double rp, double zp, int s, int e, SingularEnd at,
                                    const ConstantTables& tables, Wanted wanted) {
   const ParameterRange range = element_parameter_range(m, s, e);

@@ -51,10 +51,19 @@ CompleteElliptic complete_elliptic(double m1) {
   return finish(v);
 }
 
+// Built for the x86-64 baseline and for AVX2, the machine picks one when the
+// program starts; both compute the same IEEE operations.
+#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__SANITIZE_ADDRESS__)
+#define FERRIN_MACHINE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FERRIN_MACHINE_CLONES
+#endif
+
 // The same sequence of operations for each value as complete_elliptic, so
 // the results are the same bit for bit; the values are worked through turn
 // by turn together, which lets the compiler use vector instructions (a
 // settled value keeps its means, as it leaves the scalar loop).
+FERRIN_MACHINE_CLONES
 void complete_elliptic_points(const EllipticPoints& m1, EllipticPoints& k, EllipticPoints& e) {
   constexpr int n = elliptic_point_count;
   double a[n], g[n], weight[n], sum[n];
@@ -69,6 +78,7 @@ void complete_elliptic_points(const EllipticPoints& m1, EllipticPoints& k, Ellip
     bool any = false;
     for (int i = 0; i < n; ++i) any |= a[i] - g[i] > settled * a[i];
     if (!any) break;
+#pragma omp simd
     for (int i = 0; i < n; ++i) {
       const bool active = a[i] - g[i] > settled * a[i];
       const double c = 0.5 * (a[i] - g[i]);

@@ -21,7 +21,7 @@ int near_element_mode(const ProblemModel& m, int j, int p, int q, int mode) {
   const double rj = m.node_r[j], zj = m.node_z[j];
   const double rp = m.node_r[p], zp = m.node_z[p];
   const double rq = m.node_r[q], zq = m.node_z[q];
-  const double d = point_line_distance(rp, rq, rj, zp, zq, zj).distance;
+  const double d = line_distance(rp, rq, rj, zp, zq, zj);
   const double length = element_length(p, m);
   if (!(medium_distance_share * length > d)) return mode;
   const double pi = 4.0 * std::atan(1.0);

@@ -54,19 +54,21 @@ double direction_angle(double x1, double y1, double x2, double y2) {
   return static_cast<double>(h);
 }
 
+double line_distance(double x1, double x2, double xp, double y1, double y2, double yp) {
+  const double a = y1 - y2;
+  const double b = x2 - x1;
+  const double c = (x1 - x2) * y1 - (y1 - y2) * x1;
+  return std::fabs(a * xp + b * yp + c) / std::sqrt(a * a + b * b);
+}
+
 LineDistance point_line_distance(double x1, double x2, double xp, double y1, double y2, double yp) {
-  const double a = static_cast<double>(double(y1) - double(y2));
-  const double b = static_cast<double>(double(x2) - double(x1));
-  const double c = static_cast<double>((double(x1) - double(x2)) * double(y1) -
-                                     (double(y1) - double(y2)) * double(x1));
   LineDistance result;
-  result.distance = static_cast<double>(std::fabs(double(a) * xp + double(b) * yp + double(c)) /
-                                       std::sqrt(double(a) * a + double(b) * b));
+  result.distance = line_distance(x1, x2, xp, y1, y2, yp);
   const double t1 = direction_angle(x1, y1, xp, yp);
   const double t2 = direction_angle(x2, y2, xp, yp);
-  double angle = std::fabs(double(t1) - double(t2));
+  double angle = std::fabs(t1 - t2);
   if (angle > pi) angle = 2.0 * pi - angle;
-  result.angle = static_cast<double>(angle);
+  result.angle = angle;
   return result;
 }
 

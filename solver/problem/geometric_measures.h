@@ -23,6 +23,9 @@ struct LineDistance {
 // x coordinates first, then the three y coordinates.
 LineDistance point_line_distance(double x1, double x2, double xp, double y1, double y2, double yp);
 
+// The distance alone (m), as point_line_distance forms it.
+double line_distance(double x1, double x2, double xp, double y1, double y2, double yp);
+
 // Length (m, never negative) of element i: the chord for a straight element,
 // the share of the ellipse's approximate circumference for an arc.
 double element_length(int element, const ProblemModel& model);
