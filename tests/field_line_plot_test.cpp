@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,22 +36,27 @@ class SphereFieldLinePlot : public solved_sphere::SolvedSphere {};
 TEST_F(SphereFieldLinePlot, field_line_near_the_sphere_runs_from_the_sphere_to_the_ground_plane) {
   const auto run = run_option("6", "1.1 2.0\n");
   ASSERT_EQ(run.status, 0) << run.err;
-  // The plane z = 0 is no boundary of the problem: there is no grounded
-  // electrode, which the user is told.
+  // The plane z = 0 is no boundary of the problem, but the grounded
+  // conductor all the same: the line ends on it.
   EXPECT_NE(run.out.find(start_prompt), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("No electrode at zero potential"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\n... Tracing field line  ....    ..... Done \n\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n... Tracing field line  ....    ..... Done: against the field it ends on electrode 1, "
+                         "along the field on the ground plane \n\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(test_support::read_file(dir / "norvex.fld_end"), "electrode-1/plane\n");
 
   const std::vector<Row> rows = field_line_rows(dir / "norvex.fld");
-  ASSERT_GT(rows.size(), 100u);
-  const double step = 0.01;  // a hundredth of the node box's r extent
+  // The adaptive step: far fewer points than the 1.5 m or so of line in
+  // first steps of 0.01 m.
+  ASSERT_GT(rows.size(), 20u);
+  EXPECT_LT(rows.size(), 100u);
   const auto distance_from_sphere = [](const Row& p) {
     return std::hypot(p.r, p.z - solved_sphere::centre_height) - solved_sphere::radius;
   };
-  // Live end first: on the sphere within a step; ground end last: on the plane within a step.
-  EXPECT_NEAR(distance_from_sphere(rows.front()), 0.0, step);
-  EXPECT_GE(rows.back().z, 0.0);
-  EXPECT_LT(rows.back().z, step);
+  // Live end first: on the sphere's outline (its chords lie at most 0.14 mm
+  // inside the sphere); ground end last: on the plane.
+  EXPECT_NEAR(distance_from_sphere(rows.front()), 0.0, 2e-4);
+  EXPECT_EQ(rows.back().z, 0.0);
   // The typed point is on the line.
   bool start_seen = false;
   for (const Row& p : rows) start_seen = start_seen || (std::fabs(p.r - 1.1) < 1e-6 && std::fabs(p.z - 2.0) < 1e-6);
@@ -76,6 +82,57 @@ TEST_F(SphereFieldLinePlot, end_of_input_before_the_start_point_writes_an_empty_
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("End of input"), std::string::npos) << run.out;
   EXPECT_EQ(test_support::read_file(dir / "norvex.fld"), "");
+  EXPECT_EQ(test_support::read_file(dir / "norvex.fld_end"), "untraced\n");
+}
+
+TEST_F(SphereFieldLinePlot, field_line_started_inside_the_sphere_ends_at_once_and_says_so) {
+  const auto run = run_option("6", "0.3 2.2\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("The start point lies inside conductor 1: no field line runs through it"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("Done"), std::string::npos) << run.out;
+  EXPECT_EQ(test_support::read_lines(dir / "norvex.fld").size(), 1u);
+  EXPECT_EQ(test_support::read_file(dir / "norvex.fld_end"), "inside-conductor-1\n");
+}
+
+// Field lines through a point between the conductors of the planar
+// examples run from one electrode to the other, each end on its outline.
+TEST(ExampleFieldLinePlot, field_line_between_the_conductors_reaches_both_electrodes) {
+  struct Case {
+    const char* example;
+    const char* start;
+    const char* ends;  // against the field / along it
+  };
+  const Case cases[] = {
+      // Between the wires at +100 V and -100 V, above them.
+      {"planar_conductors", "0 1.5\n", "electrode-1/electrode-2"},
+      // Beside the coated conductor (a.c., the real parts): from the
+      // conductor through the coating and the air to the plane.
+      {"coated_conductor", "0.3 3.0\n", "electrode-1/plane"},
+  };
+  for (const Case& c : cases) {
+    test_support::ScratchDir dir;
+    for (const char* name : {"norvex.in", "fnam.in"})
+      std::filesystem::copy_file(test_support::source_dir() / "examples" / c.example / name, dir / name);
+    ASSERT_EQ(test_support::run_program(test_support::ferrinl_path(), {"-1"}, dir.path()).status, 0) << c.example;
+    const auto run = test_support::run_program(test_support::ferrinl_path(), {"6"}, dir.path(), c.start);
+    ASSERT_EQ(run.status, 0) << c.example << run.err;
+    EXPECT_NE(run.out.find(" ..... Done: against the field it ends on electrode 1"), std::string::npos)
+        << c.example << run.out;
+    EXPECT_EQ(test_support::read_file(dir / "norvex.fld_end"), std::string(c.ends) + "\n") << c.example;
+    const std::vector<Row> rows = field_line_rows(dir / "norvex.fld");
+    ASSERT_GT(rows.size(), 10u) << c.example;
+    // The live end on electrode 1 (a circle of radius 0.05 about (-0.5, 1),
+    // or of 0.1 about (0, 3)), the other on electrode 2 or the plane.
+    const bool wires = std::string(c.example) == "planar_conductors";
+    const double xc = wires ? -0.5 : 0.0, yc = wires ? 1.0 : 3.0, radius = wires ? 0.05 : 0.1;
+    EXPECT_NEAR(std::hypot(rows.front().r - xc, rows.front().z - yc), radius, 1e-3) << c.example;
+    if (wires) {
+      EXPECT_NEAR(std::hypot(rows.back().r - 0.5, rows.back().z - 1.0), 0.05, 1e-3);
+    } else {
+      EXPECT_EQ(rows.back().z, 0.0);
+    }
+  }
 }
 
 TEST(GroundedStripFieldLinePlot, field_line_ends_on_the_grounded_electrode_at_its_potential) {
@@ -90,12 +147,12 @@ TEST(GroundedStripFieldLinePlot, field_line_ends_on_the_grounded_electrode_at_it
       2);
   const auto run = solved.run("6", "1.6 0.7\n");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out.find("No electrode"), std::string::npos) << run.out;
+  EXPECT_EQ(test_support::read_file(solved.dir / "norvex.fld_end"), "electrode-1/electrode-2\n");
   const std::vector<Row> rows = field_line_rows(solved.dir / "norvex.fld");
   ASSERT_GT(rows.size(), 10u);
-  const double step = 0.0032;  // a five-hundredth of the node box's z extent, 1.6 m
-  EXPECT_NEAR(rows.front().z, 1.1, step);
-  EXPECT_NEAR(rows.back().z, 0.3, step);
+  // On the square's lower side and on the strip.
+  EXPECT_NEAR(rows.front().z, 1.1, 1e-9);
+  EXPECT_NEAR(rows.back().z, 0.3, 1e-9);
   EXPECT_NEAR(rows.back().r, 1.6, 0.05);
 }
 
