@@ -118,6 +118,50 @@ TEST_F(SphereEquipotentialPlot, end_of_input_during_the_dialogue_writes_what_was
   }
 }
 
+// The planar examples with conductors on both sides of x = 0, traced with
+// the default window: every line closed, or ending on the plane or a
+// conductor at its own potential, and every point on its potential by the
+// solver's own evaluation.
+TEST(ExampleEquipotentialPlot, planar_lines_either_side_of_x_0_close_or_end_on_the_plane_at_their_potential) {
+  struct Case {
+    const char* example;
+    double vmin, vmax;  // V, the conductor potential range
+    const char* ends;   // norvex.eqp_end
+  };
+  const Case cases[] = {
+      // The floating shield stands at about half the strip's potential: the
+      // 50 per cent line runs into it from both sides.
+      {"floating_shield", 0.0, 100.0, "closed\nelectrode-2/electrode-2\nclosed\n"},
+      // 0 V lies on the plane and on the line x = 0 half way between the
+      // wires, which runs up out of any window.
+      {"planar_conductors", -100.0, 100.0, "closed\nplane/left-window\nclosed\n"},
+  };
+  for (const Case& c : cases) {
+    test_support::ScratchDir dir;
+    for (const char* name : {"norvex.in", "fnam.in"})
+      std::filesystem::copy_file(test_support::source_dir() / "examples" / c.example / name, dir / name);
+    ASSERT_EQ(test_support::run_program(test_support::ferrinl_path(), {"-1"}, dir.path()).status, 0) << c.example;
+    const auto run = test_support::run_program(test_support::ferrinl_path(), {"3"}, dir.path(), "3\n25\nn\n50\n75\nn\nn\n");
+    ASSERT_EQ(run.status, 0) << c.example << run.err;
+    EXPECT_EQ(occurrences(run.out, " ..... Done: "), 3) << c.example << run.out;
+    EXPECT_EQ(read_file(dir / "norvex.eqp_end"), c.ends) << c.example;
+    const auto lines = plot_runs::equipotential_lines(dir / "norvex.eqp", 3);
+    bool negative_x = false;
+    for (int l = 0; l < 3; ++l) {
+      ASSERT_GT(lines[l].size(), 20u) << c.example << " line " << l;
+      const double target = c.vmin + (c.vmax - c.vmin) * (25.0 + 25.0 * l) / 100.0;
+      const std::vector<Point> sample = every(lines[l], 3);
+      const std::vector<double> probed = probed_potentials(dir.path(), sample);
+      for (std::size_t i = 0; i < probed.size(); ++i) {
+        ASSERT_NEAR(probed[i], target, on_potential_fraction * (c.vmax - c.vmin))
+            << c.example << " line " << l << " at " << sample[i].r << " " << sample[i].z;
+        negative_x = negative_x || sample[i].r < -0.05;
+      }
+    }
+    EXPECT_TRUE(negative_x) << c.example;
+  }
+}
+
 // A circular conductor of radius 0.5 m at 1000 V with its axis at
 // (1.6, 1.5) m above the grounded plane y = 0, planar. Its exact field is
 // that of a line charge at height sqrt(1.5^2 - 0.5^2) and its image:
