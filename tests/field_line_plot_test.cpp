@@ -13,6 +13,8 @@
 
 namespace {
 
+using plot_runs::occurrences;
+
 const double pi = 4.0 * std::atan(1.0);
 
 constexpr const char* start_prompt = "\n  Enter starting point co-ordinates ( rst  zst )  =   ";
@@ -93,6 +95,25 @@ TEST_F(SphereFieldLinePlot, field_line_started_inside_the_sphere_ends_at_once_an
   EXPECT_EQ(run.out.find("Done"), std::string::npos) << run.out;
   EXPECT_EQ(test_support::read_lines(dir / "norvex.fld").size(), 1u);
   EXPECT_EQ(test_support::read_file(dir / "norvex.fld_end"), "inside-conductor-1\n");
+}
+
+TEST_F(SphereFieldLinePlot, start_point_outside_the_problem_or_the_window_is_asked_again) {
+  struct Case {
+    const char* start;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"0.5 -0.1\n", "Please type a point above the ground plane (z 0 or more)."},
+      {"-0.5 1\n", "Please type a point right of the axis (r 0 or more)."},
+      {"1.5 20\n", "Please type a point inside the window of the lines, r 0 to 7, z 0 to 9."},
+  };
+  for (const Case& c : cases) {
+    const auto run = run_option("6", std::string(c.start) + "1.1 2.0\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(occurrences(run.out, start_prompt), 2) << c.start << run.out;
+    EXPECT_NE(run.out.find(c.told), std::string::npos) << c.start << run.out;
+    EXPECT_EQ(test_support::read_file(dir / "norvex.fld_end"), "electrode-1/plane\n") << c.start;
+  }
 }
 
 // Field lines through a point between the conductors of the planar

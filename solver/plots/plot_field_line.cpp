@@ -57,8 +57,26 @@ FieldLineTrace field_line_trace(const ProblemModel& model, std::span<const Condu
 
 void plot_field_line(RunState& run) {
   const ProblemModel& model = run.model;
+  const std::vector<ConductorOutline> conductors = conductor_outlines(model);
+  const FieldLineTrace trace = field_line_trace(model, conductors);
   std::array<double, 2> start{};
-  if (!ask_floats("\n  Enter starting point co-ordinates ( rst  zst )  =   ", start)) {
+  bool answered = false;
+  // The problem lies above the ground plane (and, axisymmetric, right of
+  // the axis): a point beyond it has no field line of its own, and one
+  // outside the window would end where it starts.
+  while ((answered = ask_floats("\n  Enter starting point co-ordinates ( rst  zst )  =   ", start))) {
+    const SearchWindow& w = trace.window;
+    if (start[1] < 0.0)
+      print_text("\n  Please type a point above the ground plane (z 0 or more).\n");
+    else if (model.geometry == 1 && start[0] < 0.0)
+      print_text("\n  Please type a point right of the axis (r 0 or more).\n");
+    else if (!inside_window(w, start[0], start[1]))
+      std::printf("\n  Please type a point inside the window of the lines, r %g to %g, z %g to %g.\n", w.x_lo, w.x_hi,
+                  w.y_lo, w.y_hi);
+    else
+      break;
+  }
+  if (!answered) {
     // Nothing traced: empty files, so that no earlier line is taken for this one.
     TextFile file = open_for_writing(field_line_file_name);
     close_checked(file);
@@ -67,9 +85,6 @@ void plot_field_line(RunState& run) {
     report_end_of_input(field_line_file_name);
     return;
   }
-
-  const std::vector<ConductorOutline> conductors = conductor_outlines(model);
-  const FieldLineTrace trace = field_line_trace(model, conductors);
 
   print_text("\n... Tracing field line  ....   ");
   LocateTable scratch = make_locate_table();

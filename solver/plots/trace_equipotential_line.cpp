@@ -25,6 +25,8 @@ constexpr double refused_turn = 0.3;
 constexpr double shorten_turn = 0.08;
 constexpr double lengthen_turn = 0.02;
 constexpr double lengthen_factor = 1.5;
+// The longest step is at most this many first steps.
+constexpr double most_step_growth = 1e4;
 // The smallest step, as a fraction of the first.
 constexpr double smallest_step_fraction = 1.0 / 1024.0;
 // A line that has been this many first steps away from its start closes
@@ -112,7 +114,8 @@ double turn_between(Vector a, Vector b) { return std::acos(std::clamp(a.x * b.x 
 LineEnding trace_one_way(const FieldProbe& probe, const LineTrace& line, const SearchWindow& window,
                          const OnLine& from, Vector first_tangent, int point_limit, std::vector<PlanePoint>& points) {
   const double smallest = line.step * smallest_step_fraction;
-  const double longest = std::max(line.step, line.longest_step);
+  // (bounded, for a window typed in far beyond the problem)
+  const double longest = std::min(std::max(line.step, line.longest_step), most_step_growth * line.step);
   const double on_line = on_line_fraction * line.step;
 
   OnLine at = from;

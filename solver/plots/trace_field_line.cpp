@@ -8,6 +8,8 @@ namespace {
 const double pi = 4.0 * std::atan(1.0);
 const double time_angle = 0.5 * pi;  // field lines show the real parts
 
+// The longest step is at most this many first steps.
+constexpr double most_step_growth = 1e4;
 // The smallest step, as a fraction of the first.
 constexpr double smallest_step_fraction = 1.0 / 1024.0;
 // Step control of a third-order pair: the next step is the safety factor
@@ -56,7 +58,8 @@ LineEnding trace_half(const FieldProbe& probe, const Direction& from, Half half,
                       std::vector<FieldLinePoint>& points, int already) {
   // already: points of this half stored before the call (half 0's start).
   const double smallest = trace.step * smallest_step_fraction;
-  const double longest = std::max(trace.step, trace.longest_step);
+  // (bounded, for a window far beyond the problem)
+  const double longest = std::min(std::max(trace.step, trace.longest_step), most_step_growth * trace.step);
   auto store = [&](PlanePoint p, double e) { points.push_back(FieldLinePoint{p.x, p.y, e}); };
   const std::size_t first = points.size();
   auto stored = [&] { return already + static_cast<int>(points.size() - first); };
