@@ -25,6 +25,8 @@ constexpr double refused_turn = 0.3;
 constexpr double shorten_turn = 0.08;
 constexpr double lengthen_turn = 0.02;
 constexpr double lengthen_factor = 1.5;
+// A step of at most this many smallest steps into a conductor has reached it.
+constexpr double touching_steps = 4.0;
 // The longest step is at most this many first steps.
 constexpr double most_step_growth = 1e4;
 // The smallest step, as a fraction of the first.
@@ -108,8 +110,6 @@ double distance_from_segment(PlanePoint c, PlanePoint a, PlanePoint b) {
 
 double turn_between(Vector a, Vector b) { return std::acos(std::clamp(a.x * b.x + a.y * b.y, -1.0, 1.0)); }
 
-}  // namespace
-
 // One way from the start along the tangent that continues `first_tangent`.
 LineEnding trace_one_way(const FieldProbe& probe, const LineTrace& line, const SearchWindow& window,
                          const OnLine& from, Vector first_tangent, int point_limit, std::vector<PlanePoint>& points) {
@@ -154,7 +154,7 @@ LineEnding trace_one_way(const FieldProbe& probe, const LineTrace& line, const S
       // shorter steps; the last of them ends the line there.
       const std::optional<OutlineCrossing> crossing =
           step_into_conductor(line.conductors, at.point, next.ok ? next.point : predicted);
-      if (crossing && h <= 4.0 * smallest) return LineEnding{Ending::electrode, crossing->boundary};
+      if (crossing && h <= touching_steps * smallest) return LineEnding{Ending::electrode, crossing->boundary};
       if (!refused && !crossing) break;
       h *= 0.5;
       if (h < smallest) {
@@ -172,7 +172,10 @@ LineEnding trace_one_way(const FieldProbe& probe, const LineTrace& line, const S
     if (turn > shorten_turn) h = std::max(0.5 * h, smallest);
     else if (turn < lengthen_turn) h = std::min(lengthen_factor * h, longest);
 
-    if (been_away && distance_from_segment(start, before, at.point) < 0.5 * std::hypot(at.point.x - before.x, at.point.y - before.y)) {
+    // Back at the start after having left it: the step passes it within
+    // half its length.
+    const double moved = std::hypot(at.point.x - before.x, at.point.y - before.y);
+    if (been_away && distance_from_segment(start, before, at.point) < 0.5 * moved) {
       points.push_back(start);
       return LineEnding{Ending::closed};
     }
@@ -194,6 +197,8 @@ LineEnding trace_one_way(const FieldProbe& probe, const LineTrace& line, const S
     }
   }
 }
+
+}  // namespace
 
 LineEnds trace_equipotential_line(const FieldProbe& probe, const LineTrace& line, const SearchWindow& window,
                                   std::vector<PlanePoint>& points) {

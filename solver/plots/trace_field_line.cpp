@@ -8,6 +8,8 @@ namespace {
 const double pi = 4.0 * std::atan(1.0);
 const double time_angle = 0.5 * pi;  // field lines show the real parts
 
+// A conductor this many smallest steps ahead has been reached.
+constexpr double touching_steps = 4.0;
 // The longest step is at most this many first steps.
 constexpr double most_step_growth = 1e4;
 // The smallest step, as a fraction of the first.
@@ -79,6 +81,7 @@ LineEnding trace_half(const FieldProbe& probe, const Direction& from, Half half,
     PlanePoint next;
     Direction there;
     for (;;) {
+      there = Direction{};
       // Bogacki-Shampine: three new evaluations per step, the last of which
       // starts the next step.
       const Vector k1 = at.u;
@@ -104,8 +107,9 @@ LineEnding trace_half(const FieldProbe& probe, const Direction& from, Half half,
         // Near a conductor the stages may fall into the metal: the step is
         // cut to land half way to its outline, which the line so reaches
         // in a few steps.
-        const std::optional<OutlineCrossing> ahead = step_into_conductor(trace.conductors, at.point, advance(at.point, h, k1));
-        if (ahead && ahead->fraction * h <= 4.0 * smallest)
+        const std::optional<OutlineCrossing> ahead =
+            step_into_conductor(trace.conductors, at.point, advance(at.point, h, k1));
+        if (ahead && ahead->fraction * h <= touching_steps * smallest)
           return end_here(ahead->point, at.e, LineEnding{Ending::electrode, ahead->boundary});
         if (ahead) {
           h = std::max(0.5 * ahead->fraction * h, smallest);

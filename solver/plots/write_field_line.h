@@ -9,8 +9,10 @@ inline constexpr const char* field_line_file_name = "norvex.fld";
 // for the end it finishes with (along the field).
 inline constexpr const char* field_line_ending_file_name = "norvex.fld_end";
 
-// Writes the line from its live end through the start point to its ground
-// end, one "r z E" row per point. Each half is cut at its first sharp bend
-// (a turn of more than 90 degrees between successive steps), where a line
-// that ran into a corner turns back on itself.
+// Writes the line from its end against the field (the higher potential)
+// through the start point to its end along the field, one "r z E" row per
+// point. Each half is cut at its first sharp bend (a turn of more than 90
+// degrees between successive steps), where a line that ran into a corner
+// turns back on itself; the tracer refuses such steps, so a traced line is
+// written whole.
 void write_field_line(const FieldLine& line);
