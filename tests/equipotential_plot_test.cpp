@@ -162,6 +162,33 @@ TEST(ExampleEquipotentialPlot, planar_lines_either_side_of_x_0_close_or_end_on_t
   }
 }
 
+TEST(ExampleEquipotentialPlot, guide_answers_on_the_coated_conductor_give_closed_rings_round_it) {
+  // The guide's a.c. answers: 50 and 99.9 per cent at 90 degrees. Both
+  // lines ring the conductor: the 50 per cent one in the air beyond the
+  // coating (radius 0.2), the 99.9 per cent one inside the coating.
+  test_support::ScratchDir dir;
+  for (const char* name : {"norvex.in", "fnam.in"})
+    std::filesystem::copy_file(test_support::source_dir() / "examples" / "coated_conductor" / name, dir / name);
+  ASSERT_EQ(test_support::run_program(test_support::ferrinl_path(), {"-1"}, dir.path()).status, 0);
+  const auto run = test_support::run_program(test_support::ferrinl_path(), {"3"}, dir.path(), "2\n90\n50\n99.9\nn\nn\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(dir / "norvex.eqp_end"), "closed\nclosed\n");
+  const auto lines = plot_runs::equipotential_lines(dir / "norvex.eqp", 2);
+  for (int l = 0; l < 2; ++l) {
+    double rmin = 1e9, rmax = -1e9, zmin = 1e9, zmax = -1e9;
+    for (const Point& p : lines[l])
+      rmin = std::min(rmin, p.r), rmax = std::max(rmax, p.r), zmin = std::min(zmin, p.z), zmax = std::max(zmax, p.z);
+    // Round the conductor's axis at (0, 3), outside the conductor (radius
+    // 0.1) and, at 50 per cent, outside the coating.
+    const double beyond = l == 0 ? 0.2 : 0.1;
+    EXPECT_LT(rmin, -beyond) << "line " << l;
+    EXPECT_GT(rmax, beyond) << "line " << l;
+    EXPECT_LT(zmin, 3.0 - beyond) << "line " << l;
+    EXPECT_GT(zmax, 3.0 + beyond) << "line " << l;
+    if (l == 1) EXPECT_LT(rmax, 0.2);
+  }
+}
+
 // A circular conductor of radius 0.5 m at 1000 V with its axis at
 // (1.6, 1.5) m above the grounded plane y = 0, planar. Its exact field is
 // that of a line charge at height sqrt(1.5^2 - 0.5^2) and its image:
