@@ -185,7 +185,9 @@ TEST(ExampleEquipotentialPlot, guide_answers_on_the_coated_conductor_give_closed
     EXPECT_GT(rmax, beyond) << "line " << l;
     EXPECT_LT(zmin, 3.0 - beyond) << "line " << l;
     EXPECT_GT(zmax, 3.0 + beyond) << "line " << l;
-    if (l == 1) EXPECT_LT(rmax, 0.2);
+    if (l == 1) {
+      EXPECT_LT(rmax, 0.2);
+    }
   }
 }
 
