@@ -55,9 +55,9 @@ TEST_F(SphereFieldLinePlot, field_line_near_the_sphere_runs_from_the_sphere_to_t
   const auto distance_from_sphere = [](const Row& p) {
     return std::hypot(p.r, p.z - solved_sphere::centre_height) - solved_sphere::radius;
   };
-  // Live end first: on the sphere's outline (its chords lie at most 0.14 mm
+  // Live end first: on the sphere's outline (its chords lie at most 0.34 mm
   // inside the sphere); ground end last: on the plane.
-  EXPECT_NEAR(distance_from_sphere(rows.front()), 0.0, 2e-4);
+  EXPECT_NEAR(distance_from_sphere(rows.front()), 0.0, 3.5e-4);
   EXPECT_EQ(rows.back().z, 0.0);
   // The typed point is on the line.
   bool start_seen = false;
@@ -95,6 +95,41 @@ TEST_F(SphereFieldLinePlot, field_line_started_inside_the_sphere_ends_at_once_an
   EXPECT_EQ(run.out.find("Done"), std::string::npos) << run.out;
   EXPECT_EQ(test_support::read_lines(dir / "norvex.fld").size(), 1u);
   EXPECT_EQ(test_support::read_file(dir / "norvex.fld_end"), "inside-conductor-1\n");
+}
+
+TEST_F(SphereFieldLinePlot, lines_along_the_axis_and_from_far_out_end_on_the_sphere_with_its_surface_field) {
+  struct Case {
+    const char* start;
+    const char* ends;
+    double live_r, live_z;  // where the line meets the sphere
+  };
+  const Case cases[] = {
+      // Up the axis from below: through the outline's first node.
+      {"0 0.5\n", "electrode-1/plane", 0.0, 1.0},
+      // Down the axis from above: through its last node, the other way up to the window's top.
+      {"0 4\n", "electrode-1/left-window", 0.0, 3.0},
+      // From the window's far corner in to the sphere's upper side.
+      {"6.9 8.9\n", "electrode-1/left-window", -1.0, -1.0},
+  };
+  for (const Case& c : cases) {
+    const auto run = run_option("6", c.start);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test_support::read_file(dir / "norvex.fld_end"), std::string(c.ends) + "\n") << c.start;
+    const std::vector<Row> rows = field_line_rows(dir / "norvex.fld");
+    ASSERT_GT(rows.size(), 5u) << c.start;
+    EXPECT_LT(rows.size(), 200u) << c.start;
+    const Row& live = rows.front();
+    if (c.live_r >= 0.0) {
+      EXPECT_EQ(live.r, c.live_r) << c.start;
+      EXPECT_NEAR(live.z, c.live_z, 1e-6) << c.start;
+    }
+    // On the outline, at most the chords' sagitta (0.34 mm for 3 degrees) inside the sphere.
+    const double from_centre = std::hypot(live.r, live.z - solved_sphere::centre_height);
+    EXPECT_LE(from_centre, solved_sphere::radius + 1e-6) << c.start;
+    EXPECT_GE(from_centre, solved_sphere::radius - 3.5e-4) << c.start;
+    // It shows the stress just outside, not the vanishing field of the metal.
+    EXPECT_NEAR(live.e, exact.at(live.r * 1.01, 2.0 + (live.z - 2.0) * 1.01).magnitude(), 0.05 * live.e) << c.start;
+  }
 }
 
 TEST_F(SphereFieldLinePlot, start_point_outside_the_problem_or_the_window_is_asked_again) {

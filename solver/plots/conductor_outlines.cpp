@@ -8,6 +8,8 @@ namespace {
 // An end within this fraction of the problem's extent of the axis or the
 // plane lies on it.
 constexpr double on_line_fraction = 1e-6;
+// Fraction of a chord beyond its ends that still counts as on it.
+constexpr double corner_slack = 1e-9;
 // Crossings this close to a step's start are the outline the step starts on.
 constexpr double leaving_fraction = 1e-9;
 
@@ -35,7 +37,8 @@ std::optional<double> segment_crossing(PlanePoint p0, PlanePoint p1, PlanePoint 
   const double ex = q0.x - p0.x, ey = q0.y - p0.y;
   const double t = (ex * dqy - ey * dqx) / denominator;
   const double u = (ex * dpy - ey * dpx) / denominator;
-  if (t < 0.0 || t > 1.0 || u < 0.0 || u > 1.0) return std::nullopt;
+  // A step through a corner meets both chords there, within rounding.
+  if (t < 0.0 || t > 1.0 || u < -corner_slack || u > 1.0 + corner_slack) return std::nullopt;
   return t;
 }
 
@@ -55,9 +58,16 @@ std::vector<ConductorOutline> conductor_outlines(const ProblemModel& model) {
     if (model.boundary_closed[b] == 1) {
       o.encloses = true;
     } else if (!o.corners.empty()) {
-      const PlanePoint a = o.corners.front(), e = o.corners.back();
       const auto on_axis = [&](PlanePoint p) { return axisymmetric && std::fabs(p.x) <= on_line; };
       const auto on_plane = [&](PlanePoint p) { return std::fabs(p.y) <= on_line; };
+      // Ends on the axis or the plane are put exactly on it (an arc's end
+      // at -90 degrees lies a rounding error off the axis), so that a line
+      // running along the axis meets the outline at its corner.
+      for (PlanePoint* end : {&o.corners.front(), &o.corners.back()}) {
+        if (on_axis(*end)) end->x = 0.0;
+        if (on_plane(*end)) end->y = 0.0;
+      }
+      const PlanePoint a = o.corners.front(), e = o.corners.back();
       if ((on_axis(a) && on_axis(e)) || (on_plane(a) && on_plane(e))) {
         o.encloses = true;
       } else if ((on_axis(a) && on_plane(e)) || (on_plane(a) && on_axis(e))) {

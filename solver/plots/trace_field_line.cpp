@@ -8,6 +8,9 @@ namespace {
 const double pi = 4.0 * std::atan(1.0);
 const double time_angle = 0.5 * pi;  // field lines show the real parts
 
+// A field below this fraction of the last point's, next to a conductor, lies
+// in the conductor's metal.
+constexpr double collapse_fraction = 0.05;
 // A conductor this many smallest steps ahead has been reached.
 constexpr double touching_steps = 4.0;
 // The longest step is at most this many first steps.
@@ -95,7 +98,12 @@ LineEnding trace_half(const FieldProbe& probe, const Direction& from, Half half,
                           at.point.y + h * (2.0 / 9.0 * k1.y + 1.0 / 3.0 * k2.y + 4.0 / 9.0 * k3.y)};
         if (trace.axisymmetric) next.x = std::max(next.x, 0.0);
         there = direction_at(probe, next, half);
-        refused = !there.ok || k1.x * there.u.x + k1.y * there.u.y < std::cos(refused_turn);
+        // A field that collapses next to a conductor has entered its metal
+        // (the surface bulges beyond the outline's chords): the step is
+        // refused, and the line so ends on the surface.
+        const bool collapsed = there.ok && there.e < collapse_fraction * at.e &&
+                               conductor_within(trace.conductors, next, trace.step).has_value();
+        refused = !there.ok || collapsed || k1.x * there.u.x + k1.y * there.u.y < std::cos(refused_turn);
         if (!refused) {
           const Vector k4 = there.u;
           error = h * std::hypot(-5.0 / 72.0 * k1.x + 1.0 / 12.0 * k2.x + 1.0 / 9.0 * k3.x - 1.0 / 8.0 * k4.x,
