@@ -9,6 +9,7 @@
 #include "solver/plots/find_equipotential_start.h"
 #include "solver/plots/plot_equipotentials.h"
 #include "solver/plots/trace_equipotential_line.h"
+#include "solver/plots/write_equipotential_files.h"
 #include "tests/console_redirect.h"
 #include "tests/line_charge_field.h"
 #include "tests/test_support.h"
@@ -256,6 +257,21 @@ TEST(EquipotentialTracer, spiral_that_misses_its_start_after_a_turn_is_not_close
   // factor e^(-2.5 pi tan 0.1) = 0.45 (the step turns inward of the circle).
   const double radius = std::hypot(double(points.back().x) - 3.0, double(points.back().y) - 3.0);
   EXPECT_NEAR(radius, std::exp(-2.5 * pi * std::tan(0.1)), 0.05);
+}
+
+TEST(EquipotentialFiles, lines_side_by_side_pad_with_their_last_point_and_an_untraced_line_stays_at_the_origin) {
+  const ScratchDir dir;
+  const WorkingDir here(dir.path());
+  const std::vector<std::vector<PlanePoint>> points = {{{1.0, 2.0}, {1.5, 2.5}, {2.0, 3.0}}, {{-1.0, 0.5}}, {}};
+  write_equipotential_table(points);
+  EXPECT_EQ(read_file(dir / "norvex.eqp"),
+            "1.000000  2.000000  -1.000000  0.500000  0.000000  0.000000  \n"
+            "1.500000  2.500000  -1.000000  0.500000  0.000000  0.000000  \n"
+            "2.000000  3.000000  -1.000000  0.500000  0.000000  0.000000  \n");
+  const LineEnds ends[] = {LineEnds{LineEnding{Ending::axis}, LineEnding{Ending::electrode, 1}},
+                           LineEnds{LineEnding{Ending::closed}, LineEnding{Ending::closed}}, LineEnds{}};
+  write_ending_file("norvex.eqp_end", ends);
+  EXPECT_EQ(read_file(dir / "norvex.eqp_end"), "axis/electrode-2\nclosed\nuntraced\n");
 }
 
 }  // namespace
