@@ -1,4 +1,5 @@
-// Run mode 6: a field line traced from a typed-in point, written to "norvex.fld".
+// Run mode 6: a field line traced from a typed-in point, written to
+// "norvex.fld", with how its two ends came about in "norvex.fld_end".
 #pragma once
 
 #include <span>
