@@ -42,6 +42,8 @@
 #include "solver/plots/plot_extent.h"
 #include "solver/plots/trace_equipotential_line.h"
 #include "solver/plots/trace_field_line.h"
+#include "solver/plots/conductor_outlines.h"
+#include "solver/plots/plot_field_line.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/read_iteration_inputs.h"
 #include "solver/run/run_error.h"
@@ -165,20 +167,30 @@ Timing run_stages(RunState& run, std::vector<Complex>& free_results) {
   const ProblemModel& model = run.model;
   const NodeBox box = node_bounding_box(model, true);
   const double step = tracer_base_step(box, model.geometry);
-  const SearchWindow window{0.5 * box.rmin, 1.5 * box.rmax, 0.5 * box.zmin, 1.5 * box.zmax};
+  const SearchWindow window = default_search_window(model);
+  const std::vector<ConductorOutline> conductors = conductor_outlines(model);
   start = Clock::now();
   const StartSearch search{0, true, 50.0, 0.05, 0.5 * pi, 10.0 * step};
   const EquipotentialStart begin = find_equipotential_start(probe, model, run.normal_angle, search, window);
   std::vector<PlanePoint> points;
   if (begin.found) {
-    const LineTrace trace{begin.point, begin.direction, step, 2000, 0.5 * pi, false, PlanePoint{}};
+    LineTrace trace;
+    trace.start = begin.point;
+    trace.start_direction = begin.direction;
+    trace.step = step;
+    trace.longest_step = longest_tracer_step(window);
+    trace.point_limit = 2000;
+    trace.theta = 0.5 * pi;
+    trace.target = 50.0;
+    trace.tolerance = 1e-4;
+    trace.axisymmetric = true;
+    trace.conductors = conductors;
     trace_equipotential_line(probe, trace, window, points);
   }
   t.equipotential = seconds_since(start);
   t.equipotential_points = points.size();
   start = Clock::now();
-  const FieldLine line =
-      trace_field_line(probe, PlanePoint{1.2, 4.0}, step, FieldLineEnds{false, 0.0, true, 100.0});
+  const FieldLine line = trace_field_line(probe, PlanePoint{1.2, 4.0}, field_line_trace(model, conductors));
   t.field_line = seconds_since(start);
   t.field_line_points = line.points.size();
   return t;

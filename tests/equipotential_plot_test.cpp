@@ -27,50 +27,72 @@ constexpr const char* invalid_range_text =
     "\n\n*****\t Invalid search range specified\t*****\n-----\t Please modify search range  -----\n\n";
 constexpr const char* end_of_input_text = "End of input";
 
-// The potential error a traced point may carry: the solution's own error
-// near the electrode, plus the drift of the explicit tangent steps, which
-// land h^2 / (2 rho) off a line of curvature radius rho per step (twice
-// that after i steps, times the local field).
-double tracer_bound(double solution_error, std::size_t i, double step, double rho, double field) {
-  return solution_error + 2.0 * field * double(i) * step * step / (2.0 * rho);
+// A traced line stays within this fraction of the conductor potential range
+// of its own potential.
+constexpr double on_potential_fraction = 1e-4;
+
+// D.c. potentials at the points by the solver's own evaluation (the
+// typed-in point dialogue of run mode 1, whose potential has five decimals).
+std::vector<double> probed_potentials(const std::filesystem::path& dir, const std::vector<Point>& points) {
+  std::string answers;
+  for (const Point& p : points) {
+    answers += std::to_string(p.r) + ' ' + std::to_string(p.z) + "\ny\n";
+  }
+  const auto run = test_support::run_program(test_support::ferrinl_path(), {"1"}, dir, answers + "n\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<double> potentials;
+  const std::string label = "Pot = ";
+  for (std::size_t at = run.out.find(label); at != std::string::npos; at = run.out.find(label, at + 1))
+    potentials.push_back(std::stod(run.out.substr(at + label.size(), 40)));
+  EXPECT_EQ(potentials.size(), points.size());
+  return potentials;
+}
+
+// Every n-th point of a line and its last (the points as written, six decimals).
+std::vector<Point> every(const std::vector<Point>& line, std::size_t n) {
+  std::vector<Point> sample;
+  for (std::size_t i = 0; i < line.size(); i += n) sample.push_back(line[i]);
+  if (!line.empty() && (line.size() - 1) % n != 0) sample.push_back(line.back());
+  return sample;
 }
 
 class SphereEquipotentialPlot : public solved_sphere::SolvedSphere {};
 
-TEST_F(SphereEquipotentialPlot, sphere_equipotential_lines_follow_the_image_series_potential) {
-  // Two lines: 50 per cent asks nothing more; 25 per cent asks for the
-  // side, which does not matter with a single electrode.
-  const auto run = run_option("3", "2\n50\n25\nn\nn\nn\n");
+TEST_F(SphereEquipotentialPlot, sphere_equipotential_lines_close_on_the_axis_at_the_image_series_potential) {
+  // Three lines: 50 and 75 per cent ask nothing more; 25 per cent asks for
+  // the side, which does not matter with a single electrode. The default
+  // window holds them up to where they close on the axis above the sphere.
+  const auto run = run_option("3", "3\n25\nn\n50\n75\nn\nn\n");
   ASSERT_EQ(run.status, 0) << run.err;
+  const std::string axis_to_axis = " ..... Done: one end on the axis of symmetry, the other on the axis of symmetry \n\n";
   EXPECT_NE(run.out.find(std::string(count_prompt) + "   ? Per cent equipotential for line  1  = " +
-                         "   ? Per cent equipotential for line  2  = " +
-                         "\t? Search start from live electrode for line 2 ( y/n ) = " + r_range_question +
-                         z_range_question + "\n... Tracing equipotential line 1 ....    ..... Done \n\n" +
-                         "\n... Tracing equipotential line 2 ....    ..... Done \n\n"),
+                         "\t? Search start from live electrode for line 1 ( y/n ) = " +
+                         "   ? Per cent equipotential for line  2  = " + "   ? Per cent equipotential for line  3  = " +
+                         r_range_question + z_range_question + "\n... Tracing equipotential line 1 ....   " +
+                         axis_to_axis + "\n... Tracing equipotential line 2 ....   " + axis_to_axis +
+                         "\n... Tracing equipotential line 3 ....   " + axis_to_axis),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(read_file(dir / "norvex.eqp_cfg"), "2\n50.0\n25.0\n");
+  EXPECT_EQ(read_file(dir / "norvex.eqp_cfg"), "3\n25.0\n50.0\n75.0\n");
+  EXPECT_EQ(read_file(dir / "norvex.eqp_end"), "axis/axis\naxis/axis\naxis/axis\n");
 
-  const auto lines = plot_runs::equipotential_lines(dir / "norvex.eqp", 2);
-  const double targets[] = {50.0, 25.0};
-  const double step = 0.01;  // a hundredth of the node box's r extent, 1 m
-  for (int l = 0; l < 2; ++l) {
+  const auto lines = plot_runs::equipotential_lines(dir / "norvex.eqp", 3);
+  const double targets[] = {25.0, 50.0, 75.0};
+  // Where the lines cross the axis above the sphere, by the image series.
+  const double top[] = {4.955, 3.765, 3.275};
+  for (int l = 0; l < 3; ++l) {
     const auto& line = lines[l];
     ASSERT_GT(line.size(), 50u) << "line " << l;
-    // The search walks down the axis from the sphere's lowest node and the
-    // line leaves the axis outward.
+    // From the axis below the sphere, out and round, back to the axis above it.
     EXPECT_EQ(line.front().r, 0.0);
     EXPECT_GT(line.front().z, 0.0);
     EXPECT_LT(line.front().z, 1.0);
     EXPECT_GT(line[1].r, 0.0);
-    // It ends where it leaves the search window (r 0 .. 1.5, z 0 .. 4.5).
-    const Point end = line.back();
-    EXPECT_TRUE(end.r >= 1.5 - 1e-5 || end.r < 1e-5 || end.z >= 4.5 - 1e-5 || end.z < 1e-5)
-        << end.r << " " << end.z;
+    EXPECT_EQ(line.back().r, 0.0);
+    EXPECT_NEAR(line.back().z, top[l], 0.005) << "line " << l;
     for (std::size_t i = 0; i < line.size(); ++i) {
       const solved_sphere::ExactField f = exact.at(line[i].r, line[i].z);
-      const double rho = std::hypot(line[i].r, line[i].z - solved_sphere::centre_height);
-      ASSERT_NEAR(f.potential, targets[l], tracer_bound(0.2, i, step, rho, f.magnitude()))
+      ASSERT_NEAR(f.potential, targets[l], on_potential_fraction * 100.0)
           << "line " << l << " point " << i << " at " << line[i].r << " " << line[i].z;
     }
   }
@@ -96,6 +118,79 @@ TEST_F(SphereEquipotentialPlot, end_of_input_during_the_dialogue_writes_what_was
   }
 }
 
+// The planar examples with conductors on both sides of x = 0, traced with
+// the default window: every line closed, or ending on the plane or a
+// conductor at its own potential, and every point on its potential by the
+// solver's own evaluation.
+TEST(ExampleEquipotentialPlot, planar_lines_either_side_of_x_0_close_or_end_on_the_plane_at_their_potential) {
+  struct Case {
+    const char* example;
+    double vmin, vmax;  // V, the conductor potential range
+    const char* ends;   // norvex.eqp_end
+  };
+  const Case cases[] = {
+      // The floating shield stands at about half the strip's potential: the
+      // 50 per cent line runs into it from both sides.
+      {"floating_shield", 0.0, 100.0, "closed\nelectrode-2/electrode-2\nclosed\n"},
+      // 0 V lies on the plane and on the line x = 0 half way between the
+      // wires, which runs up out of any window.
+      {"planar_conductors", -100.0, 100.0, "closed\nplane/left-window\nclosed\n"},
+  };
+  for (const Case& c : cases) {
+    test_support::ScratchDir dir;
+    for (const char* name : {"norvex.in", "fnam.in"})
+      std::filesystem::copy_file(test_support::source_dir() / "examples" / c.example / name, dir / name);
+    ASSERT_EQ(test_support::run_program(test_support::ferrinl_path(), {"-1"}, dir.path()).status, 0) << c.example;
+    const auto run = test_support::run_program(test_support::ferrinl_path(), {"3"}, dir.path(), "3\n25\nn\n50\n75\nn\nn\n");
+    ASSERT_EQ(run.status, 0) << c.example << run.err;
+    EXPECT_EQ(occurrences(run.out, " ..... Done: "), 3) << c.example << run.out;
+    EXPECT_EQ(read_file(dir / "norvex.eqp_end"), c.ends) << c.example;
+    const auto lines = plot_runs::equipotential_lines(dir / "norvex.eqp", 3);
+    bool negative_x = false;
+    for (int l = 0; l < 3; ++l) {
+      ASSERT_GT(lines[l].size(), 20u) << c.example << " line " << l;
+      const double target = c.vmin + (c.vmax - c.vmin) * (25.0 + 25.0 * l) / 100.0;
+      const std::vector<Point> sample = every(lines[l], 3);
+      const std::vector<double> probed = probed_potentials(dir.path(), sample);
+      for (std::size_t i = 0; i < probed.size(); ++i) {
+        ASSERT_NEAR(probed[i], target, on_potential_fraction * (c.vmax - c.vmin))
+            << c.example << " line " << l << " at " << sample[i].r << " " << sample[i].z;
+        negative_x = negative_x || sample[i].r < -0.05;
+      }
+    }
+    EXPECT_TRUE(negative_x) << c.example;
+  }
+}
+
+TEST(ExampleEquipotentialPlot, guide_answers_on_the_coated_conductor_give_closed_rings_round_it) {
+  // The guide's a.c. answers: 50 and 99.9 per cent at 90 degrees. Both
+  // lines ring the conductor: the 50 per cent one in the air beyond the
+  // coating (radius 0.2), the 99.9 per cent one inside the coating.
+  test_support::ScratchDir dir;
+  for (const char* name : {"norvex.in", "fnam.in"})
+    std::filesystem::copy_file(test_support::source_dir() / "examples" / "coated_conductor" / name, dir / name);
+  ASSERT_EQ(test_support::run_program(test_support::ferrinl_path(), {"-1"}, dir.path()).status, 0);
+  const auto run = test_support::run_program(test_support::ferrinl_path(), {"3"}, dir.path(), "2\n90\n50\n99.9\nn\nn\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(dir / "norvex.eqp_end"), "closed\nclosed\n");
+  const auto lines = plot_runs::equipotential_lines(dir / "norvex.eqp", 2);
+  for (int l = 0; l < 2; ++l) {
+    double rmin = 1e9, rmax = -1e9, zmin = 1e9, zmax = -1e9;
+    for (const Point& p : lines[l])
+      rmin = std::min(rmin, p.r), rmax = std::max(rmax, p.r), zmin = std::min(zmin, p.z), zmax = std::max(zmax, p.z);
+    // Round the conductor's axis at (0, 3), outside the conductor (radius
+    // 0.1) and, at 50 per cent, outside the coating.
+    const double beyond = l == 0 ? 0.2 : 0.1;
+    EXPECT_LT(rmin, -beyond) << "line " << l;
+    EXPECT_GT(rmax, beyond) << "line " << l;
+    EXPECT_LT(zmin, 3.0 - beyond) << "line " << l;
+    EXPECT_GT(zmax, 3.0 + beyond) << "line " << l;
+    if (l == 1) {
+      EXPECT_LT(rmax, 0.2);
+    }
+  }
+}
+
 // A circular conductor of radius 0.5 m at 1000 V with its axis at
 // (1.6, 1.5) m above the grounded plane y = 0, planar. Its exact field is
 // that of a line charge at height sqrt(1.5^2 - 0.5^2) and its image:
@@ -108,80 +203,50 @@ double cylinder_potential(double x, double y) {
   return 1000.0 * std::log(d2 / d1) / std::acosh(3.0);
 }
 
-// |grad V| of the cylinder's potential, by central differences.
-double cylinder_field(double x, double y) {
-  const double d = 1e-6;
-  return std::hypot(cylinder_potential(x + d, y) - cylinder_potential(x - d, y),
-                    cylinder_potential(x, y + d) - cylinder_potential(x, y - d)) / (2.0 * d);
-}
-
 TEST(CylinderEquipotentialPlot, invalid_range_lets_the_user_set_it_and_lines_close_round_the_cylinder) {
   const SolvedProblem solved(cylinder_problem, 1);
-  // 20 per cent crosses every node's normal outside the node box's window
-  // (its lowest point lies at y = 0.25, below 0.5 x the lowest node); the
-  // yes/no questions come again and a z range down to the plane is set.
-  // 95 per cent then closes round the cylinder (within its 2000 points).
-  const auto run = solved.run("3", "2\n20\nn\n95\nn\nn\nn\ny\n0 3\n");
+  // A typed window in a band about the cylinder's middle holds no point at
+  // 20 per cent along any node's normal; the range values are asked again
+  // and a wide window is typed. 20 per cent then rings the cylinder far out
+  // and 95 per cent closely, both closed, and a percentage beyond the
+  // conductor potentials is asked again first.
+  const auto run = solved.run("3", "2\n20\nn\n150\n95\ny\n1.0 2.2\ny\n1.4 1.6\n-12 15\n0 25\n");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string& out = run.out;
+  EXPECT_EQ(occurrences(out, "Please type a per cent from 0 to 100"), 1) << out;
+  EXPECT_EQ(occurrences(out, "   ? Per cent equipotential for line  2  = "), 2) << out;
   EXPECT_EQ(occurrences(out, invalid_range_text), 1) << out;
-  EXPECT_EQ(occurrences(out, r_range_question), 2) << out;
-  EXPECT_EQ(occurrences(out, z_range_question), 2) << out;
-  EXPECT_NE(out.find(std::string(invalid_range_text) + r_range_question + z_range_question +
-                     "\tEnter zmin   zmax  =  \n... Tracing equipotential line 1 ....    ..... Done \n\n" +
-                     "\n... Tracing equipotential line 2 ....    ..... Done \n\n"),
+  EXPECT_EQ(occurrences(out, r_range_question), 1) << out;
+  EXPECT_EQ(occurrences(out, z_range_question), 1) << out;
+  const std::string closed = " ..... Done: closed on itself \n\n";
+  EXPECT_NE(out.find(std::string(invalid_range_text) + "\tEnter rmin   rmax  =  \tEnter zmin   zmax  =  " +
+                     "\n... Tracing equipotential line 1 ....   " + closed +
+                     "\n... Tracing equipotential line 2 ....   " + closed),
             std::string::npos)
       << out;
+  EXPECT_EQ(read_file(solved.dir / "norvex.eqp_end"), "closed\nclosed\n");
 
   const auto lines = plot_runs::equipotential_lines(solved.dir / "norvex.eqp", 2);
   const double targets[] = {200.0, 950.0};
-  const double step = 0.002;  // a five-hundredth of the node box's extent, 1 m
   for (int l = 0; l < 2; ++l) {
-    ASSERT_GT(lines[l].size(), 100u);
-    for (std::size_t i = 0; i < lines[l].size(); ++i) {
-      const Point p = lines[l][i];
-      // rho: the radius of the exact equipotential circle is at least 0.54 m.
-      ASSERT_NEAR(cylinder_potential(p.r, p.z), targets[l], tracer_bound(2.0, i, step, 0.54, cylinder_field(p.r, p.z)))
-          << "line " << l << " point " << i << " at " << p.r << " " << p.z;
-    }
+    ASSERT_GT(lines[l].size(), 50u);
+    EXPECT_EQ(lines[l].back().r, lines[l].front().r);
+    EXPECT_EQ(lines[l].back().z, lines[l].front().z);
+    // On its potential by the solver's own evaluation, every fifth point.
+    const std::vector<Point> sample = every(lines[l], 5);
+    const std::vector<double> probed = probed_potentials(solved.dir.path(), sample);
+    for (std::size_t i = 0; i < probed.size(); ++i)
+      ASSERT_NEAR(probed[i], targets[l], on_potential_fraction * 1000.0)
+          << "line " << l << " at " << sample[i].r << " " << sample[i].z;
+    // And on the exact circle, to the solution's own error.
+    for (const Point& p : lines[l])
+      ASSERT_NEAR(cylinder_potential(p.r, p.z), targets[l], 0.5) << "line " << l << " at " << p.r << " " << p.z;
   }
-  // The lower line starts within the typed range, the closed one ends on its start.
-  EXPECT_GE(lines[0].front().z, 0.0);
-  EXPECT_LT(lines[0].front().z, 0.5);
-  EXPECT_EQ(lines[1].back().r, lines[1].front().r);
-  EXPECT_EQ(lines[1].back().z, lines[1].front().z);
   const auto [lo, hi] = std::minmax_element(lines[1].begin(), lines[1].end(),
                                             [](const Point& a, const Point& b) { return a.r < b.r; });
   // The exact circle spans r 1.051 .. 2.149.
-  EXPECT_NEAR(lo->r, 1.051, 0.01);
-  EXPECT_NEAR(hi->r, 2.149, 0.01);
-}
-
-TEST(CylinderEquipotentialPlot, line_over_its_point_limit_ends_the_tracing_and_keeps_what_was_traced) {
-  const SolvedProblem solved(cylinder_problem, 1);
-  // 80 per cent is a circle of radius 0.734 m: 2306 steps of 2 mm, over the
-  // limit of 2000 points. The second line is not traced.
-  const auto run = solved.run("3", "2\n80\n95\nn\nn\n");
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("\n... Tracing equipotential line 1 ....   "
-                         "\n\n** --  No. of points per line exceeds the specified limit ..... \n\n"
-                         "\n\n** --  Step size needs to be changed .....  \n\n"),
-            std::string::npos)
-      << run.out;
-  EXPECT_EQ(run.out.find("equipotential line 2"), std::string::npos) << run.out;
-  const auto rows = test_support::read_lines(solved.dir / "norvex.eqp");
-  ASSERT_EQ(rows.size(), 2000u);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const std::string& row = rows[i];
-    const std::vector<double> v = plot_runs::numbers_of(row);
-    ASSERT_EQ(v.size(), 4u) << row;
-    // rho: the exact circle's radius, 0.734 m.
-    ASSERT_NEAR(cylinder_potential(v[0], v[1]), 800.0, tracer_bound(2.0, i, 0.002, 0.73, cylinder_field(v[0], v[1])))
-        << row;
-    // The untraced line keeps its column, at the origin.
-    ASSERT_EQ(v[2], 0.0) << row;
-    ASSERT_EQ(v[3], 0.0) << row;
-  }
+  EXPECT_NEAR(lo->r, 1.051, 0.002);
+  EXPECT_NEAR(hi->r, 2.149, 0.002);
 }
 
 TEST(SquareEquipotentialPlot, line_starting_on_a_straight_electrode_closes_round_it) {
@@ -196,7 +261,9 @@ TEST(SquareEquipotentialPlot, line_starting_on_a_straight_electrode_closes_round
       2);
   const auto run = solved.run("3", "1\n80\nn\nn\n");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("\n... Tracing equipotential line 1 ....    ..... Done \n\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n... Tracing equipotential line 1 ....    ..... Done: closed on itself \n\n"),
+            std::string::npos)
+      << run.out;
   EXPECT_EQ(run.out.find("exceeds"), std::string::npos) << run.out;
   const auto line = plot_runs::equipotential_lines(solved.dir / "norvex.eqp", 1)[0];
   ASSERT_GT(line.size(), 100u);
@@ -280,8 +347,9 @@ TEST(TwoPhaseEquipotentialPlot, equipotentials_at_two_time_angles_follow_the_ins
     double off_other = 0.0;
     for (std::size_t i = 0; i < potentials.size(); ++i) {
       const double theta = angles[l].degrees * pi / 180.0;
-      // The drift bound of a line of at most a few hundred steps of 0.01 m.
-      EXPECT_NEAR(instantaneous(potentials[i], theta), angles[l].target, 0.02 * 100.0)
+      // The corrector's bound: 1e-4 of the range, 150 V at 90 degrees and
+      // 86.6 V at 0 degrees.
+      EXPECT_NEAR(instantaneous(potentials[i], theta), angles[l].target, on_potential_fraction * 150.0 + 1e-6)
           << "line at " << angles[l].degrees << " degrees, point " << 5 * i;
       const Angle& other = angles[1 - l];
       off_other += std::fabs(instantaneous(potentials[i], other.degrees * pi / 180.0) - other.target);

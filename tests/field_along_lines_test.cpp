@@ -33,6 +33,9 @@ TEST_F(FieldAlongLines, potential_and_stress_along_the_axis_match_the_image_seri
             "    ? Starting Co-ordinates of Line 1 (rs1,zs1) =     ? Ending   Co-ordinates of Line 1 (re1,ze1) = "
             "    ? Starting Co-ordinates of Line 2 (rs2,zs2) =     ? Ending   Co-ordinates of Line 2 (re2,ze2) = ");
 
+  // The end points beside the table, for plotting against the distance along each line.
+  EXPECT_EQ(read_file(dir / "norvex.lin_cfg"), "2\n0.000000  0.100000  0.000000  0.900000\n"
+                                               "0.000000  3.100000  0.000000  5.000000\n");
   const std::vector<std::string> rows = read_lines(dir / "norvex.lin");
   ASSERT_EQ(rows.size(), 50u);
   const double lines[2][2] = {{0.1, 0.9}, {3.1, 5.0}};
@@ -59,6 +62,7 @@ TEST_F(FieldAlongLines, input_ending_during_a_line_keeps_the_lines_typed_in) {
   const std::vector<std::string> rows = read_lines(dir / "norvex.lin");
   ASSERT_EQ(rows.size(), 50u);
   for (const std::string& row : rows) EXPECT_EQ(numbers_of(row).size(), 3u) << row;
+  EXPECT_EQ(read_file(dir / "norvex.lin_cfg"), "1\n0.000000  0.500000  0.000000  0.600000\n");
 }
 
 TEST_F(FieldAlongLines, answer_that_is_not_a_number_is_asked_again) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,15 +34,39 @@ std::vector<Row> read_rows(const std::filesystem::path& file) {
   return rows;
 }
 
+// The trace of a planar problem in the window x 0 .. 9, y 0 .. 9.
+FieldLineTrace planar_trace(const std::vector<ConductorOutline>& conductors) {
+  FieldLineTrace t;
+  t.step = 0.01;
+  t.longest_step = 0.1;
+  t.tolerance = 1e-5;
+  t.window = SearchWindow{0.0, 9.0, 0.0, 9.0};
+  t.conductors = conductors;
+  return t;
+}
+
+// The line charge's electrode as a closed outline of 80 chords.
+std::vector<ConductorOutline> electrode_outline(const line_charge::Field& field) {
+  const line_charge::Circle c = field.electrode();
+  std::vector<ConductorOutline> outline(1);
+  const double pi = 4.0 * std::atan(1.0);
+  for (int k = 0; k < 80; ++k)
+    outline[0].corners.push_back(PlanePoint{c.xc + c.radius * std::cos(2.0 * pi * k / 80.0),
+                                            c.yc + c.radius * std::sin(2.0 * pi * k / 80.0)});
+  outline[0].encloses = true;
+  return outline;
+}
+
 TEST(FieldLineTracer, line_charge_field_line_runs_from_the_electrode_to_the_ground_plane_on_its_circle) {
   line_charge::Field field;
   field.conductor_inside = true;
   const FieldProbe probe = [&](double r, double z) { return field.at(r, z); };
   const PlanePoint start{3.8, 1.8};
-  const double step = 0.01;
-  // The ground plane is no boundary of the problem: no end potential towards it.
-  const FieldLineEnds ends{false, 0.0, true, 100.0};
-  const FieldLine line = trace_field_line(probe, start, step, ends);
+  const std::vector<ConductorOutline> outline = electrode_outline(field);
+  const FieldLine line = trace_field_line(probe, start, planar_trace(outline));
+  EXPECT_EQ(line.end0.how, Ending::plane);
+  EXPECT_EQ(line.end1.how, Ending::electrode);
+  EXPECT_EQ(line.end1.boundary, 0);
   ASSERT_GE(line.n0, 2);
   ASSERT_GE(line.n1, 2);
   ASSERT_EQ(line.points.size(), std::size_t(line.n0 + line.n1));
@@ -49,33 +74,29 @@ TEST(FieldLineTracer, line_charge_field_line_runs_from_the_electrode_to_the_grou
   EXPECT_EQ(p[0].r, start.x);
   EXPECT_EQ(p[0].z, start.y);
 
+  // The ends lie on the plane and on the electrode's outline (a chord of
+  // the circle, at most its sagitta inside).
   const FieldLinePoint ground_end = p[line.n0 - 1];
-  EXPECT_GE(ground_end.z, 0.0);
-  EXPECT_LT(ground_end.z, step);
+  EXPECT_EQ(ground_end.z, 0.0);
   const line_charge::Circle electrode = field.electrode();
   const FieldLinePoint live_end = p[line.n0 + line.n1 - 1];
-  EXPECT_NEAR(std::hypot(live_end.r - electrode.xc, live_end.z - electrode.yc), electrode.radius, step);
+  const double sagitta = electrode.radius * (1.0 - std::cos(4.0 * std::atan(1.0) / 80.0));
+  EXPECT_LE(std::hypot(live_end.r - electrode.xc, live_end.z - electrode.yc), electrode.radius + 1e-9);
+  EXPECT_GE(std::hypot(live_end.r - electrode.xc, live_end.z - electrode.yc), electrode.radius - sagitta - 1e-9);
   // The end points show the field of the point before them.
   EXPECT_EQ(ground_end.e, p[line.n0 - 2].e);
   EXPECT_EQ(live_end.e, p[line.n0 + line.n1 - 2].e);
 
-  // The circle through the charge (x0, h), its image and the start point.
+  // The circle through the charge (x0, h), its image and the start point:
+  // the error control keeps every point on it to about the tolerance per
+  // step, with steps far longer than the first where the line is straight.
   const double x0 = field.x0, h = field.h;
   const double xc = (double(start.x) * start.x + double(start.y) * start.y - x0 * x0 - h * h) / (2.0 * (start.x - x0));
   const double rho = std::hypot(start.x - xc, double(start.y));
-  for (int half = 0; half < 2; ++half) {
-    const int first = half == 0 ? 0 : line.n0;
-    const int count = half == 0 ? line.n0 : line.n1;
-    for (int k = 0; k < count; ++k) {
-      const FieldLinePoint& q = p[first + k];
-      // Explicit steps drift about k h^2 / (2 rho) off the circle; the end
-      // points may lie half a step short (midpoint) or in the conductor.
-      const double bound = 2.0 * (k + 1) * step * step / (2.0 * rho) + 1e-4;
-      if (k + 1 < count) {
-        ASSERT_NEAR(std::hypot(q.r - xc, double(q.z)), rho, bound) << "half " << half << " point " << k;
-      }
-    }
-  }
+  for (std::size_t k = 0; k < p.size(); ++k)
+    ASSERT_NEAR(std::hypot(p[k].r - xc, double(p[k].z)), rho, 1e-3) << "point " << k;
+  const double length = 2.0 * rho * std::asin(std::hypot(live_end.r - ground_end.r, live_end.z) / (2.0 * rho));
+  EXPECT_LT(double(p.size()), 0.5 * length / 0.01);
 
   ScratchDir dir;
   WorkingDir here(dir.path());
@@ -92,58 +113,73 @@ TEST(FieldLineTracer, line_charge_field_line_runs_from_the_electrode_to_the_grou
   EXPECT_NEAR(rows.back().z, ground_end.z, 1e-6);
 }
 
-TEST(FieldLineTracer, each_half_ends_at_its_own_end_potential_or_point_limit) {
-  // A uniform field along +x that vanishes (a conductor) beyond x_wall.
-  struct Uniform {
-    double x_wall;
-    PointField operator()(double r, double z) const {
-      PointField f;
-      f.r = r;
-      f.z = z;
-      f.potential = Complex{double(50.0 - r), 0.0};
-      if (r < x_wall) {
-        f.er1 = Complex{1.0, 0.0};
-        f.peak1 = 1.0;
-      }
-      return f;
-    }
+TEST(FieldLineTracer, each_half_ends_on_a_conductor_the_window_or_its_point_limit) {
+  // A uniform field along +x; a conductor block from x = 6 to 7 across the
+  // line y = 1, and a thin sheet across it at x = 0.2.
+  const FieldProbe uniform = [](double r, double z) {
+    PointField f;
+    f.r = r;
+    f.z = z;
+    f.potential = Complex{50.0 - r, 0.0};
+    f.er1 = Complex{1.0, 0.0};
+    f.peak1 = 1.0;
+    return f;
   };
+  ConductorOutline block;
+  block.boundary = 2;
+  block.corners = {{6.0, 0.5}, {7.0, 0.5}, {7.0, 1.5}, {6.0, 1.5}};
+  block.encloses = true;
+  ConductorOutline sheet;
+  sheet.boundary = 0;
+  sheet.corners = {{0.2, 0.0}, {0.2, 2.0}};
   struct Case {
     const char* what;
-    double x_wall;
-    FieldLineEnds ends;
-    int n0, n1;
+    std::vector<ConductorOutline> conductors;
+    double longest_step;
+    PlanePoint start;
+    const char* word;  // against the field / along it
+    double live_x, ground_x;
   };
-  // From x = 0.5 in steps of 0.01: 1997 steps stay in the field, the 1998th
-  // enters the conductor, so half 0 holds 1999 points and half 1 may run
-  // its full 2000 against the field.
   const Case cases[] = {
-      {"half 0 reaches its limit: half 1 is not traced", 1e9, FieldLineEnds{}, 2000, 0},
-      {"half 0 ends in a conductor one point short of its limit", 20.475, FieldLineEnds{}, 1999, 2000},
-      {"half 1 ends where the potential reaches the live electrode's 49.99 V, at x = 0.01", 20.475,
-       FieldLineEnds{false, 0.0, true, 49.99}, 1999, 49},
+      {"to the window's sides", {}, 0.1, {0.5, 1.0}, "left-window/left-window", 0.0, 9.0},
+      {"onto the block and the sheet", {block, sheet}, 0.1, {0.5, 1.0}, "electrode-1/electrode-3", 0.2, 6.0},
+      {"cut short by the point limit of 2000 points per half", {}, 0.001, {0.5, 1.0}, "left-window/point-limit",
+       0.0, 0.5 + 1999 * 0.001},
+      {"from inside the block", {block, sheet}, 0.1, {6.5, 1.0}, "inside-conductor-3", 6.5, 6.5},
   };
   for (const Case& c : cases) {
-    const FieldLine line = trace_field_line(Uniform{c.x_wall}, PlanePoint{0.5, 1.0}, 0.01, c.ends);
-    EXPECT_EQ(line.n0, c.n0) << c.what;
-    EXPECT_EQ(line.n1, c.n1) << c.what;
-    EXPECT_EQ(line.points.size(), std::size_t(line.n0 + line.n1)) << c.what;
+    FieldLineTrace t = planar_trace(c.conductors);
+    t.longest_step = c.longest_step;
+    t.step = std::min(t.step, c.longest_step);
+    const FieldLine line = trace_field_line(uniform, c.start, t);
+    EXPECT_EQ(ends_word(LineEnds{line.end1, line.end0}), c.word) << c.what;
+    ASSERT_EQ(line.points.size(), std::size_t(line.n0 + line.n1)) << c.what;
+    EXPECT_LE(line.n0, field_line_half_point_limit) << c.what;
+    EXPECT_LE(line.n1, field_line_half_point_limit) << c.what;
+    const FieldLinePoint ground_end = line.points[std::size_t(line.n0 - 1)];
+    const FieldLinePoint live_end = line.n1 > 0 ? line.points.back() : line.points.front();
+    // The window's edge is passed by at most one step.
+    EXPECT_NEAR(ground_end.r, c.ground_x, c.longest_step + 1e-9) << c.what;
+    EXPECT_NEAR(live_end.r, c.live_x, c.longest_step + 1e-9) << c.what;
+    if (!c.conductors.empty() && line.n1 > 0) {
+      EXPECT_DOUBLE_EQ(ground_end.r, c.ground_x) << c.what;  // on the chord itself
+      EXPECT_DOUBLE_EQ(live_end.r, c.live_x) << c.what;
+    }
+    for (const FieldLinePoint& q : line.points) ASSERT_DOUBLE_EQ(q.z, 1.0) << c.what;
   }
 }
 
-TEST(FieldLineTracer, start_at_the_ground_potential_writes_only_the_start_towards_ground) {
+TEST(FieldLineTracer, start_just_above_the_plane_ends_on_it_at_once) {
   line_charge::Field field;
   field.conductor_inside = true;
   const FieldProbe probe = [&](double r, double z) { return field.at(r, z); };
-  // 0.1 mm above the plane the potential is about 0.005 V.
-  const PlanePoint start{4.0, 0.0001};
-  ASSERT_LT(field.potential(start.x, start.y), 0.005);
-  const FieldLine line = trace_field_line(probe, start, 0.01, FieldLineEnds{true, 0.0, true, 100.0});
-  EXPECT_EQ(line.n0, 1);
+  const std::vector<ConductorOutline> outline = electrode_outline(field);
+  const FieldLine line = trace_field_line(probe, PlanePoint{4.0, 0.0001}, planar_trace(outline));
+  EXPECT_EQ(line.end0.how, Ending::plane);
+  EXPECT_EQ(line.n0, 2);
+  EXPECT_EQ(line.points[1].z, 0.0);
+  EXPECT_EQ(line.end1.how, Ending::electrode);
   ASSERT_GT(line.n1, 10);
-  const line_charge::Circle electrode = field.electrode();
-  const FieldLinePoint live_end = line.points.back();
-  EXPECT_NEAR(std::hypot(live_end.r - electrode.xc, live_end.z - electrode.yc), electrode.radius, 0.01);
 }
 
 TEST(FieldLineTracer, written_line_is_cut_before_a_sharp_bend_of_either_half) {

@@ -62,6 +62,7 @@ TEST(ThreadCount, one_and_several_threads_write_the_same_files) {
   const std::vector<ProgramRun> runs = {
       {"-1", ""},                                  // solve
       {"2", "2\n0 0.05\n0.25 0.5\n0.12 0.0\n0.12 0.4\n"},  // field along lines
+      {"3", "1\n60\nn\nn\n"},                      // equipotential line
       {"6", "0.15 0.2\n"},                         // field line
   };
   std::vector<std::pair<std::string, std::string>> results[2];

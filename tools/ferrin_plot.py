@@ -5,13 +5,16 @@ Turns a results directory into PNG and SVG pictures:
 
   contours           the contours of norvex.con, electrodes, floating electrodes
                      and dielectric interfaces coloured by kind, with whatever of
-                     the equipotentials (norvex.eqp), the field line (norvex.fld),
+                     the equipotentials (norvex.eqp, each labelled with how it
+                     ended from norvex.eqp_end), the field line (norvex.fld and
+                     norvex.fld_end),
                      the field vectors (norvex.vec) and the equifield line
                      (norvex.eqf) exists drawn over them, and the maximum stress
                      of the system (norvex.out) marked
   boundary_stress    resultant, normal and tangential stress along every boundary,
                      from the per-boundary tables named in fnam.in
-  field_along_lines  potential and stress along the lines of norvex.lin
+  field_along_lines  potential and stress along the lines of norvex.lin, against
+                     the distance along each line from its start (norvex.lin_cfg)
   field_line_stress  the stress along the field line of norvex.fld
   field_map          the colour map of |E| with equipotential contours from
                      norvex.map (written by ferrin_fieldmap), the geometry on top
@@ -74,6 +77,13 @@ SAME_POINT = 1e-6
 PLANE_IN_VIEW = 1.0
 # Rows of norvex.vec per arrow (tail, tip, head stroke, tip, head stroke, tip, tail).
 ARROW_POINTS = 7
+# The words of norvex.eqp_end and norvex.fld_end: one per line, a single
+# word for a closed line, an untraced one, one that did not close or one
+# that started inside a conductor, else its two ends joined by a slash.
+_END = r"(axis|plane|electrode-\d+|left-window|point-limit|step-limit)"
+ENDING_WORD = re.compile(r"^(closed|untraced|not-closed|inside-conductor-\d+|%s/%s)$" % (_END, _END))
+# Endings that a limit imposed rather than the physics.
+CUT_SHORT = ("point-limit", "step-limit", "not-closed", "untraced")
 
 
 class PlotError(Exception):
@@ -273,6 +283,29 @@ def read_equipotentials(results):
     return [(_without_trailing_repeats(l), pct) for l, pct in zip(lines, percents)]
 
 
+def read_endings(results, name, count):
+    """The ending word of each of count lines, or None each without the file."""
+    if not results.exists(name):
+        return [None] * count
+    words = []
+    for number, line in enumerate(results.lines(name), 1):
+        word = line.strip()
+        if not ENDING_WORD.match(word):
+            raise PlotError("%s, line %d: \"%s\" is not a line ending" % (results.path(name), number, word))
+        words.append(word)
+    if len(words) != count:
+        raise PlotError("%s: %d endings for %d lines" % (results.path(name), len(words), count))
+    return words
+
+
+def is_cut_short(word):
+    return word is not None and any(w in CUT_SHORT for w in word.split("/"))
+
+
+def ending_label(word):
+    return "" if word is None else " (%s%s)" % (word, ", cut short" if is_cut_short(word) else "")
+
+
 def read_field_line(results):
     rows = results.table("norvex.fld")
     for number, row in enumerate(rows, 1):
@@ -333,6 +366,20 @@ def read_field_along_lines(results):
         if len(row) != 1 + 2 * count:
             raise PlotError("%s, line %d: %d values, expected %d" % (name, number, len(row), 1 + 2 * count))
     return rows
+
+
+def read_line_ends(results, count):
+    """Per line of norvex.lin its start and end point from norvex.lin_cfg, or None without the file."""
+    if not results.exists("norvex.lin_cfg"):
+        return None
+    name = results.path("norvex.lin_cfg")
+    rows = results.table("norvex.lin_cfg")
+    if not rows or len(rows[0]) != 1 or rows[0][0] != count or len(rows) != count + 1:
+        raise PlotError("%s: expected the line count %d and then one row per line" % (name, count))
+    for number, row in enumerate(rows[1:], 2):
+        if len(row) != 4:
+            raise PlotError("%s, line %d: expected rs zs re ze" % (name, number))
+    return rows[1:]
 
 
 def read_field_map(results):
@@ -468,12 +515,16 @@ def draw_contour_picture(results, problem, contours, log):
 
 
 def draw_equipotentials(ax, results, problem, contours):
-    lines = [(l, pct) for l, pct in read_equipotentials(results) if l]
+    every = read_equipotentials(results)
+    ends = read_endings(results, "norvex.eqp_end", len(every))
+    lines = [(l, pct, end) for (l, pct), end in zip(every, ends) if l]
     colours = plt.cm.viridis(np.linspace(0.1, 0.9, max(1, len(lines))))
-    for (points, pct), colour in zip(lines, colours):
+    for (points, pct, end), colour in zip(lines, colours):
         r, z = zip(*points)
-        label = "equipotential %g %%" % pct if pct is not None else "equipotential"
+        label = ("equipotential %g %%" % pct if pct is not None else "equipotential") + ending_label(end)
         ax.plot(r, z, color=colour, linewidth=1.2, linestyle="--", label=label, zorder=4)
+        if is_cut_short(end):  # where the line stops short of its physical end
+            ax.plot([r[-1]], [z[-1]], marker="x", markersize=8, color=colour, linestyle="none", zorder=5)
     return bool(lines)
 
 
@@ -481,8 +532,9 @@ def draw_field_line(ax, results, problem, contours):
     rows = read_field_line(results)
     if not rows:
         return False
-    ax.plot([p[0] for p in rows], [p[1] for p in rows], color="tab:green", linewidth=1.5, label="field line",
-            zorder=4)
+    end = read_endings(results, "norvex.fld_end", 1)[0]
+    ax.plot([p[0] for p in rows], [p[1] for p in rows], color="tab:green", linewidth=1.5,
+            label="field line" + ending_label(end), zorder=4)
     return True
 
 
@@ -561,15 +613,24 @@ def draw_field_along_lines(results, problem, log):
     if count == 0:
         log.skip("field_along_lines: norvex.lin holds no line")
         return
+    ends = read_line_ends(results, count)
     fig, (top, bottom) = plt.subplots(2, 1, figsize=(8, 7), sharex=True)
     samples = [row[0] for row in rows]
     peak = "peak " if problem.ac else ""
     for i in range(count):
-        top.plot(samples, [row[1 + 2 * i] for row in rows], label="line %d" % (i + 1))
-        bottom.plot(samples, [row[2 + 2 * i] for row in rows], label="line %d" % (i + 1))
+        x = samples
+        if ends is not None:
+            # The samples are equally spaced from the start (sample 1) to the end (the last).
+            length = math.hypot(ends[i][2] - ends[i][0], ends[i][3] - ends[i][1])
+            x = [length * (k - 1) / max(1, len(rows) - 1) for k in samples]
+        top.plot(x, [row[1 + 2 * i] for row in rows], label="line %d" % (i + 1))
+        bottom.plot(x, [row[2 + 2 * i] for row in rows], label="line %d" % (i + 1))
     top.set_ylabel("|potential| (V)")
     bottom.set_ylabel("%sstress (V/m)" % peak)
-    bottom.set_xlabel("sample along the line (1 = start point, %d = end point)" % len(rows))
+    if ends is not None:
+        bottom.set_xlabel("distance along the line from its start point (m)")
+    else:
+        bottom.set_xlabel("sample along the line (1 = start point, %d = end point)" % len(rows))
     top.set_title("Field along lines")
     for ax in (top, bottom):
         ax.grid(True, linewidth=0.3)
@@ -658,8 +719,8 @@ def parse_arguments(argv):
                     "line and the field map of ferrin_fieldmap. Whatever of these files is missing is skipped.",
         epilog="Pictures: contours, boundary_stress, field_along_lines, field_line_stress, field_map "
                "(each .png and/or .svg). Reads norvex.con, norvex.out (or norvex.in), fnam.in and the tables "
-               "it names, norvex.eqp, norvex.eqp_cfg, norvex.fld, norvex.vec, norvex.eqf, norvex.lin, "
-               "norvex.map. Exit status 1 when a file can not be read as its layout says or nothing can be drawn.")
+               "it names, norvex.eqp, norvex.eqp_cfg, norvex.eqp_end, norvex.fld, norvex.fld_end, norvex.vec, "
+               "norvex.eqf, norvex.lin, norvex.lin_cfg, norvex.map. Exit status 1 when a file can not be read as its layout says or nothing can be drawn.")
     parser.add_argument("dir", nargs="?", default=".", help="the results directory (default: the current one)")
     parser.add_argument("--out", metavar="OUTDIR", help="where the pictures go (default: DIR)")
     parser.add_argument("--format", default="png,svg", metavar="png,svg",

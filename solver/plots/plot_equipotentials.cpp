@@ -1,5 +1,6 @@
 #include "solver/plots/plot_equipotentials.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -11,8 +12,10 @@
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/plots/ask_yes_no.h"
 #include "solver/plots/console_answers.h"
+#include "solver/plots/conductor_outlines.h"
 #include "solver/plots/field_probe.h"
 #include "solver/plots/find_equipotential_start.h"
+#include "solver/plots/line_ending.h"
 #include "solver/plots/plot_extent.h"
 #include "solver/plots/search_window.h"
 #include "solver/plots/trace_equipotential_line.h"
@@ -28,6 +31,9 @@ const double pi = 4.0 * std::atan(1.0);
 constexpr double ask_side_below_percent = 50.0;
 // A start point must come within this fraction of the line's potential.
 constexpr double start_tolerance_fraction = 0.001;
+// Each traced point lies within this fraction of the conductor potential
+// range of its line's potential.
+constexpr double on_potential_fraction = 1e-6;
 // The start search walks ten tracing steps at a time.
 constexpr double coarse_steps = 10.0;
 // Point limits of one line: lines from the low electrode tend to be the
@@ -41,6 +47,14 @@ constexpr double ac_frequency_min = 1e-4;
 constexpr double low_electrode_margin = 1e-5;
 
 constexpr const char* step_factor_not_positive_text = "\n  Please type a factor above 0.\n";
+// The lines lie between the lowest and the highest conductor potential:
+// 0 per cent is the one, 100 the other, and nothing lies beyond them.
+constexpr const char* percent_out_of_range_text =
+    "\n  Please type a per cent from 0 to 100: the lines lie between the lowest and the highest"
+    " conductor potential.\n";
+constexpr const char* no_potential_range_text =
+    "\n\n** --  Every conductor stands at the same potential: there are no equipotential lines"
+    " between them .....  \n\n";
 
 struct LineRequests {
   std::vector<double> percent;  // per line, of the electrode potential range
@@ -81,8 +95,12 @@ Answered ask_lines(const ProblemModel& model, double& theta, LineRequests& lines
   }
   for (int i = 1; i <= count; ++i) {
     double percent = 0.0;
-    if (!ask_floats(format_prompt("   ? Per cent equipotential for line %2d  = ", i), std::span<double>(&percent, 1)))
-      return Answered::ended;
+    for (;;) {
+      if (!ask_floats(format_prompt("   ? Per cent equipotential for line %2d  = ", i), std::span<double>(&percent, 1)))
+        return Answered::ended;
+      if (percent >= 0.0 && percent <= 100.0) break;
+      print_text(percent_out_of_range_text);
+    }
     int live = 1;
     if (percent < ask_side_below_percent) {
       std::string answer;
@@ -165,9 +183,26 @@ PlanePoint box_centre(const NodeBox& box) {
                     static_cast<double>(0.5 * (double(box.zmin) + double(box.zmax)))};
 }
 
-void end_with_what_was_traced(const std::vector<std::vector<PlanePoint>>& points) {
+void write_tables(const std::vector<std::vector<PlanePoint>>& points, const std::vector<LineEnds>& ends) {
   write_equipotential_table(points);
+  write_ending_file(equipotential_ending_file_name, ends);
+}
+
+void end_with_what_was_traced(const std::vector<std::vector<PlanePoint>>& points, const std::vector<LineEnds>& ends) {
+  write_tables(points, ends);
   report_end_of_input(equipotential_table_file_name);
+}
+
+void report_ending(const LineEnds& end) {
+  if (end.first.how == Ending::point_limit || end.last.how == Ending::point_limit)
+    print_text("\n\n** --  No. of points per line exceeds the specified limit ..... \n\n");
+  const char* verdict = cut_short(end) ? "Cut short" : "Done";
+  if (end.first.how == Ending::closed)
+    std::printf(" ..... %s: %s \n\n", verdict, ending_text(end.first).c_str());
+  else
+    std::printf(" ..... %s: one end %s, the other %s \n\n", verdict, ending_text(end.first).c_str(),
+                ending_text(end.last).c_str());
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -188,11 +223,12 @@ void plot_equipotentials(const ProblemModel& model, std::span<const double> norm
   write_equipotential_config(lines.percent);
   const std::size_t line_count = lines.percent.size();
   std::vector<std::vector<PlanePoint>> points(line_count);
-  if (defined == Answered::ended) return end_with_what_was_traced(points);
+  std::vector<LineEnds> ends(line_count);
+  if (defined == Answered::ended) return end_with_what_was_traced(points, ends);
 
   NodeBox box = node_bounding_box(model, model.geometry == 1);
-  SearchWindow window{static_cast<double>(0.5 * double(box.rmin)), static_cast<double>(1.5 * double(box.rmax)),
-                      static_cast<double>(0.5 * double(box.zmin)), static_cast<double>(1.5 * double(box.zmax))};
+  SearchWindow window = default_search_window(model);
+  const std::vector<ConductorOutline> conductors = conductor_outlines(model);
   RangeState ranges;
   double step_factor = 1.0;
   // Centre of the closed-loop watch: the arc centre of the most recent line
@@ -201,22 +237,30 @@ void plot_equipotentials(const ProblemModel& model, std::span<const double> norm
   PlanePoint arc_centre;
 
   for (bool again = false;; again = true) {
-    if (ask_search_range(again, ranges, box, window) == Answered::ended) return end_with_what_was_traced(points);
+    if (ask_search_range(again, ranges, box, window) == Answered::ended) return end_with_what_was_traced(points, ends);
 
     const Electrodes electrodes = find_electrodes(model, theta);
+    const double range = electrodes.vmax - electrodes.vmin;
+    if (!(range > 0.0)) {
+      print_text(no_potential_range_text);
+      return write_tables(points, ends);
+    }
     const double base_step = tracer_base_step(box, model.geometry);
+    // Every traced point is held well inside the 1e-4 of the range that a
+    // line may be off its potential.
+    const double on_potential = range * on_potential_fraction;
     std::vector<double> target(line_count), tolerance(line_count);
     for (std::size_t i = 0; i < line_count; ++i) {
-      target[i] = static_cast<double>(double(electrodes.vmin) + (double(electrodes.vmax) - double(electrodes.vmin)) *
-                                                                   double(lines.percent[i]) / 100.0);
-      tolerance[i] = static_cast<double>(std::fabs(double(target[i])) * start_tolerance_fraction);
+      target[i] = electrodes.vmin + range * lines.percent[i] / 100.0;
+      tolerance[i] = std::fabs(target[i]) * start_tolerance_fraction;
     }
     for (auto& line : points) line.clear();
+    for (auto& end : ends) end = LineEnds{};
 
     bool retracing = false;
     bool invalid_range = false;
     for (std::size_t i = 0; i < line_count && !invalid_range;) {
-      const double step = static_cast<double>(double(step_factor) * double(base_step));
+      const double step = step_factor * base_step;
       std::printf(retracing ? "\n... Retracing equipotential line %1d ....   " : "\n... Tracing equipotential line %1d ....   ",
                   static_cast<int>(i + 1));
       std::fflush(stdout);
@@ -224,7 +268,7 @@ void plot_equipotentials(const ProblemModel& model, std::span<const double> norm
 
       const bool from_low = lines.live[i] == 0 && electrodes.count > 1;
       const StartSearch search{from_low ? electrodes.low : electrodes.high, !from_low, target[i], tolerance[i], theta,
-                               static_cast<double>(coarse_steps * double(step))};
+                               coarse_steps * step};
       // The field evaluations so far, on a terminal's error stream.
       Progress progress;
       start_progress(progress, "field evaluations", 0);
@@ -247,31 +291,30 @@ void plot_equipotentials(const ProblemModel& model, std::span<const double> norm
       }
       const PlanePoint centre =
           have_arc_centre ? arc_centre : box_centre(boundary_node_box(model, search.electrode));
-      const LineTrace trace{start.point, start.direction, step,
-                            from_low ? point_limit_from_low : point_limit_from_high, theta, model.geometry != 1, centre};
-      const LineEnd end = trace_equipotential_line(counted, trace, window, points[i]);
+      LineTrace trace;
+      trace.start = start.point;
+      trace.start_direction = start.direction;
+      trace.step = step;
+      trace.longest_step = std::max(step, longest_tracer_step(window));
+      trace.point_limit = from_low ? point_limit_from_low : point_limit_from_high;
+      trace.theta = theta;
+      trace.target = target[i];
+      trace.tolerance = on_potential;
+      trace.axisymmetric = model.geometry == 1;
+      trace.watch_loop = model.geometry != 1;
+      trace.loop_centre = centre;
+      trace.conductors = conductors;
+      ends[i] = trace_equipotential_line(counted, trace, window, points[i]);
       finish_progress(progress);
-      switch (end) {
-        case LineEnd::too_long:
-          print_text("\n\n** --  No. of points per line exceeds the specified limit ..... \n\n");
-          print_text("\n\n** --  Step size needs to be changed .....  \n\n");
-          write_equipotential_table(points);
-          return;
-        case LineEnd::not_closed:
-          print_text("** --  Step size needs to be reduced .....  \n\n");
-          if (ask_step_factor(step_factor) == Answered::ended) return end_with_what_was_traced(points);
-          retracing = true;
-          break;
-        case LineEnd::left_window:
-        case LineEnd::closed:
-          print_text(" ..... Done \n\n");
-          ++i;
-          break;
+      if (ends[i].last.how == Ending::not_closed) {
+        print_text("** --  Step size needs to be reduced .....  \n\n");
+        if (ask_step_factor(step_factor) == Answered::ended) return end_with_what_was_traced(points, ends);
+        retracing = true;
+        continue;
       }
+      report_ending(ends[i]);
+      ++i;
     }
-    if (!invalid_range) {
-      write_equipotential_table(points);
-      return;
-    }
+    if (!invalid_range) return write_tables(points, ends);
   }
 }

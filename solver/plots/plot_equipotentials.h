@@ -1,4 +1,5 @@
-// Run mode 3: equipotential lines traced through the field, written to "norvex.eqp" and "norvex.eqp_cfg".
+// Run mode 3: equipotential lines traced through the field, written to
+// "norvex.eqp", "norvex.eqp_cfg" and, how each line ended, "norvex.eqp_end".
 #pragma once
 
 #include <span>
@@ -12,6 +13,6 @@ void plot_equipotentials(RunState& run);
 
 // The option with the field seen through `probe`: the console dialogue, the
 // start search from the electrodes along normal_angle (rad per node, the
-// boundary normal into dielectric 1), the tracing, and the two files in the
-// working directory.
+// boundary normal into dielectric 1), the tracing, and the three files in
+// the working directory.
 void plot_equipotentials(const ProblemModel& model, std::span<const double> normal_angle, const FieldProbe& probe);

@@ -13,6 +13,10 @@ constexpr double no_extent_span = 1e6;
 constexpr double steps_per_span = 100.0;
 // ... and five times finer steps in planar geometry.
 constexpr double planar_refinement = 5.0;
+// The default window reaches this many times the box's larger side beyond it.
+constexpr double window_margin_sides = 2.0;
+// Steps of the longest length along the window's diagonal.
+constexpr double longest_steps_per_diagonal = 100.0;
 
 void widen(NodeBox& box, double r, double z) {
   box.rmin = std::min(box.rmin, r);
@@ -51,4 +55,22 @@ double tracer_base_step(const NodeBox& box, int geometry) {
   double step = static_cast<double>(span / steps_per_span);
   if (geometry != 1) step = static_cast<double>(double(step) / planar_refinement);
   return step;
+}
+
+SearchWindow default_search_window(const ProblemModel& model) {
+  const bool axisymmetric = model.geometry == 1;
+  // The ground plane belongs to every problem: the box reaches down to it.
+  NodeBox box = node_bounding_box(model, axisymmetric);
+  box.zmin = std::min(box.zmin, 0.0);
+  double side = std::max(box.rmax - box.rmin, box.zmax - box.zmin);
+  if (!(side > flat_extent)) side = std::max({std::fabs(box.rmax), std::fabs(box.zmax), 1.0});
+  const double margin = window_margin_sides * side;
+  SearchWindow w{box.rmin - margin, box.rmax + margin, box.zmin - margin, box.zmax + margin};
+  if (axisymmetric) w.x_lo = std::max(w.x_lo, 0.0);
+  w.y_lo = std::max(w.y_lo, 0.0);
+  return w;
+}
+
+double longest_tracer_step(const SearchWindow& window) {
+  return std::hypot(window.x_hi - window.x_lo, window.y_hi - window.y_lo) / longest_steps_per_diagonal;
 }

@@ -2,6 +2,7 @@
 // from it.
 #pragma once
 
+#include "solver/plots/search_window.h"
 #include "solver/problem/problem_model.h"
 
 struct NodeBox {
@@ -23,3 +24,16 @@ NodeBox boundary_node_box(const ProblemModel& model, int b);
 // extent of the box (z first, then r), a further fifth in planar geometry
 // (geometry not 1), whose lines run in free space and close on themselves.
 double tracer_base_step(const NodeBox& box, int geometry);
+
+// The window the tracers keep their lines in unless a range is typed: the
+// node box (from the origin in axisymmetric geometry, from the ground plane
+// in both) widened on every side
+// by twice its larger side, so that it grows with the
+// problem and holds the lines that close round the electrodes far out;
+// never left of the axis (axisymmetric) nor below the ground plane.
+// Planar x may be negative.
+SearchWindow default_search_window(const ProblemModel& model);
+
+// Longest step of an adaptive tracer in the window (m): a hundredth of
+// its diagonal.
+double longest_tracer_step(const SearchWindow& window);

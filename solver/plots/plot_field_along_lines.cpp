@@ -13,6 +13,7 @@
 namespace {
 
 constexpr const char* output_file_name = "norvex.lin";
+constexpr const char* config_file_name = "norvex.lin_cfg";
 // 49 divisions give 50 samples with both end points among them.
 constexpr int samples_per_line = 50;
 constexpr double divisions = 49.0;
@@ -33,6 +34,15 @@ Dialogue ask_for_lines(std::vector<SampledLine>& lines) {
     lines.push_back(SampledLine{start[0], start[1], end[0], end[1]});
   }
   return Dialogue::complete;
+}
+
+// "norvex.lin_cfg": the number of lines, then each line's end points, so
+// that the samples can be placed at their distance along the line.
+void write_line_config(const std::vector<SampledLine>& lines) {
+  TextFile file = open_for_writing(config_file_name);
+  std::fprintf(file.get(), "%d\n", static_cast<int>(lines.size()));
+  for (const SampledLine& l : lines) std::fprintf(file.get(), "%f  %f  %f  %f\n", l.rs, l.zs, l.re, l.ze);
+  close_checked(file);
 }
 
 }  // namespace
@@ -82,5 +92,6 @@ void plot_field_along_lines(RunState& run) {
     std::fputc('\n', out.get());
   }
   close_checked(out);
+  write_line_config(lines);
   if (dialogue == Dialogue::input_ended) report_end_of_input(output_file_name);
 }

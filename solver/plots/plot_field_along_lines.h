@@ -5,7 +5,9 @@
 // potential (V) and the resultant stress (V/m, the higher side on a
 // dielectric-dielectric boundary) at the line's j-th sample. Any number of
 // lines can be typed in. When the input ends during the dialogue the lines
-// typed in completely are written.
+// typed in completely are written. "norvex.lin_cfg" beside it holds the
+// number of lines and then, one row per line, its start and end point
+// ("rs zs re ze", m), for plotting against the distance along each line.
 #pragma once
 
 #include "solver/evaluation/find_near_elements.h"

@@ -1,5 +1,6 @@
 #include "solver/plots/plot_field_line.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -7,7 +8,9 @@
 #include "solver/evaluation/field_at_point.h"
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/plots/console_answers.h"
+#include "solver/plots/conductor_outlines.h"
 #include "solver/plots/field_probe.h"
+#include "solver/plots/line_ending.h"
 #include "solver/plots/plot_extent.h"
 #include "solver/plots/trace_field_line.h"
 #include "solver/plots/write_field_line.h"
@@ -16,58 +19,73 @@
 
 namespace {
 
-const double pi = 4.0 * std::atan(1.0);
-// A known-potential conductor below this (V) is the grounded electrode.
-constexpr double ground_potential_max = 1e-4;
+// The error allowed per step, as a fraction of the node box's larger side.
+constexpr double position_tolerance_fraction = 1e-5;
 
 void print_text(const char* text) {
   std::fputs(text, stdout);
   std::fflush(stdout);
 }
 
-// The last grounded and the last live known-potential conductor.
-FieldLineEnds find_line_ends(const ProblemModel& model) {
-  FieldLineEnds ends;
-  int ground = -1, live = -1;
-  for (int b = 0; b <= model.last_boundary; ++b) {
-    if (model.boundary_type[b] != 1) continue;
-    const double magnitude = complex_abs(model.known_potential[b]);
-    if (magnitude > 0.0) live = b;
-    if (magnitude < ground_potential_max) ground = b;
+double larger_side(const NodeBox& box) { return std::max(box.rmax - box.rmin, box.zmax - box.zmin); }
+
+void report_endings(const FieldLine& line) {
+  if (line.end0.how == Ending::inside_conductor) {
+    std::printf(" ..... The start point lies inside conductor %d: no field line runs through it \n\n",
+                line.end0.boundary + 1);
+  } else {
+    const bool complete = !cut_short(line.end0) && !cut_short(line.end1);
+    std::printf(" ..... %s: against the field it ends %s, along the field %s \n\n", complete ? "Done" : "Cut short",
+                ending_text(line.end1).c_str(), ending_text(line.end0).c_str());
   }
-  if (ground >= 0) {
-    ends.has_ground = true;
-    ends.ground_potential = instantaneous_value(model.known_potential[ground], 0.5 * pi);
-  }
-  if (live >= 0) {
-    ends.has_live = true;
-    ends.live_potential = std::fabs(instantaneous_value(model.known_potential[live], 0.5 * pi));
-  }
-  return ends;
+  std::fflush(stdout);
 }
 
 }  // namespace
 
+FieldLineTrace field_line_trace(const ProblemModel& model, std::span<const ConductorOutline> conductors) {
+  const NodeBox box = node_bounding_box(model, model.geometry == 1);
+  FieldLineTrace trace;
+  trace.step = tracer_base_step(box, model.geometry);
+  trace.window = default_search_window(model);
+  trace.longest_step = longest_tracer_step(trace.window);
+  trace.tolerance = position_tolerance_fraction * std::max(larger_side(box), trace.step);
+  trace.axisymmetric = model.geometry == 1;
+  trace.conductors = conductors;
+  return trace;
+}
+
 void plot_field_line(RunState& run) {
   const ProblemModel& model = run.model;
+  const std::vector<ConductorOutline> conductors = conductor_outlines(model);
+  const FieldLineTrace trace = field_line_trace(model, conductors);
   std::array<double, 2> start{};
-  if (!ask_floats("\n  Enter starting point co-ordinates ( rst  zst )  =   ", start)) {
-    // Nothing traced: an empty file, so that no earlier line is taken for this one.
+  bool answered = false;
+  // The problem lies above the ground plane (and, axisymmetric, right of
+  // the axis): a point beyond it has no field line of its own, and one
+  // outside the window would end where it starts.
+  while ((answered = ask_floats("\n  Enter starting point co-ordinates ( rst  zst )  =   ", start))) {
+    const SearchWindow& w = trace.window;
+    if (start[1] < 0.0)
+      print_text("\n  Please type a point above the ground plane (z 0 or more).\n");
+    else if (model.geometry == 1 && start[0] < 0.0)
+      print_text("\n  Please type a point right of the axis (r 0 or more).\n");
+    else if (!inside_window(w, start[0], start[1]))
+      std::printf("\n  Please type a point inside the window of the lines, r %g to %g, z %g to %g.\n", w.x_lo, w.x_hi,
+                  w.y_lo, w.y_hi);
+    else
+      break;
+  }
+  if (!answered) {
+    // Nothing traced: empty files, so that no earlier line is taken for this one.
     TextFile file = open_for_writing(field_line_file_name);
     close_checked(file);
+    const LineEnds untraced[] = {LineEnds{}};
+    write_ending_file(field_line_ending_file_name, untraced);
     report_end_of_input(field_line_file_name);
     return;
   }
 
-  const FieldLineEnds ends = find_line_ends(model);
-  if (!ends.has_ground)
-    print_text("\n** --  No electrode at zero potential: towards ground the line ends at the ground plane,"
-               " in a conductor or at the point limit\n");
-  if (!ends.has_live)
-    print_text("\n** --  No electrode at non-zero potential: towards the live end the line ends in a conductor"
-               " or at the point limit\n");
-
-  const double step = tracer_base_step(node_bounding_box(model, model.geometry == 1), model.geometry);
   print_text("\n... Tracing field line  ....   ");
   LocateTable scratch = make_locate_table();
   // One point after the other: each evaluation's sum is shared out; the
@@ -78,8 +96,10 @@ void plot_field_line(RunState& run) {
     advance_progress(progress);
     return field_at_point(run, r, z, scratch, run.thread_count);
   };
-  const FieldLine line = trace_field_line(probe, PlanePoint{start[0], start[1]}, step, ends);
+  const FieldLine line = trace_field_line(probe, PlanePoint{start[0], start[1]}, trace);
   finish_progress(progress);
   write_field_line(line);
-  print_text(" ..... Done \n\n");
+  const LineEnds ends[] = {LineEnds{line.end1, line.end0}};
+  write_ending_file(field_line_ending_file_name, ends);
+  report_endings(line);
 }

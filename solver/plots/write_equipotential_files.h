@@ -1,4 +1,4 @@
-// The two files of the equipotential option.
+// The files of the equipotential option.
 #pragma once
 
 #include <span>
@@ -8,6 +8,9 @@
 
 inline constexpr const char* equipotential_config_file_name = "norvex.eqp_cfg";
 inline constexpr const char* equipotential_table_file_name = "norvex.eqp";
+// How each line ended, one word per line in the order of "norvex.eqp_cfg"
+// (see line_ending.h).
+inline constexpr const char* equipotential_ending_file_name = "norvex.eqp_end";
 
 // "norvex.eqp_cfg": the number of lines, then each line's percentage (per
 // line, per cent of the electrode potential range).

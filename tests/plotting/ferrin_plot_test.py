@@ -104,8 +104,10 @@ class SolvedSphere(unittest.TestCase):
         # (177.03 V/m at the pole, node 0); matplotlib keeps each text as a comment.
         with open(os.path.join(out, "contours.svg"), encoding="utf-8") as f:
             contours = f.read()
-        for label in ("electrode", "ground plane", "equipotential 25 %", "equipotential 75 %", "field line",
-                      "field vectors", "equifield line", "max. stress 177 V/m, node 0"):
+        # The lines carry their endings from norvex.eqp_end and norvex.fld_end.
+        for label in ("electrode", "ground plane", "equipotential 25 % (axis/axis)", "equipotential 75 % (axis/axis)",
+                      "field line (electrode-1/plane)", "field vectors", "equifield line",
+                      "max. stress 177 V/m, node 0"):
             self.assertIn("<!-- %s -->" % label, contours)
 
     def test_missing_files_are_skipped_and_what_exists_is_drawn(self):
@@ -173,6 +175,33 @@ class Readers(unittest.TestCase):
         self.assertEqual(len(contours[0]), 4)
         self.assertEqual(len(contours[1]), 6)
         self.assertEqual(contours[1][0], contours[1][-1])
+
+    def test_ending_words_are_read_per_line_and_anything_else_is_refused(self):
+        cases = [
+            ("closed\nplane/left-window\n", 2, ["closed", "plane/left-window"], None),
+            ("inside-conductor-3\n", 1, ["inside-conductor-3"], None),
+            ("electrode-2/point-limit\n", 1, ["electrode-2/point-limit"], None),
+            ("closed\n", 2, None, "1 endings for 2 lines"),
+            ("sideways\n", 1, None, "line 1: \"sideways\" is not a line ending"),
+            ("closed/axis\n", 1, None, "is not a line ending"),
+        ]
+        for text, count, words, message in cases:
+            with self.subTest(text=text):
+                results = self.results_with("norvex.eqp_end", text)
+                if message is None:
+                    self.assertEqual(self.plot.read_endings(results, "norvex.eqp_end", count), words)
+                else:
+                    with self.assertRaises(self.plot.PlotError) as caught:
+                        self.plot.read_endings(results, "norvex.eqp_end", count)
+                    self.assertIn(message, str(caught.exception))
+        self.assertTrue(self.plot.is_cut_short("axis/point-limit"))
+        self.assertFalse(self.plot.is_cut_short("axis/electrode-1"))
+
+    def test_line_ends_give_the_distance_along_each_line_or_are_refused(self):
+        results = self.results_with("norvex.lin_cfg", "2\n0.0  0.1  0.0  0.9\n1.0  2.0  4.0  6.0\n")
+        self.assertEqual(self.plot.read_line_ends(results, 2), [[0.0, 0.1, 0.0, 0.9], [1.0, 2.0, 4.0, 6.0]])
+        with self.assertRaises(self.plot.PlotError):
+            self.plot.read_line_ends(results, 3)
 
     def test_equipotential_lines_end_where_their_points_end(self):
         text = "0.0  1.0  0.0  2.0  \n0.5  1.0  0.5  2.0  \n0.5  1.0  1.0  2.0  \n"

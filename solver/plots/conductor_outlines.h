@@ -1,0 +1,49 @@
+// The conductors as the line tracers see them: each conductor's nodes joined
+// by straight chords, closed where the contour encloses metal. A traced step
+// that crosses a chord has reached that conductor; a point enclosed by a
+// closed outline lies inside the metal, where the field is not defined by
+// the surface charges alone and no line can be traced.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "solver/evaluation/phasor_helpers.h"
+#include "solver/problem/problem_model.h"
+
+struct ConductorOutline {
+  int boundary = 0;                 // 0-based boundary index (known-potential or floating conductor)
+  std::vector<PlanePoint> corners;  // m, the chords run corner to corner
+  bool encloses = false;            // the last corner joins the first: the outline has an inside
+};
+
+// Outlines of every conductor. A closed contour encloses its metal; an open
+// one does too when its ends lie on the axis of symmetry (axisymmetric) or
+// on the ground plane, which then complete it (through the origin when one
+// end lies on each). Any other open contour is a thin sheet: it can be
+// reached but has no inside.
+std::vector<ConductorOutline> conductor_outlines(const ProblemModel& model);
+
+struct OutlineCrossing {
+  int boundary = 0;   // 0-based
+  double fraction = 0.0;  // where along the step, 0 at its start and 1 at its end
+  PlanePoint point;   // m
+};
+
+// The first chord that the step from a to b meets (the one nearest a); a
+// step that starts on a chord does not meet that chord there.
+std::optional<OutlineCrossing> first_outline_crossing(std::span<const ConductorOutline> outlines, PlanePoint a,
+                                                      PlanePoint b);
+
+// The conductor whose outline encloses p (the first in boundary order), if any.
+std::optional<int> enclosing_conductor(std::span<const ConductorOutline> outlines, PlanePoint p);
+
+// The conductor whose chords pass within `reach` (m) of p (the nearest), if any.
+std::optional<int> conductor_within(std::span<const ConductorOutline> outlines, PlanePoint p, double reach);
+
+// The conductor that the step from a to b runs into: the first chord it
+// crosses, or else (a step from a point on an outline into the metal) the
+// conductor that encloses b, met at a.
+std::optional<OutlineCrossing> step_into_conductor(std::span<const ConductorOutline> outlines, PlanePoint a,
+                                                   PlanePoint b);
