@@ -1,6 +1,8 @@
 #include "solver/numerics/assemble_system.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "solver/numerics/assemble_conductor_rows.h"
 #include "solver/numerics/coefficient_kernels.h"
@@ -106,33 +108,59 @@ DielectricRow dielectric_row(const ProblemModel& m, const InterfaceArrays& g, in
   return row;
 }
 
-void assemble_dielectric_row(const ProblemModel& m, const InterfaceArrays& g, int d, int j, double external_field,
-                             double frequency, const ConstantTables& tables, SystemMatrix& matrix,
+// Potential coefficients of every element at one node, indexed by the
+// element's start node: what the surface-conduction terms of the rows of the
+// node and of its two neighbours read.
+using PotentialRow = std::vector<PotentialCoefficients>;
+
+PotentialRow potential_row(const ProblemModel& m, int node, const ConstantTables& tables) {
+  PotentialRow row(std::size_t(m.last_node + 1));
+  const double r = m.node_r[node], z = m.node_z[node];
+  for_each_element(m, [&](int p, int q) { row[std::size_t(p)] = potential_kernel(m, r, z, p, q, tables); });
+  return row;
+}
+
+// The potential rows of one run of dielectric rows, each node's computed
+// once: a node's own potential and those of its neighbours are the same
+// values in every row that needs them.
+struct RunPotentials {
+  std::vector<int> nodes;
+  std::vector<PotentialRow> rows;
+  const PotentialRow& at(int node) const {
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+      if (nodes[k] == node) return rows[k];
+    return rows.front();  // never reached: every node asked for was stored
+  }
+};
+
+void assemble_dielectric_row(const ProblemModel& m, const InterfaceArrays& g, const DielectricRow& row,
+                             const RunPotentials& potentials, const ConstantTables& tables, SystemMatrix& matrix,
                              std::span<Complex> external_rhs) {
-  const DielectricRow row = dielectric_row(m, g, d, j, external_field, frequency);
+  const int j = row.j;
   const double rj = m.node_r[j], zj = m.node_z[j];
+  (void)g;
+  const PotentialRow* own_potential = row.surface_terms ? &potentials.at(j) : nullptr;
+  const PotentialRow* prev_potential = row.surface_terms && row.has_prev ? &potentials.at(row.prev) : nullptr;
+  const PotentialRow* next_potential = row.surface_terms && row.has_next ? &potentials.at(row.next) : nullptr;
 
   for_each_element(m, [&](int p, int q) {
     const int mode = (p == j || p == j - 1) ? own_element_mode : near_element_mode(m, j, p, q, 0);
-    // The potential at j is needed too when the surface terms are formed.
-    const ElementCoefficients own = row.surface_terms ? element_kernels(m, rj, zj, p, q, tables, mode)
-                                                      : ElementCoefficients{{}, field_kernel(m, rj, zj, p, q, tables, mode)};
-    const FieldCoefficients& f = own.field;
-    const double en_p = static_cast<double>(row.cos_n * f.a_s + row.sin_n * f.b_s);
-    const double en_q = static_cast<double>(row.cos_n * f.a_e + row.sin_n * f.b_e);
+    const FieldCoefficients f = field_kernel(m, rj, zj, p, q, tables, mode);
+    const double en_p = row.cos_n * f.a_s + row.sin_n * f.b_s;
+    const double en_q = row.cos_n * f.a_e + row.sin_n * f.b_e;
     Complex row_p = complex_scale(row.lambda, en_p);
     Complex row_q = complex_scale(row.lambda, en_q);
     if (row.surface_terms) {
-      const PotentialCoefficients& c = own.potential;
+      const PotentialCoefficients& c = (*own_potential)[std::size_t(p)];
       row_p = complex_add(row_p, complex_mul(complex_scale(row.yc, std::fabs(c.c_s)), row.minus_j_i));
       row_q = complex_add(row_q, complex_mul(complex_scale(row.yc, std::fabs(c.c_e)), row.minus_j_i));
       if (row.has_prev) {
-        const PotentialCoefficients cp = potential_kernel(m, m.node_r[row.prev], m.node_z[row.prev], p, q, tables);
+        const PotentialCoefficients& cp = (*prev_potential)[std::size_t(p)];
         row_p = complex_add(row_p, complex_mul(complex_scale(row.yp, std::fabs(cp.c_s)), row.plus_j_i));
         row_q = complex_add(row_q, complex_mul(complex_scale(row.yp, std::fabs(cp.c_e)), row.plus_j_i));
       }
       if (row.has_next) {
-        const PotentialCoefficients cn = potential_kernel(m, m.node_r[row.next], m.node_z[row.next], p, q, tables);
+        const PotentialCoefficients& cn = (*next_potential)[std::size_t(p)];
         row_p = complex_add(row_p, complex_mul(complex_scale(row.yn, std::fabs(cn.c_s)), row.plus_j_i));
         row_q = complex_add(row_q, complex_mul(complex_scale(row.yn, std::fabs(cn.c_e)), row.plus_j_i));
       }
@@ -141,6 +169,29 @@ void assemble_dielectric_row(const ProblemModel& m, const InterfaceArrays& g, in
     matrix.at(j, q) = complex_add(matrix.at(j, q), row_q);
   });
   external_rhs[j] = row.surface_terms ? row.external : Complex{};
+}
+
+// Rows first..last of dielectric boundary d.
+void assemble_dielectric_rows(const ProblemModel& m, const InterfaceArrays& g, int d, int first, int last,
+                              double external_field, double frequency, const ConstantTables& tables,
+                              SystemMatrix& matrix, std::span<Complex> external_rhs) {
+  std::vector<DielectricRow> rows;
+  RunPotentials potentials;
+  const auto need = [&](int node) {
+    for (const int n : potentials.nodes)
+      if (n == node) return;
+    potentials.nodes.push_back(node);
+  };
+  for (int j = first; j <= last; ++j) {
+    rows.push_back(dielectric_row(m, g, d, j, external_field, frequency));
+    const DielectricRow& row = rows.back();
+    if (!row.surface_terms) continue;
+    if (row.has_prev) need(row.prev);
+    need(j);
+    if (row.has_next) need(row.next);
+  }
+  for (const int node : potentials.nodes) potentials.rows.push_back(potential_row(m, node, tables));
+  for (const DielectricRow& row : rows) assemble_dielectric_row(m, g, row, potentials, tables, matrix, external_rhs);
 }
 
 }  // namespace
@@ -157,17 +208,24 @@ bool is_triple_point(const ProblemModel& m, int j) {
   return false;
 }
 
-std::vector<AssemblyRow> assembly_rows(const ProblemModel& m) {
-  std::vector<AssemblyRow> rows;
-  for (int d = 0; d <= m.last_boundary; ++d)
-    for (int j = m.boundary_node_range[3 * d]; j <= m.boundary_node_range[3 * d + 2]; ++j) rows.push_back({d, j});
-  return rows;
+std::vector<AssemblyItem> assembly_items(const ProblemModel& m) {
+  std::vector<AssemblyItem> items;
+  for (int d = 0; d <= m.last_boundary; ++d) {
+    const int first = m.boundary_node_range[3 * d], last = m.boundary_node_range[3 * d + 2];
+    if (m.boundary_type[d] != 2) {
+      for (int j = first; j <= last; ++j) items.push_back({d, j, j});
+      continue;
+    }
+    for (int j = first; j <= last; j += dielectric_run) items.push_back({d, j, std::min(j + dielectric_run - 1, last)});
+  }
+  return items;
 }
 
 void assemble_system(const ProblemModel& m, const InterfaceArrays& interfaces, double external_field,
                      double frequency, const ConstantTables& tables, SystemMatrix& matrix,
                      std::span<Complex> external_rhs, int threads) {
-  assemble_rows(m, tables, matrix, threads, [&](int boundary, int node) {
-    assemble_dielectric_row(m, interfaces, boundary, node, external_field, frequency, tables, matrix, external_rhs);
+  assemble_rows(m, tables, matrix, threads, [&](int boundary, int first, int last) {
+    assemble_dielectric_rows(m, interfaces, boundary, first, last, external_field, frequency, tables, matrix,
+                             external_rhs);
   });
 }

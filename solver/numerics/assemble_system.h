@@ -44,37 +44,42 @@ void assemble_system(const ProblemModel& model, const InterfaceArrays& interface
                      double frequency, const ConstantTables& tables, SystemMatrix& matrix,
                      std::span<Complex> external_rhs, int threads = 0);
 
-// The nodes whose rows the assembly builds, in boundary order, with their
-// boundaries: the work list that the threads share.
-struct AssemblyRow {
+// The rows of the system in work items, in boundary order: a conductor
+// node's row alone, or a run of up to `dielectric_run` consecutive nodes of
+// one dielectric boundary (consecutive rows share the potentials of their
+// neighbouring nodes, so a run computes each of them once).
+struct AssemblyItem {
   int boundary = 0;
-  int node = 0;
+  int first = 0;  // first node of the item
+  int last = 0;   // last node of the item
 };
-std::vector<AssemblyRow> assembly_rows(const ProblemModel& model);
+inline constexpr int dielectric_run = 16;
+std::vector<AssemblyItem> assembly_items(const ProblemModel& model);
 
-// Builds every row on `threads` threads (0: every core): a dielectric node's
-// row by dielectric_row(boundary, node), every other one as a conductor row.
-// A row writes its own matrix row (and external_rhs entry) only, so the
-// result does not depend on the count. Dielectric rows cost several times a
-// conductor row: rows are handed out one by one.
-template <class DielectricRow>
+// Builds every row on `threads` threads (0: every core): a run of dielectric
+// rows by dielectric_rows(boundary, first, last), every other row as a
+// conductor row. An item writes its own matrix rows (and external_rhs
+// entries) only, so the result does not depend on the count. Items are
+// handed out one by one.
+template <class DielectricRows>
 void assemble_rows(const ProblemModel& model, const ConstantTables& tables, SystemMatrix& matrix,
-                   [[maybe_unused]] int threads, DielectricRow&& dielectric_row) {
-  const std::vector<AssemblyRow> rows = assembly_rows(model);
-  const long count = static_cast<long>(rows.size());
+                   [[maybe_unused]] int threads, DielectricRows&& dielectric_rows) {
+  const std::vector<AssemblyItem> items = assembly_items(model);
+  const long count = static_cast<long>(items.size());
   Progress progress;
   start_progress(progress, "Assembling the system", count);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(worker_threads(threads))
   for (long k = 0; k < count; ++k) {
-    const AssemblyRow row = rows[static_cast<std::size_t>(k)];
-    if (model.boundary_type[row.boundary] == 2)
-      dielectric_row(row.boundary, row.node);
+    const AssemblyItem item = items[static_cast<std::size_t>(k)];
+    if (model.boundary_type[item.boundary] == 2)
+      dielectric_rows(item.boundary, item.first, item.last);
     else
-      assemble_conductor_row(model, row.boundary, row.node, tables, matrix);
+      assemble_conductor_row(model, item.boundary, item.first, tables, matrix);
     advance_progress(progress);
   }
   finish_progress(progress);
 }
+
 
 // True if dielectric node j coincides (squared distance 1e-7 m^2 or less)
 // with a node of a conductor boundary: a triple point, whose row carries no

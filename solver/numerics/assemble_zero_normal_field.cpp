@@ -37,5 +37,7 @@ void assemble_zero_normal_field(const ProblemModel& m, const InterfaceArrays& in
                                 double /*frequency*/, const ConstantTables& tables, SystemMatrix& matrix,
                                 std::span<Complex> /*external_rhs*/, int threads) {
   assemble_rows(m, tables, matrix, threads,
-                [&](int /*boundary*/, int node) { assemble_zero_field_row(m, interfaces, node, tables, matrix); });
+                [&](int /*boundary*/, int first, int last) {
+                  for (int node = first; node <= last; ++node) assemble_zero_field_row(m, interfaces, node, tables, matrix);
+                });
 }
