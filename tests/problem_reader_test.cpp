@@ -246,6 +246,9 @@ TEST(ProblemReader, malformed_files_are_rejected_with_file_line_and_expectation)
        "boundary 1, segment 1: element 0 has no length"},
       {"arc of no sweep after a line", "0 1 0 0 1 1 0 2 5.0 2 2 1.0 1.0 2.0 4 2 2.0 2.0 1.0 1.0 180.0 180.0",
        "boundary 1, segment 2: element 2 has no length"},
+      {"angled element laid flat by the arc after it",
+       "0 1 0 0 1 1 0 2 5.0 3 2 0.4 0.1432394487827 0.999 1.001 4 8 1.2 1.2 0.2 0.2 -90.0 90.0",
+       "boundary 1, segment 2: element 1 of the angled line (kind 3) before this arc lies along the r axis"},
       {"sphere reaching across the axis", "0 1 0 0 1 1 0 1 5.0 4 4 0.0 3.0 1.0 1.0 -90.0 180.0",
        "node 3 lies at r = -0.38"},
   };

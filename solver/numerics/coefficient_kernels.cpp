@@ -10,7 +10,7 @@ const double pi = 4.0 * std::atan(1.0);
 
 // A straight element within this of 0 (or pi/2) runs along r (or along z),
 // and its parameter is that coordinate itself.
-constexpr double axis_direction_tolerance = 0.001;
+constexpr double axis_direction_tolerance = axis_parallel_angle;
 // An arc end angle within this of 0 or 2 pi is taken as the other one where
 // the start angle shows on which side of angle 0 the arc lies.
 constexpr double arc_wrap_tolerance = 1e-5;

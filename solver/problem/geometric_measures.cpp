@@ -9,11 +9,15 @@ const double pi = 4.0 * std::atan(1.0);
 
 // Components closer than this to zero count as lying on an axis.
 constexpr double axis_snap = 1e-6;
+// A vector whose one component is below this fraction of the other lies
+// along the axis of the other: only rounding tilts it.
+constexpr double direction_snap = axis_parallel_angle;
 // An element direction within this of 0 or pi/2 is parallel or perpendicular
-// to the r axis for the normal.
-constexpr double normal_axis_tolerance = 1e-6;
+// to the r axis (kinds 1 and 2, whose angle does not show the direction of
+// travel); any other angle is the direction of travel of an angled line.
+constexpr double normal_axis_tolerance = axis_parallel_angle;
 // An element direction within this of 0 or pi/2 integrates over r or z.
-constexpr double surface_axis_tolerance = 0.001;
+constexpr double surface_axis_tolerance = axis_parallel_angle;
 // An arc end angle within this of 0 or 2 pi is taken as the other one where
 // the start angle shows the arc crosses angle 0.
 constexpr double wrap_tolerance = 1e-5;
@@ -47,10 +51,12 @@ double direction_angle(double x1, double y1, double x2, double y2) {
   if (dx > 0.0 && dy < 0.0) h = 2.0 * pi - h;
   if (dx < 0.0 && dy > 0.0) h = pi - h;
   if (dx < 0.0 && dy < 0.0) h = pi + h;
-  if (std::fabs(dy) < axis_snap && dx > 0.0) h = 0.0;
-  if (std::fabs(dy) < axis_snap && dx < 0.0) h = pi;
-  if (std::fabs(dx) < axis_snap && dy > 0.0) h = pi / 2.0;
-  if (std::fabs(dx) < axis_snap && dy < 0.0) h = 1.5 * pi;
+  // Snapped by the ratio of the components, so that a vector's direction
+  // does not depend on the unit of length.
+  if (std::fabs(dy) < direction_snap * std::fabs(dx) && dx > 0.0) h = 0.0;
+  if (std::fabs(dy) < direction_snap * std::fabs(dx) && dx < 0.0) h = pi;
+  if (std::fabs(dx) < direction_snap * std::fabs(dy) && dy > 0.0) h = pi / 2.0;
+  if (std::fabs(dx) < direction_snap * std::fabs(dy) && dy < 0.0) h = 1.5 * pi;
   return static_cast<double>(h);
 }
 

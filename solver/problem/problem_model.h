@@ -13,6 +13,18 @@
 
 #include "solver/numerics/complex.h"
 
+// A straight element's parameter is its r coordinate when its direction
+// angle is within this (radians) of 0, its z coordinate when within this of
+// pi/2, and otherwise its z coordinate with r following the slope. Lines of
+// kind 1 and 2 carry these angles exactly; the discretization makes every
+// other line either one of them or an angled line sloped by more than
+// axis_parallel_slope, so an angled line is never taken for one along r.
+inline constexpr double axis_parallel_angle = 1e-9;
+// A line whose rise is below this fraction of its run (or whose run is below
+// this fraction of its rise) is the line parallel to that axis: the
+// difference is below the resolution of the coordinates it is placed by.
+inline constexpr double axis_parallel_slope = 1e-6;
+
 struct ProblemModel {
   // ---- scalars ----
   int field_type = 0;          // 0 d.c./static (real), 1 a.c. capacitive, 2 a.c. capacitive-resistive

@@ -414,6 +414,13 @@ void read_problem(ProblemModel& model, double run_mode) {
       const bool closed = m.boundary_closed[b] == 1;
       const int end_node = (last_segment && closed) ? first_node : last + 1;
       check_segment_nodes(m, last - seg.elements + 1, last, end_node, size, in, line);
+      // An angled line is measured along z: an element of it that the arc
+      // after it has laid along r cannot be described.
+      if (state.flattened_element >= 0)
+        reject_at(line, in.context + "element " + std::to_string(state.flattened_element) +
+                            " of the angled line (kind 3) before this arc lies along the r axis once its end is "
+                            "moved onto the arc's start; end the line where the arc starts, or give it by its end "
+                            "points (kind 5)");
     }
 
     std::fprintf(echo, "\n----\t\tNo. of elements in Boundary %2d = %4d\t\t----\n\n", bn, m.boundary_elements[b]);
