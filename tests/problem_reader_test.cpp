@@ -216,6 +216,8 @@ TEST(ProblemReader, malformed_files_are_rejected_with_file_line_and_expectation)
       {"real where an integer stands", "0 1.5 0 0", "line 1: expected geometry"},
       {"not a finite number", "0 1 0 nan", "line 1: expected external field intensity (a number), found \"nan\""},
       {"beyond double precision", "0 1 0 1e309", "line 1: expected external field intensity (a number), found \"1e309\""},
+      {"stored-results flag of 2", "0 1 2 0.0", "norvex.in, line 1: expected stored-results flag (0 solve, 1 use stored results), found \"2\""},
+      {"negative stored-results flag", "0 1\n-1 0.0", "line 2: expected stored-results flag (0 solve, 1 use stored results), found \"-1\""},
       {"no boundaries", "0 1 0 0 0", "expected number of boundaries (at least 1, at most 500000), found \"0\""},
       {"boundary type out of range", "0 1 0 0 2 1\n4",
        "line 2: expected type of boundary 2 (1 known potential, 2 dielectric interface, 3 floating potential)"},

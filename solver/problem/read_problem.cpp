@@ -303,7 +303,8 @@ void read_problem(ProblemModel& model, double run_mode) {
   std::fprintf(echo, "** Type of Field =  %s\n\n", field_type_name(m.field_type));
   m.geometry = read_any_int(in, "geometry (1 axisymmetric, otherwise planar)");
   std::fprintf(echo, "** System Geometry  =  %s\n\n", m.geometry == 1 ? "Axi - Symmetric" : "2 - Dimensional");
-  m.use_stored_results = read_any_int(in, "stored-results flag (0 solve, 1 use stored results)");
+  // Any other value would neither solve nor read the stored results.
+  m.use_stored_results = read_int(in, "stored-results flag", 0, 1, "0 solve, 1 use stored results");
   if (run_mode > 0.0) m.use_stored_results = 1;
   m.external_field = read_real(in, "external field intensity");
   std::fprintf(echo, "** External field intensity = %f\n", double(m.external_field));
