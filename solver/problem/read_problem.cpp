@@ -45,6 +45,12 @@ constexpr double zero_length_tolerance = 1e-7;
 // An angled line within this (radians) of the r axis has no usable slope.
 constexpr double flat_line_tolerance = 1e-6;
 
+// Largest magnitude of a potential (V) or of the external field (V/m). The
+// results are this times geometric factors (fields of 1/length and more at
+// edges, charges, squares inside the magnitudes); with this limit they stay
+// within double precision (about 1.8e308) at any size of the problem.
+constexpr double largest_source_value = 1e100;
+
 // One value of the file and the line it stands on.
 struct Token {
   std::string text;
@@ -138,6 +144,16 @@ double read_real(ProblemStream& in, const std::string& what) {
   const double v = std::strtod(t.text.c_str(), &end);
   if (end != t.text.c_str() + t.text.size() || !std::isfinite(v))
     reject_at(t.line, in.context + "expected " + expected + ", " + found(t));
+  return v;
+}
+
+// A potential or field, within the magnitude whose results stay finite.
+double read_source_value(ProblemStream& in, const std::string& what, const char* unit) {
+  const double v = read_real(in, what);
+  if (std::fabs(v) > largest_source_value)
+    reject_at(in.tokens[in.next - 1].line,
+              in.context + "the " + what + " " + in.tokens[in.next - 1].text + " is beyond the limit of 1e100 " + unit +
+                  " in magnitude: its fields and charges would not be finite numbers in double precision");
   return v;
 }
 
@@ -306,7 +322,7 @@ void read_problem(ProblemModel& model, double run_mode) {
   // Any other value would neither solve nor read the stored results.
   m.use_stored_results = read_int(in, "stored-results flag", 0, 1, "0 solve, 1 use stored results");
   if (run_mode > 0.0) m.use_stored_results = 1;
-  m.external_field = read_real(in, "external field intensity");
+  m.external_field = read_source_value(in, "external field intensity", "V/m");
   std::fprintf(echo, "** External field intensity = %f\n", double(m.external_field));
   if (m.field_type == 2) {
     m.frequency = read_real(in, "frequency in Hz");
@@ -347,7 +363,7 @@ void read_problem(ProblemModel& model, double run_mode) {
     std::fprintf(echo, "## No. of segments in Boundary %2d = %d\n", bn, m.segment_count[b]);
     const int type = m.boundary_type[b];
     if (type == 1) {
-      const double magnitude = read_real(in, "potential magnitude");
+      const double magnitude = read_source_value(in, "potential magnitude", "V");
       if (m.field_type != 0) {
         const double phase = double(read_real(in, "potential phase in degrees")) * pi / 180.0;
         m.known_potential[b] = complex_make(magnitude * std::cos(phase), magnitude * std::sin(phase));
