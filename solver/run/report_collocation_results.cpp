@@ -252,14 +252,15 @@ void report_maximum_stress(RunState& run) {
 
 void report_collocation_results(RunState& run) {
   const ProblemModel& m = run.model;
-  const std::size_t size = static_cast<std::size_t>(m.last_node + 5);
-  for (std::vector<Complex>* values : node_records(run)) values->assign(size, Complex{});
-  run.max_stress_node = 0;
-
-  if (m.use_stored_results == 1)
-    read_stored_results(run);
-  else
-    evaluate_collocation_nodes(run);
+  if (m.use_stored_results == 1 || !run.node_results_evaluated) {
+    const std::size_t size = static_cast<std::size_t>(m.last_node + 5);
+    for (std::vector<Complex>* values : node_records(run)) values->assign(size, Complex{});
+    run.max_stress_node = 0;
+    if (m.use_stored_results == 1)
+      read_stored_results(run);
+    else
+      evaluate_collocation_nodes(run);
+  }
   // Before "norvex.rsl" is opened: a refused run keeps the earlier file.
   check_finite_node_results(run);
   TextFile rsl = open_for_writing(results_file_name);
