@@ -21,7 +21,7 @@ constexpr int single_interval_mode = 3;
 constexpr double finest_reach = 20.0;
 constexpr double finer_reach = 200.0;
 // Below this magnitude (V/m) there is no external field.
-constexpr double no_external_field = 1e-5;
+constexpr double no_external_field = 0.0;
 // Each thread of a shared-out free-point sum gets at least this many
 // elements: the start and end of a team cost about as much as summing them.
 constexpr int elements_per_thread = 250;

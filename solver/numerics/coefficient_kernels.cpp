@@ -14,7 +14,7 @@ constexpr double axis_direction_tolerance = axis_parallel_angle;
 // An arc end angle within this of 0 or 2 pi is taken as the other one where
 // the start angle shows on which side of angle 0 the arc lies.
 constexpr double arc_wrap_tolerance = 1e-5;
-// Field points this close to the axis of rotation have no radial field.
+// Field points this close to the axis of rotation (fraction of the problem's size) have no radial field.
 constexpr double axis_radius = 1e-6;
 
 constexpr int fine_subintervals = 150;
@@ -219,7 +219,7 @@ FieldCoefficients field_kernel(const ProblemModel& m, double r_p, double z_p, in
   FieldCoefficients out;
   if (m.geometry == 1) {
     // On the axis the radial field vanishes by symmetry (and 1/rP below has no value).
-    const bool radial = std::fabs(rp) > axis_radius;
+    const bool radial = std::fabs(rp) > axis_radius * m.size;
     const double sqrt_rp = std::sqrt(rp);
     integrate_element(shape, t0, t1, count, tables, [&](const SourcePoint& p) {
       const double d = rp - p.r, e_ = zp - p.z, s_ = zp + p.z;
@@ -328,7 +328,7 @@ ElementCoefficients element_kernels(const ProblemModel& m, double r_p, double z_
   bool radial = true;
   double potential_norm = 0.0, z_norm = 0.0, r_norm = 0.0;
   if (m.geometry == 1) {
-    radial = std::fabs(rp) > axis_radius;
+    radial = std::fabs(rp) > axis_radius * m.size;
     const double sqrt_rp = std::sqrt(rp);
     PointValues d{}, e_{}, s_{}, m1{}, m2{}, r1{}, r2{}, k1{}, k2{};
     for (int i = 0; i < gauss_point_count; ++i) {

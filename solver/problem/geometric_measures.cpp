@@ -7,7 +7,8 @@ namespace {
 
 const double pi = 4.0 * std::atan(1.0);
 
-// Components closer than this to zero count as lying on an axis.
+// A node closer than this fraction of the semi-axes to an axis of its
+// ellipse lies on that axis.
 constexpr double axis_snap = 1e-6;
 // A vector whose one component is below this fraction of the other lies
 // along the axis of the other: only rounding tilts it.
@@ -124,10 +125,12 @@ double node_normal_angle(int i, const ProblemModel& m) {
     const double dz = double(m.node_z[i]) - m.element_angle_zc[i];
     const double a = m.element_a[i];
     const double b = m.element_b[i];
-    if (std::fabs(dz) < axis_snap) {
+    // On an axis of the ellipse within the resolution of its size.
+    const double snap = axis_snap * std::max(a, b);
+    if (std::fabs(dz) < snap) {
       if (dr > 0.0) n = 0.0;
       if (dr < 0.0) n = pi;
-    } else if (std::fabs(dr) < axis_snap) {
+    } else if (std::fabs(dr) < snap) {
       n = dz > 0.0 ? pi / 2.0 : -pi / 2.0;
     } else {
       // Outward normal of the ellipse: the gradient of (r/a)^2 + (z/b)^2.

@@ -24,6 +24,9 @@ inline constexpr double axis_parallel_angle = 1e-9;
 // this fraction of its rise) is the line parallel to that axis: the
 // difference is below the resolution of the coordinates it is placed by.
 inline constexpr double axis_parallel_slope = 1e-6;
+// Nodes of two boundaries closer than this fraction of the problem's size
+// are one place (an interface ending on a conductor: a triple point).
+inline constexpr double same_place_fraction = 3e-4;
 
 struct ProblemModel {
   // ---- scalars ----
@@ -34,6 +37,10 @@ struct ProblemModel {
   double frequency = 50.0;     // Hz
   int last_boundary = -1;      // number of boundaries - 1
   int last_node = -1;          // number of nodes - 1
+  // m: the larger side of the box that holds every node. Geometric
+  // tolerances are fractions of it, so that results do not depend on the
+  // unit of length. The reader sets it; 1 for a model built by hand.
+  double size = 1.0;
 
   // ---- per boundary b ----
   std::vector<int> boundary_type;       // 1 known potential, 2 dielectric interface, 3 floating

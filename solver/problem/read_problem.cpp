@@ -283,6 +283,20 @@ void check_segment_nodes(const ProblemModel& m, int first, int last, int end_nod
   }
 }
 
+// The larger side of the box around every node; never 0, as every element
+// has a length.
+double geometry_extent(const ProblemModel& m) {
+  double r_low = m.node_r[0], r_high = r_low, z_low = m.node_z[0], z_high = z_low;
+  for (int n = 0; n <= m.last_node; ++n) {
+    r_low = std::min(r_low, m.node_r[n]);
+    r_high = std::max(r_high, m.node_r[n]);
+    z_low = std::min(z_low, m.node_z[n]);
+    z_high = std::max(z_high, m.node_z[n]);
+  }
+  const double extent = std::max(r_high - r_low, z_high - z_low);
+  return extent > 0.0 ? extent : 1.0;
+}
+
 void write_contour_file(const ProblemModel& m, int boundaries) {
   TextFile con = open_for_writing(contour_file_name);
   int rows = 0;
@@ -449,6 +463,7 @@ void read_problem(ProblemModel& model, double run_mode) {
   }
   m.last_boundary = boundaries - 1;
   m.last_node = state.last_element;
+  m.size = geometry_extent(m);
 
   write_contour_file(m, boundaries);
   close_checked(echo_file);

@@ -6,7 +6,6 @@
 
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/numerics/assemble_system.h"
-#include "solver/problem/geometric_measures.h"
 #include "solver/run/element_charge.h"
 #include "solver/run/run_error.h"
 
@@ -35,7 +34,7 @@ bool conductor_at_triple_point(const ProblemModel& m, int k) {
     if (m.boundary_type[d] != 2) continue;
     for (const int end : {first_node(m, d), last_node(m, d)}) {
       if (!is_triple_point(m, end)) continue;
-      const double reach = 1e-3 * element_length(end == first_node(m, d) ? end : end - 1, m);
+      const double reach = same_place_fraction * m.size;
       if (std::hypot(m.node_r[end] - m.node_r[k], m.node_z[end] - m.node_z[k]) <= reach) return true;
     }
   }
