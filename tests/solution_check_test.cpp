@@ -111,4 +111,40 @@ TEST(SolutionCheck, the_closing_note_names_the_residuals_the_bound_and_what_was_
   EXPECT_NE(report.find("Left out: 0 interface corner nodes"), std::string::npos);
 }
 
+// Sound solves of awkward shapes pass their check: a coating a thousandth of
+// the radius thick stays an interface (not a ring of triple points), and a
+// coating whose nodes sit between those of its conductor is left out where
+// the rows integrate the near elements more finely than the node
+// evaluation does.
+TEST(SolutionCheck, thin_coatings_pass_and_say_what_was_left_out) {
+  struct Case {
+    const char* name;
+    const char* problem;
+    const char* left_out;
+  };
+  const Case cases[] = {
+      {"coated sphere, gap 1e-4",
+       "0 1 0 0.0\n2\n1 2\n0 1 100.0\n4 40 0.0 3.0 1.0 1.0 -90.0 90.0\n1 1 1.0 4.0\n"
+       "4 40 0.0 3.0 1.0001 1.0001 -90.0 90.0\n",
+       " 0 triple-point nodes"},
+      {"coated cylinder, nodes staggered, gap 5e-3",
+       "0 0 0 0.0\n2\n1 2\n1 1 100.0\n4 40 0.0 3.0 1.0 1.0 0.0 360.0\n1 1 1.0 4.0\n"
+       "4 40 0.0 3.0 1.005 1.005 4.5 364.5\n",
+       " 40 interface nodes closer to another element than a tenth of its length"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    write_file(dir / "norvex.in", c.problem);
+    write_file(dir / "fnam.in", "a b c d\n");
+    const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string report = read_file(dir / "norvex.out");
+    const auto at = report.find("Largest residual = ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(std::stod(report.substr(at + 19)), solution_check_bound);
+    EXPECT_NE(report.find(c.left_out, at), std::string::npos);
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/element_order.h"
 #include "solver/numerics/near_element_mode.h"
+#include "solver/problem/geometric_measures.h"
 #include "solver/numerics/worker_threads.h"
 #include "solver/run/progress.h"
 
@@ -145,7 +146,7 @@ void assemble_dielectric_row(const ProblemModel& m, const InterfaceArrays& g, in
 
 bool is_triple_point(const ProblemModel& m, int j) {
   // A dielectric node within this of a conductor node sits on it.
-  const double reach = same_place_fraction * m.size;
+  const double reach = same_place_reach(j, m);
   for (int b = 0; b <= m.last_boundary; ++b) {
     if (m.boundary_type[b] == 2) continue;
     for (int k = m.boundary_node_range[3 * b]; k <= m.boundary_node_range[3 * b + 2]; ++k) {

@@ -96,6 +96,22 @@ double element_length(int i, const ProblemModel& m) {
   return static_cast<double>(circumference * std::fabs(double(f) - g) / (2.0 * pi));
 }
 
+double same_place_reach(int i, const ProblemModel& m) {
+  const int b = boundary_of_node(m, i);
+  if (b < 0) return 0.0;
+  const int first = m.boundary_node_range[3 * b], last_element = m.boundary_node_range[3 * b + 1];
+  const bool closed = m.boundary_closed[b] == 1;
+  double shortest = -1.0;
+  const auto consider = [&](int e) {
+    const double length = element_length(e, m);
+    if (shortest < 0.0 || length < shortest) shortest = length;
+  };
+  if (i <= last_element) consider(i);
+  if (i > first) consider(i - 1);
+  else if (closed) consider(last_element);
+  return same_place_fraction * std::max(shortest, 0.0);
+}
+
 double node_normal_angle(int i, const ProblemModel& m) {
   bool last_node_of_boundary = false;
   for (int b = 0; b <= m.last_boundary; ++b)

@@ -24,9 +24,11 @@ inline constexpr double axis_parallel_angle = 1e-9;
 // this fraction of its rise) is the line parallel to that axis: the
 // difference is below the resolution of the coordinates it is placed by.
 inline constexpr double axis_parallel_slope = 1e-6;
-// Nodes of two boundaries closer than this fraction of the problem's size
-// are one place (an interface ending on a conductor: a triple point).
-inline constexpr double same_place_fraction = 3e-4;
+// Nodes of two boundaries closer than this fraction of the shortest element
+// at the node are one place (an interface ending on a conductor: a triple
+// point). Relative to the elements, a thin coating's nodes stay apart from
+// its conductor's however thin it is drawn.
+inline constexpr double same_place_fraction = 1e-3;
 
 struct ProblemModel {
   // ---- scalars ----

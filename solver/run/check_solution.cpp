@@ -6,6 +6,8 @@
 
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/numerics/assemble_system.h"
+#include "solver/numerics/near_element_mode.h"
+#include "solver/problem/geometric_measures.h"
 #include "solver/run/element_charge.h"
 #include "solver/run/run_error.h"
 
@@ -34,8 +36,22 @@ bool conductor_at_triple_point(const ProblemModel& m, int k) {
     if (m.boundary_type[d] != 2) continue;
     for (const int end : {first_node(m, d), last_node(m, d)}) {
       if (!is_triple_point(m, end)) continue;
-      const double reach = same_place_fraction * m.size;
-      if (std::hypot(m.node_r[end] - m.node_r[k], m.node_z[end] - m.node_z[k]) <= reach) return true;
+      if (std::hypot(m.node_r[end] - m.node_r[k], m.node_z[end] - m.node_z[k]) <= same_place_reach(end, m))
+        return true;
+    }
+  }
+  return false;
+}
+
+// An element that does not touch node n lies close enough to it for the
+// rows to integrate it on sub-intervals.
+bool near_other_element(const ProblemModel& m, int n) {
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    const int first = first_node(m, b), last_element = m.boundary_node_range[3 * b + 1];
+    for (int p = first; p <= last_element; ++p) {
+      const int q = (p == last_element && m.boundary_closed[b] == 1) ? first : p + 1;
+      if (p == n || q == n) continue;
+      if (near_element_mode(m, n, p, q, 0) != 0) return true;
     }
   }
   return false;
@@ -127,6 +143,8 @@ SolutionCheck check_solution(const RunState& run) {
           ++c.corners_left_out;
         } else if (!plain_rows || complex_abs(run.accumulated_charge[n]) != 0.0) {
           ++c.other_left_out;
+        } else if (near_other_element(m, n)) {
+          ++c.near_elements_left_out;
         } else {
           const Complex y1 = admittivity(m.permittivity1[b], m.frequency, m.vol_rho1[n]);
           const Complex y2 = admittivity(m.permittivity2[b], m.frequency, m.vol_rho2[n]);
@@ -158,8 +176,9 @@ void report_solution_check(std::FILE* out, const SolutionCheck& c) {
                  c.charge_boundary + 1);
   std::fprintf(out,
                "  Left out: %d interface corner nodes (no normal there), %d triple-point nodes, %d interface nodes "
-               "with resistive, zero-normal-field or accumulated-charge rows\n",
-               c.corners_left_out, c.triple_points_left_out, c.other_left_out);
+               "with resistive, zero-normal-field or accumulated-charge rows, %d interface nodes closer to another "
+               "element than a tenth of its length (integrated more finely in their rows than at the node)\n",
+               c.corners_left_out, c.triple_points_left_out, c.other_left_out, c.near_elements_left_out);
 }
 
 void enforce_solution_check(const RunState& run, const SolutionCheck& c) {

@@ -11,7 +11,8 @@
 #include "solver/run/run_state.h"
 
 // Largest relative residual a solution may have. The solves of the
-// examples, the validation cases and the tests stay below 1e-12 (measured):
+// examples, the validation cases and the tests stay below 1e-12, coatings
+// a ten-thousandth of their radius thick below 1e-9 (measured):
 // the evaluation integrates the elements at a node as the assembly does, so
 // a sound solve meets its rows to rounding. The bound leaves six orders of
 // magnitude for problems of more extreme shapes and conditioning, and still
@@ -35,6 +36,10 @@ struct SolutionCheck {
   int corners_left_out = 0;        // interface nodes at segment junctions (no normal there)
   int triple_points_left_out = 0;  // interface ends on a conductor and the conductor nodes there
   int other_left_out = 0;          // interfaces of resistive or zero-normal-field rows, accumulated charge
+  // Interface nodes near an element of another part of the contours: their
+  // rows integrate it on sub-intervals, the node evaluation on one interval,
+  // so the normal field reported there is coarser than the row.
+  int near_elements_left_out = 0;
 };
 
 // Evaluates the check on the node results, charge densities and geometry of
