@@ -131,6 +131,12 @@ TEST(SolutionCheck, thin_coatings_pass_and_say_what_was_left_out) {
        "0 0 0 0.0\n2\n1 2\n1 1 100.0\n4 40 0.0 3.0 1.0 1.0 0.0 360.0\n1 1 1.0 4.0\n"
        "4 40 0.0 3.0 1.005 1.005 4.5 364.5\n",
        " 40 interface nodes closer to another element than a tenth of its length"},
+      // Volume conduction enters y = eps0 eps_r - j / (2 pi f rho); an
+      // insulating surface adds no conduction term, so the nodes are checked.
+      {"resistive coating of an a.c. conductor",
+       "2 0 0 0.0 50.0\n2\n1 2\n1 1 100.0 0.0\n4 40 0.0 3.0 0.1 0.1 0.0 360.0\n1 1 1.0 4.0 1e25 2e7\n"
+       "4 40 1e25 0.0 3.0 0.2 0.2 0.0 360.0\n",
+       "Normal-field condition, interfaces"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,6 +15,9 @@ namespace {
 
 // The permittivity of free space as the system uses it (F/m).
 constexpr double eps0 = 8.852e-12;
+// Surface resistivity (Ohm) of an insulating surface, the reader's default:
+// its conduction term is below 1e-14 of the row's others.
+constexpr double insulating_surface = 1e25;
 
 int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b]; }
 int last_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 2]; }
@@ -54,6 +57,19 @@ bool near_other_element(const ProblemModel& m, int n) {
       if (near_element_mode(m, n, p, q, 0) != 0) return true;
     }
   }
+  return false;
+}
+
+// The row of interface node n carries surface conduction: a surface
+// resistivity below that of an insulator on an element at the node (only
+// the capacitive-resistive field reads them).
+bool surface_conduction(const ProblemModel& m, int b, int n) {
+  const int first = first_node(m, b), last = last_node(m, b);
+  const bool closed = m.boundary_closed[b] == 1;
+  const int before = n > first ? n - 1 : (closed ? m.boundary_node_range[3 * b + 1] : -1);
+  const int after = (n < last || closed) ? n : -1;
+  for (const int e : {before, after})
+    if (e >= 0 && m.sur_rho[e] < insulating_surface) return true;
   return false;
 }
 
@@ -135,13 +151,13 @@ SolutionCheck check_solution(const RunState& run) {
     if (type == 2) {
       // y1 En1 = y2 En2 holds where neither surface conduction, nor a
       // prescribed zero normal field, nor accumulated charge enter the row.
-      const bool plain_rows = run.settings.null_condition != 1 && m.field_type != 2;
+      const bool plain_rows = run.settings.null_condition != 1;
       for (int n = first; n <= last; ++n) {
         if (is_triple_point(m, n)) {
           ++c.triple_points_left_out;
         } else if (is_junction_node(m, n)) {
           ++c.corners_left_out;
-        } else if (!plain_rows || complex_abs(run.accumulated_charge[n]) != 0.0) {
+        } else if (!plain_rows || surface_conduction(m, b, n) || complex_abs(run.accumulated_charge[n]) != 0.0) {
           ++c.other_left_out;
         } else if (near_other_element(m, n)) {
           ++c.near_elements_left_out;
@@ -176,7 +192,7 @@ void report_solution_check(std::FILE* out, const SolutionCheck& c) {
                  c.charge_boundary + 1);
   std::fprintf(out,
                "  Left out: %d interface corner nodes (no normal there), %d triple-point nodes, %d interface nodes "
-               "with resistive, zero-normal-field or accumulated-charge rows, %d interface nodes closer to another "
+               "with surface-conduction, zero-normal-field or accumulated-charge rows, %d interface nodes closer to another "
                "element than a tenth of its length (integrated more finely in their rows than at the node)\n",
                c.corners_left_out, c.triple_points_left_out, c.other_left_out, c.near_elements_left_out);
 }

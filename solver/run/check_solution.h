@@ -11,12 +11,12 @@
 #include "solver/run/run_state.h"
 
 // Largest relative residual a solution may have. The solves of the
-// examples, the validation cases and the tests stay below 1e-12, coatings
-// a ten-thousandth of their radius thick below 1e-9 (measured):
+// examples and the validation cases stay below 1e-14, the tests below 1e-9,
+// coatings a ten-thousandth of their radius thick too (measured):
 // the evaluation integrates the elements at a node as the assembly does, so
-// a sound solve meets its rows to rounding. The bound leaves six orders of
-// magnitude for problems of more extreme shapes and conditioning, and still
-// catches a density wrong by 1 % at a single node of forty.
+// a sound solve meets its rows to rounding. The bound leaves three orders of
+// magnitude over the worst measured for more extreme shapes and conditioning,
+// and still catches a density wrong by 1 % at a single node of forty.
 inline constexpr double solution_check_bound = 1e-6;
 
 struct SolutionCheck {
@@ -35,7 +35,7 @@ struct SolutionCheck {
   // Nodes whose rows state another condition, left out.
   int corners_left_out = 0;        // interface nodes at segment junctions (no normal there)
   int triple_points_left_out = 0;  // interface ends on a conductor and the conductor nodes there
-  int other_left_out = 0;          // interfaces of resistive or zero-normal-field rows, accumulated charge
+  int other_left_out = 0;          // interface nodes with surface conduction, zero-normal-field rows, accumulated charge
   // Interface nodes near an element of another part of the contours: their
   // rows integrate it on sub-intervals, the node evaluation on one interval,
   // so the normal field reported there is coarser than the row.
