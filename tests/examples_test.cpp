@@ -242,7 +242,15 @@ TEST_P(ExampleRun, solves_writes_its_results_and_matches_the_physics) {
   for (const std::string& name : files) {
     EXPECT_TRUE(fs::exists(work / name) && fs::file_size(work / name) > 0) << name;
   }
-  EXPECT_NE(read_file(work / "norvex.out").find("Maximum stress in the system occurs at"), std::string::npos);
+  const std::string report = read_file(work / "norvex.out");
+  EXPECT_NE(report.find("Maximum stress in the system occurs at"), std::string::npos);
+  // The closing note of the solution's check: a sound solve meets its own
+  // conditions to rounding (measured below 1e-14), far inside the bound.
+  const std::string label = "Largest residual = ";
+  const auto at = report.find(label);
+  ASSERT_NE(at, std::string::npos) << "no check of the solution in norvex.out";
+  EXPECT_LT(std::stod(report.substr(at + label.size())), 1e-9);
+  EXPECT_NE(report.find("(bound 1.0e-06;", at), std::string::npos);
   c.check(work);
 }
 

@@ -245,15 +245,17 @@ TEST(FieldAtPoint, external_field_is_superimposed_on_free_points_only) {
     const char* e0_text;
     double e0_added;  // what must be superimposed
   };
-  const Case cases[] = {{"1e-5", 0.0}, {"-1e-5", 0.0}, {"250.0", 250.0}, {"-3000.0", -3000.0}};
+  // However weak, a field the system's rows carry is superimposed: a
+  // threshold in V/m would depend on the problem's unit of potential.
+  const Case cases[] = {{"1e-5", 1e-5}, {"-1e-5", -1e-5}, {"250.0", 250.0}, {"-3000.0", -3000.0}};
   for (const Case& c : cases) {
     const ProblemModel model = with_field(c.e0_text);
     for (const Point& p : points) {
       const PointField base = field_at_point(plain, p.r, p.z, q, stored.view(), tables, scratch);
       const PointField f = field_at_point(model, p.r, p.z, q, stored.view(), tables, scratch);
       const double added = p.free ? c.e0_added : 0.0;
-      EXPECT_NEAR(f.potential.re, base.potential.re - p.z * added, 1e-6 * std::fabs(p.z * added) + 1e-5) << c.e0_text;
-      EXPECT_NEAR(f.ez1.re, base.ez1.re + added, 1e-6 * std::fabs(added) + 1e-5) << c.e0_text;
+      EXPECT_NEAR(f.potential.re, base.potential.re - p.z * added, 1e-6 * std::fabs(p.z * added) + 1e-9) << c.e0_text;
+      EXPECT_NEAR(f.ez1.re, base.ez1.re + added, 1e-6 * std::fabs(added) + 1e-9) << c.e0_text;
       EXPECT_EQ(f.potential.im, base.potential.im) << "only real parts change";
       EXPECT_EQ(f.ez1.im, base.ez1.im);
       EXPECT_EQ(f.er1.re, base.er1.re);

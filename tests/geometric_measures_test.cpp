@@ -25,7 +25,8 @@ TEST(GeometricMeasures, direction_angle_covers_the_full_turn_and_snaps_to_axes) 
   const DirectionCase cases[] = {
       {1, 0, 0},           {-1, 0, pi},          {0, 1, pi / 2},       {0, -1, 1.5 * pi},
       {1, -1, 1.75 * pi},  {1, 1, pi / 4},       {-1, 1, 0.75 * pi},   {-1, -1, 1.25 * pi},
-      {5e-7, 5e-7, pi / 2}, {1, 5e-7, 0},     {-1, -5e-7, pi},     {0, 0, pi / 2},
+      {5e-7, 5e-7, pi / 4}, {1, 1e-10, 0},     {-1, -1e-10, pi},    {0, 0, pi / 2},
+      {1e-10, -1, 1.5 * pi}, {1e-8, 1e-8, pi / 4},
   };
   for (const auto& c : cases) {
     EXPECT_NEAR(direction_angle(c.x, c.y, 0.0, 0.0), c.angle, 1e-6) << c.x << ", " << c.y;

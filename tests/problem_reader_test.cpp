@@ -216,6 +216,8 @@ TEST(ProblemReader, malformed_files_are_rejected_with_file_line_and_expectation)
       {"real where an integer stands", "0 1.5 0 0", "line 1: expected geometry"},
       {"not a finite number", "0 1 0 nan", "line 1: expected external field intensity (a number), found \"nan\""},
       {"beyond double precision", "0 1 0 1e309", "line 1: expected external field intensity (a number), found \"1e309\""},
+      {"stored-results flag of 2", "0 1 2 0.0", "norvex.in, line 1: expected stored-results flag (0 solve, 1 use stored results), found \"2\""},
+      {"negative stored-results flag", "0 1\n-1 0.0", "line 2: expected stored-results flag (0 solve, 1 use stored results), found \"-1\""},
       {"no boundaries", "0 1 0 0 0", "expected number of boundaries (at least 1, at most 500000), found \"0\""},
       {"boundary type out of range", "0 1 0 0 2 1\n4",
        "line 2: expected type of boundary 2 (1 known potential, 2 dielectric interface, 3 floating potential)"},
@@ -246,6 +248,9 @@ TEST(ProblemReader, malformed_files_are_rejected_with_file_line_and_expectation)
        "boundary 1, segment 1: element 0 has no length"},
       {"arc of no sweep after a line", "0 1 0 0 1 1 0 2 5.0 2 2 1.0 1.0 2.0 4 2 2.0 2.0 1.0 1.0 180.0 180.0",
        "boundary 1, segment 2: element 2 has no length"},
+      {"angled element laid flat by the arc after it",
+       "0 1 0 0 1 1 0 2 5.0 3 2 0.4 0.1432394487827 0.999 1.001 4 8 1.2 1.2 0.2 0.2 -90.0 90.0",
+       "boundary 1, segment 2: element 1 of the angled line (kind 3) before this arc lies along the r axis"},
       {"sphere reaching across the axis", "0 1 0 0 1 1 0 1 5.0 4 4 0.0 3.0 1.0 1.0 -90.0 180.0",
        "node 3 lies at r = -0.38"},
   };

@@ -20,11 +20,8 @@ constexpr int single_interval_mode = 3;
 // sharply under a point that nearly touches the element.
 constexpr double finest_reach = 20.0;
 constexpr double finer_reach = 200.0;
-// A straight element whose direction angle is this close to 0 runs parallel
-// to the r axis and is interpolated by r.
-constexpr double parallel_to_r = 1e-5;
 // Below this magnitude (V/m) there is no external field.
-constexpr double no_external_field = 1e-5;
+constexpr double no_external_field = 0.0;
 // Each thread of a shared-out free-point sum gets at least this many
 // elements: the start and end of a team cost about as much as summing them.
 constexpr int elements_per_thread = 250;
@@ -92,9 +89,9 @@ double element_fraction(const ProblemModel& model, int q, int rn, Point p) {
   }
   const double dr = double(model.node_r[rn]) - double(model.node_r[q]);
   const double dz = double(model.node_z[rn]) - double(model.node_z[q]);
-  // An angled element that does not change in z (angle pi) is measured by r.
-  if (std::fabs(model.element_angle_zc[q]) < parallel_to_r || dz == 0.0)
-    return dr == 0.0 ? 0.0 : (double(p.r) - double(model.node_r[q])) / dr;
+  // Measured along the coordinate that changes more: the other one may
+  // change by little more than its rounding (a line sloped by 1e-6).
+  if (std::fabs(dr) >= std::fabs(dz)) return dr == 0.0 ? 0.0 : (double(p.r) - double(model.node_r[q])) / dr;
   return (double(p.z) - double(model.node_z[q])) / dz;
 }
 

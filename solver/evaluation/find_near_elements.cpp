@@ -15,8 +15,9 @@ constexpr std::size_t usual_listed_elements = 80;
 // An angle this close to a right angle still puts the foot of the
 // perpendicular on the element (its end point included).
 constexpr double right_angle_slack = 1e-5;
-// A point this close below the level of an arc's centre counts as level with
-// it, so that an angle of 0 on the positive-r side is read as 2 pi.
+// A point this close (fraction of the arc's semi-axes) below the level of an
+// arc's centre counts as level with it, so that an angle of 0 on the
+// positive-r side is read as 2 pi.
 constexpr double level_with_centre = 1e-5;
 // A point this close to angle 0 of an arc that lies just below the level of
 // the centre belongs to its end at 2 pi.
@@ -25,8 +26,8 @@ constexpr double near_zero_angle = 1e-4;
 constexpr double arc_range_slack = 1e-5;
 // The tolerance is this fraction of the largest coordinate (0.01 / 100 / 2).
 constexpr double tolerance_percent = 0.01;
-// Below this difference a distance equals the tolerance.
-constexpr double tolerance_equality = 1e-8;
+// Below this fraction of the tolerance a distance equals the tolerance.
+constexpr double tolerance_equality = 2e-4;
 
 bool straight_element_listed(const ProblemModel& model, double r, double z, int s, int e) {
   const double half_pi = 2.0 * std::atan(1.0);
@@ -42,10 +43,11 @@ bool straight_element_listed(const ProblemModel& model, double r, double z, int 
 bool arc_element_listed(const ProblemModel& model, double r, double z, int s, int e) {
   const double pi = 4.0 * std::atan(1.0);
   const double rc = model.element_rc[s], zc = model.element_angle_zc[s];
+  const double level = level_with_centre * std::max(model.element_a[s], model.element_b[s]);
   // Angle about the centre in [0, 2 pi], a point level with the centre read as 2 pi.
   const auto angle = [&](double pr, double pz) {
     const double a = point_angle_about_centre(pr, pz, rc, zc);
-    return double(pz) - double(zc) < level_with_centre ? 2.0 * pi - a : a;
+    return double(pz) - double(zc) < level ? 2.0 * pi - a : a;
   };
   double theta_p = angle(r, z);
   double theta_s = angle(model.node_r[s], model.node_z[s]);
@@ -78,7 +80,7 @@ LocateTable make_locate_table() {
   return table;
 }
 
-bool within_tolerance(double d, double tol) { return d < tol || std::fabs(d - tol) < tolerance_equality; }
+bool within_tolerance(double d, double tol) { return d < tol || std::fabs(d - tol) < tolerance_equality * tol; }
 
 NearElements find_near_elements(const ProblemModel& model, double r, double z, LocateTable& table) {
   table.start_node.clear();

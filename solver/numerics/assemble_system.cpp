@@ -8,6 +8,7 @@
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/element_order.h"
 #include "solver/numerics/near_element_mode.h"
+#include "solver/problem/geometric_measures.h"
 #include "solver/numerics/worker_threads.h"
 #include "solver/run/progress.h"
 
@@ -15,10 +16,8 @@ namespace {
 
 // The permittivity of free space as the whole system uses it (F/m).
 constexpr double eps0 = 8.852e-12;
-// Squared distance (m^2) within which a dielectric node sits on a conductor node.
-constexpr double triple_point_distance2 = 1e-7;
-// Nodes below this height (m) lie on the ground plane, where the potentials
-// of the surface-conduction term are zero anyway.
+// Nodes below this height (fraction of the problem's size) lie on the ground
+// plane, where the potentials of the surface-conduction term are zero anyway.
 constexpr double ground_height = 1e-6;
 // The two elements meeting at the row's own node are integrated on one
 // interval (their singular point is one of their ends).
@@ -76,7 +75,7 @@ DielectricRow dielectric_row(const ProblemModel& m, const InterfaceArrays& g, in
   row.minus_j_i = complex_mul(complex_make(0.0, -1.0), direction);
   row.plus_j_i = complex_mul(complex_make(0.0, 1.0), direction);
 
-  row.surface_terms = !(double(m.node_z[j]) < ground_height || triple);
+  row.surface_terms = !(double(m.node_z[j]) < ground_height * m.size || triple);
   if (!row.surface_terms) return row;
 
   // Conductances of the two half elements that meet at j, and the node area.
@@ -197,12 +196,14 @@ void assemble_dielectric_rows(const ProblemModel& m, const InterfaceArrays& g, i
 }  // namespace
 
 bool is_triple_point(const ProblemModel& m, int j) {
+  // A dielectric node within this of a conductor node sits on it.
+  const double reach = same_place_reach(j, m);
   for (int b = 0; b <= m.last_boundary; ++b) {
     if (m.boundary_type[b] == 2) continue;
     for (int k = m.boundary_node_range[3 * b]; k <= m.boundary_node_range[3 * b + 2]; ++k) {
       const double dr = double(m.node_r[j]) - double(m.node_r[k]);
       const double dz = double(m.node_z[j]) - double(m.node_z[k]);
-      if (dr * dr + dz * dz <= triple_point_distance2) return true;
+      if (dr * dr + dz * dz <= reach * reach) return true;
     }
   }
   return false;

@@ -21,11 +21,11 @@ const double pi = 4.0 * std::atan(1.0);
 
 // A straight element within this of 0 (or pi/2) runs along r (or along z),
 // and its parameter is that coordinate itself.
-constexpr double axis_direction_tolerance = 0.001;
+constexpr double axis_direction_tolerance = axis_parallel_angle;
 // An arc end angle within this of 0 or 2 pi is taken as the other one where
 // the start angle shows on which side of angle 0 the arc lies.
 constexpr double arc_wrap_tolerance = 1e-5;
-// Field points this close to the axis of rotation have no radial field.
+// Field points this close to the axis of rotation (fraction of the problem's size) have no radial field.
 constexpr double axis_radius = 1e-6;
 
 constexpr int fine_subintervals = 150;
@@ -402,7 +402,7 @@ ElementCoefficients staged_kernels(const ProblemModel& m, double rp, double zp, 
   bool radial = true;
   double potential_norm = 0.0, z_norm = 0.0, r_norm = 0.0;
   if (m.geometry == 1) {
-    radial = std::fabs(rp) > axis_radius;
+    radial = std::fabs(rp) > axis_radius * m.size;
     PointValues s_{}, m1{}, m2{}, r1{}, r2{}, c1{}, c2{};
     for (int i = 0; i < gauss_point_count; ++i) {
       s_[i] = zp + p.z[i];
@@ -493,7 +493,7 @@ FieldCoefficients subdivided_field_kernel(const ProblemModel& m, double rp, doub
   FieldCoefficients out;
   if (m.geometry == 1) {
     // On the axis the radial field vanishes by symmetry (and 1/rP below has no value).
-    const bool radial = std::fabs(rp) > axis_radius;
+    const bool radial = std::fabs(rp) > axis_radius * m.size;
     integrate_element(shape, t0, t1, count, SingularEnd::none, rp, zp, tables, [&](const SourcePoint& p) {
       const RingDistances g_ = ring_distances(rp, zp, p);
       const double e_ = g_.e, s_ = g_.s, m1 = g_.m1, m2 = g_.m2, r1 = g_.r1, r2 = g_.r2;

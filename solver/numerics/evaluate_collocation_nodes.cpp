@@ -20,9 +20,7 @@ namespace {
 constexpr int node_off_element_mode = 0;
 constexpr int node_on_element_mode = 2;
 // Below this magnitude (V/m) there is no external field.
-constexpr double no_external_field = 1e-5;
-// A dielectric end and a conductor node closer than this (m) are one triple point.
-constexpr double triple_point_gap = 1e-5;
+constexpr double no_external_field = 0.0;
 // The first offset point, at this fraction of the element length, only picks
 // the elements (and so the tolerance) near the node.
 constexpr double probe_fraction = 0.01;
@@ -63,7 +61,7 @@ std::vector<TriplePoint> find_triple_points(const ProblemModel& model) {
         for (int k = model.boundary_node_range[3 * b]; k <= model.boundary_node_range[3 * b + 2]; ++k) {
           const double dr = std::fabs(double(model.node_r[k]) - double(model.node_r[m]));
           const double dz = std::fabs(double(model.node_z[k]) - double(model.node_z[m]));
-          if (std::sqrt(dr * dr + dz * dz) <= triple_point_gap) pairs.push_back({m, k});
+          if (std::sqrt(dr * dr + dz * dz) <= same_place_reach(m, model)) pairs.push_back({m, k});
         }
       }
     }

@@ -7,7 +7,7 @@ namespace {
 
 // Directions within this of 0 or pi/2 are integrated along r or z and keep
 // their angle.
-constexpr double axis_direction_tolerance = 0.001;
+constexpr double axis_direction_tolerance = axis_parallel_angle;
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include "solver/problem/problem_model.h"
 
 // For every straight element that ends a segment (a junction element) whose
-// direction angle is neither 0 nor pi/2 (within 0.001), replaces
+// direction angle is neither 0 nor pi/2 (axis_parallel_angle), replaces
 // element_angle_zc[S] by atan((z_E - z_S) / (r_E - r_S)) in (-pi/2, pi/2):
 // the same tangent, taken from the element's own end points. Writes
 // model.element_angle_zc (per element, rad).

@@ -15,11 +15,11 @@ constexpr double half_turn_tolerance = 0.1;
 constexpr double full_turn_tolerance = 0.001;
 // Start angles this close (degrees) to 0 become 360 for a clockwise arc.
 constexpr double zero_angle_tolerance = 0.0001;
-// A direction this close (radians) to 2 pi is taken as 0.
-constexpr double direction_wrap_tolerance = 0.001;
-// End points closer than this (metres) in one coordinate lie on a line
-// parallel to an axis.
-constexpr double same_coordinate_tolerance = 1e-6;
+
+// A line that rises by dz over the run dr is parallel to the r axis when the
+// rise is within the resolution of its placement. Coincident end points
+// count as parallel.
+bool parallel_to_r(double dr, double dz) { return std::fabs(dz) <= axis_parallel_slope * std::fabs(dr); }
 
 double to_radians(double degrees) { return static_cast<double>(double(degrees) * pi / 180.0); }
 double to_degrees(double radians) { return double(radians) * 180.0 / pi; }
@@ -60,7 +60,7 @@ struct Point {
 // Takes the start of the segment from the junction node j; for an arc after
 // a straight segment moves the junction node onto the arc instead.
 Point attach_to_junction(ProblemModel& m, int b, int s, int j, Placement& p, const ContourState& state,
-                         std::FILE* echo) {
+                         int& flattened_element, std::FILE* echo) {
   Point end;
   switch (p.kind) {
     case kind_parallel_to_r:
@@ -94,9 +94,13 @@ Point attach_to_junction(ProblemModel& m, int b, int s, int j, Placement& p, con
       }
       m.node_r[j] = static_cast<double>(p.rc + p.a * std::cos(a0));
       m.node_z[j] = static_cast<double>(p.zc + p.b * std::sin(a0));
-      double y = direction_angle(m.node_r[j], m.node_z[j], m.node_r[j - 1], m.node_z[j - 1]);
-      if (std::fabs(double(y) - 2.0 * pi) < direction_wrap_tolerance) y = 0.0;
+      // The angle of an angled line's last element is taken from its end
+      // points, the moved node included; the element stays parametrized by
+      // z, so one that the move has laid flat is reported to the reader.
+      const double y = direction_angle(m.node_r[j], m.node_z[j], m.node_r[j - 1], m.node_z[j - 1]);
       if (state.previous_kind == kind_angled_line) {
+        if (parallel_to_r(m.node_r[j] - m.node_r[j - 1], m.node_z[j] - m.node_z[j - 1]))
+          flattened_element = j - 1;
         m.element_angle_zc[j - 1] = y;
         std::fprintf(echo, "Angle of element %4d changed to ->  %f\n", j - 1, double(y));
       }
@@ -114,14 +118,16 @@ Point attach_to_junction(ProblemModel& m, int b, int s, int j, Placement& p, con
 }
 
 // A segment given by its two end points becomes a line of kind 1, 2 or 3.
+// Whether it runs along an axis is judged by its slope, not by a distance,
+// so the choice does not depend on the unit of length.
 void convert_two_points(Placement& p) {
   const double r1 = p.r, z1 = p.z, r2 = p.t0, z2 = p.t1;
-  if (std::fabs(double(z1) - z2) < same_coordinate_tolerance) {
+  if (parallel_to_r(r2 - r1, z2 - z1)) {
     p.kind = kind_parallel_to_r;
     p.z = z1;
     p.t0 = r1;
     p.t1 = r2;
-  } else if (std::fabs(double(r1) - r2) < same_coordinate_tolerance) {
+  } else if (parallel_to_r(z2 - z1, r2 - r1)) {
     p.kind = kind_perpendicular_to_r;
     p.r = r1;
     p.t0 = z1;
@@ -194,6 +200,7 @@ double junction_value(const Placement& p) { return p.kind == kind_elliptic_arc ?
 void discretize_segment(ProblemModel& m, int b, int s, const SegmentInput& segment, ContourState& state,
                         std::FILE* echo) {
   Placement p;
+  state.flattened_element = -1;
   p.kind = segment.kind;
   p.t0 = segment.start;
   p.t1 = segment.end;
@@ -215,7 +222,7 @@ void discretize_segment(ProblemModel& m, int b, int s, const SegmentInput& segme
   Point end{};
   if (s > 0) {
     if (p.kind == kind_elliptic_arc && state.previous_kind == kind_elliptic_arc) continue_arc_by_arc(p, state);
-    end = attach_to_junction(m, b, s, first, p, state, echo);
+    end = attach_to_junction(m, b, s, first, p, state, state.flattened_element, echo);
   } else if (p.kind == kind_two_points) {
     end = {p.t0, p.t1};
   }

@@ -38,6 +38,10 @@ struct ContourState {
   double previous_sweep = 0.0;  // its sweep in degrees, for an arc
   int last_element = -1;        // Q: index of the last element placed so far
   int first_node = 0;           // first node of the current boundary
+  // An angled line's last element that the arc after it has laid along the
+  // r axis (its z no longer tells its points apart), or -1. Set by the
+  // segment that moved it; the reader refuses such a contour.
+  int flattened_element = -1;
 };
 
 // Discretizes segment s of boundary b into nodes last_element + 1 to

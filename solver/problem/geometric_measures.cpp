@@ -7,13 +7,18 @@ namespace {
 
 const double pi = 4.0 * std::atan(1.0);
 
-// Components closer than this to zero count as lying on an axis.
+// A node closer than this fraction of the semi-axes to an axis of its
+// ellipse lies on that axis.
 constexpr double axis_snap = 1e-6;
+// A vector whose one component is below this fraction of the other lies
+// along the axis of the other: only rounding tilts it.
+constexpr double direction_snap = axis_parallel_angle;
 // An element direction within this of 0 or pi/2 is parallel or perpendicular
-// to the r axis for the normal.
-constexpr double normal_axis_tolerance = 1e-6;
+// to the r axis (kinds 1 and 2, whose angle does not show the direction of
+// travel); any other angle is the direction of travel of an angled line.
+constexpr double normal_axis_tolerance = axis_parallel_angle;
 // An element direction within this of 0 or pi/2 integrates over r or z.
-constexpr double surface_axis_tolerance = 0.001;
+constexpr double surface_axis_tolerance = axis_parallel_angle;
 // An arc end angle within this of 0 or 2 pi is taken as the other one where
 // the start angle shows the arc crosses angle 0.
 constexpr double wrap_tolerance = 1e-5;
@@ -47,10 +52,12 @@ double direction_angle(double x1, double y1, double x2, double y2) {
   if (dx > 0.0 && dy < 0.0) h = 2.0 * pi - h;
   if (dx < 0.0 && dy > 0.0) h = pi - h;
   if (dx < 0.0 && dy < 0.0) h = pi + h;
-  if (std::fabs(dy) < axis_snap && dx > 0.0) h = 0.0;
-  if (std::fabs(dy) < axis_snap && dx < 0.0) h = pi;
-  if (std::fabs(dx) < axis_snap && dy > 0.0) h = pi / 2.0;
-  if (std::fabs(dx) < axis_snap && dy < 0.0) h = 1.5 * pi;
+  // Snapped by the ratio of the components, so that a vector's direction
+  // does not depend on the unit of length.
+  if (std::fabs(dy) < direction_snap * std::fabs(dx) && dx > 0.0) h = 0.0;
+  if (std::fabs(dy) < direction_snap * std::fabs(dx) && dx < 0.0) h = pi;
+  if (std::fabs(dx) < direction_snap * std::fabs(dy) && dy > 0.0) h = pi / 2.0;
+  if (std::fabs(dx) < direction_snap * std::fabs(dy) && dy < 0.0) h = 1.5 * pi;
   return static_cast<double>(h);
 }
 
@@ -91,6 +98,22 @@ double element_length(int i, const ProblemModel& m) {
   return static_cast<double>(circumference * std::fabs(double(f) - g) / (2.0 * pi));
 }
 
+double same_place_reach(int i, const ProblemModel& m) {
+  const int b = boundary_of_node(m, i);
+  if (b < 0) return 0.0;
+  const int first = m.boundary_node_range[3 * b], last_element = m.boundary_node_range[3 * b + 1];
+  const bool closed = m.boundary_closed[b] == 1;
+  double shortest = -1.0;
+  const auto consider = [&](int e) {
+    const double length = element_length(e, m);
+    if (shortest < 0.0 || length < shortest) shortest = length;
+  };
+  if (i <= last_element) consider(i);
+  if (i > first) consider(i - 1);
+  else if (closed) consider(last_element);
+  return same_place_fraction * std::max(shortest, 0.0);
+}
+
 double node_normal_angle(int i, const ProblemModel& m) {
   bool last_node_of_boundary = false;
   for (int b = 0; b <= m.last_boundary; ++b)
@@ -120,10 +143,12 @@ double node_normal_angle(int i, const ProblemModel& m) {
     const double dz = double(m.node_z[i]) - m.element_angle_zc[i];
     const double a = m.element_a[i];
     const double b = m.element_b[i];
-    if (std::fabs(dz) < axis_snap) {
+    // On an axis of the ellipse within the resolution of its size.
+    const double snap = axis_snap * std::max(a, b);
+    if (std::fabs(dz) < snap) {
       if (dr > 0.0) n = 0.0;
       if (dr < 0.0) n = pi;
-    } else if (std::fabs(dr) < axis_snap) {
+    } else if (std::fabs(dr) < snap) {
       n = dz > 0.0 ? pi / 2.0 : -pi / 2.0;
     } else {
       // Outward normal of the ellipse: the gradient of (r/a)^2 + (z/b)^2.

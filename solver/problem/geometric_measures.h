@@ -30,6 +30,11 @@ double line_distance(double x1, double x2, double xp, double y1, double y2, doub
 // the share of the ellipse's approximate circumference for an arc.
 double element_length(int element, const ProblemModel& model);
 
+// Distance within which a node of another boundary is at the same place as
+// node i: same_place_fraction of the shortest element that starts or ends
+// at i.
+double same_place_reach(int i, const ProblemModel& model);
+
 // Direction (rad, in (-pi, 2 pi]) of the boundary normal at node i: to the
 // right-hand side of the direction of travel, into dielectric 1. The caller
 // adds 2 pi to a negative result.

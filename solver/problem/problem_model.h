@@ -13,6 +13,23 @@
 
 #include "solver/numerics/complex.h"
 
+// A straight element's parameter is its r coordinate when its direction
+// angle is within this (radians) of 0, its z coordinate when within this of
+// pi/2, and otherwise its z coordinate with r following the slope. Lines of
+// kind 1 and 2 carry these angles exactly; the discretization makes every
+// other line either one of them or an angled line sloped by more than
+// axis_parallel_slope, so an angled line is never taken for one along r.
+inline constexpr double axis_parallel_angle = 1e-9;
+// A line whose rise is below this fraction of its run (or whose run is below
+// this fraction of its rise) is the line parallel to that axis: the
+// difference is below the resolution of the coordinates it is placed by.
+inline constexpr double axis_parallel_slope = 1e-6;
+// Nodes of two boundaries closer than this fraction of the shortest element
+// at the node are one place (an interface ending on a conductor: a triple
+// point). Relative to the elements, a thin coating's nodes stay apart from
+// its conductor's however thin it is drawn.
+inline constexpr double same_place_fraction = 1e-3;
+
 struct ProblemModel {
   // ---- scalars ----
   int field_type = 0;          // 0 d.c./static (real), 1 a.c. capacitive, 2 a.c. capacitive-resistive
@@ -22,6 +39,10 @@ struct ProblemModel {
   double frequency = 50.0;     // Hz
   int last_boundary = -1;      // number of boundaries - 1
   int last_node = -1;          // number of nodes - 1
+  // m: the larger side of the box that holds every node. Geometric
+  // tolerances are fractions of it, so that results do not depend on the
+  // unit of length. The reader sets it; 1 for a model built by hand.
+  double size = 1.0;
 
   // ---- per boundary b ----
   std::vector<int> boundary_type;       // 1 known potential, 2 dielectric interface, 3 floating

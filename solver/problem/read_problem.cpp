@@ -45,6 +45,12 @@ constexpr double zero_length_tolerance = 1e-7;
 // An angled line within this (radians) of the r axis has no usable slope.
 constexpr double flat_line_tolerance = 1e-6;
 
+// Largest magnitude of a potential (V) or of the external field (V/m). The
+// results are this times geometric factors (fields of 1/length and more at
+// edges, charges, squares inside the magnitudes); with this limit they stay
+// within double precision (about 1.8e308) at any size of the problem.
+constexpr double largest_source_value = 1e100;
+
 // One value of the file and the line it stands on.
 struct Token {
   std::string text;
@@ -138,6 +144,16 @@ double read_real(ProblemStream& in, const std::string& what) {
   const double v = std::strtod(t.text.c_str(), &end);
   if (end != t.text.c_str() + t.text.size() || !std::isfinite(v))
     reject_at(t.line, in.context + "expected " + expected + ", " + found(t));
+  return v;
+}
+
+// A potential or field, within the magnitude whose results stay finite.
+double read_source_value(ProblemStream& in, const std::string& what, const char* unit) {
+  const double v = read_real(in, what);
+  if (std::fabs(v) > largest_source_value)
+    reject_at(in.tokens[in.next - 1].line,
+              in.context + "the " + what + " " + in.tokens[in.next - 1].text + " is beyond the limit of 1e100 " + unit +
+                  " in magnitude: its fields and charges would not be finite numbers in double precision");
   return v;
 }
 
@@ -267,6 +283,20 @@ void check_segment_nodes(const ProblemModel& m, int first, int last, int end_nod
   }
 }
 
+// The larger side of the box around every node; never 0, as every element
+// has a length.
+double geometry_extent(const ProblemModel& m) {
+  double r_low = m.node_r[0], r_high = r_low, z_low = m.node_z[0], z_high = z_low;
+  for (int n = 0; n <= m.last_node; ++n) {
+    r_low = std::min(r_low, m.node_r[n]);
+    r_high = std::max(r_high, m.node_r[n]);
+    z_low = std::min(z_low, m.node_z[n]);
+    z_high = std::max(z_high, m.node_z[n]);
+  }
+  const double extent = std::max(r_high - r_low, z_high - z_low);
+  return extent > 0.0 ? extent : 1.0;
+}
+
 void write_contour_file(const ProblemModel& m, int boundaries) {
   TextFile con = open_for_writing(contour_file_name);
   int rows = 0;
@@ -303,9 +333,10 @@ void read_problem(ProblemModel& model, double run_mode) {
   std::fprintf(echo, "** Type of Field =  %s\n\n", field_type_name(m.field_type));
   m.geometry = read_any_int(in, "geometry (1 axisymmetric, otherwise planar)");
   std::fprintf(echo, "** System Geometry  =  %s\n\n", m.geometry == 1 ? "Axi - Symmetric" : "2 - Dimensional");
-  m.use_stored_results = read_any_int(in, "stored-results flag (0 solve, 1 use stored results)");
+  // Any other value would neither solve nor read the stored results.
+  m.use_stored_results = read_int(in, "stored-results flag", 0, 1, "0 solve, 1 use stored results");
   if (run_mode > 0.0) m.use_stored_results = 1;
-  m.external_field = read_real(in, "external field intensity");
+  m.external_field = read_source_value(in, "external field intensity", "V/m");
   std::fprintf(echo, "** External field intensity = %f\n", double(m.external_field));
   if (m.field_type == 2) {
     m.frequency = read_real(in, "frequency in Hz");
@@ -346,7 +377,7 @@ void read_problem(ProblemModel& model, double run_mode) {
     std::fprintf(echo, "## No. of segments in Boundary %2d = %d\n", bn, m.segment_count[b]);
     const int type = m.boundary_type[b];
     if (type == 1) {
-      const double magnitude = read_real(in, "potential magnitude");
+      const double magnitude = read_source_value(in, "potential magnitude", "V");
       if (m.field_type != 0) {
         const double phase = double(read_real(in, "potential phase in degrees")) * pi / 180.0;
         m.known_potential[b] = complex_make(magnitude * std::cos(phase), magnitude * std::sin(phase));
@@ -414,6 +445,13 @@ void read_problem(ProblemModel& model, double run_mode) {
       const bool closed = m.boundary_closed[b] == 1;
       const int end_node = (last_segment && closed) ? first_node : last + 1;
       check_segment_nodes(m, last - seg.elements + 1, last, end_node, size, in, line);
+      // An angled line is measured along z: an element of it that the arc
+      // after it has laid along r cannot be described.
+      if (state.flattened_element >= 0)
+        reject_at(line, in.context + "element " + std::to_string(state.flattened_element) +
+                            " of the angled line (kind 3) before this arc lies along the r axis once its end is "
+                            "moved onto the arc's start; end the line where the arc starts, or give it by its end "
+                            "points (kind 5)");
     }
 
     std::fprintf(echo, "\n----\t\tNo. of elements in Boundary %2d = %4d\t\t----\n\n", bn, m.boundary_elements[b]);
@@ -425,6 +463,7 @@ void read_problem(ProblemModel& model, double run_mode) {
   }
   m.last_boundary = boundaries - 1;
   m.last_node = state.last_element;
+  m.size = geometry_extent(m);
 
   write_contour_file(m, boundaries);
   close_checked(echo_file);

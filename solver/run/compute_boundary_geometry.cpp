@@ -1,5 +1,6 @@
 #include "solver/run/compute_boundary_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <span>
@@ -9,8 +10,9 @@
 
 namespace {
 
-// Two elliptic elements whose centre and semi-axes agree this closely are
-// parts of one ellipse: the closing joint between them is smooth.
+// Two elliptic elements whose centre and semi-axes agree to this fraction of
+// the semi-axes are parts of one ellipse: the closing joint between them is
+// smooth.
 constexpr double same_ellipse_tolerance = 0.00001;
 
 double pi() { return 4.0 * std::atan(1.0); }
@@ -42,7 +44,8 @@ double mean_direction(double a, double b) {
 }
 
 bool same_ellipse(const ProblemModel& m, int e1, int e2) {
-  const auto close = [](double x, double y) { return std::fabs(double(x) - double(y)) < same_ellipse_tolerance; };
+  const double scale = std::max({m.element_a[e1], m.element_b[e1], m.element_a[e2], m.element_b[e2]});
+  const auto close = [&](double x, double y) { return std::fabs(x - y) < same_ellipse_tolerance * scale; };
   return m.element_type[e1] == 2 && m.element_type[e2] == 2 && close(m.element_rc[e1], m.element_rc[e2]) &&
          close(m.element_angle_zc[e1], m.element_angle_zc[e2]) && close(m.element_a[e1], m.element_a[e2]) &&
          close(m.element_b[e1], m.element_b[e2]);

@@ -6,7 +6,7 @@ namespace {
 
 // A straight element whose direction angle is this close to 0 or pi/2 runs
 // along r or along z; its parameter is then the coordinate itself.
-constexpr double axis_angle_tolerance = 0.001;
+constexpr double axis_angle_tolerance = axis_parallel_angle;
 // An arc end this close to 0 or 2 pi is taken to be at the seam of the angle.
 constexpr double seam_tolerance = 0.00001;
 

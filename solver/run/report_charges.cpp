@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "solver/run/check_finite_results.h"
 #include "solver/run/element_charge.h"
 #include "solver/run/read_numbers.h"
 #include "solver/run/text_file.h"
@@ -54,7 +55,9 @@ void list_boundary_charges(RunState& run) {
     Complex q{};
     for (int e = m.boundary_node_range[3 * b]; e <= m.boundary_node_range[3 * b + 1]; ++e)
       q = complex_add(q, element_charge(m, run.charge_density, run.tables, e));
-    complex_fprint(out, complex_scale(q, picocoulomb_per_unit), 0);
+    q = complex_scale(q, picocoulomb_per_unit);
+    check_finite_boundary_charge(b, q);
+    complex_fprint(out, q, 0);
   }
   std::fputs("\n\n\n\n", out);
 }
@@ -64,10 +67,9 @@ void list_boundary_charges(RunState& run) {
 void report_charges(RunState& run) {
   const bool stored = run.model.use_stored_results == 1;
   TextFile charge_file;
-  if (stored)
-    read_stored_charges(run);
-  else
-    charge_file = open_for_writing(charge_file_name);
+  if (stored) read_stored_charges(run);
+  check_finite_densities(run.model, run.charge_density);
+  if (!stored) charge_file = open_for_writing(charge_file_name);
   list_densities(run, charge_file);
   close_checked(charge_file);
   list_boundary_charges(run);

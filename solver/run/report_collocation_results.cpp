@@ -9,6 +9,7 @@
 
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/numerics/evaluate_collocation_nodes.h"
+#include "solver/run/check_finite_results.h"
 #include "solver/run/run_error.h"
 #include "solver/run/text_file.h"
 
@@ -251,15 +252,20 @@ void report_maximum_stress(RunState& run) {
 
 void report_collocation_results(RunState& run) {
   const ProblemModel& m = run.model;
-  const std::size_t size = static_cast<std::size_t>(m.last_node + 5);
-  for (std::vector<Complex>* values : node_records(run)) values->assign(size, Complex{});
-  run.max_stress_node = 0;
-
-  if (m.use_stored_results == 1) read_stored_results(run);
+  if (m.use_stored_results == 1 || !run.node_results_evaluated) {
+    const std::size_t size = static_cast<std::size_t>(m.last_node + 5);
+    for (std::vector<Complex>* values : node_records(run)) values->assign(size, Complex{});
+    run.max_stress_node = 0;
+    if (m.use_stored_results == 1)
+      read_stored_results(run);
+    else
+      evaluate_collocation_nodes(run);
+  }
+  // Before "norvex.rsl" is opened: a refused run keeps the earlier file.
+  check_finite_node_results(run);
   TextFile rsl = open_for_writing(results_file_name);
   TextFile en;
   if (run.settings.charge_iterate == 1) en = open_for_writing(normal_field_file_name);
-  if (m.use_stored_results == 0) evaluate_collocation_nodes(run);
 
   write_results_and_listing(run, rsl, en);
   close_checked(rsl);

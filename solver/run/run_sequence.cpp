@@ -6,7 +6,10 @@
 #include <exception>
 #include <new>
 
+#include "solver/numerics/evaluate_collocation_nodes.h"
 #include "solver/problem/read_problem.h"
+#include "solver/run/check_finite_results.h"
+#include "solver/run/check_solution.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/preserve_and_wipe_files.h"
 #include "solver/run/read_iteration_inputs.h"
@@ -97,12 +100,35 @@ void load_problem(RunState& run) {
   run.report = open_for_writing(report_file_name, "a");
 }
 
+// A solving run evaluates its collocation nodes right after the solve and
+// checks the solution against the conditions it was built from, before any
+// result file is written: a solution that fails leaves the files of the
+// previous run as they were.
+SolutionCheck evaluate_and_check_solution(RunState& run) {
+  if (run.model.use_stored_results != 0) return {};
+  check_finite_densities(run.model, run.charge_density);
+  evaluate_collocation_nodes(run);
+  run.node_results_evaluated = true;
+  check_finite_node_results(run);
+  const SolutionCheck check = check_solution(run);
+  try {
+    enforce_solution_check(run, check);
+  } catch (const RunError&) {
+    report_solution_check(run.report.get(), check);
+    close_report(run);
+    throw;
+  }
+  return check;
+}
+
 void compute_results(RunState& run) {
   read_iteration_inputs(run);
   compute_boundary_geometry(run);
   set_up_and_solve(run);
+  const SolutionCheck check = evaluate_and_check_solution(run);
   report_charges(run);
   report_collocation_results(run);
+  report_solution_check(run.report.get(), check);
 }
 
 void reopen_report(RunState& run) {

@@ -32,6 +32,7 @@ struct RunState {
   std::vector<Complex> node_potential;
   std::vector<Complex> node_er1, node_ez1, node_en1, node_et1;
   std::vector<Complex> node_er2, node_ez2, node_en2, node_et2;
+  bool node_results_evaluated = false;  // the solving run's collocation evaluation is done
   int max_stress_node = 0;
   double max_stress_phase = 0.0;  // rad, time angle of the maximum stress
 

@@ -1,0 +1,220 @@
+#include "solver/run/check_solution.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "solver/evaluation/phasor_helpers.h"
+#include "solver/numerics/assemble_system.h"
+#include "solver/numerics/near_element_mode.h"
+#include "solver/problem/geometric_measures.h"
+#include "solver/run/element_charge.h"
+#include "solver/run/run_error.h"
+
+namespace {
+
+// The permittivity of free space as the system uses it (F/m).
+constexpr double eps0 = 8.852e-12;
+// Surface resistivity (Ohm) of an insulating surface, the reader's default:
+// its conduction term is below 1e-14 of the row's others.
+constexpr double insulating_surface = 1e25;
+
+int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b]; }
+int last_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 2]; }
+
+bool is_junction_node(const ProblemModel& m, int node) {
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    const auto& nodes = m.junction_node[b];
+    const int last = std::min<int>(m.last_junction[b], static_cast<int>(nodes.size()) - 1);
+    for (int j = 0; j <= last; ++j)
+      if (nodes[j] == node) return true;
+  }
+  return false;
+}
+
+// Conductor node k shares its place with an interface end (a triple point):
+// the evaluation gives both the potential of the interface node.
+bool conductor_at_triple_point(const ProblemModel& m, int k) {
+  for (int d = 0; d <= m.last_boundary; ++d) {
+    if (m.boundary_type[d] != 2) continue;
+    for (const int end : {first_node(m, d), last_node(m, d)}) {
+      if (!is_triple_point(m, end)) continue;
+      if (std::hypot(m.node_r[end] - m.node_r[k], m.node_z[end] - m.node_z[k]) <= same_place_reach(end, m))
+        return true;
+    }
+  }
+  return false;
+}
+
+// An element that does not touch node n lies close enough to it for the
+// rows to integrate it on sub-intervals.
+bool near_other_element(const ProblemModel& m, int n) {
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    const int first = first_node(m, b), last_element = m.boundary_node_range[3 * b + 1];
+    for (int p = first; p <= last_element; ++p) {
+      const int q = (p == last_element && m.boundary_closed[b] == 1) ? first : p + 1;
+      if (p == n || q == n) continue;
+      if (near_element_mode(m, n, p, q, 0) != 0) return true;
+    }
+  }
+  return false;
+}
+
+// The row of interface node n carries surface conduction: a surface
+// resistivity below that of an insulator on an element at the node (only
+// the capacitive-resistive field reads them).
+bool surface_conduction(const ProblemModel& m, int b, int n) {
+  const int first = first_node(m, b), last = last_node(m, b);
+  const bool closed = m.boundary_closed[b] == 1;
+  const int before = n > first ? n - 1 : (closed ? m.boundary_node_range[3 * b + 1] : -1);
+  const int after = (n < last || closed) ? n : -1;
+  for (const int e : {before, after})
+    if (e >= 0 && m.sur_rho[e] < insulating_surface) return true;
+  return false;
+}
+
+Complex admittivity(double relative_permittivity, double frequency, double resistivity) {
+  const double pi = 4.0 * std::atan(1.0);
+  return complex_make(eps0 * relative_permittivity, -1.0 / (2.0 * pi * frequency * resistivity));
+}
+
+double relative(double residual, double scale) { return scale > 0.0 ? residual / scale : 0.0; }
+
+std::string node_text(const ProblemModel& m, int n) {
+  return "node " + std::to_string(n) + " (boundary " + std::to_string(boundary_of_node(m, n) + 1) + ")";
+}
+
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
+
+}  // namespace
+
+SolutionCheck check_solution(const RunState& run) {
+  const ProblemModel& m = run.model;
+  SolutionCheck c;
+  c.done = true;
+
+  // Scales: the potentials the problem is driven by and the highest field.
+  double height = 0.0;
+  for (int n = 0; n <= m.last_node; ++n) height = std::max(height, std::fabs(m.node_z[n]));
+  c.potential_scale = std::fabs(m.external_field) * height;
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    if (m.boundary_type[b] == 1) c.potential_scale = std::max(c.potential_scale, complex_abs(m.known_potential[b]));
+    if (m.boundary_type[b] == 3)
+      for (int n = first_node(m, b); n <= last_node(m, b); ++n)
+        c.potential_scale = std::max(c.potential_scale, complex_abs(run.node_potential[n]));
+  }
+  for (int n = 0; n <= m.last_node; ++n)
+    c.field_scale = std::max({c.field_scale, field_peak(run.node_er1[n], run.node_ez1[n]),
+                              field_peak(run.node_er2[n], run.node_ez2[n])});
+
+  const auto offer = [](double value, int where, double& residual, int& at) {
+    if (value > residual || at < 0) {
+      residual = std::max(residual, value);
+      at = where;
+    }
+  };
+
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    const int type = m.boundary_type[b];
+    const int first = first_node(m, b), last = last_node(m, b);
+    if (type == 1 || type == 3) {
+      // Given potential, or the floating conductor's own: the mean of its nodes.
+      Complex target = m.known_potential[b];
+      if (type == 3) {
+        Complex sum{};
+        for (int n = first; n <= last; ++n) sum = complex_add(sum, run.node_potential[n]);
+        target = complex_div_real(sum, double(last - first + 1));
+      }
+      for (int n = first; n <= last; ++n) {
+        if (conductor_at_triple_point(m, n)) {
+          ++c.triple_points_left_out;
+          continue;
+        }
+        offer(relative(complex_abs(complex_sub(run.node_potential[n], target)), c.potential_scale), n,
+              c.potential_residual, c.potential_node);
+      }
+    }
+    if (type == 3) {
+      Complex net{};
+      double total = 0.0;
+      for (int e = first; e <= m.boundary_node_range[3 * b + 1]; ++e) {
+        const Complex q = element_charge(m, run.charge_density, run.tables, e);
+        net = complex_add(net, q);
+        total += complex_abs(q);
+      }
+      offer(relative(complex_abs(net), total), b, c.charge_residual, c.charge_boundary);
+    }
+    if (type == 2) {
+      // y1 En1 = y2 En2 holds where neither surface conduction, nor a
+      // prescribed zero normal field, nor accumulated charge enter the row.
+      const bool plain_rows = run.settings.null_condition != 1;
+      for (int n = first; n <= last; ++n) {
+        if (is_triple_point(m, n)) {
+          ++c.triple_points_left_out;
+        } else if (is_junction_node(m, n)) {
+          ++c.corners_left_out;
+        } else if (!plain_rows || surface_conduction(m, b, n) || complex_abs(run.accumulated_charge[n]) != 0.0) {
+          ++c.other_left_out;
+        } else if (near_other_element(m, n)) {
+          ++c.near_elements_left_out;
+        } else {
+          const Complex y1 = admittivity(m.permittivity1[b], m.frequency, m.vol_rho1[n]);
+          const Complex y2 = admittivity(m.permittivity2[b], m.frequency, m.vol_rho2[n]);
+          const Complex flux = complex_sub(complex_mul(y1, run.node_en1[n]), complex_mul(y2, run.node_en2[n]));
+          const double scale = std::max(complex_abs(y1), complex_abs(y2)) * c.field_scale;
+          offer(relative(complex_abs(flux), scale), n, c.field_residual, c.field_node);
+        }
+      }
+    }
+  }
+  return c;
+}
+
+double largest_residual(const SolutionCheck& c) {
+  return std::max({c.potential_residual, c.field_residual, c.charge_residual});
+}
+
+void report_solution_check(std::FILE* out, const SolutionCheck& c) {
+  if (!c.done) return;
+  std::fputs("\n**  Check of the solution against its own conditions :\n\n", out);
+  std::fprintf(out, "Largest residual = %.3e   (bound %.1e; potentials relative to %g V, fields to %g V/m)\n",
+               largest_residual(c), solution_check_bound, c.potential_scale, c.field_scale);
+  if (c.potential_node >= 0)
+    std::fprintf(out, "  Potential of the conductors         %.3e at node %d\n", c.potential_residual, c.potential_node);
+  if (c.field_node >= 0)
+    std::fprintf(out, "  Normal-field condition, interfaces  %.3e at node %d\n", c.field_residual, c.field_node);
+  if (c.charge_boundary >= 0)
+    std::fprintf(out, "  Charge balance of floating bodies   %.3e on boundary %d\n", c.charge_residual,
+                 c.charge_boundary + 1);
+  std::fprintf(out,
+               "  Left out: %d interface corner nodes (no normal there), %d triple-point nodes, %d interface nodes "
+               "with surface-conduction, zero-normal-field or accumulated-charge rows, %d interface nodes closer to another "
+               "element than a tenth of its length (integrated more finely in their rows than at the node)\n",
+               c.corners_left_out, c.triple_points_left_out, c.other_left_out, c.near_elements_left_out);
+}
+
+void enforce_solution_check(const RunState& run, const SolutionCheck& c) {
+  const double worst = largest_residual(c);
+  if (!(worst > solution_check_bound) && std::isfinite(worst)) return;
+  const ProblemModel& m = run.model;
+  std::string what;
+  if (worst == c.potential_residual && c.potential_node >= 0) {
+    const int n = c.potential_node;
+    what = "the potential of " + node_text(m, n) + " is " + number(complex_abs(run.node_potential[n])) +
+           " V against the conductor's " +
+           (m.boundary_type[boundary_of_node(m, n)] == 3 ? std::string("floating") : std::string("given")) +
+           " potential, a residual of " + number(c.potential_residual) + " of " + number(c.potential_scale) + " V";
+  } else if (worst == c.field_residual && c.field_node >= 0) {
+    what = "the normal-field condition of the interface at " + node_text(m, c.field_node) +
+           " is missed by " + number(c.field_residual) + " of the field scale " + number(c.field_scale) + " V/m";
+  } else {
+    what = "the floating conductor of boundary " + std::to_string(c.charge_boundary + 1) +
+           " carries a net charge of " + number(c.charge_residual) + " of its charges";
+  }
+  throw RunError("\nThe solution fails its own check: " + what + " (bound " + number(solution_check_bound) +
+                 "). The results are not written.\n");
+}

@@ -1,0 +1,59 @@
+// The solution's check of itself: the conditions the system was built from,
+// evaluated from the node results of the collocation evaluation, which
+// integrates the elements along a path of its own, independent of the
+// matrix. A sound solve meets them to the accuracy of the integration; a
+// wrong one (a fault of the geometry, the assembly or the elimination) does
+// not.
+#pragma once
+
+#include <cstdio>
+
+#include "solver/run/run_state.h"
+
+// Largest relative residual a solution may have. The solves of the
+// examples and the validation cases stay below 1e-14, the tests below 1e-9,
+// coatings a ten-thousandth of their radius thick too (measured):
+// the evaluation integrates the elements at a node as the assembly does, so
+// a sound solve meets its rows to rounding. The bound leaves three orders of
+// magnitude over the worst measured for more extreme shapes and conditioning,
+// and still catches a density wrong by 1 % at a single node of forty.
+inline constexpr double solution_check_bound = 1e-6;
+
+struct SolutionCheck {
+  bool done = false;
+  double potential_scale = 0.0;  // V: largest given potential, floating potential or E0 times height
+  double field_scale = 0.0;      // V/m: highest resultant stress of any node
+  // Conductor nodes: |potential - the boundary's potential| / potential_scale.
+  double potential_residual = 0.0;
+  int potential_node = -1;
+  // Smooth interface nodes: |y1 En1 - y2 En2| / (max |y| field_scale).
+  double field_residual = 0.0;
+  int field_node = -1;
+  // Floating conductors: |net charge| / sum of the elements' |charge|.
+  double charge_residual = 0.0;
+  int charge_boundary = -1;
+  // Nodes whose rows state another condition, left out.
+  int corners_left_out = 0;        // interface nodes at segment junctions (no normal there)
+  int triple_points_left_out = 0;  // interface ends on a conductor and the conductor nodes there
+  int other_left_out = 0;          // interface nodes with surface conduction, zero-normal-field rows, accumulated charge
+  // Interface nodes near an element of another part of the contours: their
+  // rows integrate it on sub-intervals, the node evaluation on one interval,
+  // so the normal field reported there is coarser than the row.
+  int near_elements_left_out = 0;
+};
+
+// Evaluates the check on the node results, charge densities and geometry of
+// a solved run.
+SolutionCheck check_solution(const RunState& run);
+
+// The largest of the three residuals.
+double largest_residual(const SolutionCheck& check);
+
+// The closing note in the report: the residuals, their nodes, the bound and
+// the nodes left out.
+void report_solution_check(std::FILE* out, const SolutionCheck& check);
+
+// Throws RunError "The solution fails its own check: ..." naming the node
+// (or floating boundary) and the condition when the largest residual
+// exceeds the bound.
+void enforce_solution_check(const RunState& run, const SolutionCheck& check);
