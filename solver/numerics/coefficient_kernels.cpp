@@ -335,34 +335,92 @@ namespace {
 
 using PointValues = std::array<double, gauss_point_count>;
 
-// The 16 points of one interval as every kernel uses them: source points,
-// offsets of the field point from them, and the weights of the two shape
-// functions (rule weight x length factor x shape weight).
+// The 16 (or, far from the element, 8) points of one interval as every
+// kernel uses them: source points, offsets of the field point from them,
+// and the weights of the two shape functions (rule weight x length factor x
+// shape weight).
 struct PointSet {
+  int count = gauss_point_count;
   PointValues r{}, z{}, d{}, e{}, w_start{}, w_end{};
   double factor = 0.0;  // multiplies the weighted sums
 };
 
-// From the element's stored rule when there is one (the plain rule does not
-// depend on the field point), otherwise formed here; the same values either way.
-PointSet point_set(const ProblemModel& m, const ElementShape& shape, double rp, double zp, int s, double t0, double t1,
-                   SingularEnd at, const ConstantTables& tables) {
+// A field point at least this many element lengths from the element's
+// middle is integrated with 8 points: the nearest singularity of the
+// integrand then lies so far off the element that the 8-point rule's error
+// (about (4 x 3.5)^-16 of the element's share) is below the rounding of the
+// sum, and half the work is saved on most elements of every row.
+constexpr double far_ratio = 4.0;
+
+// The plain rules of one element (16 and 8 points), its middle and length:
+// what prepare_element_rules stores and what the kernels form when nothing
+// is stored, the same values either way.
+ElementRule element_rule(const ElementShape& shape, double t0, double t1, const ConstantTables& tables) {
+  ElementRule rule;
+  const IntervalRule plain = interval_rule(tables, t0, t1, t0, t1, SingularEnd::none);
+  double length = 0.0;
+  for (int i = 0; i < gauss_point_count; ++i) {
+    const SourcePoint p = source_point(shape, plain.t[i]);
+    rule.r[i] = p.r;
+    rule.z[i] = p.z;
+    const double weight = plain.weight[i] * p.length_factor;
+    rule.w_start[i] = weight * plain.towards_start[i];
+    rule.w_end[i] = weight * plain.towards_end[i];
+    length += weight;
+  }
+  rule.factor = plain.factor;
+  rule.length = std::fabs(length * plain.factor);
+  const double half_width = (t1 - t0) / 2.0;
+  const double centre = (t0 + t1) / 2.0;
+  for (int i = 0; i < far_point_count; ++i) {
+    const double t = half_width * tables.far_abscissas[i] + centre;
+    const SourcePoint p = source_point(shape, t);
+    rule.far_r[i] = p.r;
+    rule.far_z[i] = p.z;
+    const double weight = tables.far_weights[i] * p.length_factor;
+    rule.far_w_start[i] = weight * (t1 - t);
+    rule.far_w_end[i] = weight * (t - t0);
+  }
+  const SourcePoint middle = source_point(shape, centre);
+  rule.centre_r = middle.r;
+  rule.centre_z = middle.z;
+  rule.stored = true;
+  return rule;
+}
+
+// From the element's stored rules when there are some (the plain rules do
+// not depend on the field point), otherwise formed here.
+PointSet point_set(const ElementShape& shape, double rp, double zp, int s, double t0, double t1, SingularEnd at,
+                   const ConstantTables& tables) {
   PointSet set;
-  if (at == SingularEnd::none && static_cast<std::size_t>(s) < tables.element_rules.size() &&
-      tables.element_rules[std::size_t(s)].stored) {
-    const ElementRule& stored = tables.element_rules[std::size_t(s)];
-    set.r = stored.r;
-    set.z = stored.z;
-    set.w_start = stored.w_start;
-    set.w_end = stored.w_end;
-    set.factor = stored.factor;
-    for (int i = 0; i < gauss_point_count; ++i) {
+  if (at == SingularEnd::none) {
+    const bool have = static_cast<std::size_t>(s) < tables.element_rules.size() &&
+                      tables.element_rules[std::size_t(s)].stored;
+    const ElementRule formed = have ? ElementRule{} : element_rule(shape, t0, t1, tables);
+    const ElementRule& rule = have ? tables.element_rules[std::size_t(s)] : formed;
+    const double dr = rp - rule.centre_r, dz = zp - rule.centre_z;
+    const double reach = far_ratio * rule.length;
+    set.factor = rule.factor;
+    if (dr * dr + dz * dz >= reach * reach) {
+      set.count = far_point_count;
+      for (int i = 0; i < far_point_count; ++i) {
+        set.r[i] = rule.far_r[i];
+        set.z[i] = rule.far_z[i];
+        set.w_start[i] = rule.far_w_start[i];
+        set.w_end[i] = rule.far_w_end[i];
+      }
+    } else {
+      set.r = rule.r;
+      set.z = rule.z;
+      set.w_start = rule.w_start;
+      set.w_end = rule.w_end;
+    }
+    for (int i = 0; i < set.count; ++i) {
       set.d[i] = rp - set.r[i];
       set.e[i] = zp - set.z[i];
     }
     return set;
   }
-  (void)m;
   const IntervalRule rule = interval_rule(tables, t0, t1, t0, t1, at);
   for (int i = 0; i < gauss_point_count; ++i) {
     const SourcePoint p = rule_source(shape, rule, i, rp, zp);
@@ -396,7 +454,8 @@ ElementCoefficients staged_kernels(const ProblemModel& m, double rp, double zp, 
   const double length = t1 - t0;
   const ElementShape shape = element_shape(m, s, t0);
   const double sign = t1 < t0 ? -1.0 : 1.0;
-  const PointSet p = point_set(m, shape, rp, zp, s, t0, t1, at, tables);
+  const PointSet p = point_set(shape, rp, zp, s, t0, t1, at, tables);
+  const int n = p.count;
 
   PointValues g_c{}, g_a{}, g_b{};
   bool radial = true;
@@ -404,7 +463,7 @@ ElementCoefficients staged_kernels(const ProblemModel& m, double rp, double zp, 
   if (m.geometry == 1) {
     radial = std::fabs(rp) > axis_radius * m.size;
     PointValues s_{}, m1{}, m2{}, r1{}, r2{}, c1{}, c2{};
-    for (int i = 0; i < gauss_point_count; ++i) {
+    for (int i = 0; i < n; ++i) {
       s_[i] = zp + p.z[i];
       const double sum_r = p.r[i] + rp;
       const double m1_squared = sum_r * sum_r + p.e[i] * p.e[i];
@@ -419,12 +478,12 @@ ElementCoefficients staged_kernels(const ProblemModel& m, double rp, double zp, 
       c2[i] = ring ? r2[i] / m2_squared : 1.0;
     }
     PointValues big_k1{}, big_e1{}, big_k2{}, big_e2{};
-    complete_elliptic_points(c1, big_k1, big_e1);
-    complete_elliptic_points(c2, big_k2, big_e2);
+    complete_elliptic_points(c1, big_k1, big_e1, n);
+    complete_elliptic_points(c2, big_k2, big_e2, n);
     if (wanted.potential)
-      for (int i = 0; i < gauss_point_count; ++i) g_c[i] = p.r[i] * (big_k1[i] / m1[i] - big_k2[i] / m2[i]);
+      for (int i = 0; i < n; ++i) g_c[i] = p.r[i] * (big_k1[i] / m1[i] - big_k2[i] / m2[i]);
     if (wanted.field)
-      for (int i = 0; i < gauss_point_count; ++i) {
+      for (int i = 0; i < n; ++i) {
         g_b[i] = p.r[i] * (p.e[i] * big_e1[i] / (m1[i] * r1[i]) - s_[i] * big_e2[i] / (m2[i] * r2[i]));
         const double rr = -p.d[i] * (p.r[i] + rp);  // r'^2 - rP^2
         g_a[i] = p.r[i] * ((big_k1[i] - (rr + p.e[i] * p.e[i]) * big_e1[i] / r1[i]) / m1[i] -
@@ -435,15 +494,15 @@ ElementCoefficients staged_kernels(const ProblemModel& m, double rp, double zp, 
     r_norm = 2.0 * pi * rp * length;
   } else {
     PointValues r1{}, r2{};
-    for (int i = 0; i < gauss_point_count; ++i) {
+    for (int i = 0; i < n; ++i) {
       const double s_ = zp + p.z[i];
       r1[i] = p.d[i] * p.d[i] + p.e[i] * p.e[i];
       r2[i] = p.d[i] * p.d[i] + s_ * s_;
     }
     if (wanted.potential)
-      for (int i = 0; i < gauss_point_count; ++i) g_c[i] = std::log(r2[i] / r1[i]);
+      for (int i = 0; i < n; ++i) g_c[i] = std::log(r2[i] / r1[i]);
     if (wanted.field)
-      for (int i = 0; i < gauss_point_count; ++i) {
+      for (int i = 0; i < n; ++i) {
         const double s_ = zp + p.z[i];
         g_a[i] = p.d[i] * (1.0 / r1[i] - 1.0 / r2[i]);
         g_b[i] = p.e[i] / r1[i] - s_ / r2[i];
@@ -455,7 +514,7 @@ ElementCoefficients staged_kernels(const ProblemModel& m, double rp, double zp, 
 
   // The weighted sums, in point order, then the interval's factor.
   double c_start = 0.0, c_end = 0.0, a_start = 0.0, a_end = 0.0, b_start = 0.0, b_end = 0.0;
-  for (int i = 0; i < gauss_point_count; ++i) {
+  for (int i = 0; i < n; ++i) {
     c_start += g_c[i] * p.w_start[i];
     c_end += g_c[i] * p.w_end[i];
     a_start += g_a[i] * p.w_start[i];
@@ -567,19 +626,7 @@ void prepare_element_rules(const ProblemModel& m, ConstantTables& tables) {
     for (int s = first; s <= last_element; ++s) {
       const int e = (m.boundary_closed[b] == 1 && s == last_element) ? first : s + 1;
       const ParameterRange range = element_parameter_range(m, s, e);
-      const ElementShape shape = element_shape(m, s, range.t0);
-      const IntervalRule rule = interval_rule(tables, range.t0, range.t1, range.t0, range.t1, SingularEnd::none);
-      ElementRule& stored = tables.element_rules[std::size_t(s)];
-      for (int i = 0; i < gauss_point_count; ++i) {
-        const SourcePoint p = source_point(shape, rule.t[i]);
-        stored.r[i] = p.r;
-        stored.z[i] = p.z;
-        const double weight = rule.weight[i] * p.length_factor;
-        stored.w_start[i] = weight * rule.towards_start[i];
-        stored.w_end[i] = weight * rule.towards_end[i];
-      }
-      stored.factor = rule.factor;
-      stored.stored = true;
+      tables.element_rules[std::size_t(s)] = element_rule(element_shape(m, s, range.t0), range.t0, range.t1, tables);
     }
   }
 }

@@ -17,5 +17,16 @@ ConstantTables make_constant_tables() {
     t.gauss_weights[i] = w[i];
     t.gauss_weights[15 - i] = w[i];
   }
+  // The 8-point rule, to the same precision.
+  const std::array<double, 4> x8 = {0.9602898564975362316836, 0.7966664774136267395916, 0.5255324099163289858177,
+                                    0.1834346424956498049395};
+  const std::array<double, 4> w8 = {0.1012285362903762591525, 0.2223810344533744705444, 0.3137066458778872873380,
+                                    0.3626837833783619829652};
+  for (int i = 0; i < 4; ++i) {
+    t.far_abscissas[i] = x8[i];
+    t.far_abscissas[7 - i] = -x8[i];
+    t.far_weights[i] = w8[i];
+    t.far_weights[7 - i] = w8[i];
+  }
   return t;
 }

@@ -12,11 +12,17 @@ inline constexpr int gauss_point_count = 16;
 // The plain 16-point rule of one element of the problem: what every field
 // point's kernel reads of it, formed once per run (the source points need a
 // sine and a cosine each).
+inline constexpr int far_point_count = 8;
+
 struct ElementRule {
   bool stored = false;
   std::array<double, gauss_point_count> r{}, z{};               // source points, m
   std::array<double, gauss_point_count> w_start{}, w_end{};     // weight x length factor x shape weight
   double factor = 0.0;                                          // half the parameter interval
+  // The same with the 8-point rule, for field points far from the element.
+  std::array<double, far_point_count> far_r{}, far_z{}, far_w_start{}, far_w_end{};
+  double centre_r = 0.0, centre_z = 0.0;  // the element's middle point, m
+  double length = 0.0;                    // its length, m
 };
 
 struct ConstantTables {
@@ -24,6 +30,9 @@ struct ConstantTables {
   // the abscissa at index i.
   std::array<double, gauss_point_count> gauss_abscissas{};
   std::array<double, gauss_point_count> gauss_weights{};
+  // The 8-point rule, for elements far from the field point.
+  std::array<double, far_point_count> far_abscissas{};
+  std::array<double, far_point_count> far_weights{};
   // Per element of the run's problem, once its geometry is final
   // (prepare_element_rules); empty, the kernels form the same values as they go.
   std::vector<ElementRule> element_rules;

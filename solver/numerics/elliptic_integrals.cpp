@@ -64,9 +64,9 @@ CompleteElliptic complete_elliptic(double m1) {
 // by turn together, which lets the compiler use vector instructions (a
 // settled value keeps its means, as it leaves the scalar loop).
 FERRIN_MACHINE_CLONES
-void complete_elliptic_points(const EllipticPoints& m1, EllipticPoints& k, EllipticPoints& e) {
-  constexpr int n = elliptic_point_count;
-  double a[n], g[n], weight[n], sum[n];
+void complete_elliptic_points(const EllipticPoints& m1, EllipticPoints& k, EllipticPoints& e, int count) {
+  const int n = count < elliptic_point_count ? count : elliptic_point_count;
+  double a[elliptic_point_count], g[elliptic_point_count], weight[elliptic_point_count], sum[elliptic_point_count];
   for (int i = 0; i < n; ++i) {
     const Mean v = start_mean(m1[i]);
     a[i] = v.a;

@@ -27,11 +27,12 @@ struct CompleteElliptic {
 // as the smallest normal double, so the result stays finite.
 CompleteElliptic complete_elliptic(double m1);
 
-// complete_elliptic at 16 parameters at once (the Gauss points of one
-// element), bit for bit the values of 16 single calls.
+// complete_elliptic at the first `count` (at most 16) parameters at once
+// (the Gauss points of one element), bit for bit the values of single calls.
 inline constexpr int elliptic_point_count = 16;
 using EllipticPoints = std::array<double, elliptic_point_count>;
-void complete_elliptic_points(const EllipticPoints& m1, EllipticPoints& k, EllipticPoints& e);
+void complete_elliptic_points(const EllipticPoints& m1, EllipticPoints& k, EllipticPoints& e,
+                              int count = elliptic_point_count);
 
 // The same from the modulus k, 0 <= k < 1 (m1 = 1 - k^2).
 inline double elliptic_k(double k) { return complete_elliptic(1.0 - k * k).k; }
