@@ -73,22 +73,6 @@ TEST(ProblemSize, a_problem_of_5000_nodes_is_read_and_its_system_fits) {
   EXPECT_EQ(system_matrix_bytes(p.model.last_node), 5004ull * 5004ull * sizeof(Complex));
 }
 
-// True in a build with AddressSanitizer, where a 5000-node solve takes many
-// minutes.
-constexpr bool sanitized_build() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
-}
-
 // About two minutes of processor time (some seconds on all cores of the
 // optimised build): skipped under the sanitizers unless FERRIN_LARGE_TESTS is
 // set.

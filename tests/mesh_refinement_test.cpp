@@ -25,20 +25,6 @@ using namespace test_support;
 
 const double pi = 4.0 * std::atan(1.0);
 
-bool sanitized_build() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#else
-  return false;
-#endif
-#else
-  return false;
-#endif
-}
-
 // The finest meshes take seconds in the optimised build and minutes under
 // the sanitizers.
 bool run_finest() { return !sanitized_build() || std::getenv("FERRIN_LARGE_TESTS") != nullptr; }

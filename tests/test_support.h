@@ -52,6 +52,22 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 
 // The solver built with the tests.
 inline std::string ferrinl_path() { return FERRINL_PATH; }
+
+// True in a build with AddressSanitizer, where the largest solves take many
+// minutes: such tests run there only when FERRIN_LARGE_TESTS is set.
+constexpr bool sanitized_build() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
 // The project's source tree (examples, fixtures).
 inline std::filesystem::path source_dir() { return FERRIN_SOURCE_DIR; }
 
