@@ -131,6 +131,8 @@ TEST(FastElimination, assembled_systems_reduce_bit_for_bit) {
     compute_boundary_geometry(run);
     assemble_and_scale(run);
     expect_identical_solves(run.system_matrix, run.model.last_node, 4, c.name);
+    expect_identical_solves(run.system_matrix, run.model.last_node, 2, c.name + ", portable",
+                            EliminationKernel::portable);
     close_report(run);
   }
 }

@@ -33,11 +33,11 @@ constexpr int block_rows = 8;
 // steps of a panel synchronise the threads twice, which costs more than the
 // work of a small system.
 constexpr int rows_per_thread = 100;
-// One register block: 4 rows x 4 complex columns (eight accumulators of
-// two complex values each, which with the pivots and multipliers of a step
-// fill the sixteen vector registers of AVX2 without spilling).
+// Rows of one register block; its columns are those of two vectors (4
+// with AVX2: eight accumulators of two complex values each, which with the
+// pivots and multipliers of a step fill the sixteen vector registers
+// without spilling; 8 with AVX-512).
 constexpr int kernel_rows = 4;
-constexpr int kernel_columns = 4;
 
 // Four doubles (two complex values) in one vector register. Written with
 // the compiler's vector types so that any target gets vector instructions;
@@ -98,56 +98,109 @@ FERRIN_ALWAYS_INLINE void subtract_multiple(Complex* a, Complex f, const Complex
   for (; q < count; ++q) update_entry(a[q], f, u[q]);
 }
 
-// Rows rows[0 .. R) at columns q .. q + 3 receive the updates of `steps`
-// pivot rows in order: row r, step k subtracts multiplier m[r * m_stride +
-// k] times pivot row k. The packed pivot rows of columns q, q + 1 start at
-// u, those of q + 2, q + 3 at u + u_pair (four doubles per step). The
-// multipliers are read one part at a time into a whole register.
-template <int R>
-FERRIN_ALWAYS_INLINE void register_block(Complex* const* rows, int q, const double* u, std::size_t u_pair,
-                                         const Complex* m, std::size_t m_stride, int steps) {
-  Doubles4 lo[R], hi[R];
+// Two vector widths: four doubles (two complex values, SSE2 as a pair of
+// registers, AVX2 as one) and eight (four complex values, AVX-512).
+using Doubles8 = double __attribute__((vector_size(64)));
+template <class Vec>
+constexpr int lanes = int(sizeof(Vec) / sizeof(double));
+
+template <class Vec>
+FERRIN_ALWAYS_INLINE Vec load(const double* p) {
+  Vec v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class Vec>
+FERRIN_ALWAYS_INLINE Vec load(const Complex* p) {
+  return load<Vec>(&p->re);
+}
+template <class Vec>
+FERRIN_ALWAYS_INLINE void store(Complex* p, Vec v) {
+  std::memcpy(static_cast<void*>(p), &v, sizeof v);
+}
+// x in every lane (not as 0 + x, which would turn -0 into +0).
+template <class Vec>
+FERRIN_ALWAYS_INLINE Vec splat_as(double x) {
+  if constexpr (lanes<Vec> == 4)
+    return Vec{x, x, x, x};
+  else
+    return Vec{x, x, x, x, x, x, x, x};
+}
+
+// *p in every lane, read from memory by the broadcast itself. With AVX-512
+// the compiler would otherwise load a multiplier's two parts as one vector
+// and spread each with a shuffle, work for the two shuffle pipes that the
+// register block needs for its multiplications and additions.
+template <class Vec>
+FERRIN_ALWAYS_INLINE Vec broadcast(const double* p) {
+#if defined(__x86_64__)
+  if constexpr (lanes<Vec> == 8) {
+    Vec v;
+    asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(*p));
+    return v;
+  }
+#endif
+  return splat_as<Vec>(*p);
+}
+
+// Rows rows[0 .. R) at the columns q .. q + lanes - 1 (two vectors per row)
+// receive the updates of `steps` pivot rows in order: row r, step k
+// subtracts multiplier m[r * m_stride + k] times pivot row k. u: the packed
+// group of these columns of the first step, the next step's 4 x lanes
+// doubles further on (see PackedPivots). The multipliers are read one part
+// at a time into a whole register.
+//
+// The product f u is formed as fr u + fi u', u' being u with the parts of
+// each value swapped and the new real part negated (-ui, ur): its real
+// lanes are fr ur + (-(fi ui)), which is fr ur - fi ui exactly (IEEE
+// subtraction is the addition of the negated operand, and negation is
+// exact), its imaginary lanes fr ui + fi ur, so each lane is complex_mul's
+// part bit for bit, with no shuffle in the loop.
+template <int R, class Vec>
+FERRIN_ALWAYS_INLINE void register_block(Complex* const* rows, int q, const double* u, const Complex* m,
+                                         std::size_t m_stride, int steps) {
+  constexpr int L = lanes<Vec>;
+  Vec lo[R], hi[R];
   _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {
-    lo[r] = load_two(rows[r] + q);
-    hi[r] = load_two(rows[r] + q + 2);
+    lo[r] = load<Vec>(rows[r] + q);
+    hi[r] = load<Vec>(rows[r] + q + L / 2);
   }
   for (int k = 0; k < steps; ++k) {
-    const Doubles4 dl = load_four(u + 4 * std::size_t(k));
-    const Doubles4 dh = load_four(u + u_pair + 4 * std::size_t(k));
-    const Doubles4 sl = swap_parts(dl);
-    const Doubles4 sh = swap_parts(dh);
+    const double* g = u + 4 * L * std::size_t(k);
+    const Vec ul = load<Vec>(g), uh = load<Vec>(g + L);
+    const Vec sl = load<Vec>(g + 2 * L), sh = load<Vec>(g + 3 * L);
     _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {
-      const Complex& f = m[std::size_t(r) * m_stride + std::size_t(k)];
-      const Doubles4 fr = splat(f.re), fi = splat(f.im);
-      lo[r] -= product_two(fr, fi, dl, sl);
-      hi[r] -= product_two(fr, fi, dh, sh);
+      const Complex* f = m + std::size_t(r) * m_stride + std::size_t(k);
+      const Vec fr = broadcast<Vec>(&f->re), fi = broadcast<Vec>(&f->im);
+      lo[r] -= fr * ul + fi * sl;
+      hi[r] -= fr * uh + fi * sh;
     }
   }
   _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {
-    store_two(rows[r] + q, lo[r]);
-    store_two(rows[r] + q + 2, hi[r]);
+    store(rows[r] + q, lo[r]);
+    store(rows[r] + q + L / 2, hi[r]);
   }
 }
 
-// Two complex values of a pivot row side by side: (re, im, re, im).
-struct alignas(32) PivotPair {
-  double v[4] = {};
-};
-
-// The pivot rows of the steps [first_step, first_step + steps), copied once
-// for all the rows below them, from column `origin` on: the columns
-// origin + 2j and origin + 2j + 1 of step first_step + k are pair
-// j * steps + k, so that a register block reads its pivots in one stream
-// instead of from `steps` rows a whole row stride apart.
+// The pivot rows of the steps [first_step, first_step + steps), packed once
+// for all the rows below them, from column `origin` on, in groups of
+// `group` columns (a register block's width): group j of step
+// first_step + k at doubles (j * steps + k) * 2 * group, holding the
+// group's values (re, im, ...) and then the same values as (-im, re, ...).
+// A register block thus reads its pivots in one stream instead of from
+// `steps` rows a whole row stride apart.
 struct PackedPivots {
-  PivotPair* data = nullptr;
+  double* data = nullptr;
   int origin = 0;
   int first_step = 0;
   int steps = 0;
+  int group = 4;
 
-  PivotPair* pairs_of(int q) const { return data + std::size_t((q - origin) / 2) * std::size_t(steps); }
-  const double* at(int q) const { return pairs_of(q)->v; }
-  std::size_t pair_stride() const { return 4 * std::size_t(steps); }
+  double* at(int q) const {
+    return data + (std::size_t((q - origin) / group) * std::size_t(steps)) * 4 * std::size_t(group);
+  }
+  // The offset of step s within a group's run of steps.
+  std::size_t step_offset(int s) const { return std::size_t(s - first_step) * 4 * std::size_t(group); }
 };
 
 // The state of the elimination shared by the threads. Each panel's buffers
@@ -164,8 +217,9 @@ struct Elimination {
   std::vector<Complex> multipliers;
   std::vector<int> pivot_rows;  // per step of the panel: the row exchanged with the step's row
   std::vector<Complex> pivots;  // per step of the panel: the pivot value v
-  std::vector<PivotPair> panel_pivot_store;      // right of a panel
-  std::vector<PivotPair> sub_panel_pivot_store;  // within a panel
+  std::vector<double> panel_pivot_store;      // right of a panel
+  std::vector<double> sub_panel_pivot_store;  // within a panel
+  int group = 4;                              // columns per packed group
   LinearSolveOutcome outcome;
 
   Complex* row(int r) { return a.entries.data() + std::size_t(r) * stride; }
@@ -177,9 +231,11 @@ struct Elimination {
     return multipliers.data() + (half + std::size_t(r)) * panel_width;
   }
   // The pivot rows of the panel [p0, pe), from column pe on.
-  PackedPivots panel_pivots(int p0, int pe) { return {panel_pivot_store.data(), pe, p0, pe - p0}; }
+  PackedPivots panel_pivots(int p0, int pe) { return {panel_pivot_store.data(), pe, p0, pe - p0, group}; }
   // The pivot rows of the sub-panel [s0, s1), from column s1 on.
-  PackedPivots sub_panel_pivots(int s0, int s1) { return {sub_panel_pivot_store.data(), s1, s0, s1 - s0}; }
+  PackedPivots sub_panel_pivots(int s0, int s1) {
+    return {sub_panel_pivot_store.data(), s1, s0, s1 - s0, group};
+  }
 };
 
 // re^2 + im^2, as complex_abs forms it under the root.
@@ -236,12 +292,21 @@ FERRIN_ALWAYS_INLINE void eliminate_panel_rows_body(Elimination& e, int p0, int 
   for (int s = p + 1; s <= e.n; ++s) eliminate_panel_row(e, p0, pe, p, s);
 }
 
-// The complete pairs of columns [c0, c1) of pivot row s into w (c0 - origin
-// even); a register block never reaches a column past c1.
+// The complete groups of columns [c0, c1) of pivot row s into w
+// (c0 - origin a multiple of the group); a register block never reaches a
+// column past c1.
 void pack_pivot_row(Elimination& e, const PackedPivots& w, int s, int c0, int c1) {
   const Complex* u = e.row(s);
-  const std::size_t k = std::size_t(s - w.first_step);
-  for (int q = c0; q + 2 <= c1; q += 2) w.pairs_of(q)[k] = {{u[q].re, u[q].im, u[q + 1].re, u[q + 1].im}};
+  const int g = w.group;
+  for (int q = c0; q + g <= c1; q += g) {
+    double* out = w.at(q) + w.step_offset(s);
+    for (int j = 0; j < g; ++j) {
+      out[2 * j] = u[q + j].re;
+      out[2 * j + 1] = u[q + j].im;
+      out[2 * g + 2 * j] = -u[q + j].im;
+      out[2 * g + 2 * j + 1] = u[q + j].re;
+    }
+  }
 }
 
 // a[q] = complex_div(a[q], v) for q in [0, count): the product with the
@@ -265,25 +330,40 @@ FERRIN_ALWAYS_INLINE void divide_by(Complex* a, int count, Complex v) {
   for (; q < count; ++q) a[q] = complex_div(a[q], v);
 }
 
+// Columns [q0, c1) of rows rows[0 .. count) (fewer than a register block
+// spans): entry by entry, the updates of the steps s0 .. s0 + steps - 1 in
+// order, row r's multipliers at m + r * panel_width. Kept out of line, in
+// the baseline build: inlined into the AVX-512 loops, the compiler would
+// fuse the multiplication and addsub of this scalar code into a fused
+// multiply-addsub despite -ffp-contract=off (GCC 12 does).
+__attribute__((noinline)) void update_remaining_columns(Elimination& e, Complex* const* rows, const Complex* m,
+                                                        int count, int s0, int steps, int q0, int c1) {
+  for (int q = q0; q < c1; ++q)
+    for (int r = 0; r < count; ++r)
+      for (int k = 0; k < steps; ++k) update_entry(rows[r][q], m[std::size_t(r) * panel_width + k], e.row(s0 + k)[q]);
+}
+
+// divide_by out of line, for the same reason.
+__attribute__((noinline)) void divide_row_by(Complex* a, int count, Complex v) { divide_by(a, count, v); }
+
 // Pivot row `row`, columns [c0, c1), receives the updates of the pivot rows
 // of the steps s0 .. s0 + steps - 1 in order (already packed into w); m:
 // the row's multipliers of those steps. Then the division by its pivot v.
+template <class Vec>
 FERRIN_ALWAYS_INLINE void finish_pivot_row_body(Elimination& e, const PackedPivots& w, Complex* row,
                                                 const Complex* m, int s0, int steps, int c0, int c1, Complex v) {
-  const std::size_t offset = 4 * std::size_t(s0 - w.first_step);
+  const std::size_t offset = w.step_offset(s0);
+  Complex* const rows[1] = {row};
   int q = c0;
-  for (; q + kernel_columns <= c1; q += kernel_columns) {
-    Complex* const rows[1] = {row};
-    register_block<1>(rows, q, w.at(q) + offset, w.pair_stride(), m, 0, steps);
-  }
-  for (; q < c1; ++q)
-    for (int k = 0; k < steps; ++k) update_entry(row[q], m[k], e.row(s0 + k)[q]);
-  divide_by(row + c0, c1 - c0, v);
+  for (; q + w.group <= c1; q += w.group) register_block<1, Vec>(rows, q, w.at(q) + offset, m, 0, steps);
+  if (q < c1) update_remaining_columns(e, rows, m, 1, s0, steps, q, c1);
+  divide_row_by(row + c0, c1 - c0, v);
 }
 
 // Rows [r0, r1) below the steps [s0, s1) of the panel that starts at p0,
 // columns [c0, c1): every entry receives the updates of those pivot rows in
-// pivot order, w holding their packed pivot rows.
+// pivot order, w holding their packed pivot rows (its first step s0).
+template <class Vec>
 FERRIN_ALWAYS_INLINE void update_lower_tile_body(Elimination& e, const PackedPivots& w, int p0, int s0, int s1,
                                                  int r0, int r1, int c0, int c1) {
   const int steps = s1 - s0;
@@ -293,69 +373,85 @@ FERRIN_ALWAYS_INLINE void update_lower_tile_body(Elimination& e, const PackedPiv
     for (int r = 0; r < count; ++r) rows[r] = e.row(s + r);
     const Complex* m = e.multipliers_of(p0, s) + (s0 - p0);
     int q = c0;
-    for (; q + kernel_columns <= c1; q += kernel_columns) {
+    for (; q + w.group <= c1; q += w.group) {
       switch (count) {
-        case 4: register_block<4>(rows, q, w.at(q), w.pair_stride(), m, panel_width, steps); break;
-        case 3: register_block<3>(rows, q, w.at(q), w.pair_stride(), m, panel_width, steps); break;
-        case 2: register_block<2>(rows, q, w.at(q), w.pair_stride(), m, panel_width, steps); break;
-        default: register_block<1>(rows, q, w.at(q), w.pair_stride(), m, panel_width, steps); break;
+        case 4: register_block<4, Vec>(rows, q, w.at(q), m, panel_width, steps); break;
+        case 3: register_block<3, Vec>(rows, q, w.at(q), m, panel_width, steps); break;
+        case 2: register_block<2, Vec>(rows, q, w.at(q), m, panel_width, steps); break;
+        default: register_block<1, Vec>(rows, q, w.at(q), m, panel_width, steps); break;
       }
     }
-    // Columns that do not fill a register block: entry by entry, the same
-    // updates in the same order.
-    for (; q < c1; ++q)
-      for (int r = 0; r < count; ++r)
-        for (int k = 0; k < steps; ++k) update_entry(rows[r][q], m[std::size_t(r) * panel_width + k], e.row(s0 + k)[q]);
+    if (q < c1) update_remaining_columns(e, rows, m, count, s0, steps, q, c1);
   }
 }
 
-// The loops above exist twice: for the x86-64 baseline (or whatever the
-// build targets) and for AVX2, picked when the elimination starts, so that
-// a portable build runs at the speed of the machine it finds. Both are the
-// same source, the same IEEE operations in the same order: the results are
-// the same bit for bit.
+// The loops above exist in three builds: for the x86-64 baseline (or
+// whatever the build targets), for AVX2 and for AVX-512, the one picked when
+// the elimination starts, so that a portable build runs at the speed of the
+// machine it finds. All are the same source, the same IEEE operations in
+// the same order on every value: the results are the same bit for bit.
 void eliminate_panel_rows_baseline(Elimination& e, int p0, int pe, int p) { eliminate_panel_rows_body(e, p0, pe, p); }
 void finish_pivot_row_baseline(Elimination& e, const PackedPivots& w, Complex* row, const Complex* m, int s0,
                                int steps, int c0, int c1, Complex v) {
-  finish_pivot_row_body(e, w, row, m, s0, steps, c0, c1, v);
+  finish_pivot_row_body<Doubles4>(e, w, row, m, s0, steps, c0, c1, v);
 }
 void update_lower_tile_baseline(Elimination& e, const PackedPivots& w, int p0, int s0, int s1, int r0, int r1, int c0,
                                 int c1) {
-  update_lower_tile_body(e, w, p0, s0, s1, r0, r1, c0, c1);
+  update_lower_tile_body<Doubles4>(e, w, p0, s0, s1, r0, r1, c0, c1);
 }
 
 #if defined(__x86_64__)
-#define FERRIN_AVX2_PATH 1
+#define FERRIN_X86_PATHS 1
 #define FERRIN_AVX2 __attribute__((target("avx2")))
 FERRIN_AVX2 void eliminate_panel_rows_avx2(Elimination& e, int p0, int pe, int p) {
   eliminate_panel_rows_body(e, p0, pe, p);
 }
 FERRIN_AVX2 void finish_pivot_row_avx2(Elimination& e, const PackedPivots& w, Complex* row, const Complex* m, int s0,
                                        int steps, int c0, int c1, Complex v) {
-  finish_pivot_row_body(e, w, row, m, s0, steps, c0, c1, v);
+  finish_pivot_row_body<Doubles4>(e, w, row, m, s0, steps, c0, c1, v);
 }
 FERRIN_AVX2 void update_lower_tile_avx2(Elimination& e, const PackedPivots& w, int p0, int s0, int s1, int r0,
                                         int r1, int c0, int c1) {
-  update_lower_tile_body(e, w, p0, s0, s1, r0, r1, c0, c1);
+  update_lower_tile_body<Doubles4>(e, w, p0, s0, s1, r0, r1, c0, c1);
+}
+// AVX-512: eight-double vectors, register blocks of 4 rows x 8 columns, and
+// multipliers broadcast straight from memory into the multiplication.
+#define FERRIN_AVX512 __attribute__((target("avx512f,avx512vl")))
+FERRIN_AVX512 void finish_pivot_row_avx512(Elimination& e, const PackedPivots& w, Complex* row, const Complex* m,
+                                           int s0, int steps, int c0, int c1, Complex v) {
+  finish_pivot_row_body<Doubles8>(e, w, row, m, s0, steps, c0, c1, v);
+}
+FERRIN_AVX512 void update_lower_tile_avx512(Elimination& e, const PackedPivots& w, int p0, int s0, int s1, int r0,
+                                            int r1, int c0, int c1) {
+  update_lower_tile_body<Doubles8>(e, w, p0, s0, s1, r0, r1, c0, c1);
 }
 #endif
 
-// The chosen form of each vector loop.
+// The chosen form of each vector loop, and the width of the packed pivot
+// groups its register blocks read.
 struct Kernels {
   void (*eliminate_panel_rows)(Elimination&, int, int, int) = eliminate_panel_rows_baseline;
   void (*finish_pivot_row)(Elimination&, const PackedPivots&, Complex*, const Complex*, int, int, int, int,
                            Complex) = finish_pivot_row_baseline;
   void (*update_lower_tile)(Elimination&, const PackedPivots&, int, int, int, int, int, int,
                             int) = update_lower_tile_baseline;
+  int group = lanes<Doubles4>;
 };
 
 Kernels kernels_for(EliminationKernel kernel) {
   Kernels k;
-#if defined(FERRIN_AVX2_PATH)
-  if (kernel == EliminationKernel::fastest && __builtin_cpu_supports("avx2")) {
+#if defined(FERRIN_X86_PATHS)
+  if (kernel == EliminationKernel::portable) return k;
+  if (__builtin_cpu_supports("avx2")) {
     k.eliminate_panel_rows = eliminate_panel_rows_avx2;
     k.finish_pivot_row = finish_pivot_row_avx2;
     k.update_lower_tile = update_lower_tile_avx2;
+  }
+  if (kernel == EliminationKernel::fastest && __builtin_cpu_supports("avx512f") &&
+      __builtin_cpu_supports("avx512vl")) {
+    k.finish_pivot_row = finish_pivot_row_avx512;
+    k.update_lower_tile = update_lower_tile_avx512;
+    k.group = lanes<Doubles8>;
   }
 #endif
   (void)kernel;
@@ -420,15 +516,17 @@ void back_substitute(const SystemMatrix& a, std::span<Complex> x, int n) {
 
 LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> x, int n, int threads,
                                             EliminationKernel kernel) {
-  Elimination e{a, n, std::size_t(a.stride), {}, {}, {}, {}, {}, LinearSolveOutcome{}};
+  Elimination e{a, n, std::size_t(a.stride), {}, {}, {}, {}, {}, 4, LinearSolveOutcome{}};
   const std::size_t rows = std::size_t(n + 1);
   const int last_column = n + 1;  // the right-hand side
   e.multipliers.assign(2 * rows * panel_width, Complex{});
   e.pivot_rows.assign(panel_width, 0);
   e.pivots.assign(panel_width, Complex{});
-  e.panel_pivot_store.assign(std::size_t(last_column / 2 + 1) * panel_width, PivotPair{});
-  e.sub_panel_pivot_store.assign(std::size_t(panel_width / 2 + 1) * sub_panel_width, PivotPair{});
   const Kernels kernels = kernels_for(kernel);
+  e.group = kernels.group;
+  const std::size_t group_doubles = 4 * std::size_t(e.group);
+  e.panel_pivot_store.assign(std::size_t(last_column / e.group + 1) * panel_width * group_doubles, 0.0);
+  e.sub_panel_pivot_store.assign(std::size_t(panel_width / e.group + 1) * sub_panel_width * group_doubles, 0.0);
 
   [[maybe_unused]] const int team = std::max(1, std::min(worker_threads(threads), (n + 1) / rows_per_thread));
   Progress progress;
