@@ -81,8 +81,8 @@ TEST(FastElimination, random_systems_reduce_bit_for_bit_as_the_plain_loop) {
     const SystemMatrix m = random_system(c.n, 1234u + unsigned(c.n));
     const std::string name = "n = " + std::to_string(c.n) + ", threads " + std::to_string(c.threads);
     expect_identical_solves(m, c.n, c.threads, name);
-    // The portable inner loops, which a machine with AVX2 never picks by
-    // itself.
+    // The forms of the inner loops that this machine may not pick by itself.
+    expect_identical_solves(m, c.n, c.threads, name + ", AVX2", EliminationKernel::avx2);
     expect_identical_solves(m, c.n, c.threads, name + ", portable", EliminationKernel::portable);
   }
 }
@@ -100,6 +100,7 @@ TEST(FastElimination, failing_pivots_fail_the_same_way) {
   const LinearSolveOutcome spread = expect_identical_solves(zero_column, n, 3, "zero column");
   EXPECT_FALSE(spread.solved);
   EXPECT_EQ(spread.first_singular_column, 20);
+  expect_identical_solves(zero_column, n, 3, "zero column, AVX2", EliminationKernel::avx2);
   expect_identical_solves(zero_column, n, 3, "zero column, portable", EliminationKernel::portable);
   // Equal pivot moduli down a column: the upper row keeps the pivot.
   SystemMatrix ties = random_system(n, 9u);
@@ -131,6 +132,7 @@ TEST(FastElimination, assembled_systems_reduce_bit_for_bit) {
     compute_boundary_geometry(run);
     assemble_and_scale(run);
     expect_identical_solves(run.system_matrix, run.model.last_node, 4, c.name);
+    expect_identical_solves(run.system_matrix, run.model.last_node, 1, c.name + ", AVX2", EliminationKernel::avx2);
     expect_identical_solves(run.system_matrix, run.model.last_node, 2, c.name + ", portable",
                             EliminationKernel::portable);
     close_report(run);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -127,20 +128,30 @@ FERRIN_ALWAYS_INLINE Vec splat_as(double x) {
     return Vec{x, x, x, x, x, x, x, x};
 }
 
-// *p in every lane, read from memory by the broadcast itself. With AVX-512
-// the compiler would otherwise load a multiplier's two parts as one vector
-// and spread each with a shuffle, work for the two shuffle pipes that the
-// register block needs for its multiplications and additions.
-template <class Vec>
-FERRIN_ALWAYS_INLINE Vec broadcast(const double* p) {
+// *p in every lane, read from memory by the broadcast itself (in the load
+// unit). Otherwise the compiler loads a multiplier's two parts as one
+// vector and spreads each with a shuffle, work for the vector pipes that the
+// register block needs for its multiplications and additions (measured: the
+// AVX-512 loop 1.6 times slower). The forms: the build's baseline (the
+// plain splat), AVX2 and AVX-512.
+enum class Form { baseline, avx2, avx512 };
+template <Form F>
+using VectorOf = std::conditional_t<F == Form::avx512, Doubles8, Doubles4>;
+
+template <Form F>
+FERRIN_ALWAYS_INLINE VectorOf<F> broadcast(const double* p) {
+  VectorOf<F> v;
 #if defined(__x86_64__)
-  if constexpr (lanes<Vec> == 8) {
-    Vec v;
+  if constexpr (F == Form::avx512) {
     asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(*p));
+    return v;
+  } else if constexpr (F == Form::avx2) {
+    asm("vbroadcastsd %1, %0" : "=x"(v) : "m"(*p));
     return v;
   }
 #endif
-  return splat_as<Vec>(*p);
+  v = splat_as<VectorOf<F>>(*p);
+  return v;
 }
 
 // Rows rows[0 .. R) at the columns q .. q + lanes - 1 (two vectors per row)
@@ -156,9 +167,10 @@ FERRIN_ALWAYS_INLINE Vec broadcast(const double* p) {
 // subtraction is the addition of the negated operand, and negation is
 // exact), its imaginary lanes fr ui + fi ur, so each lane is complex_mul's
 // part bit for bit, with no shuffle in the loop.
-template <int R, class Vec>
+template <int R, Form F>
 FERRIN_ALWAYS_INLINE void register_block(Complex* const* rows, int q, const double* u, const Complex* m,
                                          std::size_t m_stride, int steps) {
+  using Vec = VectorOf<F>;
   constexpr int L = lanes<Vec>;
   Vec lo[R], hi[R];
   _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {
@@ -171,7 +183,7 @@ FERRIN_ALWAYS_INLINE void register_block(Complex* const* rows, int q, const doub
     const Vec sl = load<Vec>(g + 2 * L), sh = load<Vec>(g + 3 * L);
     _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {
       const Complex* f = m + std::size_t(r) * m_stride + std::size_t(k);
-      const Vec fr = broadcast<Vec>(&f->re), fi = broadcast<Vec>(&f->im);
+      const Vec fr = broadcast<F>(&f->re), fi = broadcast<F>(&f->im);
       lo[r] -= fr * ul + fi * sl;
       hi[r] -= fr * uh + fi * sh;
     }
@@ -349,13 +361,13 @@ __attribute__((noinline)) void divide_row_by(Complex* a, int count, Complex v) {
 // Pivot row `row`, columns [c0, c1), receives the updates of the pivot rows
 // of the steps s0 .. s0 + steps - 1 in order (already packed into w); m:
 // the row's multipliers of those steps. Then the division by its pivot v.
-template <class Vec>
+template <Form F>
 FERRIN_ALWAYS_INLINE void finish_pivot_row_body(Elimination& e, const PackedPivots& w, Complex* row,
                                                 const Complex* m, int s0, int steps, int c0, int c1, Complex v) {
   const std::size_t offset = w.step_offset(s0);
   Complex* const rows[1] = {row};
   int q = c0;
-  for (; q + w.group <= c1; q += w.group) register_block<1, Vec>(rows, q, w.at(q) + offset, m, 0, steps);
+  for (; q + w.group <= c1; q += w.group) register_block<1, F>(rows, q, w.at(q) + offset, m, 0, steps);
   if (q < c1) update_remaining_columns(e, rows, m, 1, s0, steps, q, c1);
   divide_row_by(row + c0, c1 - c0, v);
 }
@@ -363,7 +375,7 @@ FERRIN_ALWAYS_INLINE void finish_pivot_row_body(Elimination& e, const PackedPivo
 // Rows [r0, r1) below the steps [s0, s1) of the panel that starts at p0,
 // columns [c0, c1): every entry receives the updates of those pivot rows in
 // pivot order, w holding their packed pivot rows (its first step s0).
-template <class Vec>
+template <Form F>
 FERRIN_ALWAYS_INLINE void update_lower_tile_body(Elimination& e, const PackedPivots& w, int p0, int s0, int s1,
                                                  int r0, int r1, int c0, int c1) {
   const int steps = s1 - s0;
@@ -375,10 +387,10 @@ FERRIN_ALWAYS_INLINE void update_lower_tile_body(Elimination& e, const PackedPiv
     int q = c0;
     for (; q + w.group <= c1; q += w.group) {
       switch (count) {
-        case 4: register_block<4, Vec>(rows, q, w.at(q), m, panel_width, steps); break;
-        case 3: register_block<3, Vec>(rows, q, w.at(q), m, panel_width, steps); break;
-        case 2: register_block<2, Vec>(rows, q, w.at(q), m, panel_width, steps); break;
-        default: register_block<1, Vec>(rows, q, w.at(q), m, panel_width, steps); break;
+        case 4: register_block<4, F>(rows, q, w.at(q), m, panel_width, steps); break;
+        case 3: register_block<3, F>(rows, q, w.at(q), m, panel_width, steps); break;
+        case 2: register_block<2, F>(rows, q, w.at(q), m, panel_width, steps); break;
+        default: register_block<1, F>(rows, q, w.at(q), m, panel_width, steps); break;
       }
     }
     if (q < c1) update_remaining_columns(e, rows, m, count, s0, steps, q, c1);
@@ -393,11 +405,11 @@ FERRIN_ALWAYS_INLINE void update_lower_tile_body(Elimination& e, const PackedPiv
 void eliminate_panel_rows_baseline(Elimination& e, int p0, int pe, int p) { eliminate_panel_rows_body(e, p0, pe, p); }
 void finish_pivot_row_baseline(Elimination& e, const PackedPivots& w, Complex* row, const Complex* m, int s0,
                                int steps, int c0, int c1, Complex v) {
-  finish_pivot_row_body<Doubles4>(e, w, row, m, s0, steps, c0, c1, v);
+  finish_pivot_row_body<Form::baseline>(e, w, row, m, s0, steps, c0, c1, v);
 }
 void update_lower_tile_baseline(Elimination& e, const PackedPivots& w, int p0, int s0, int s1, int r0, int r1, int c0,
                                 int c1) {
-  update_lower_tile_body<Doubles4>(e, w, p0, s0, s1, r0, r1, c0, c1);
+  update_lower_tile_body<Form::baseline>(e, w, p0, s0, s1, r0, r1, c0, c1);
 }
 
 #if defined(__x86_64__)
@@ -408,22 +420,22 @@ FERRIN_AVX2 void eliminate_panel_rows_avx2(Elimination& e, int p0, int pe, int p
 }
 FERRIN_AVX2 void finish_pivot_row_avx2(Elimination& e, const PackedPivots& w, Complex* row, const Complex* m, int s0,
                                        int steps, int c0, int c1, Complex v) {
-  finish_pivot_row_body<Doubles4>(e, w, row, m, s0, steps, c0, c1, v);
+  finish_pivot_row_body<Form::avx2>(e, w, row, m, s0, steps, c0, c1, v);
 }
 FERRIN_AVX2 void update_lower_tile_avx2(Elimination& e, const PackedPivots& w, int p0, int s0, int s1, int r0,
                                         int r1, int c0, int c1) {
-  update_lower_tile_body<Doubles4>(e, w, p0, s0, s1, r0, r1, c0, c1);
+  update_lower_tile_body<Form::avx2>(e, w, p0, s0, s1, r0, r1, c0, c1);
 }
 // AVX-512: eight-double vectors, register blocks of 4 rows x 8 columns, and
 // multipliers broadcast straight from memory into the multiplication.
 #define FERRIN_AVX512 __attribute__((target("avx512f,avx512vl")))
 FERRIN_AVX512 void finish_pivot_row_avx512(Elimination& e, const PackedPivots& w, Complex* row, const Complex* m,
                                            int s0, int steps, int c0, int c1, Complex v) {
-  finish_pivot_row_body<Doubles8>(e, w, row, m, s0, steps, c0, c1, v);
+  finish_pivot_row_body<Form::avx512>(e, w, row, m, s0, steps, c0, c1, v);
 }
 FERRIN_AVX512 void update_lower_tile_avx512(Elimination& e, const PackedPivots& w, int p0, int s0, int s1, int r0,
                                             int r1, int c0, int c1) {
-  update_lower_tile_body<Doubles8>(e, w, p0, s0, s1, r0, r1, c0, c1);
+  update_lower_tile_body<Form::avx512>(e, w, p0, s0, s1, r0, r1, c0, c1);
 }
 #endif
 
