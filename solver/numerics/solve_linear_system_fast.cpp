@@ -52,13 +52,15 @@ using Doubles4 = double __attribute__((vector_size(32)));
 // loop's complex_sub(row[q], complex_mul(f, pivot[q])) rounds it, that is
 // fr ur - fi ui and fr ui + fi ur each rounded after every multiplication
 // and every addition, then the subtraction rounded. A fused multiply-add
-// rounds once where that rounds twice, so it would give other digits (and
-// digits that differ between a machine with FMA and one without). Without
-// it, two complex updates take two multiplications (fr u, fi u swapped),
-// one addsub and one subtraction: the multiplications go to the two
+// rounds once where that rounds twice, so it would give other digits than
+// the plain loop (and digits that differ between a machine with FMA and one
+// without). Nor is it needed for speed: without it, one vector of complex
+// updates takes two multiplications (fr u, fi u') and two additions (their
+// sum, the subtraction from the entry); the multiplications go to the two
 // multiply pipes and the additions to the two separate add pipes of the
-// machine, which then completes two complex updates per cycle, the rate at
-// which a fused kernel's two FMAs per two updates keep its FMA pipes busy.
+// machine (Zen 3 and 4 have both pairs), which then completes a vector per
+// cycle, the rate at which a fused kernel's two FMAs per vector keep its
+// two FMA pipes busy, leaving the add pipes idle.
 
 FERRIN_ALWAYS_INLINE Doubles4 load_two(const Complex* p) {
   Doubles4 v;
@@ -197,7 +199,7 @@ FERRIN_ALWAYS_INLINE void register_block(Complex* const* rows, int q, const doub
 // The pivot rows of the steps [first_step, first_step + steps), packed once
 // for all the rows below them, from column `origin` on, in groups of
 // `group` columns (a register block's width): group j of step
-// first_step + k at doubles (j * steps + k) * 2 * group, holding the
+// first_step + k at doubles (j * steps + k) * 4 * group, holding the
 // group's values (re, im, ...) and then the same values as (-im, re, ...).
 // A register block thus reads its pivots in one stream instead of from
 // `steps` rows a whole row stride apart.
