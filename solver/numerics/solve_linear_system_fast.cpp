@@ -26,10 +26,16 @@ constexpr int sub_panel_width = 16;
 // panel's pivot rows of one tile (64 x 32 x 16 bytes) stay in the
 // first-level cache.
 constexpr int tile_columns = 32;
-// Rows per work item of the lower update: the item's multipliers
-// (8 x 64 x 16 bytes) stay in the first-level cache while the item sweeps
-// the whole width.
-constexpr int block_rows = 8;
+// A work item of the lower update: block_rows rows by block_columns
+// columns. The panel's packed pivot rows of a column block (128 x 64 x 32
+// bytes) stay in the second-level cache while the threads sweep the rows
+// below them, and the item's multipliers (16 x 64 x 16 bytes) in the first
+// level while it sweeps the columns: had an item spanned the whole width,
+// every block of rows would read all the packed pivot rows from the shared
+// cache again, several times the traffic of the matrix itself. Small enough
+// for every thread to find items while the rows below a panel are few.
+constexpr int block_rows = 16;
+constexpr int block_columns = 128;
 // Each thread of the elimination should have at least this many rows: the
 // steps of a panel synchronise the threads twice, which costs more than the
 // work of a small system.
@@ -68,11 +74,6 @@ FERRIN_ALWAYS_INLINE Doubles4 load_two(const Complex* p) {
   return v;
 }
 FERRIN_ALWAYS_INLINE void store_two(Complex* p, Doubles4 v) { std::memcpy(static_cast<void*>(p), &v, sizeof v); }
-FERRIN_ALWAYS_INLINE Doubles4 load_four(const double* p) {
-  Doubles4 v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 FERRIN_ALWAYS_INLINE Doubles4 splat(double x) { return Doubles4{x, x, x, x}; }
 FERRIN_ALWAYS_INLINE Doubles4 swap_parts(Doubles4 v) { return __builtin_shufflevector(v, v, 1, 0, 3, 2); }
@@ -578,12 +579,16 @@ LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> 
 #pragma omp single nowait
         eliminate_panel(e, kernels, pe, next_end);
       }
+      // Column block by column block, so that the threads working at the
+      // same time share the same packed pivot rows.
       const int first_column = next_end > pe ? next_end : pe;
+      const int column_blocks = (last_column + 1 - first_column + block_columns - 1) / block_columns;
 #pragma omp for schedule(dynamic, 1)
-      for (int b = 0; b < blocks; ++b) {
-        const int r0 = pe + b * block_rows;
-        kernels.update_lower_tile(e, w, p0, p0, pe, r0, std::min(r0 + block_rows, n + 1), first_column,
-                                  last_column + 1);
+      for (int item = 0; item < blocks * column_blocks; ++item) {
+        const int r0 = pe + (item % blocks) * block_rows;
+        const int c0 = first_column + (item / blocks) * block_columns;
+        kernels.update_lower_tile(e, w, p0, p0, pe, r0, std::min(r0 + block_rows, n + 1), c0,
+                                  std::min(c0 + block_columns, last_column + 1));
       }
 #pragma omp master
       advance_progress(progress, pe - p0);
