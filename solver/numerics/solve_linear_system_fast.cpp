@@ -561,7 +561,7 @@ LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> 
       const PackedPivots w = e.panel_pivots(p0, pe);
       // Right of the panel: tiles of columns, each on its own.
       const int tiles = (last_column + 1 - pe + tile_columns - 1) / tile_columns;
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 1)
       for (int t = 0; t < tiles; ++t) {
         const int c0 = pe + t * tile_columns;
         exchange_and_normalise_tile(e, kernels, w, p0, p0, pe, c0, std::min(c0 + tile_columns, last_column + 1));
