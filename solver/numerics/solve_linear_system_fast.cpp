@@ -430,7 +430,8 @@ FERRIN_AVX2 void update_lower_tile_avx2(Elimination& e, const PackedPivots& w, i
   update_lower_tile_body<Form::avx2>(e, w, p0, s0, s1, r0, r1, c0, c1);
 }
 // AVX-512: eight-double vectors, register blocks of 4 rows x 8 columns, and
-// multipliers broadcast straight from memory into the multiplication.
+// multipliers broadcast straight from memory (16 of the 32 registers; the
+// loop is bound by the multiply and add pipes, not by the registers).
 #define FERRIN_AVX512 __attribute__((target("avx512f,avx512vl")))
 FERRIN_AVX512 void finish_pivot_row_avx512(Elimination& e, const PackedPivots& w, Complex* row, const Complex* m,
                                            int s0, int steps, int c0, int c1, Complex v) {
