@@ -24,7 +24,7 @@
 //
 // Extra memory: the multipliers of two panels (2 x rows x 64 x 16 bytes)
 // and the panel's packed pivot rows (2 x 64 x columns x 16 bytes); no copy
-// of the matrix (at 4000 nodes about 12 MB beside the matrix's 256 MB).
+// of the matrix (at 4000 nodes about 16 MB beside the matrix's 256 MB).
 #pragma once
 
 #include <span>
