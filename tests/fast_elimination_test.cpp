@@ -40,7 +40,7 @@ bool same(Complex a, Complex b) { return same(a.re, b.re) && same(a.im, b.im); }
 // n + 1); every reduced entry, density and outcome field compared by bits.
 // Returns the plain loop's outcome.
 LinearSolveOutcome expect_identical_solves(const SystemMatrix& m, int n, int threads, const std::string& name,
-                             EliminationKernel kernel = EliminationKernel::fastest) {
+                                           EliminationKernel kernel = EliminationKernel::fastest) {
   SystemMatrix plain = m, fast = m;
   std::vector<Complex> x_plain(std::size_t(n + 5)), x_fast(std::size_t(n + 5));
   const LinearSolveOutcome a = solve_linear_system(plain, x_plain, n);
@@ -71,12 +71,14 @@ SystemMatrix random_system(int n, unsigned seed) {
 }
 
 TEST(FastElimination, random_systems_reduce_bit_for_bit_as_the_plain_loop) {
-  // Sizes around the panel width (64) and the register block (4 x 4), on one
-  // thread and on several.
+  // Sizes around the sub-panel (16) and panel (64) widths, the register
+  // blocks (4 rows by 4 or 8 columns) and the work items (16 rows by 128
+  // columns), on one thread and on several.
   const struct {
     int n;
     int threads;
-  } cases[] = {{0, 1}, {1, 1}, {2, 3}, {5, 2}, {62, 4}, {63, 1}, {64, 3}, {65, 4}, {130, 1}, {131, 5}, {260, 3}, {401, 4}};
+  } cases[] = {{0, 1},   {1, 1},   {2, 3},   {5, 2},   {62, 4},  {63, 1}, {64, 3},
+               {65, 4},  {130, 1}, {131, 5}, {260, 3}, {401, 4}, {700, 7}};
   for (const auto& c : cases) {
     const SystemMatrix m = random_system(c.n, 1234u + unsigned(c.n));
     const std::string name = "n = " + std::to_string(c.n) + ", threads " + std::to_string(c.threads);
