@@ -1,7 +1,8 @@
 // The blocked, vectorised and threaded elimination against the plain loop:
 // every entry of the reduced matrix, every density and the outcome must be
 // the same bit for bit, for random systems (which exchange rows at almost
-// every step), for systems whose pivots fail, and for assembled systems.
+// every step), for systems whose pivots fail, and for assembled systems, in
+// both forms of the inner loops and on several thread counts.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,33 +22,39 @@
 
 namespace {
 
-std::uint32_t bits(double v) {
-  std::uint32_t b = 0;
+std::uint64_t bits(double v) {
+  std::uint64_t b = 0;
   std::memcpy(&b, &v, sizeof b);
   return b;
 }
 
+// Bit for bit, except that any not-a-number matches any other: IEEE
+// arithmetic leaves the sign of a not-a-number result open (x + y with two
+// of them gives either operand's), and the compiler may order the operands
+// of a commutative operation either way in the plain loop and in the
+// vector loops alike.
+bool same(double a, double b) { return (std::isnan(a) && std::isnan(b)) || bits(a) == bits(b); }
+bool same(Complex a, Complex b) { return same(a.re, b.re) && same(a.im, b.im); }
+
 // Both eliminations on copies of `m` (rows 0..n, right-hand side in column
 // n + 1); every reduced entry, density and outcome field compared by bits.
-void expect_identical_solves(const SystemMatrix& m, int n, int threads, const std::string& name,
-                             EliminationKernel kernel = EliminationKernel::fastest) {
+// Returns the plain loop's outcome.
+LinearSolveOutcome expect_identical_solves(const SystemMatrix& m, int n, int threads, const std::string& name,
+                                           EliminationKernel kernel = EliminationKernel::fastest) {
   SystemMatrix plain = m, fast = m;
   std::vector<Complex> x_plain(std::size_t(n + 5)), x_fast(std::size_t(n + 5));
   const LinearSolveOutcome a = solve_linear_system(plain, x_plain, n);
   const LinearSolveOutcome b = solve_linear_system_fast(fast, x_fast, n, threads, kernel);
   EXPECT_EQ(a.solved, b.solved) << name;
-  EXPECT_EQ(bits(a.last_pivot_modulus), bits(b.last_pivot_modulus)) << name;
+  EXPECT_TRUE(same(a.last_pivot_modulus, b.last_pivot_modulus)) << name;
   EXPECT_EQ(a.first_singular_column, b.first_singular_column) << name;
   int differing = 0;
   for (int i = 0; i <= n; ++i)
     for (int q = 0; q <= n + 1; ++q)
-      if (bits(plain.at(i, q).re) != bits(fast.at(i, q).re) || bits(plain.at(i, q).im) != bits(fast.at(i, q).im))
-        ++differing;
+      if (!same(plain.at(i, q), fast.at(i, q))) ++differing;
   EXPECT_EQ(differing, 0) << name << ": reduced entries that differ";
-  for (int i = 0; i <= n; ++i) {
-    EXPECT_EQ(bits(x_plain[i].re), bits(x_fast[i].re)) << name << " density " << i;
-    EXPECT_EQ(bits(x_plain[i].im), bits(x_fast[i].im)) << name << " density " << i;
-  }
+  for (int i = 0; i <= n; ++i) EXPECT_TRUE(same(x_plain[i], x_fast[i])) << name << " density " << i;
+  return a;
 }
 
 // Random complex coefficients of mixed magnitudes in rows of last_node + 5
@@ -64,18 +71,20 @@ SystemMatrix random_system(int n, unsigned seed) {
 }
 
 TEST(FastElimination, random_systems_reduce_bit_for_bit_as_the_plain_loop) {
-  // Sizes around the panel width (64) and the register block (4 x 4), on one
-  // thread and on several.
+  // Sizes around the sub-panel (16) and panel (64) widths, the register
+  // blocks (4 rows by 4 or 8 columns) and the work items (16 rows by 128
+  // columns), on one thread and on several.
   const struct {
     int n;
     int threads;
-  } cases[] = {{0, 1}, {1, 1}, {2, 3}, {5, 2}, {62, 4}, {63, 1}, {64, 3}, {65, 4}, {130, 1}, {131, 5}, {260, 3}, {401, 4}};
+  } cases[] = {{0, 1},   {1, 1},   {2, 3},   {5, 2},   {62, 4},  {63, 1}, {64, 3},
+               {65, 4},  {130, 1}, {131, 5}, {260, 3}, {401, 4}, {700, 7}};
   for (const auto& c : cases) {
     const SystemMatrix m = random_system(c.n, 1234u + unsigned(c.n));
     const std::string name = "n = " + std::to_string(c.n) + ", threads " + std::to_string(c.threads);
     expect_identical_solves(m, c.n, c.threads, name);
-    // The portable inner update, which a machine with AVX2 and FMA never
-    // picks by itself.
+    // The forms of the inner loops that this machine may not pick by itself.
+    expect_identical_solves(m, c.n, c.threads, name + ", AVX2", EliminationKernel::avx2);
     expect_identical_solves(m, c.n, c.threads, name + ", portable", EliminationKernel::portable);
   }
 }
@@ -85,17 +94,21 @@ TEST(FastElimination, failing_pivots_fail_the_same_way) {
   // Two equal rows: the last pivot vanishes (to rounding).
   SystemMatrix equal_rows = random_system(n, 7u);
   for (int q = 0; q <= n + 1; ++q) equal_rows.at(n - 3, q) = equal_rows.at(10, q);
-  expect_identical_solves(equal_rows, n, 4, "two equal rows");
+  EXPECT_FALSE(expect_identical_solves(equal_rows, n, 4, "two equal rows").solved);
   // A zero column inside the first panel: its division by zero spreads
   // infinities and not-a-numbers through the rows below.
   SystemMatrix zero_column = random_system(n, 8u);
   for (int i = 0; i <= n; ++i) zero_column.at(i, 20) = Complex{};
-  expect_identical_solves(zero_column, n, 3, "zero column");
+  const LinearSolveOutcome spread = expect_identical_solves(zero_column, n, 3, "zero column");
+  EXPECT_FALSE(spread.solved);
+  EXPECT_EQ(spread.first_singular_column, 20);
+  expect_identical_solves(zero_column, n, 3, "zero column, AVX2", EliminationKernel::avx2);
   expect_identical_solves(zero_column, n, 3, "zero column, portable", EliminationKernel::portable);
   // Equal pivot moduli down a column: the upper row keeps the pivot.
   SystemMatrix ties = random_system(n, 9u);
   for (int i = 0; i <= n; ++i) ties.at(i, 70) = (i % 2 == 0) ? complex_make(3.0, 4.0) : complex_make(-4.0, 3.0);
-  expect_identical_solves(ties, n, 2, "equal pivot moduli");
+  EXPECT_TRUE(expect_identical_solves(ties, n, 2, "equal pivot moduli").solved);
+  expect_identical_solves(ties, n, 1, "equal pivot moduli, portable", EliminationKernel::portable);
 }
 
 TEST(FastElimination, assembled_systems_reduce_bit_for_bit) {
@@ -121,6 +134,9 @@ TEST(FastElimination, assembled_systems_reduce_bit_for_bit) {
     compute_boundary_geometry(run);
     assemble_and_scale(run);
     expect_identical_solves(run.system_matrix, run.model.last_node, 4, c.name);
+    expect_identical_solves(run.system_matrix, run.model.last_node, 1, c.name + ", AVX2", EliminationKernel::avx2);
+    expect_identical_solves(run.system_matrix, run.model.last_node, 2, c.name + ", portable",
+                            EliminationKernel::portable);
     close_report(run);
   }
 }

@@ -1,7 +1,9 @@
-// Gaussian elimination with partial pivoting by complex modulus on the
-// augmented system, in single-precision complex arithmetic, followed by back
-// substitution. The arithmetic is fixed operation by operation, so that any
-// faster version can be checked against this one bit for bit.
+// Gaussian elimination with partial pivoting by complex modulus (the first
+// of equal candidates wins) on the augmented system, in double-precision
+// complex arithmetic (complex.h: one IEEE double operation each, no fused
+// multiply-add), followed by back substitution. The arithmetic is fixed
+// operation by operation, so that any faster version can be checked against
+// this one bit for bit.
 #pragma once
 
 #include <span>
