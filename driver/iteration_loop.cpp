@@ -1,5 +1,6 @@
 #include "driver/iteration_loop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -68,6 +69,10 @@ bool iterations_finished(const DriverSettings& settings, bool volume_converged, 
   return settings.charge_iterate == 1 && charge_converged;
 }
 
+bool iteration_is_on(const DriverSettings& settings) {
+  return settings.vol_iterate == 1 || settings.sur_iterate == 1 || settings.charge_iterate == 1;
+}
+
 IterationOutcome run_iterations(const DriverSettings& settings, const std::string& solver_program) {
   IterationOutcome outcome;
   for (int d = 0; d < settings.max_iterations; ++d) {
@@ -98,7 +103,15 @@ IterationOutcome run_iterations(const DriverSettings& settings, const std::strin
       iteration_failed(d, "the solver's results could not be used");
     }
     outcome.last_iteration = d;
-    if (iterations_finished(settings, volume_converged, surface_converged, charge_converged)) break;
+    outcome.largest_change_percent = 0.0;
+    if (settings.vol_iterate == 1) outcome.largest_change_percent = outcome.volume.largest_change_percent;
+    if (settings.sur_iterate == 1)
+      outcome.largest_change_percent = std::max(outcome.largest_change_percent, outcome.surface.largest_change_percent);
+    if (settings.charge_iterate == 1)
+      outcome.largest_change_percent = std::max(outcome.largest_change_percent, outcome.charge.largest_change_percent);
+    outcome.converged = iterations_finished(settings, volume_converged, surface_converged, charge_converged);
+    if (outcome.converged) break;
   }
+  if (!iteration_is_on(settings)) outcome.converged = true;
   return outcome;
 }

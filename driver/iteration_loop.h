@@ -15,7 +15,16 @@ struct IterationOutcome {
   VolumeIterationState volume;
   SurfaceIterationState surface;
   ChargeState charge;
+  // Whether the series met its tolerance; false when an iteration is on and
+  // it stopped at max_iterations without (always true for a single run).
+  bool converged = true;
+  // Of the last iteration: the largest change of the iterated quantities
+  // that are on, in percent (for the message when it did not converge).
+  double largest_change_percent = 0.0;
 };
+
+// Whether some kind of iteration (volume, surface or charge) is on.
+bool iteration_is_on(const DriverSettings& settings);
 
 // Whether the run stops after an iteration whose tests gave these flags: the
 // resistivity iterations that are on have all converged, or the charge

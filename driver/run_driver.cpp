@@ -11,7 +11,15 @@
 #include "driver/run_solver_process.h"
 #include "driver/write_histories.h"
 
-void run_driver() {
+std::string not_converged_message(int iterations, double largest_change_percent) {
+  if (iterations <= 1)
+    return "not converged after 1 iterations: one iteration has nothing to compare its values with";
+  char change[64];
+  std::snprintf(change, sizeof change, "%.3g", largest_change_percent);
+  return "not converged after " + std::to_string(iterations) + " iterations: largest change " + change + " %";
+}
+
+int run_driver() {
   // The charges listed by an earlier run must not pass for this run's.
   if (input_file_opens("norvex.qout")) {
     std::error_code ec;
@@ -25,4 +33,11 @@ void run_driver() {
     write_surface_histories(outcome.surface, settings.sur_history_step, outcome.last_iteration);
   clean_up_exchange_files(settings);
   std::printf("\n");
+  if (outcome.converged) return 0;
+  const std::string message = not_converged_message(outcome.last_iteration + 1, outcome.largest_change_percent);
+  std::printf("%s\n", message.c_str());
+  DriverFile out = open_output_file("norvex.out", "a");
+  std::fprintf(out.get(), "\n%s\n", message.c_str());
+  close_output_checked(out);
+  return not_converged_status;
 }

@@ -23,15 +23,21 @@ void make_files(const ScratchDir& dir, std::initializer_list<const char*> names)
   for (const char* n : names) write_file(dir / n, std::string("content of ") + n);
 }
 
-TEST(PreserveAndWipe, KeepsProblemAndStoredResultsDeletesTheRest) {
+// Only the solver's own files go, by name; the user's files that merely
+// share the prefix stay.
+TEST(PreserveAndWipe, DeletesTheSolversOwnFilesByName) {
   ScratchDir dir;
-  make_files(dir, {"norvex.in", "norvex.q", "norvex.rsl", "norvex.qin", "norvex.con", "norvex.out",
-                   "norvex.en", "norvex.ara", "norvex.etan", "norvex.ernt", "boun1s1", "boun1s2",
-                   "v_norvex.itr", "v_norvex.vol", "fnam.in", "vferrin.in", "rho_vol.in", "other.txt"});
+  make_files(dir, {"norvex.in", "norvex.q", "norvex.rsl", "norvex.qin", "norvex.fpr", "norvex.con", "norvex.out",
+                   "norvex.en", "norvex.ara", "norvex.etan", "norvex.ernt", "norvex.lin", "norvex.eqp",
+                   "norvex.eqp_cfg", "norvex.fld", "norvex.eqf", "norvex.vec", "norvex.map", "norvex.sum",
+                   "norvex.inc", "boun1s1", "boun1s2", "v_norvex.itr", "v_norvex.vol", "fnam.in", "vferrin.in",
+                   "rho_vol.in", "other.txt", "norvex.in.bak", "norvex.notes", "norvex.qout", "bounds.txt"});
   preserve_and_wipe_files(dir.path());
   EXPECT_EQ(files_in(dir.path()),
-            (std::set<std::string>{"norvex.in", "norvex.q", "norvex.rsl", "norvex.qin", "v_norvex.itr",
-                                   "v_norvex.vol", "fnam.in", "vferrin.in", "rho_vol.in", "other.txt"}));
+            (std::set<std::string>{"norvex.in", "norvex.q", "norvex.rsl", "norvex.qin", "norvex.fpr",
+                                   "v_norvex.itr", "v_norvex.vol", "fnam.in", "vferrin.in", "rho_vol.in",
+                                   "other.txt", "norvex.in.bak", "norvex.notes", "norvex.qout", "bounds.txt",
+                                   "boun1s1", "boun1s2"}));
   EXPECT_EQ(read_file(dir / "norvex.q"), "content of norvex.q");
   EXPECT_EQ(read_file(dir / "norvex.in"), "content of norvex.in");
 }
@@ -43,14 +49,25 @@ TEST(PreserveAndWipe, WithoutContourFileNothingOfThePrefixIsDeleted) {
   EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"norvex.in", "norvex.out", "norvex.en"}));
 }
 
-TEST(PreserveAndWipe, BoundaryTablesGoOnlyWhenTheFirstOneExists) {
+// The tables of fnam.in that the problem writes go: side 1 of the
+// conductor, both sides of the interface; the conductor's unused second name,
+// protected files and names outside the directory stay.
+TEST(PreserveAndWipe, BoundaryTablesGoByTheirNamesInFnam) {
   ScratchDir dir;
-  make_files(dir, {"norvex.in", "boun2s1", "bounce.dat"});
-  preserve_and_wipe_files(dir.path());
-  EXPECT_TRUE(fs::exists(dir / "boun2s1"));
-  make_files(dir, {"boun1s1"});
-  preserve_and_wipe_files(dir.path());
-  EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"norvex.in"}));
+  fs::create_directory(dir / "sub");
+  make_files(dir, {"norvex.in", "c1", "unused", "d1", "d2", "boun1s1", "bounce.dat", "sub/x"});
+  write_file(dir / "fnam.in", "c1 unused\nd1 d2 ../outside sub/x\n");
+  ProblemModel model;
+  model.last_boundary = 1;
+  model.boundary_type = {1, 2, 0};
+  wipe_boundary_tables(model, dir.path());
+  EXPECT_EQ(files_in(dir.path()),
+            (std::set<std::string>{"norvex.in", "unused", "boun1s1", "bounce.dat", "fnam.in", "sub"}));
+  write_file(dir / "fnam.in", "norvex.in x sub/x d2\n");
+  model.boundary_type = {2, 2, 0};
+  wipe_boundary_tables(model, dir.path());
+  EXPECT_TRUE(fs::exists(dir / "norvex.in"));
+  EXPECT_TRUE(fs::exists(dir / "sub" / "x"));
 }
 
 TEST(PreserveAndWipe, MissingProblemFileFailsAndTouchesNothing) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "solver/problem/read_problem.h"
 #include "solver/run/compute_boundary_geometry.h"
@@ -25,13 +26,15 @@ namespace {
 
 constexpr const char* usage_text =
     "Usage: ferrinl RUN_MODE\n"
+    "       ferrinl --check\n"
     "\n"
     "Surface-charge field solver for planar and axisymmetric high-voltage\n"
     "arrangements. Works on the files of the current directory.\n"
     "\n"
     "Run modes:\n"
-    "  0      solve as the iteration driver does: keep norvex.in and the stored\n"
-    "         results, delete the other norvex.* files, read the driver's v_* files\n"
+    "  0      solve as the iteration driver does: delete the solver's own listings\n"
+    "         and option files and the tables of fnam.in, keep norvex.in and the\n"
+    "         stored results, read the driver's v_* files\n"
     "  -1     (any value below 0) solve, touching nothing else in the directory\n"
     "  1      potential and field at points typed in on the console\n"
     "  2      field along lines                 -> norvex.lin\n"
@@ -46,7 +49,10 @@ constexpr const char* usage_text =
     "         norvex.q (charges), norvex.rsl (node results), norvex.etan,\n"
     "         norvex.ernt, the per-boundary tables named in fnam.in\n"
     "\n"
-    "Options: -h, --help    this text;  --version    the version\n";
+    "Options: --check       read norvex.in and check its contours; writes only\n"
+    "                       norvex.out and norvex.con\n"
+    "         -h, --help    this text;  --version    the version\n"
+    "A run mode is a number; any other word is refused.\n";
 
 bool is_help(const std::string& a) { return a == "-h" || a == "--help"; }
 
@@ -80,6 +86,7 @@ void create_result_arrays(RunState& run) {
 void run_stages(RunState& run) {
   if (is_driver_mode(run.run_mode)) preserve_and_wipe_files();
   load_problem(run);
+  if (is_driver_mode(run.run_mode)) wipe_boundary_tables(run.model);
   compute_results(run);
   write_boundary_files(run);
   if (run_mode_is(run.run_mode, 1)) results_at_points(run);
@@ -126,9 +133,15 @@ int run_solver(const std::vector<std::string>& arguments) {
     std::printf("ferrinl %s\n", FERRIN_VERSION);
     return 0;
   }
+  const std::optional<double> run_mode = parse_run_mode(parameter);
+  if (!run_mode) {
+    std::fprintf(stderr, "\nError: \"%s\" is not a run mode (a number) nor an option.\n\n", parameter.c_str());
+    std::fputs(usage_text, stderr);
+    return 1;
+  }
   try {
     RunState run;
-    run.run_mode = parse_run_mode(parameter);
+    run.run_mode = *run_mode;
     run.thread_count = thread_count_from_environment();
     run_stages(run);
   } catch (const RunError& e) {
