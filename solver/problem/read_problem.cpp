@@ -58,6 +58,7 @@ struct ProblemStream {
   std::size_t next = 0;
   int last_line = 1;     // line on which the file ends
   std::string context;   // "boundary 2, segment 3: " and the like
+  std::vector<double> values;  // every value read, as converted
 };
 
 ProblemStream tokenize(const std::string& text) {
@@ -123,6 +124,7 @@ int read_int(ProblemStream& in, const std::string& what, int low, int high, cons
   errno = 0;
   const long long v = std::strtoll(t.text.c_str(), nullptr, 10);
   if (errno == ERANGE || v < low || v > high) reject_at(t.line, in.context + "expected " + expected + ", " + found(t));
+  in.values.push_back(double(v));
   return static_cast<int>(v);
 }
 
@@ -138,6 +140,7 @@ double read_real(ProblemStream& in, const std::string& what) {
   const double v = std::strtod(t.text.c_str(), &end);
   if (end != t.text.c_str() + t.text.size() || !std::isfinite(v))
     reject_at(t.line, in.context + "expected " + expected + ", " + found(t));
+  in.values.push_back(v);
   return v;
 }
 
@@ -286,9 +289,41 @@ void write_contour_file(const ProblemModel& m, int boundaries) {
   close_checked(con);
 }
 
+// A word that begins like a number: digits, or a sign or point before one.
+bool begins_with_number(const std::string& w) {
+  std::size_t k = 0;
+  if (k < w.size() && (w[k] == '+' || w[k] == '-')) ++k;
+  if (k < w.size() && w[k] == '.') ++k;
+  return k < w.size() && std::isdigit(static_cast<unsigned char>(w[k])) != 0;
+}
+
+// Values after the last boundary are ignored, but when they begin with a
+// number they are most likely a segment or boundary the counts left out.
+void warn_about_trailing_values(const ProblemStream& in, std::FILE* echo, ProblemRecord& record) {
+  if (in.next >= in.tokens.size() || !begins_with_number(in.tokens[in.next].text)) return;
+  std::string shown;
+  const std::size_t words = 8;
+  for (std::size_t k = in.next; k < in.tokens.size() && k < in.next + words; ++k) {
+    const std::string& w = in.tokens[k].text;
+    shown += (shown.empty() ? "" : " ") + (w.size() > 20 ? w.substr(0, 20) + "..." : w);
+  }
+  if (in.tokens.size() > in.next + words) shown += " \u2026";
+  record.trailing_line = in.tokens[in.next].line;
+  record.trailing_text = shown;
+  const std::string message = std::string(problem_file_name) + ", line " + std::to_string(record.trailing_line) +
+                              ": values after the last boundary are ignored: " + shown;
+  std::fprintf(stderr, "\nWarning: %s\n", message.c_str());
+  std::fprintf(echo, "\n** Warning: %s\n", message.c_str());
+}
+
 }  // namespace
 
 void read_problem(ProblemModel& model, double run_mode) {
+  ProblemRecord record;
+  read_problem(model, run_mode, record);
+}
+
+void read_problem(ProblemModel& model, double run_mode, ProblemRecord& record) {
   TextFile input = try_open_for_reading(problem_file_name);
   if (!input) throw RunError("\nCan not open file " + std::string(problem_file_name) + "  !\n");
   ProblemStream in = tokenize(read_whole_file(input));
@@ -304,6 +339,7 @@ void read_problem(ProblemModel& model, double run_mode) {
   m.geometry = read_any_int(in, "geometry (1 axisymmetric, otherwise planar)");
   std::fprintf(echo, "** System Geometry  =  %s\n\n", m.geometry == 1 ? "Axi - Symmetric" : "2 - Dimensional");
   m.use_stored_results = read_any_int(in, "stored-results flag (0 solve, 1 use stored results)");
+  in.values.pop_back();  // what to do with the problem, not part of it
   if (run_mode > 0.0) m.use_stored_results = 1;
   m.external_field = read_real(in, "external field intensity");
   std::fprintf(echo, "** External field intensity = %f\n", double(m.external_field));
@@ -409,11 +445,22 @@ void read_problem(ProblemModel& model, double run_mode) {
       const int last = state.last_element + seg.elements;
       ensure_node_capacity(m, last + 1);
       ensure_junction_capacity(m, b, s);
+      SegmentRecord segment_record;
+      segment_record.boundary = b;
+      segment_record.segment = s;
+      segment_record.first_node = state.last_element + 1;
+      if (s > 0) {
+        segment_record.junction_r = m.node_r[segment_record.first_node];
+        segment_record.junction_z = m.node_z[segment_record.first_node];
+      }
       discretize_segment(m, b, s, seg, state, echo);
       const bool last_segment = s == m.segment_count[b] - 1;
       const bool closed = m.boundary_closed[b] == 1;
       const int end_node = (last_segment && closed) ? first_node : last + 1;
       check_segment_nodes(m, last - seg.elements + 1, last, end_node, size, in, line);
+      record.segments.push_back(segment_record);
+      record.segments.back().line = line;
+      record.segments.back().input = seg;
     }
 
     std::fprintf(echo, "\n----\t\tNo. of elements in Boundary %2d = %4d\t\t----\n\n", bn, m.boundary_elements[b]);
@@ -426,6 +473,8 @@ void read_problem(ProblemModel& model, double run_mode) {
   m.last_boundary = boundaries - 1;
   m.last_node = state.last_element;
 
+  warn_about_trailing_values(in, echo, record);
+  record.values = std::move(in.values);
   write_contour_file(m, boundaries);
   close_checked(echo_file);
 }

@@ -7,5 +7,12 @@
 #pragma once
 
 #include "solver/problem/problem_model.h"
+#include "solver/problem/problem_record.h"
 
+// record receives the segments as read, the values read and what follows the
+// last boundary. Values after the last boundary that begin with a number are
+// not read (users keep notes there), but a warning naming their line goes to
+// the error stream and into the echo: a wrong segment or boundary count shows
+// at once.
+void read_problem(ProblemModel& model, double run_mode, ProblemRecord& record);
 void read_problem(ProblemModel& model, double run_mode);

@@ -37,11 +37,15 @@ std::uint64_t system_matrix_bytes(int last_node) {
   return n * n * sizeof(Complex);
 }
 
-SystemMatrix create_system_matrix(int last_node) {
+void check_system_fits(int last_node) {
   const double needed = double(system_matrix_bytes(last_node));
   const double available = physical_memory_bytes();
   if (available > 0.0 && needed > available)
     throw RunError("\nError: the system of " + std::to_string(last_node + 1) + " nodes needs " + size_text(needed) +
                    " of memory for its matrix, more than this machine has (" + size_text(available) + ").\n");
+}
+
+SystemMatrix create_system_matrix(int last_node) {
+  check_system_fits(last_node);
   return make_system_matrix(last_node + node_margin);
 }

@@ -7,8 +7,10 @@
 #include <new>
 #include <optional>
 
+#include "solver/problem/check_contours.h"
 #include "solver/problem/read_problem.h"
 #include "solver/run/compute_boundary_geometry.h"
+#include "solver/run/create_system_matrix.h"
 #include "solver/run/preserve_and_wipe_files.h"
 #include "solver/run/read_iteration_inputs.h"
 #include "solver/run/report_charges.h"
@@ -86,6 +88,10 @@ void create_result_arrays(RunState& run) {
 void run_stages(RunState& run) {
   if (is_driver_mode(run.run_mode)) preserve_and_wipe_files();
   load_problem(run);
+  // A system that cannot fit is refused before the stages whose cost grows
+  // with the problem; a faulty contour before anything is solved.
+  if (run.model.use_stored_results == 0) check_system_fits(run.model.last_node);
+  check_contours(run.model, run.problem_record, run.report.get());
   if (is_driver_mode(run.run_mode)) wipe_boundary_tables(run.model);
   compute_results(run);
   write_boundary_files(run);
@@ -98,7 +104,7 @@ void run_stages(RunState& run) {
 }  // namespace
 
 void load_problem(RunState& run) {
-  read_problem(run.model, double(run.run_mode));
+  read_problem(run.model, double(run.run_mode), run.problem_record);
   resize_after_reading(run.model);
   create_result_arrays(run);
   run.report = open_for_writing(report_file_name, "a");

@@ -101,7 +101,8 @@ TEST(SolverKilled, a_solver_killed_at_random_moments_fails_its_iteration_and_kee
     const std::string where = "run " + std::to_string(m.victim) + " after " + std::to_string(m.delay) + " s";
     EXPECT_EQ(reliability::user_files(dir.path()), before) << where;
     if (!fs::exists(dir / "solver_was_killed")) {
-      EXPECT_EQ(r.status, 0) << where << ": " << r.err;  // the solver ended before the kill
+      // The solver ended before the kill; a tolerance of 0 is never met.
+      EXPECT_EQ(r.status, 2) << where << ": " << r.err;
       continue;
     }
     ++killed;
