@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "tests/test_support.h"
@@ -112,6 +113,43 @@ TEST(ContourChecks, notes_after_the_last_boundary_are_not_warned_about) {
     const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
     EXPECT_EQ(r.status, 0) << notes << r.err;
     EXPECT_EQ(r.err, "") << notes;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::set<std::string> names_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// "ferrinl --check": the echo and the contours only, the plotting command
+// on a sound geometry, the located message and status 1 on a faulty one.
+TEST(ContourChecks, the_check_only_run_writes_the_echo_and_the_contours) {
+  const struct {
+    const char* name;
+    std::string problem;
+    int status;
+    const char* text;  // on standard output for 0, standard error otherwise
+  } cases[] = {
+      {"sound", axisymmetric + "1\n1\n0 3 100.0\n" + rod_lines + rod_cap, 0, "tools/ferrin_plot.py . --contours"},
+      {"arc off the line", axisymmetric + "1\n1\n0 2 100.0\n2 10 0.01 0.1 0.5\n4 5 0.0 0.525 0.01 0.01 0.0 90.0\n",
+       1, "line 6: boundary 1, segment 2: the arc starts at"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    write_file(dir / "norvex.in", c.problem);
+    write_file(dir / "norvex.q", "stored charges of another problem\n");
+    const ProgramResult r = run_program(ferrinl_path(), {"--check"}, dir.path());
+    EXPECT_EQ(r.status, c.status) << c.name << r.err;
+    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.text), std::string::npos) << c.name << r.out << r.err;
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"norvex.in", "norvex.q", "norvex.out", "norvex.con"}))
+        << c.name;
+    EXPECT_EQ(read_file(dir / "norvex.q"), "stored charges of another problem\n");
+    EXPECT_NE(read_file(dir / "norvex.out").find("## Type of boundary  1"), std::string::npos) << c.name;
   }
 }
 

@@ -101,6 +101,20 @@ void run_stages(RunState& run) {
     if (run_mode_is(run.run_mode, option)) run_post_processing(run);
 }
 
+// The first step of writing a problem: read it and check its contours,
+// writing only the echo and the contour table, and say how to draw them.
+void check_only(RunState& run) {
+  run.run_mode = -1.0;  // reads the file as a solving run does, touching nothing else
+  load_problem(run);
+  check_contours(run.model, run.problem_record, run.report.get());
+  std::fprintf(run.report.get(), "\n** The contours are sound: checked only, nothing solved.\n");
+  close_report(run);
+  std::printf("\nThe contours of norvex.in are sound: %d boundaries, %d nodes.\n"
+              "The echo is in norvex.out, the contours in norvex.con. To draw them:\n"
+              "  tools/ferrin_plot.py . --contours      (writes contour_check.png and .svg)\n",
+              run.model.last_boundary + 1, run.model.last_node + 1);
+}
+
 }  // namespace
 
 void load_problem(RunState& run) {
@@ -138,6 +152,21 @@ int run_solver(const std::vector<std::string>& arguments) {
   if (parameter == "--version") {
     std::printf("ferrinl %s\n", FERRIN_VERSION);
     return 0;
+  }
+  if (parameter == "--check") {
+    try {
+      RunState run;
+      check_only(run);
+    } catch (const RunError& e) {
+      std::fflush(stdout);
+      std::fputs(e.what(), stderr);
+      return 1;
+    } catch (const std::bad_alloc&) {
+      std::fflush(stdout);
+      std::fputs("\nError: not enough memory for this problem.\n", stderr);
+      return 1;
+    }
+    return console_output_checked();
   }
   const std::optional<double> run_mode = parse_run_mode(parameter);
   if (!run_mode) {
