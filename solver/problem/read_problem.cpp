@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/problem/discretize_segment.h"
@@ -299,7 +300,7 @@ bool begins_with_number(const std::string& w) {
 
 // Values after the last boundary are ignored, but when they begin with a
 // number they are most likely a segment or boundary the counts left out.
-void warn_about_trailing_values(const ProblemStream& in, std::FILE* echo, ProblemRecord& record) {
+void warn_about_trailing_values(const ProblemStream& in, std::FILE* echo, ProblemRecord& record, bool quiet) {
   if (in.next >= in.tokens.size() || !begins_with_number(in.tokens[in.next].text)) return;
   std::string shown;
   const std::size_t words = 8;
@@ -312,24 +313,20 @@ void warn_about_trailing_values(const ProblemStream& in, std::FILE* echo, Proble
   record.trailing_text = shown;
   const std::string message = std::string(problem_file_name) + ", line " + std::to_string(record.trailing_line) +
                               ": values after the last boundary are ignored: " + shown;
+  if (quiet) return;
   std::fprintf(stderr, "\nWarning: %s\n", message.c_str());
   std::fprintf(echo, "\n** Warning: %s\n", message.c_str());
 }
 
-}  // namespace
-
-void read_problem(ProblemModel& model, double run_mode) {
-  ProblemRecord record;
-  read_problem(model, run_mode, record);
-}
-
-void read_problem(ProblemModel& model, double run_mode, ProblemRecord& record) {
+// The reader itself. `quiet`: the echo goes to echo_file (a sink), no
+// warning is shown and no contour table is written.
+void read_into(ProblemModel& model, double run_mode, ProblemRecord& record, TextFile echo_file, bool quiet) {
   TextFile input = try_open_for_reading(problem_file_name);
   if (!input) throw RunError("\nCan not open file " + std::string(problem_file_name) + "  !\n");
   ProblemStream in = tokenize(read_whole_file(input));
   input.file.reset();
 
-  TextFile echo_file = open_for_writing(echo_file_name);
+  if (!echo_file) echo_file = open_for_writing(echo_file_name);
   std::FILE* echo = echo_file.get();
   ProblemModel& m = model;
 
@@ -473,8 +470,33 @@ void read_problem(ProblemModel& model, double run_mode, ProblemRecord& record) {
   m.last_boundary = boundaries - 1;
   m.last_node = state.last_element;
 
-  warn_about_trailing_values(in, echo, record);
+  warn_about_trailing_values(in, echo, record, quiet);
   record.values = std::move(in.values);
+  if (quiet) return;
   write_contour_file(m, boundaries);
   close_checked(echo_file);
+}
+
+}  // namespace
+
+void read_problem(ProblemModel& model, double run_mode) {
+  ProblemRecord record;
+  read_problem(model, run_mode, record);
+}
+
+void read_problem(ProblemModel& model, double run_mode, ProblemRecord& record) {
+  read_into(model, run_mode, record, TextFile{}, false);
+}
+
+bool read_problem_quietly(ProblemModel& model, double run_mode, ProblemRecord& record) {
+  TextFile sink;
+  sink.name = "/dev/null";
+  sink.file.reset(std::fopen("/dev/null", "w"));
+  if (!sink) return false;
+  try {
+    read_into(model, run_mode, record, std::move(sink), true);
+  } catch (const RunError&) {
+    return false;
+  }
+  return true;
 }

@@ -16,3 +16,8 @@
 // at once.
 void read_problem(ProblemModel& model, double run_mode, ProblemRecord& record);
 void read_problem(ProblemModel& model, double run_mode);
+
+// Reads "norvex.in" as read_problem does but writes no file and shows no
+// warning: what a run needs to know before it touches anything. False when
+// the file cannot be read (the run's own reading then reports why).
+bool read_problem_quietly(ProblemModel& model, double run_mode, ProblemRecord& record);

@@ -16,6 +16,7 @@
 #include "solver/run/report_charges.h"
 #include "solver/run/report_collocation_results.h"
 #include "solver/run/results_at_points.h"
+#include "solver/run/results_fingerprint.h"
 #include "solver/run/run_error.h"
 #include "solver/run/run_mode.h"
 #include "solver/run/run_post_processing.h"
@@ -85,7 +86,17 @@ void create_result_arrays(RunState& run) {
     a->assign(n, Complex{});
 }
 
+// A run on stored results first makes sure they belong to norvex.in as it is
+// now, before it writes or deletes anything.
+void check_stored_results_belong_to_problem(double run_mode) {
+  ProblemModel model;
+  ProblemRecord record;
+  if (!read_problem_quietly(model, run_mode, record)) return;  // the run's own reading says why
+  if (model.use_stored_results == 1) check_fingerprint(record);
+}
+
 void run_stages(RunState& run) {
+  check_stored_results_belong_to_problem(run.run_mode);
   if (is_driver_mode(run.run_mode)) preserve_and_wipe_files();
   load_problem(run);
   // A system that cannot fit is refused before the stages whose cost grows
@@ -125,11 +136,14 @@ void load_problem(RunState& run) {
 }
 
 void compute_results(RunState& run) {
+  const bool solving = run.model.use_stored_results == 0;
   read_iteration_inputs(run);
   compute_boundary_geometry(run);
+  if (solving) forget_fingerprint();
   set_up_and_solve(run);
   report_charges(run);
   report_collocation_results(run);
+  if (solving) write_fingerprint(run.problem_record);
 }
 
 void reopen_report(RunState& run) {
