@@ -35,7 +35,7 @@ TEST(PreserveAndWipe, DeletesTheSolversOwnFilesByName) {
   preserve_and_wipe_files(dir.path());
   EXPECT_EQ(files_in(dir.path()),
             (std::set<std::string>{"norvex.in", "norvex.q", "norvex.rsl", "norvex.qin", "norvex.fpr",
-                                   "v_norvex.itr", "v_norvex.vol", "fnam.in", "vferrin.in", "rho_vol.in",
+                                   "norvex.en", "norvex.ara", "norvex.etan", "norvex.ernt", "v_norvex.itr", "v_norvex.vol", "fnam.in", "vferrin.in", "rho_vol.in",
                                    "other.txt", "norvex.in.bak", "norvex.notes", "norvex.qout", "bounds.txt",
                                    "boun1s1", "boun1s2"}));
   EXPECT_EQ(read_file(dir / "norvex.q"), "content of norvex.q");
@@ -49,25 +49,24 @@ TEST(PreserveAndWipe, WithoutContourFileNothingOfThePrefixIsDeleted) {
   EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"norvex.in", "norvex.out", "norvex.en"}));
 }
 
-// The tables of fnam.in that the problem writes go: side 1 of the
-// conductor, both sides of the interface; the conductor's unused second name,
-// protected files and names outside the directory stay.
-TEST(PreserveAndWipe, BoundaryTablesGoByTheirNamesInFnam) {
+// The exchange files the driver reads back stay until a successful run
+// replaces them, or removes those it did not write this time.
+TEST(PreserveAndWipe, ExchangeFilesTheRunDidNotWriteGoAtItsEnd) {
   ScratchDir dir;
-  fs::create_directory(dir / "sub");
-  make_files(dir, {"norvex.in", "c1", "unused", "d1", "d2", "boun1s1", "bounce.dat", "sub/x"});
-  write_file(dir / "fnam.in", "c1 unused\nd1 d2 ../outside sub/x\n");
-  ProblemModel model;
-  model.last_boundary = 1;
-  model.boundary_type = {1, 2, 0};
-  wipe_boundary_tables(model, dir.path());
-  EXPECT_EQ(files_in(dir.path()),
-            (std::set<std::string>{"norvex.in", "unused", "boun1s1", "bounce.dat", "fnam.in", "sub"}));
-  write_file(dir / "fnam.in", "norvex.in x sub/x d2\n");
-  model.boundary_type = {2, 2, 0};
-  wipe_boundary_tables(model, dir.path());
-  EXPECT_TRUE(fs::exists(dir / "norvex.in"));
-  EXPECT_TRUE(fs::exists(dir / "sub" / "x"));
+  make_files(dir, {"norvex.en", "norvex.ara", "norvex.etan", "norvex.ernt", "norvex.q"});
+  IterationSettings settings;
+  settings.sur_iterate = 1;
+  remove_unwritten_exchange_files(settings, dir.path());
+  EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"norvex.etan", "norvex.q"}));
+}
+
+// A run killed before renaming leaves its temporary file; the next driven
+// run removes it, and only it.
+TEST(PreserveAndWipe, TemporaryFilesOfAKilledRunGo) {
+  ScratchDir dir;
+  make_files(dir, {"norvex.in", ".norvex.q.ferrin-AbC123", ".boun1s1.ferrin-x1y2z3", ".hidden", "norvex.q"});
+  preserve_and_wipe_files(dir.path());
+  EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"norvex.in", ".hidden", "norvex.q"}));
 }
 
 TEST(PreserveAndWipe, MissingProblemFileFailsAndTouchesNothing) {

@@ -86,8 +86,9 @@ TEST(SolverEntry, RunModesOnTheSphereExample) {
   const ModeCase cases[] = {
       // A word is no run mode: refused with the usage, nothing touched.
       {"abc", true, "", 1, "", "", true, "Usage: ferrinl RUN_MODE"},
-      // Exactly 0: the wipe, then the driver's files are required.
-      {"0", false, "", 1, "", "", false, "Can not open file v_norvex.itr for reading !"},
+      // Exactly 0: the wipe, then the driver's files are required. The stale
+      // exchange file stays: only a successful run replaces or removes it.
+      {"0", false, "", 1, "", "", true, "Can not open file v_norvex.itr for reading !"},
       // Below 0: solves without touching anything else, no driver files.
       {"-1", false, "", 0, "", "Enter ( r,z )", true, ""},
       // Within 0.0001 of 1: the typed-in point dialogue.

@@ -485,7 +485,7 @@ void read_problem(ProblemModel& model, double run_mode) {
 }
 
 void read_problem(ProblemModel& model, double run_mode, ProblemRecord& record) {
-  read_into(model, run_mode, record, TextFile{}, false);
+  read_into(model, run_mode, record, TextFile{nullptr, "", PendingReplacement{}}, false);
 }
 
 bool read_problem_quietly(ProblemModel& model, double run_mode, ProblemRecord& record) {

@@ -103,9 +103,9 @@ void run_stages(RunState& run) {
   // with the problem; a faulty contour before anything is solved.
   if (run.model.use_stored_results == 0) check_system_fits(run.model.last_node);
   check_contours(run.model, run.problem_record, run.report.get());
-  if (is_driver_mode(run.run_mode)) wipe_boundary_tables(run.model);
   compute_results(run);
   write_boundary_files(run);
+  if (is_driver_mode(run.run_mode)) remove_unwritten_exchange_files(run.settings);
   if (run_mode_is(run.run_mode, 1)) results_at_points(run);
   close_report(run);
   for (int option = 2; option <= 6; ++option)

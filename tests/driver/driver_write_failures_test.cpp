@@ -50,7 +50,7 @@ TEST(DriverWriteFailures, a_failed_write_names_the_file_and_ends_with_status_1) 
       {"resistivity history is a directory", 1, 0,
        [](const fs::path& dir) { fs::create_directory(dir / "norvex.vol_it"); },
        "Can not open file norvex.vol_it for writing: Is a directory"},
-      {"the solver's report on a full disk", 0, 1, link_to_full("norvex.out"),
+      {"the solver's report is a directory", 0, 1, [](const fs::path& dir) { fs::create_directory(dir / "norvex.out"); },
        "Iteration 1 failed: the solver"},
   };
   for (const Case& c : cases) {
