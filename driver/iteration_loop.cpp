@@ -73,13 +73,13 @@ bool iteration_is_on(const DriverSettings& settings) {
   return settings.vol_iterate == 1 || settings.sur_iterate == 1 || settings.charge_iterate == 1;
 }
 
-IterationOutcome run_iterations(const DriverSettings& settings, const std::string& solver_program) {
+IterationOutcome run_iterations(const DriverSettings& settings, const std::string& solver_program, int lock_fd) {
   IterationOutcome outcome;
   for (int d = 0; d < settings.max_iterations; ++d) {
     print_progress(d);
     write_iteration_files(settings, d);
     remove_solver_outputs(settings);
-    const std::string solver_failure = run_solver_process(solver_program);
+    const std::string solver_failure = run_solver_process(solver_program, lock_fd);
     if (!solver_failure.empty()) iteration_failed(d, solver_failure);
     if (settings.max_iterations > 1) append_iteration_line(d);
 

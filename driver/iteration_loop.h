@@ -36,4 +36,5 @@ bool iterations_finished(const DriverSettings& settings, bool volume_converged, 
 // cannot be started, ends with a failure status or leaves a result file
 // missing or short ends the run with a message that names the iteration
 // (1-based) and why; the driver's files of the last good iteration stay.
-IterationOutcome run_iterations(const DriverSettings& settings, const std::string& solver_program);
+// lock_fd: the driver's directory lock, handed on to every solver run.
+IterationOutcome run_iterations(const DriverSettings& settings, const std::string& solver_program, int lock_fd = -1);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "driver/clean_up_exchange_files.h"
+#include "driver/directory_lock.h"
 #include "driver/driver_file.h"
 #include "driver/iteration_loop.h"
 #include "driver/read_driver_settings.h"
@@ -20,13 +21,15 @@ std::string not_converged_message(int iterations, double largest_change_percent)
 }
 
 int run_driver() {
+  // One run at a time in the directory; held until the series ends.
+  const DriverDirectoryLock lock = lock_driver_directory();
   // The charges listed by an earlier run must not pass for this run's.
   if (input_file_opens("norvex.qout")) {
     std::error_code ec;
     std::filesystem::remove("norvex.qout", ec);
   }
   const DriverSettings settings = read_driver_settings();
-  const IterationOutcome outcome = run_iterations(settings, find_solver_program());
+  const IterationOutcome outcome = run_iterations(settings, find_solver_program(), lock.fd);
   if (settings.vol_iterate == 1)
     write_volume_histories(outcome.volume, settings.vol_history_step, outcome.last_iteration);
   if (settings.sur_iterate == 1)

@@ -11,6 +11,7 @@
 #include "solver/problem/read_problem.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/create_system_matrix.h"
+#include "solver/run/directory_lock.h"
 #include "solver/run/preserve_and_wipe_files.h"
 #include "solver/run/read_iteration_inputs.h"
 #include "solver/run/report_charges.h"
@@ -169,6 +170,7 @@ int run_solver(const std::vector<std::string>& arguments) {
   }
   if (parameter == "--check") {
     try {
+      const DirectoryLock lock = lock_working_directory();
       RunState run;
       check_only(run);
     } catch (const RunError& e) {
@@ -189,6 +191,7 @@ int run_solver(const std::vector<std::string>& arguments) {
     return 1;
   }
   try {
+    const DirectoryLock lock = lock_working_directory();
     RunState run;
     run.run_mode = *run_mode;
     run.thread_count = thread_count_from_environment();
