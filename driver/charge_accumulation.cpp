@@ -46,7 +46,8 @@ bool accumulate_charge(const DriverSettings& settings, const std::vector<double>
                                                        : std::numeric_limits<double>::infinity();
       if (iteration > 0) state.largest_change_percent = std::max(state.largest_change_percent, left);
       state.charge[i] = static_cast<double>(state.charge[i] - en * static_cast<double>(EPS0) * areas[i]);
-      std::fprintf(qin.get(), "%d\t%d\n%e\n", n, n, static_cast<double>(state.charge[i]));
+      // Read back by the solver: 17 significant digits give the same double.
+      std::fprintf(qin.get(), "%d\t%d\n%.17g\n", n, n, static_cast<double>(state.charge[i]));
       std::fprintf(qout.get(), "%d\t%f\n", n, state.charge[i] / kPicocoulomb);
       if (iteration > 0 && std::fabs(en) > state.threshold[i]) converged = false;
     }

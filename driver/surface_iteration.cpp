@@ -21,7 +21,7 @@ bool update_surface_resistivity(const DriverSettings& settings, const Tangential
       const double end_stress = file.records[record++].stress;
       const double s = static_cast<double>(0.5 * (static_cast<double>(start_stress) + end_stress));
       const double rho = interpolate_rho(settings.sur_table, s);
-      std::fprintf(out.get(), "%d\t%e\n", u, static_cast<double>(rho));
+      std::fprintf(out.get(), "%d\t%.17g\n", u, static_cast<double>(rho));
       if (iteration == 0) {
         state.rho_history.leading.push_back(static_cast<double>(u + 1));
         state.stress_history.leading.push_back(static_cast<double>(u));

@@ -36,7 +36,7 @@ bool update_volume_resistivity(const DriverSettings& settings, const std::vector
   for (std::size_t i = 0; i < records.size(); ++i) {
     const double s = chosen_stress(records[i], settings.stress_component);
     const double rho = interpolate_rho(settings.vol_table, s);
-    std::fprintf(out.get(), "%d\t%e\n", records[i].node, static_cast<double>(rho));
+    std::fprintf(out.get(), "%d\t%.17g\n", records[i].node, static_cast<double>(rho));
     if (iteration > 0) {
       const double previous = state.stress_history.columns.back()[i];
       if (!value_settled(s, previous, settings.tolerance_percent)) converged = false;

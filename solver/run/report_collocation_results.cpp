@@ -84,7 +84,7 @@ void write_normal_field(const IterationSettings& s, std::FILE* en, int n, Comple
                                int(std::min(s.charge_range_first.size(), s.charge_range_last.size())));
   for (int k = 0; k < ranges; ++k)
     if (s.charge_range_first[k] <= n && s.charge_range_last[k] >= n)
-      std::fprintf(en, "%f\n", double(complex_real(en1)));
+      std::fprintf(en, "%.17g\n", double(complex_real(en1)));  // read back by the driver at full precision
 }
 
 void list_conductor_node(const RunState& run, std::FILE* out, int n) {

@@ -145,7 +145,7 @@ void write_tangential_stress_file(const RunState& run) {
                        std::to_string(s.sur_range_first[k]) + " to " + std::to_string(s.sur_range_last[k]) +
                        ") reaches beyond the nodes of the problem (0 to " + std::to_string(run.model.last_node) +
                        ").\n");
-      std::fprintf(etan.get(), "%d\t%f\n", n, double(complex_abs(run.node_et1[n])));
+      std::fprintf(etan.get(), "%d\t%.17g\n", n, double(complex_abs(run.node_et1[n])));
     }
   close_checked(etan);
 }
@@ -215,9 +215,10 @@ void write_boundary_files(RunState& run) {
       const SideValues v = side_values(run, n, 1, sign);
       write_table_line(side1.get(), p, v);
       if (listed && n > first && n < last) {
-        std::fprintf(ernt.get(), "%d\t%f\t", n, double(v.resultant));
-        std::fprintf(ernt.get(), "%f\t", double(v.normal));
-        std::fprintf(ernt.get(), "%f\n", double(v.tangential));
+        // Read back by the driver: 17 significant digits give the same double.
+        std::fprintf(ernt.get(), "%d\t%.17g\t", n, double(v.resultant));
+        std::fprintf(ernt.get(), "%.17g\t", double(v.normal));
+        std::fprintf(ernt.get(), "%.17g\n", double(v.tangential));
       }
     }
     if (dielectric)

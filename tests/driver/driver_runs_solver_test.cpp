@@ -157,7 +157,7 @@ TEST(DriverRunsSolver, failing_solver_names_the_iteration_and_keeps_the_last_goo
     EXPECT_TRUE(bench.has("v_norvex.vin"));
     EXPECT_EQ(bench.has("v_norvex.vol"), c.first_iteration_good);
     if (c.first_iteration_good) {
-      EXPECT_EQ(read_file(bench.work / "v_norvex.vol"), "5\t1.000000e+12\n");
+      EXPECT_EQ(read_file(bench.work / "v_norvex.vol"), "5\t1000000000000\n");
     }
     EXPECT_FALSE(bench.has("norvex.vol_it"));
   }
