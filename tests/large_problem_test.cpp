@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -62,6 +63,33 @@ TEST(ProblemSize, a_system_beyond_the_memory_is_refused_with_the_size_it_needs) 
                        "this machine has"),
             std::string::npos)
       << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "norvex.q"));
+}
+
+// The check compares with what the system reports as available, not with
+// the total: a system that fits the machine but not its free memory (other
+// work holds the rest) is refused too.
+TEST(ProblemSize, a_system_beyond_the_available_memory_is_refused) {
+  double total_kib = 0, available_kib = 0;
+  std::FILE* meminfo = std::fopen("/proc/meminfo", "r");
+  if (!meminfo) GTEST_SKIP() << "no /proc/meminfo";
+  char line[256];
+  while (std::fgets(line, sizeof line, meminfo)) {
+    std::sscanf(line, "MemTotal: %lf kB", &total_kib);
+    std::sscanf(line, "MemAvailable: %lf kB", &available_kib);
+  }
+  std::fclose(meminfo);
+  if (!(available_kib > 0) || total_kib - available_kib < 0.1 * total_kib)
+    GTEST_SKIP() << "less than a tenth of the memory is in use: no size lies between available and total";
+  // A matrix halfway between what is available and the total.
+  const double bytes = 0.5 * (available_kib + total_kib) * 1024.0;
+  const long nodes = std::lround(std::sqrt(bytes / 16.0)) - 5;
+  ScratchDir dir;
+  write_file(dir / "norvex.in", sphere_above_plane(std::to_string(nodes - 1)));
+  write_file(dir / "fnam.in", "s1 s2\n");
+  const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("of memory for its matrix, more than this machine has available"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "norvex.q"));
 }
 
