@@ -73,8 +73,8 @@ bool iteration_is_on(const DriverSettings& settings) {
   return settings.vol_iterate == 1 || settings.sur_iterate == 1 || settings.charge_iterate == 1;
 }
 
-IterationOutcome run_iterations(const DriverSettings& settings, const std::string& solver_program, int lock_fd) {
-  IterationOutcome outcome;
+void run_iterations(const DriverSettings& settings, const std::string& solver_program, int lock_fd,
+                    IterationOutcome& outcome) {
   for (int d = 0; d < settings.max_iterations; ++d) {
     print_progress(d);
     write_iteration_files(settings, d);
@@ -91,6 +91,11 @@ IterationOutcome run_iterations(const DriverSettings& settings, const std::strin
       iteration_failed(d, "the solver's results could not be used");
     }
     bool volume_converged = true, surface_converged = true, charge_converged = true;
+    // An update that fails part-way must not leave half an iteration in the
+    // histories that are written for the completed ones.
+    const VolumeIterationState volume_before = outcome.volume;
+    const SurfaceIterationState surface_before = outcome.surface;
+    const ChargeState charge_before = outcome.charge;
     try {
       if (settings.vol_iterate == 1)
         volume_converged = update_volume_resistivity(settings, results.stresses, d, outcome.volume);
@@ -99,6 +104,9 @@ IterationOutcome run_iterations(const DriverSettings& settings, const std::strin
       if (settings.charge_iterate == 1)
         charge_converged = accumulate_charge(settings, results.areas, results.normal_fields, d, outcome.charge);
     } catch (const DriverError& e) {
+      outcome.volume = volume_before;
+      outcome.surface = surface_before;
+      outcome.charge = charge_before;
       std::fputs(e.what(), stderr);
       iteration_failed(d, "the solver's results could not be used");
     }
@@ -113,5 +121,4 @@ IterationOutcome run_iterations(const DriverSettings& settings, const std::strin
     if (outcome.converged) break;
   }
   if (!iteration_is_on(settings)) outcome.converged = true;
-  return outcome;
 }

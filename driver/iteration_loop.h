@@ -37,4 +37,7 @@ bool iterations_finished(const DriverSettings& settings, bool volume_converged, 
 // missing or short ends the run with a message that names the iteration
 // (1-based) and why; the driver's files of the last good iteration stay.
 // lock_fd: the driver's directory lock, handed on to every solver run.
-IterationOutcome run_iterations(const DriverSettings& settings, const std::string& solver_program, int lock_fd = -1);
+// outcome holds the completed iterations also when a failure is thrown, so
+// that their histories can still be written.
+void run_iterations(const DriverSettings& settings, const std::string& solver_program, int lock_fd,
+                    IterationOutcome& outcome);

@@ -6,6 +6,7 @@
 
 #include "driver/clean_up_exchange_files.h"
 #include "driver/directory_lock.h"
+#include "driver/driver_error.h"
 #include "driver/driver_file.h"
 #include "driver/iteration_loop.h"
 #include "driver/read_driver_settings.h"
@@ -20,6 +21,17 @@ std::string not_converged_message(int iterations, double largest_change_percent)
   return "not converged after " + std::to_string(iterations) + " iterations: largest change " + change + " %";
 }
 
+namespace {
+
+void write_histories(const DriverSettings& settings, const IterationOutcome& outcome) {
+  if (settings.vol_iterate == 1)
+    write_volume_histories(outcome.volume, settings.vol_history_step, outcome.last_iteration);
+  if (settings.sur_iterate == 1)
+    write_surface_histories(outcome.surface, settings.sur_history_step, outcome.last_iteration);
+}
+
+}  // namespace
+
 int run_driver() {
   // One run at a time in the directory; held until the series ends.
   const DriverDirectoryLock lock = lock_driver_directory();
@@ -29,11 +41,16 @@ int run_driver() {
     std::filesystem::remove("norvex.qout", ec);
   }
   const DriverSettings settings = read_driver_settings();
-  const IterationOutcome outcome = run_iterations(settings, find_solver_program(), lock.fd);
-  if (settings.vol_iterate == 1)
-    write_volume_histories(outcome.volume, settings.vol_history_step, outcome.last_iteration);
-  if (settings.sur_iterate == 1)
-    write_surface_histories(outcome.surface, settings.sur_history_step, outcome.last_iteration);
+  IterationOutcome outcome;
+  try {
+    run_iterations(settings, find_solver_program(), lock.fd, outcome);
+  } catch (const DriverError&) {
+    // The completed iterations are results too: their histories are written
+    // before the failure is reported.
+    if (outcome.last_iteration >= 0) write_histories(settings, outcome);
+    throw;
+  }
+  write_histories(settings, outcome);
   clean_up_exchange_files(settings);
   std::printf("\n");
   if (outcome.converged) return 0;

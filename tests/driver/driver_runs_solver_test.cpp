@@ -158,8 +158,12 @@ TEST(DriverRunsSolver, failing_solver_names_the_iteration_and_keeps_the_last_goo
     EXPECT_EQ(bench.has("v_norvex.vol"), c.first_iteration_good);
     if (c.first_iteration_good) {
       EXPECT_EQ(read_file(bench.work / "v_norvex.vol"), "5\t1000000000000\n");
+      // The completed first iteration's histories are written before the failure is reported.
+      EXPECT_EQ(read_lines(bench.work / "norvex.evol_it").at(3), "5\t10.000000\t");
+      EXPECT_TRUE(bench.has("norvex.vol_it"));
+    } else {
+      EXPECT_FALSE(bench.has("norvex.vol_it"));
     }
-    EXPECT_FALSE(bench.has("norvex.vol_it"));
   }
 }
 
