@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,7 +67,8 @@ struct ProblemStream {
 ProblemStream tokenize(const std::string& text) {
   ProblemStream stream;
   int line = 1;
-  std::size_t i = 0;
+  // Editors on some systems put a UTF-8 byte-order mark before the text.
+  std::size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\n') ++line;
@@ -321,6 +324,9 @@ void warn_about_trailing_values(const ProblemStream& in, std::FILE* echo, Proble
 // The reader itself. `quiet`: the echo goes to echo_file (a sink), no
 // warning is shown and no contour table is written.
 void read_into(ProblemModel& model, double run_mode, ProblemRecord& record, TextFile echo_file, bool quiet) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(problem_file_name, ec))
+    throw RunError("\nError in " + std::string(problem_file_name) + ": it is a directory, not a problem file.\n");
   TextFile input = try_open_for_reading(problem_file_name);
   if (!input) throw RunError("\nCan not open file " + std::string(problem_file_name) + "  !\n");
   ProblemStream in = tokenize(read_whole_file(input));
@@ -342,6 +348,10 @@ void read_into(ProblemModel& model, double run_mode, ProblemRecord& record, Text
   std::fprintf(echo, "** External field intensity = %f\n", double(m.external_field));
   if (m.field_type == 2) {
     m.frequency = read_real(in, "frequency in Hz");
+    // Below 1e-6 Hz the field is the d.c. limit; a negative frequency is a mistake, not that.
+    if (m.frequency < 0.0)
+      reject_at(in.tokens[in.next - 1].line,
+                "expected frequency in Hz of 0 or more, " + found(in.tokens[in.next - 1]));
     if (std::fabs(double(m.frequency)) < smallest_frequency) m.frequency = static_cast<double>(smallest_frequency);
   }
   if (m.field_type != 0) {

@@ -61,6 +61,8 @@ std::vector<ResultFileNames> read_result_file_names(int boundary_count) {
   for (int b = 0; b < boundary_count; ++b) {
     ResultFileNames& n = names[b];
     n.side1 = read_word(file.get());
+    // A UTF-8 byte-order mark before the first name is not part of it.
+    if (b == 0 && n.side1.compare(0, 3, "\xEF\xBB\xBF") == 0) n.side1.erase(0, 3);
     n.side2 = read_word(file.get());
     if (n.side2.empty())
       throw RunError("Error in file " + std::string(names_file_name) + ": boundary " + std::to_string(b + 1) +

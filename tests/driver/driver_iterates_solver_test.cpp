@@ -252,10 +252,10 @@ TEST(DriverIteratesSolver, charge_accumulates_until_the_lower_normal_field_vanis
     it.charge = 1;
     it.charge_range = "42 52";
     it.max_iterations = iterations;
-    it.tolerance = 0.0;
+    it.tolerance = 1e-9;  // never met: the field only halves per iteration
     write_file(dir / "vferrin.in", driver_settings(it));
     const ProgramResult r = run_driver(dir.path());
-    // A tolerance of 0 is never met: the series stops at max_iterations and says so.
+    // A tolerance of 1e-9 % is not met in three iterations: the series stops at max_iterations and says so.
     ASSERT_EQ(r.status, 2) << r.err;
     const std::string message = "not converged after " + std::to_string(iterations) + " iterations: ";
     EXPECT_NE(r.out.find(message), std::string::npos) << r.out;

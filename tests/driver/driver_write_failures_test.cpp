@@ -20,7 +20,7 @@ using namespace test_support;
 std::string settings(int vol_iterate, int charge_iterate) {
   return "driver write failure run\n1\nnull 0\npoint 0\nain 0\nvol " + std::to_string(vol_iterate) +
          "\nnv 1\nb: 2\ncomponent 1\nvstep 1\nsur 0\nns 1\nr: 12 14\nsstep 1\ncharge " +
-         std::to_string(charge_iterate) + "\nnc 1\nn: 12 16\nmax_it 2\ntol 0\n";
+         std::to_string(charge_iterate) + "\nnc 1\nn: 12 16\nmax_it 2\ntol 1e-9\n";
 }
 
 void write_user_files(const fs::path& dir, int vol_iterate, int charge_iterate) {

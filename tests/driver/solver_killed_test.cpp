@@ -35,13 +35,13 @@ constexpr const char* problem =
 constexpr int nodes = 182;
 
 // Charge accumulation on interface nodes for two iterations; a tolerance
-// of 0 never converges, so the solver runs twice.
+// of 1e-9 % is not met, so the solver runs twice.
 constexpr const char* settings =
     "solver killed test run\n1\nnull 0\npoint 0\nain 0\n"
     "vol 0\nnv 1\nb: 2\ncomponent 1\nvstep 1\n"
     "sur 0\nns 1\nr: 102 110\nsstep 1\n"
     "charge 1\nnc 1\nn: 102 170\n"
-    "max_it 2\ntol 0\n";
+    "max_it 2\ntol 1e-9\n";
 
 void write_user_files(const fs::path& dir) {
   write_file(dir / "norvex.in", problem);
@@ -103,7 +103,7 @@ TEST(SolverKilled, a_solver_killed_at_random_moments_fails_its_iteration_and_kee
     const std::string where = "run " + std::to_string(m.victim) + " after " + std::to_string(m.delay) + " s";
     EXPECT_EQ(reliability::user_files(dir.path()), before) << where;
     if (!fs::exists(dir / "solver_was_killed")) {
-      // The solver ended before the kill; a tolerance of 0 is never met.
+      // The solver ended before the kill; a tolerance of 1e-9 % is not met in two iterations.
       EXPECT_EQ(r.status, 2) << where << ": " << r.err;
       continue;
     }
