@@ -319,7 +319,17 @@ std::vector<Approach> close_element_pairs(const Elements& el) {
   // The typical element, but not so small that a few long elements are cut
   // into more pieces than there are elements.
   double cell = std::max(lengths[lengths.size() / 2], total / (16.0 * double(elements.size())));
-  if (!(cell > 0.0)) cell = 1.0;
+  // At most a billion cells across: the cell numbers stay well within their
+  // integers even for boundaries far apart.
+  double r_min = el.points[elements.front()].front().r, r_max = r_min;
+  double z_min = el.points[elements.front()].front().z, z_max = z_min;
+  for (const int e : elements)
+    for (const Point& p : el.points[e]) {
+      r_min = std::min(r_min, p.r), r_max = std::max(r_max, p.r);
+      z_min = std::min(z_min, p.z), z_max = std::max(z_max, p.z);
+    }
+  cell = std::max(cell, 1e-9 * std::max(r_max - r_min, z_max - z_min));
+  if (!(cell > 0.0) || !std::isfinite(cell)) cell = 1.0;
 
   std::vector<Piece> pieces;
   for (const int e : elements) {
