@@ -95,6 +95,12 @@ Elements trace_elements(const ProblemModel& m, const std::vector<Span>& spans) {
     el.free_start[std::size_t(m.boundary_node_range[3 * b])] = 1;
     el.free_end[std::size_t(m.boundary_node_range[3 * b + 1])] = 1;
   }
+  // The half-degree chords, unless they would come to more than 64 points
+  // per element over the whole problem (many coarse arcs): then coarser.
+  double sweep_steps = 0.0;
+  for (const Span& sp : spans)
+    if (m.element_type[sp.first] == 2) sweep_steps += std::fabs(sp.end_param - m.node_param[sp.first]) / arc_step;
+  const double step = arc_step * std::max(1.0, sweep_steps / (64.0 * double(count)));
   for (std::size_t k = 0; k < spans.size(); ++k) {
     const Span& sp = spans[k];
     for (int e = sp.first; e <= sp.last; ++e) {
@@ -104,7 +110,7 @@ Elements trace_elements(const ProblemModel& m, const std::vector<Span>& spans) {
       std::vector<Point>& pts = el.points[e];
       pts.push_back(node_point(m, e));
       if (m.element_type[e] == 2) {
-        const double steps = std::ceil(std::fabs(t1 - t0) / arc_step);
+        const double steps = std::ceil(std::fabs(t1 - t0) / step);
         const int pieces = int(std::clamp(steps, 1.0, double(max_pieces_per_element)));
         for (int i = 1; i < pieces; ++i) pts.push_back(point_on(m, e, t0 + (t1 - t0) * i / pieces));
       }
@@ -495,6 +501,8 @@ void check_contours(const ProblemModel& m, const ProblemRecord& record, std::FIL
     sp.end_param = !last_segment || closed ? m.junction_param[b][rec.segment] : m.node_param[sp.last + 1];
     spans.push_back(sp);
   }
+  // Arcs of more than a turn first: tracing them would cost without bound.
+  for (const Span& sp : spans) check_arc_sweep(m, sp);
   const Elements el = trace_elements(m, spans);
   std::size_t boundary_start = 0;
   for (std::size_t k = 0; k < spans.size(); ++k) {
@@ -502,7 +510,6 @@ void check_contours(const ProblemModel& m, const ProblemRecord& record, std::FIL
     const SegmentRecord& rec = *sp.record;
     if (rec.segment == 0) boundary_start = k;
     if (rec.segment > 0) check_junction(m, spans[k - 1], sp, echo);
-    check_arc_sweep(m, sp);
     check_conductor_above_plane(m, sp, el);
     if (rec.segment == m.segment_count[rec.boundary] - 1 && m.boundary_closed[rec.boundary] == 1)
       check_closure(m, spans[boundary_start], sp);
