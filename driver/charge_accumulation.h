@@ -13,6 +13,9 @@ inline constexpr double EPS0 = 8.852e-12;
 struct ChargeState {
   std::vector<double> charge;     // per node of the charge ranges, in range order: coulomb
   std::vector<double> threshold;  // per node: |tolerance_percent x En / 100| of iteration 0 (V/m)
+  std::vector<double> first_field;  // per node: |En| of iteration 0 (V/m)
+  // Of the last update: the largest |En| left, in percent of its node's |En| of iteration 0.
+  double largest_change_percent = 0.0;
 };
 
 // The number of nodes over all charge ranges (last - first + 1 each).

@@ -3,6 +3,7 @@
 // iteration run.
 #pragma once
 
+#include <limits>
 #include <vector>
 
 struct HistoryTable {
@@ -12,6 +13,15 @@ struct HistoryTable {
 
 // Convergence of one value against its value of the previous iteration: the
 // change must not exceed tolerance_percent of the previous value's magnitude.
+// The change of value against previous in percent of the previous value's
+// magnitude (infinite for a change from 0).
+inline double change_percent(double value, double previous) {
+  const double change = value > previous ? value - previous : previous - value;
+  const double magnitude = previous < 0 ? -previous : previous;
+  if (change == 0.0) return 0.0;
+  return magnitude > 0.0 ? 100.0 * change / magnitude : std::numeric_limits<double>::infinity();
+}
+
 inline bool value_settled(double value, double previous, double tolerance_percent) {
   const double change = value > previous ? value - previous : previous - value;
   const double magnitude = previous < 0 ? -previous : previous;

@@ -1,5 +1,6 @@
 #include "driver/iteration_loop.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -68,13 +69,17 @@ bool iterations_finished(const DriverSettings& settings, bool volume_converged, 
   return settings.charge_iterate == 1 && charge_converged;
 }
 
-IterationOutcome run_iterations(const DriverSettings& settings, const std::string& solver_program) {
-  IterationOutcome outcome;
+bool iteration_is_on(const DriverSettings& settings) {
+  return settings.vol_iterate == 1 || settings.sur_iterate == 1 || settings.charge_iterate == 1;
+}
+
+void run_iterations(const DriverSettings& settings, const std::string& solver_program, int lock_fd,
+                    IterationOutcome& outcome) {
   for (int d = 0; d < settings.max_iterations; ++d) {
     print_progress(d);
     write_iteration_files(settings, d);
     remove_solver_outputs(settings);
-    const std::string solver_failure = run_solver_process(solver_program);
+    const std::string solver_failure = run_solver_process(solver_program, lock_fd);
     if (!solver_failure.empty()) iteration_failed(d, solver_failure);
     if (settings.max_iterations > 1) append_iteration_line(d);
 
@@ -86,6 +91,11 @@ IterationOutcome run_iterations(const DriverSettings& settings, const std::strin
       iteration_failed(d, "the solver's results could not be used");
     }
     bool volume_converged = true, surface_converged = true, charge_converged = true;
+    // An update that fails part-way must not leave half an iteration in the
+    // histories that are written for the completed ones.
+    const VolumeIterationState volume_before = outcome.volume;
+    const SurfaceIterationState surface_before = outcome.surface;
+    const ChargeState charge_before = outcome.charge;
     try {
       if (settings.vol_iterate == 1)
         volume_converged = update_volume_resistivity(settings, results.stresses, d, outcome.volume);
@@ -94,11 +104,21 @@ IterationOutcome run_iterations(const DriverSettings& settings, const std::strin
       if (settings.charge_iterate == 1)
         charge_converged = accumulate_charge(settings, results.areas, results.normal_fields, d, outcome.charge);
     } catch (const DriverError& e) {
+      outcome.volume = volume_before;
+      outcome.surface = surface_before;
+      outcome.charge = charge_before;
       std::fputs(e.what(), stderr);
       iteration_failed(d, "the solver's results could not be used");
     }
     outcome.last_iteration = d;
-    if (iterations_finished(settings, volume_converged, surface_converged, charge_converged)) break;
+    outcome.largest_change_percent = 0.0;
+    if (settings.vol_iterate == 1) outcome.largest_change_percent = outcome.volume.largest_change_percent;
+    if (settings.sur_iterate == 1)
+      outcome.largest_change_percent = std::max(outcome.largest_change_percent, outcome.surface.largest_change_percent);
+    if (settings.charge_iterate == 1)
+      outcome.largest_change_percent = std::max(outcome.largest_change_percent, outcome.charge.largest_change_percent);
+    outcome.converged = iterations_finished(settings, volume_converged, surface_converged, charge_converged);
+    if (outcome.converged) break;
   }
-  return outcome;
+  if (!iteration_is_on(settings)) outcome.converged = true;
 }

@@ -15,7 +15,16 @@ struct IterationOutcome {
   VolumeIterationState volume;
   SurfaceIterationState surface;
   ChargeState charge;
+  // Whether the series met its tolerance; false when an iteration is on and
+  // it stopped at max_iterations without (always true for a single run).
+  bool converged = true;
+  // Of the last iteration: the largest change of the iterated quantities
+  // that are on, in percent (for the message when it did not converge).
+  double largest_change_percent = 0.0;
 };
+
+// Whether some kind of iteration (volume, surface or charge) is on.
+bool iteration_is_on(const DriverSettings& settings);
 
 // Whether the run stops after an iteration whose tests gave these flags: the
 // resistivity iterations that are on have all converged, or the charge
@@ -27,4 +36,8 @@ bool iterations_finished(const DriverSettings& settings, bool volume_converged, 
 // cannot be started, ends with a failure status or leaves a result file
 // missing or short ends the run with a message that names the iteration
 // (1-based) and why; the driver's files of the last good iteration stay.
-IterationOutcome run_iterations(const DriverSettings& settings, const std::string& solver_program);
+// lock_fd: the driver's directory lock, handed on to every solver run.
+// outcome holds the completed iterations also when a failure is thrown, so
+// that their histories can still be written.
+void run_iterations(const DriverSettings& settings, const std::string& solver_program, int lock_fd,
+                    IterationOutcome& outcome);

@@ -139,5 +139,8 @@ DriverSettings read_driver_settings(const std::string& settings_name) {
   const std::optional<double> tolerance = parse_float_word(tolerance_word);
   if (!tolerance) fail(s, "tolerance_percent is not a number: \"" + tolerance_word + "\"");
   st.tolerance_percent = *tolerance;
+  // A tolerance of 0 or less can never be met: the series would always run to max_iterations.
+  if ((st.vol_iterate == 1 || st.sur_iterate == 1 || st.charge_iterate == 1) && !(st.tolerance_percent > 0.0))
+    fail(s, "tolerance_percent must be greater than 0 (a series with " + tolerance_word + " can never converge)");
   return st;
 }

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "driver/directory_lock.h"
+
 extern char** environ;
 
 namespace {
@@ -29,13 +31,23 @@ std::string find_solver_program() {
   return kSolverName;
 }
 
-std::string run_solver_process(const std::string& program) {
+std::string run_solver_process(const std::string& program, int lock_fd) {
   std::string name = program;
   std::string mode = kSolverRunMode;
   std::vector<char*> argv{name.data(), mode.data(), nullptr};
+  // The driver's environment, with the number of its lock's descriptor.
+  const std::string lock_entry = std::string(directory_lock_variable) + "=" + std::to_string(lock_fd);
+  const std::string prefix = std::string(directory_lock_variable) + "=";
+  std::vector<std::string> entries;
+  for (char** e = environ; e && *e; ++e)
+    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) entries.emplace_back(*e);
+  if (lock_fd >= 0) entries.push_back(lock_entry);
+  std::vector<char*> envp;
+  for (std::string& e : entries) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
   // posix_spawnp searches PATH only for a bare name; a path is used as given.
-  const int spawn_error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  const int spawn_error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data());
   if (spawn_error != 0)
     return "the solver " + program + " could not be started: " + std::strerror(spawn_error);
 

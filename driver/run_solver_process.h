@@ -14,4 +14,6 @@ std::string find_solver_program();
 // sharing the console, and waits for it. Returns an empty string when it
 // ended with status 0, otherwise why it failed (could not be started, ended
 // with a failure status, ended by a signal).
-std::string run_solver_process(const std::string& program);
+// lock_fd >= 0: the descriptor of the driver's directory lock, handed on to
+// the solver (inherited, its number in FERRIN_DIRECTORY_LOCK_FD).
+std::string run_solver_process(const std::string& program, int lock_fd = -1);

@@ -1,5 +1,6 @@
 #include "driver/surface_iteration.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -9,6 +10,7 @@ bool update_surface_resistivity(const DriverSettings& settings, const Tangential
                                 int iteration, SurfaceIterationState& state) {
   std::vector<double> stresses, rhos;
   bool converged = iteration > 0;
+  state.largest_change_percent = 0.0;
   DriverFile out = open_output_file("v_norvex.sur");
   std::fprintf(out.get(), "%d\n", file.count);
   std::size_t record = 0;  // the range's first node, then one node per element
@@ -19,12 +21,14 @@ bool update_surface_resistivity(const DriverSettings& settings, const Tangential
       const double end_stress = file.records[record++].stress;
       const double s = static_cast<double>(0.5 * (static_cast<double>(start_stress) + end_stress));
       const double rho = interpolate_rho(settings.sur_table, s);
-      std::fprintf(out.get(), "%d\t%e\n", u, static_cast<double>(rho));
+      std::fprintf(out.get(), "%d\t%.17g\n", u, static_cast<double>(rho));
       if (iteration == 0) {
         state.rho_history.leading.push_back(static_cast<double>(u + 1));
         state.stress_history.leading.push_back(static_cast<double>(u));
-      } else if (!value_settled(s, state.stress_history.columns.back()[row], settings.tolerance_percent)) {
-        converged = false;
+      } else {
+        const double previous = state.stress_history.columns.back()[row];
+        if (!value_settled(s, previous, settings.tolerance_percent)) converged = false;
+        state.largest_change_percent = std::max(state.largest_change_percent, change_percent(s, previous));
       }
       stresses.push_back(s);
       rhos.push_back(rho);

@@ -10,6 +10,7 @@
 struct SurfaceIterationState {
   HistoryTable stress_history;  // per element of the ranges, in range order: stress (V/m); leading U
   HistoryTable rho_history;     // per element: surface resistivity (Ohm); leading U + 1
+  double largest_change_percent = 0.0;  // of the last update: largest stress change against the one before
 };
 
 // For iteration d (0-based): the stress of element U is the mean of the

@@ -1,5 +1,6 @@
 #include "driver/volume_iteration.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "driver/driver_error.h"
@@ -30,14 +31,17 @@ bool update_volume_resistivity(const DriverSettings& settings, const std::vector
 
   std::vector<double> stresses, rhos;
   bool converged = iteration > 0;
+  state.largest_change_percent = 0.0;
   DriverFile out = open_output_file("v_norvex.vol");
   for (std::size_t i = 0; i < records.size(); ++i) {
     const double s = chosen_stress(records[i], settings.stress_component);
     const double rho = interpolate_rho(settings.vol_table, s);
-    std::fprintf(out.get(), "%d\t%e\n", records[i].node, static_cast<double>(rho));
-    if (iteration > 0 &&
-        !value_settled(s, state.stress_history.columns.back()[i], settings.tolerance_percent))
-      converged = false;
+    std::fprintf(out.get(), "%d\t%.17g\n", records[i].node, static_cast<double>(rho));
+    if (iteration > 0) {
+      const double previous = state.stress_history.columns.back()[i];
+      if (!value_settled(s, previous, settings.tolerance_percent)) converged = false;
+      state.largest_change_percent = std::max(state.largest_change_percent, change_percent(s, previous));
+    }
     stresses.push_back(s);
     rhos.push_back(rho);
   }

@@ -11,6 +11,7 @@
 struct VolumeIterationState {
   HistoryTable stress_history;  // per record of "norvex.ernt": stress (V/m); leading column the node
   HistoryTable rho_history;     // per record: volume resistivity (Ohm.m); leading column the node
+  double largest_change_percent = 0.0;  // of the last update: largest stress change against the one before
 };
 
 // For iteration d (0-based) and the records of "norvex.ernt": takes the

@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the problem reader as "norvex.in". Rejection with
+// Feeds arbitrary bytes to the problem reader as "norvex.in", and what it
+// accepts to the contour checks. Rejection with
 // a RunError is the expected outcome for most inputs; a crash, a hang, a
 // sanitizer report or any other exception is a fault.
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
+#include "solver/problem/check_contours.h"
 #include "solver/problem/problem_model.h"
 #include "solver/problem/read_problem.h"
 #include "solver/run/run_error.h"
@@ -21,8 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   ProblemModel model;
+  ProblemRecord record;
   try {
-    read_problem(model, -1.0);
+    read_problem(model, -1.0, record);
+    // The contour checks of every run, on what the reader accepted; the
+    // largest problems only cost time here.
+    resize_after_reading(model);
+    if (model.last_node < 100000) check_contours(model, record, nullptr);
   } catch (const RunError&) {
     // Bad input, reported with a message: the reader did its job.
   }

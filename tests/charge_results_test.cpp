@@ -79,7 +79,8 @@ TEST(ChargeResults, solved_densities_go_to_the_charge_file_and_the_listing) {
 
   EXPECT_TRUE(run.system_matrix.entries.empty());
   std::string q;
-  for (int n = 0; n <= 4; ++n) q += "1.000000   0.000000  \n";
+  // Stored at full precision: 17 significant digits, the shortest of them shown.
+  for (int n = 0; n <= 4; ++n) q += "1   0  \n";
   EXPECT_EQ(read_file("norvex.q"), q);
   const std::string expected_head =
       "\n\n##\t Charge Densities at the collocation points\t##\n\n"
@@ -136,6 +137,31 @@ TEST(ChargeResults, missing_or_short_charge_file_stops_a_result_run) {
     } catch (const RunError& e) {
       EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A sphere at 1e-6 V: its densities are about 1e-6, which six decimals would
+// have cut to one digit. Stored and read back by a result run, they are the
+// computed ones to the last bits; so are the node results.
+TEST(ChargeResults, stored_densities_of_a_microvolt_sphere_read_back_at_full_precision) {
+  ScratchDir dir;
+  WorkingDir in(dir.path());
+  const std::string problem = "0 1 0 0.0\n1\n1\n0 1 1e-6\n4 12 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+  RunState solved = stage_setup::prepare_run(problem);
+  compute_results(solved);
+  close_report(solved);
+  RunState stored = stage_setup::prepare_run(problem, 7.0);
+  compute_results(stored);
+  close_report(stored);
+  for (int n = 0; n <= solved.model.last_node; ++n) {
+    ASSERT_GT(std::abs(solved.charge_density[n].re), 1e-8) << n;
+    EXPECT_NEAR(stored.charge_density[n].re, solved.charge_density[n].re, 1e-15 * std::abs(solved.charge_density[n].re))
+        << "node " << n;
+    EXPECT_NEAR(stored.node_en1[n].re, solved.node_en1[n].re, 1e-15 * std::abs(solved.node_en1[n].re)) << "node " << n;
   }
 }
 

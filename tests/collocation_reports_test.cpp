@@ -4,7 +4,9 @@
 // of a two-boundary problem (an electrode and a dielectric interface).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "solver/run/report_collocation_results.h"
@@ -226,7 +228,21 @@ TEST(CollocationReports, StoredResultsAreRewrittenUnchanged) {
     write_file(dir / "norvex.rsl", stored);
     RunState run = make_run(field_type);
     report_stored(run);
-    EXPECT_EQ(read_file(dir / "norvex.rsl"), stored) << "field type " << field_type;
+    // The same values, written back at full precision ("%.17g").
+    std::string rewritten;
+    for (const std::string& line : read_lines(dir / "norvex.rsl")) rewritten += line + "\n";
+    std::string expected;
+    std::istringstream lines(stored);
+    for (std::string line; std::getline(lines, line);) {
+      double re = 0, im = 0;
+      char text[80];
+      if (std::sscanf(line.c_str(), "%lf%lf", &re, &im) == 2) {
+        std::snprintf(text, sizeof text, "%.17g   %.17g  ", re, im);
+        line = text;
+      }
+      expected += line + "\n";
+    }
+    EXPECT_EQ(rewritten, expected) << "field type " << field_type;
   }
 }
 
@@ -244,7 +260,7 @@ TEST(CollocationReports, NormalFieldOfChargeRangesForEveryFieldType) {
     run.settings.charge_range_first = {3, 4};
     run.settings.charge_range_last = {4, 5};
     report_stored(run);
-    EXPECT_EQ(read_file(dir / "norvex.en"), "6.375000\n-7.875000\n-7.875000\n9.375000\n")
+    EXPECT_EQ(read_file(dir / "norvex.en"), "6.375\n-7.875\n-7.875\n9.375\n")
         << "field type " << field_type;
   }
 }

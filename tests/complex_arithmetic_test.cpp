@@ -78,7 +78,7 @@ TEST(ComplexArithmetic, PrintStyles) {
   EXPECT_EQ(printed([](std::FILE* f) { complex_fprint(f, {1, 2}, 1); }), "1.000000\t2.000000\t\n");
   EXPECT_EQ(printed([](std::FILE* f) { complex_fprint(f, {1, 2}, 0); }), "1.000000\t2.000000\t");
   EXPECT_EQ(printed([](std::FILE* f) { complex_fprint(f, {1, 2}, 2); }), "1.000000\t2.000000\t");
-  EXPECT_EQ(printed([](std::FILE* f) { complex_fprint_line(f, {1, 2}); }), "1.000000   2.000000  \n");
+  EXPECT_EQ(printed([](std::FILE* f) { complex_fprint_line(f, {1, 2}); }), "1   2  \n");  // "%.17g": read back exactly
 }
 
 TEST(ComplexArithmetic, ScanLeavesMissingFieldsUnchanged) {

@@ -132,7 +132,7 @@ struct BadHandOver {
 TEST(IterationInputs, bad_hand_over_content_names_the_file_and_stops) {
   const BadHandOver cases[] = {
       {"word for a count", {{"v_norvex.vin", "1\nzero 1\n"}}, "v_norvex.vin", "\"zero\" is not a whole number"},
-      {"boundary beyond the problem", {{"v_norvex.vin", "1\n0 1\n7\n"}}, "v_norvex.vin", "boundary 7 does not exist"},
+      {"boundary beyond the problem", {{"v_norvex.vin", "1\n0 1\n7\n"}}, "vferrin.in", "volume boundary 8 does not exist (norvex.in has"},
       {"node beyond the problem",
        {{"v_norvex.vin", "1\n0 2\n1\n"}, {"v_norvex.vol", "3 1e9\n99 1e9\n"}}, "v_norvex.vol", "node 99 does not exist"},
       {"resistivity not a number",

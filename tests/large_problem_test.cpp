@@ -3,7 +3,9 @@
 // allocated, and a problem of 5000 nodes is read, fits and solves.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -62,6 +64,54 @@ TEST(ProblemSize, a_system_beyond_the_memory_is_refused_with_the_size_it_needs) 
                        "this machine has"),
             std::string::npos)
       << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "norvex.q"));
+}
+
+// Many boundaries of one element each: the stages whose cost grows with
+// nodes times boundaries come after the memory check, so the refusal comes
+// at once (it took minutes when the geometry stage came first).
+TEST(ProblemSize, many_small_boundaries_are_refused_before_the_geometry_stage) {
+  const int boundaries = 35000;
+  std::string problem = "0 0 0 0.0\n" + std::to_string(boundaries) + "\n";
+  for (int k = 0; k < boundaries; ++k) problem += "1 ";
+  problem += "\n";
+  for (int k = 0; k < boundaries; ++k)
+    problem += "0 1 100.0\n5 1 " + std::to_string(k) + " 1.0 " + std::to_string(k) + ".5 1.0\n";
+  ScratchDir dir;
+  write_file(dir / "norvex.in", problem);
+  write_file(dir / "fnam.in", "s1 s2\n");
+  const auto start = std::chrono::steady_clock::now();
+  const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Error: the system of 70000 nodes needs"), std::string::npos) << r.err;
+  EXPECT_LT(seconds, 30.0);
+}
+
+// The check compares with what the system reports as available, not with
+// the total: a system that fits the machine but not its free memory (other
+// work holds the rest) is refused too.
+TEST(ProblemSize, a_system_beyond_the_available_memory_is_refused) {
+  double total_kib = 0, available_kib = 0;
+  std::FILE* meminfo = std::fopen("/proc/meminfo", "r");
+  if (!meminfo) GTEST_SKIP() << "no /proc/meminfo";
+  char line[256];
+  while (std::fgets(line, sizeof line, meminfo)) {
+    std::sscanf(line, "MemTotal: %lf kB", &total_kib);
+    std::sscanf(line, "MemAvailable: %lf kB", &available_kib);
+  }
+  std::fclose(meminfo);
+  if (!(available_kib > 0) || total_kib - available_kib < 0.1 * total_kib)
+    GTEST_SKIP() << "less than a tenth of the memory is in use: no size lies between available and total";
+  // A matrix halfway between what is available and the total.
+  const double bytes = 0.5 * (available_kib + total_kib) * 1024.0;
+  const long nodes = std::lround(std::sqrt(bytes / 16.0)) - 5;
+  ScratchDir dir;
+  write_file(dir / "norvex.in", sphere_above_plane(std::to_string(nodes - 1)));
+  write_file(dir / "fnam.in", "s1 s2\n");
+  const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("of memory for its matrix, more than this machine has available"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "norvex.q"));
 }
 

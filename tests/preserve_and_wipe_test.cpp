@@ -23,15 +23,21 @@ void make_files(const ScratchDir& dir, std::initializer_list<const char*> names)
   for (const char* n : names) write_file(dir / n, std::string("content of ") + n);
 }
 
-TEST(PreserveAndWipe, KeepsProblemAndStoredResultsDeletesTheRest) {
+// Only the solver's own files go, by name; the user's files that merely
+// share the prefix stay.
+TEST(PreserveAndWipe, DeletesTheSolversOwnFilesByName) {
   ScratchDir dir;
-  make_files(dir, {"norvex.in", "norvex.q", "norvex.rsl", "norvex.qin", "norvex.con", "norvex.out",
-                   "norvex.en", "norvex.ara", "norvex.etan", "norvex.ernt", "boun1s1", "boun1s2",
-                   "v_norvex.itr", "v_norvex.vol", "fnam.in", "vferrin.in", "rho_vol.in", "other.txt"});
+  make_files(dir, {"norvex.in", "norvex.q", "norvex.rsl", "norvex.qin", "norvex.fpr", "norvex.con", "norvex.out",
+                   "norvex.en", "norvex.ara", "norvex.etan", "norvex.ernt", "norvex.lin", "norvex.eqp",
+                   "norvex.eqp_cfg", "norvex.fld", "norvex.eqf", "norvex.vec", "norvex.map", "norvex.sum",
+                   "norvex.inc", "boun1s1", "boun1s2", "v_norvex.itr", "v_norvex.vol", "fnam.in", "vferrin.in",
+                   "rho_vol.in", "other.txt", "norvex.in.bak", "norvex.notes", "norvex.qout", "bounds.txt"});
   preserve_and_wipe_files(dir.path());
   EXPECT_EQ(files_in(dir.path()),
-            (std::set<std::string>{"norvex.in", "norvex.q", "norvex.rsl", "norvex.qin", "v_norvex.itr",
-                                   "v_norvex.vol", "fnam.in", "vferrin.in", "rho_vol.in", "other.txt"}));
+            (std::set<std::string>{"norvex.in", "norvex.q", "norvex.rsl", "norvex.qin", "norvex.fpr",
+                                   "norvex.en", "norvex.ara", "norvex.etan", "norvex.ernt", "v_norvex.itr", "v_norvex.vol", "fnam.in", "vferrin.in", "rho_vol.in",
+                                   "other.txt", "norvex.in.bak", "norvex.notes", "norvex.qout", "bounds.txt",
+                                   "boun1s1", "boun1s2"}));
   EXPECT_EQ(read_file(dir / "norvex.q"), "content of norvex.q");
   EXPECT_EQ(read_file(dir / "norvex.in"), "content of norvex.in");
 }
@@ -43,14 +49,24 @@ TEST(PreserveAndWipe, WithoutContourFileNothingOfThePrefixIsDeleted) {
   EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"norvex.in", "norvex.out", "norvex.en"}));
 }
 
-TEST(PreserveAndWipe, BoundaryTablesGoOnlyWhenTheFirstOneExists) {
+// The exchange files the driver reads back stay until a successful run
+// replaces them, or removes those it did not write this time.
+TEST(PreserveAndWipe, ExchangeFilesTheRunDidNotWriteGoAtItsEnd) {
   ScratchDir dir;
-  make_files(dir, {"norvex.in", "boun2s1", "bounce.dat"});
+  make_files(dir, {"norvex.en", "norvex.ara", "norvex.etan", "norvex.ernt", "norvex.q"});
+  IterationSettings settings;
+  settings.sur_iterate = 1;
+  remove_unwritten_exchange_files(settings, dir.path());
+  EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"norvex.etan", "norvex.q"}));
+}
+
+// A run killed before renaming leaves its temporary file; the next driven
+// run removes it, and only it.
+TEST(PreserveAndWipe, TemporaryFilesOfAKilledRunGo) {
+  ScratchDir dir;
+  make_files(dir, {"norvex.in", ".norvex.q.ferrin-AbC123", ".boun1s1.ferrin-x1y2z3", ".hidden", "norvex.q"});
   preserve_and_wipe_files(dir.path());
-  EXPECT_TRUE(fs::exists(dir / "boun2s1"));
-  make_files(dir, {"boun1s1"});
-  preserve_and_wipe_files(dir.path());
-  EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"norvex.in"}));
+  EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"norvex.in", ".hidden", "norvex.q"}));
 }
 
 TEST(PreserveAndWipe, MissingProblemFileFailsAndTouchesNothing) {

@@ -140,17 +140,21 @@ TEST(SetUpAndSolve, driver_charge_files_are_checked) {
   }
 }
 
+// Both systems are singular because of their geometry: the solver's run
+// refuses them with the contour check before solving, and the stage itself,
+// given them anyway, names the undetermined node.
 TEST(SetUpAndSolve, systems_without_a_solution_end_the_run_without_results) {
   const struct {
     std::string name;
     std::string problem;
-    std::string reason;  // part of the error stream
+    std::string reason;   // part of the stage's message
+    std::string refusal;  // part of the contour check's message
   } cases[] = {
       {"electrode standing on the ground plane", "0 0 0 0.0\n1\n1\n0 1 100.0\n2 4 0.5 0.0 1.0\n",
-       "The row of node 0 (boundary 1) is zero"},
+       "The row of node 0 (boundary 1) is zero", "of this conductor comes within 0 m of the grounded plane y = 0"},
       {"two electrodes in one place",
        "0 0 0 0.0\n2\n1 1\n1 1 100.0\n4 20 0.6 1.5 0.5 0.5 0.0 360.0\n1 1 50.0\n4 20 0.6 1.5 0.5 0.5 0.0 360.0\n",
-       "do not fix the charge density of node"},
+       "do not fix the charge density of node", "boundary 2, segment 1 and boundary 1, segment 1"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -158,10 +162,23 @@ TEST(SetUpAndSolve, systems_without_a_solution_end_the_run_without_results) {
     write_file(dir / "fnam.in", "b1s1 b1s2 b2s1 b2s2\n");
     const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
     EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_NE(r.out.find("\n Sorry ! No Solution Possible ! \n "), std::string::npos) << c.name << r.out;
-    EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << r.err;
+    EXPECT_NE(r.err.find(c.refusal), std::string::npos) << c.name << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "norvex.q")) << c.name;
     EXPECT_EQ(read_file(dir / "norvex.out").find("Charge on Boundary"), std::string::npos) << c.name;
+
+    WorkingDir in(dir.path());
+    RunState run = prepared(c.problem);
+    std::string error;
+    testing::internal::CaptureStdout();
+    try {
+      set_up_and_solve(run);
+    } catch (const RunError& e) {
+      error = e.what();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("\n Sorry ! No Solution Possible ! \n "), std::string::npos) << c.name << out;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << error;
+    close_report(run);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -20,21 +21,23 @@ std::set<std::string> files_in(const fs::path& dir) {
   return names;
 }
 
-TEST(RunMode, ConvertsLikePercentF) {
-  EXPECT_EQ(parse_run_mode("abc"), 0.0);
-  EXPECT_EQ(parse_run_mode(""), 0.0);
+TEST(RunMode, OnlyAWholeNumberIsARunMode) {
   EXPECT_EQ(parse_run_mode("-1"), -1.0);
   EXPECT_EQ(parse_run_mode("2.5"), 2.5);
-  EXPECT_EQ(parse_run_mode("3xyz"), 3.0);
+  EXPECT_EQ(parse_run_mode("0"), 0.0);
+  EXPECT_EQ(parse_run_mode("+3e0"), 3.0);
+  // Mistyped words once ran as mode 0 and wiped the results.
+  for (const char* word : {"abc", "", "run", "help", "-x", "3xyz", " 1", "nan", "inf", "0x1", "1e999"})
+    EXPECT_FALSE(parse_run_mode(word).has_value()) << word;
 }
 
 TEST(RunMode, WithinTenThousandthOfAnOption) {
-  EXPECT_TRUE(run_mode_is(parse_run_mode("1.00005"), 1));
-  EXPECT_FALSE(run_mode_is(parse_run_mode("1.001"), 1));
-  EXPECT_TRUE(run_mode_is(parse_run_mode("6"), 6));
+  EXPECT_TRUE(run_mode_is(*parse_run_mode("1.00005"), 1));
+  EXPECT_FALSE(run_mode_is(*parse_run_mode("1.001"), 1));
+  EXPECT_TRUE(run_mode_is(*parse_run_mode("6"), 6));
   EXPECT_FALSE(run_mode_is(0.0, 1));
-  EXPECT_TRUE(is_driver_mode(parse_run_mode("abc")));
-  EXPECT_FALSE(is_driver_mode(parse_run_mode("0.00001")));
+  EXPECT_TRUE(is_driver_mode(*parse_run_mode("0.0")));
+  EXPECT_FALSE(is_driver_mode(*parse_run_mode("0.00001")));
 }
 
 TEST(SolverEntry, MissingParameterTouchesNothing) {
@@ -76,20 +79,24 @@ struct ModeCase {
   const char* stdout_has;   // "" for nothing in particular
   const char* stdout_lacks; // "" for nothing in particular
   bool stale_file_kept;     // an old "norvex.en" survives the run
+  const char* stderr_has;   // "" for nothing in particular
 };
 
 TEST(SolverEntry, RunModesOnTheSphereExample) {
   const ModeCase cases[] = {
-      // A word is run mode 0: the wipe, then the driver's files are required.
-      {"abc", false, "", 1, "", "", false},
+      // A word is no run mode: refused with the usage, nothing touched.
+      {"abc", true, "", 1, "", "", true, "Usage: ferrinl RUN_MODE"},
+      // Exactly 0: the wipe, then the driver's files are required. The stale
+      // exchange file stays: only a successful run replaces or removes it.
+      {"0", false, "", 1, "", "", true, "Can not open file v_norvex.itr for reading !"},
       // Below 0: solves without touching anything else, no driver files.
-      {"-1", false, "", 0, "", "Enter ( r,z )", true},
+      {"-1", false, "", 0, "", "Enter ( r,z )", true, ""},
       // Within 0.0001 of 1: the typed-in point dialogue.
-      {"1.00005", true, "0 1.5\nn\n", 0, "Results of point   1", "", true},
+      {"1.00005", true, "0 1.5\nn\n", 0, "Results of point   1", "", true, ""},
       // 0.001 away from 1: only the reports of the stored results.
-      {"1.001", true, "0 1.5\nn\n", 0, "", "Enter ( r,z )", true},
+      {"1.001", true, "0 1.5\nn\n", 0, "", "Enter ( r,z )", true, ""},
       // No option has the number 7.
-      {"7", true, "", 0, "", "Enter ( r,z )", true},
+      {"7", true, "", 0, "", "Enter ( r,z )", true, ""},
   };
   for (const ModeCase& c : cases) {
     ScratchDir dir;
@@ -113,10 +120,32 @@ TEST(SolverEntry, RunModesOnTheSphereExample) {
     if (c.solved_first) {
       EXPECT_EQ(read_file(dir / "norvex.rsl"), stored) << c.parameter;
     }
-    if (c.status != 0) {
-      EXPECT_NE(r.err.find("Can not open file v_norvex.itr for reading !"), std::string::npos) << r.err;
+    if (*c.stderr_has) {
+      EXPECT_NE(r.err.find(c.stderr_has), std::string::npos) << r.err;
     }
     EXPECT_TRUE(fs::exists(dir / "norvex.in")) << c.parameter;
+  }
+}
+
+// A mistyped mode or option in a directory with results and the user's own
+// "norvex." files: refused, and every file is left exactly as it was.
+TEST(SolverEntry, AWordIsRefusedAndTouchesNoFile) {
+  ScratchDir dir;
+  for (const char* name : {"norvex.in", "fnam.in"})
+    fs::copy_file(source_dir() / "examples" / "sphere_plane" / name, dir / name);
+  ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+  write_file(dir / "norvex.notes", "my notes\n");
+  write_file(dir / "norvex.in.bak", "old problem\n");
+  std::map<std::string, std::string> before;
+  for (const auto& e : fs::directory_iterator(dir.path())) before[e.path().filename().string()] = read_file(e.path());
+  for (const std::string word : {"run", "help", "-x", "1x"}) {
+    const auto r = run_program(ferrinl_path(), {word}, dir.path());
+    EXPECT_EQ(r.status, 1) << word;
+    EXPECT_NE(r.err.find("\"" + word + "\" is not a run mode"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Usage: ferrinl RUN_MODE"), std::string::npos) << word;
+    std::map<std::string, std::string> after;
+    for (const auto& e : fs::directory_iterator(dir.path())) after[e.path().filename().string()] = read_file(e.path());
+    EXPECT_EQ(after, before) << word;
   }
 }
 

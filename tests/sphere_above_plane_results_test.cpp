@@ -215,14 +215,14 @@ TEST(SolvingRunReports, EachFieldTypeWritesTheListingsAndTables) {
     ASSERT_EQ(r.status, 0) << r.err;
     constexpr int sphere_nodes = 21, sheet_nodes = 7;
 
-    // "norvex.rsl": the maximum's node, then nine "%f   %f  " lines per node.
+    // "norvex.rsl": the maximum's node, then nine "%.17g   %.17g  " lines per node.
     const auto rsl = read_lines(dir / "norvex.rsl");
     ASSERT_EQ(rsl.size(), std::size_t(1 + 9 * (sphere_nodes + sheet_nodes)));
     EXPECT_EQ(rsl[0], std::to_string(std::stoi(rsl[0]))) << rsl[0];
     for (std::size_t i = 1; i < rsl.size(); ++i) {
       double re = 0, im = 0;
       ASSERT_EQ(std::sscanf(rsl[i].c_str(), "%lf%lf", &re, &im), 2) << rsl[i];
-      EXPECT_EQ(rsl[i], formatted("%f   %f  ", re, im));
+      EXPECT_EQ(rsl[i], formatted("%.17g   %.17g  ", re, im));
     }
     // Every electrode node at 100 V, and in phase.
     for (int n = 0; n < sphere_nodes; ++n) {

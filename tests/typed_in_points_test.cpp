@@ -98,8 +98,14 @@ TEST(StoredResultsRun, MissingFilesEndTheRunNamingThem) {
     const char* message;
     bool reports_written;
   };
+  // These hand-made results carry no fingerprint: a run on them warns first.
+  const std::string no_fingerprint =
+      "\nWarning: the stored results norvex.q and norvex.rsl carry no fingerprint of the problem they were "
+      "computed for (norvex.fpr; results of an earlier version): nothing shows whether norvex.in has changed "
+      "since. Solve again (ferrinl -1) to be sure.\n";
+  const std::string fnam_missing = no_fingerprint + "Can not open file fnam.in for reading !\n";
   for (const Case& c : {Case{"norvex.rsl", "Can not open file norvex.rsl for reading !\n", false},
-                        Case{"fnam.in", "Can not open file fnam.in for reading !\n", true}}) {
+                        Case{"fnam.in", fnam_missing.c_str(), true}}) {
     ScratchDir dir;
     write_stored_problem(dir);
     std::filesystem::remove(dir / c.removed);

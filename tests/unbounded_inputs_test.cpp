@@ -51,3 +51,53 @@ TEST(UnboundedInputs, an_endless_or_wordless_input_is_refused_with_its_name) {
 }
 
 }  // namespace
+
+namespace {
+
+// Console answers without an end: an endless number, and answers the
+// dialogue cannot use without end (as "yes y" gives them). Each dialogue
+// ends within its bound of invalid answers, as at the end of the input, and
+// what it printed stays small.
+TEST(UnboundedInputs, endless_console_answers_end_the_dialogue) {
+  const std::string digits(4 << 20, '1');  // one "number" of 4 MiB
+  std::string yes;
+  for (int k = 0; k < 200000; ++k) yes += "y\n";
+  const struct {
+    const char* name;
+    const char* mode;
+    const std::string* input;
+  } cases[] = {{"typed-in points, endless y", "1", &yes},
+               {"field along lines, endless y", "2", &yes},
+               {"field along lines, an endless number", "2", &digits},
+               {"equipotential lines, endless y", "3", &yes}};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    reliability::write_tiny_problem(dir.path());
+    ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+    const ProgramResult r = run_program(ferrinl_path(), {c.mode}, dir.path(), *c.input);
+    EXPECT_EQ(r.status, 0) << c.name << r.err;
+    EXPECT_LT(r.out.size(), std::size_t(1) << 20) << c.name;
+    if (c.input == &yes) {
+      EXPECT_NE(r.out.find("100 answers in a row were not understood"), std::string::npos) << c.name;
+    }
+  }
+}
+
+// Stored node results without an end (digits without white space) are read
+// word by word with a bound, and refused.
+TEST(UnboundedInputs, endless_stored_results_are_refused) {
+  ScratchDir dir;
+  reliability::write_tiny_problem(dir.path());
+  ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+  write_file(dir / "norvex.rsl", "3\n" + std::string(8 << 20, '7'));
+  const ProgramResult r = run_program(ferrinl_path(), {"7"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Error in file norvex.rsl"), std::string::npos) << r.err;
+  write_file(dir / "norvex.rsl", "99999999999999999999999\n");
+  const ProgramResult header = run_program(ferrinl_path(), {"7"}, dir.path());
+  EXPECT_NE(header.err.find("the node of the maximum stress, 99999999999999999999999, is not a node"),
+            std::string::npos)
+      << header.err;
+}
+
+}  // namespace

@@ -40,6 +40,15 @@ TEST(UserFilesKept, a_table_named_like_an_input_or_result_file_is_refused_before
       // Read again by the next solver run of a driven series.
       {"rod_side1 rod_side2 v_norvex.null interface_side2\n", "would overwrite v_norvex.null"},
       {"rod_side1 rod_side2 link_to_problem interface_side2\n", "would overwrite norvex.in"},
+      // Outside the directory: written wherever the user may write.
+      {"rod_side1 rod_side2 /tmp/ferrin_table interface_side2\n", "is named \"/tmp/ferrin_table\", an absolute path"},
+      {"rod_side1 rod_side2 ../ferrin_table interface_side2\n", "is named \"../ferrin_table\", a path through \"..\""},
+      // Two tables of one name: the second would overwrite the first.
+      {"rod_side1 rod_side2 interface_side1 interface_side1\n",
+       "the table of side 2 of boundary 2 and the table of side 1 of boundary 2 are both named \"interface_side1\""},
+      {"t u t t\n", "the table of side 1 of boundary 2 and the table of side 1 of boundary 1 are both named \"t\""},
+      {"rod_side1 rod_side2 interface_side1 ./rod_side1\n", "are both named \"./rod_side1\""},
+      {"rod_side1 rod_side2 a\x01" "b interface_side2\n", "has a name with a control character (byte 1)"},
   };
   for (const Case& c : cases) {
     ScratchDir dir;

@@ -30,37 +30,33 @@ struct WriteFailure {
 };
 
 // Runs every case twice over: a solving run creates the stored results, the
-// case's run then meets the obstacle.
+// case's run then meets the obstacle. The stored results of the first run
+// stay whole: every result file is replaced only once it is complete.
 TEST(WriteFailures, a_failed_write_names_the_file_and_ends_with_status_1) {
-  if (!dev_full_available()) GTEST_SKIP() << "no /dev/full on this system";
-  const auto link_to_full = [](const char* name) {
-    return [name](const fs::path& dir) {
-      fs::remove(dir / name);
-      fs::create_symlink("/dev/full", dir / name);
-    };
-  };
   const auto directory_named = [](const char* name) {
     return [name](const fs::path& dir) {
       fs::remove(dir / name);
       fs::create_directory(dir / name);
     };
   };
+  const auto nothing = [](const fs::path&) {};
+  // A full disk: the program runs with a file-size limit of 1 KiB (SIGXFSZ
+  // ignored, so a write beyond it fails with EFBIG, as on a full disk).
+  const std::vector<std::string> full_disk = {"-c", "trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\"", ferrinl_path()};
+  const auto on_full_disk = [&](std::vector<std::string> arguments) {
+    std::vector<std::string> words = full_disk;
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+  };
   const std::vector<WriteFailure> cases = {
-      {"report on a full disk", link_to_full("norvex.out"), {"-1"}, "", "Error writing file norvex.out: No space left"},
-      {"contour table on a full disk", link_to_full("norvex.con"), {"-1"}, "",
-       "Error writing file norvex.con: No space left"},
-      {"charge file on a full disk", link_to_full("norvex.q"), {"-1"}, "", "Error writing file norvex.q: No space left"},
+      {"solving run on a full disk", nothing, on_full_disk({"-1"}), "", "File too large"},
+      {"field along lines on a full disk", nothing, on_full_disk({"2"}), "1\n0.0 0.6 1.5 0.6\n", "File too large"},
       {"results file is a directory", directory_named("norvex.rsl"), {"-1"}, "",
        "Can not open file norvex.rsl for writing: Is a directory"},
-      {"per-boundary table on a full disk",
-       [](const fs::path& dir) { write_file(dir / "fnam.in", "rod_side1 rod_side2 /dev/full interface_side2\n"); },
-       {"-1"}, "", "Error writing file /dev/full: No space left"},
+      {"report is a directory", directory_named("norvex.out"), {"-1"}, "",
+       "Can not open file norvex.out for writing: Is a directory"},
       {"per-boundary table is a directory", directory_named("interface_side2"), {"7"}, "",
        "Can not open file interface_side2 for writing: Is a directory"},
-      {"field along lines on a full disk", link_to_full("norvex.lin"), {"2"}, "1\n0.0 0.6 1.5 0.6\n",
-       "Error writing file norvex.lin: No space left"},
-      {"field line on a full disk", link_to_full("norvex.fld"), {"6"}, "0.5 1.5\n",
-       "Error writing file norvex.fld: No space left"},
       {"field vectors file is a directory", directory_named("norvex.vec"), {"4"}, "2.0 1.0 1 90.0\n",
        "norvex.vec"},
   };
@@ -68,13 +64,50 @@ TEST(WriteFailures, a_failed_write_names_the_file_and_ends_with_status_1) {
     ScratchDir dir;
     write_tiny_problem(dir.path());
     ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0) << c.name;
+    const std::string charges = read_file(dir / "norvex.q"), results = read_file(dir / "norvex.rsl");
     c.spoil(dir.path());
     const auto before = user_files(dir.path());
-    const ProgramResult r = run_program(ferrinl_path(), c.arguments, dir.path(), c.answers);
+    const bool shell = c.arguments.front() == "-c";
+    const ProgramResult r = shell ? run_program("/bin/sh", c.arguments, dir.path(), c.answers)
+                                  : run_program(ferrinl_path(), c.arguments, dir.path(), c.answers);
     EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    if (shell) {
+      EXPECT_NE(r.err.find("Error writing file "), std::string::npos) << c.name << ": " << r.err;
+    }
     EXPECT_EQ(user_files(dir.path()), before) << c.name;
+    if (fs::is_regular_file(dir / "norvex.rsl")) {
+      EXPECT_EQ(read_file(dir / "norvex.q"), charges) << c.name;
+      EXPECT_EQ(read_file(dir / "norvex.rsl"), results) << c.name;
+    }
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      EXPECT_EQ(e.path().filename().string().find(".ferrin-"), std::string::npos) << c.name << ": " << e.path();
   }
+}
+
+// A link in the place of an output, symbolic or hard, to a file in the
+// directory or outside it: the run replaces the link with its own file and
+// never writes through it, so the linked file stays as it was.
+TEST(WriteFailures, links_in_the_way_are_replaced_never_followed) {
+  const char* outputs[] = {"norvex.out", "norvex.con", "norvex.q", "norvex.rsl", "rod_side1", "norvex.fpr"};
+  enum class Link { symbolic_inside, symbolic_outside, hard };
+  for (const Link kind : {Link::symbolic_inside, Link::symbolic_outside, Link::hard})
+    for (const char* name : outputs) {
+      ScratchDir dir, elsewhere;
+      write_tiny_problem(dir.path());
+      const fs::path victim = (kind == Link::symbolic_outside ? elsewhere.path() : dir.path()) / "victim.txt";
+      write_file(victim, "another user's file\n");
+      if (kind == Link::hard)
+        fs::create_hard_link(victim, dir / name);
+      else
+        fs::create_symlink(victim, dir / name);
+      const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
+      EXPECT_EQ(r.status, 0) << name << r.err;
+      EXPECT_EQ(read_file(victim), "another user's file\n") << name << " link " << int(kind);
+      EXPECT_FALSE(fs::is_symlink(dir / name)) << name;
+      EXPECT_TRUE(fs::is_regular_file(dir / name)) << name;
+      EXPECT_EQ(fs::hard_link_count(dir / name), 1u) << name;
+    }
 }
 
 // The answers of the typed-in point dialogue go to the console: redirected

@@ -19,6 +19,11 @@ Turns a results directory into PNG and SVG pictures:
   field_map          the colour map of |E| with equipotential contours from
                      norvex.map (written by ferrin_fieldmap), the geometry on top
 
+With --contours it draws only contour_check, from norvex.con alone (and the
+boundary kinds of norvex.out or norvex.in), as written by "ferrinl --check":
+every boundary in the colour of its kind with its node numbers at intervals,
+the direction of travel and the normal of side 1 (dielectric 1).
+
 What is missing is skipped with a note; a file that cannot be read as its
 layout says is reported with its name and line, and the exit status is 1.
 Needs Python 3 with matplotlib and numpy (Debian: python3-matplotlib,
@@ -514,6 +519,63 @@ def draw_contour_picture(results, problem, contours, log):
     log.save(fig, "contours")
 
 
+def _closed(points):
+    return len(points) > 2 and _same(points[0], points[-1])
+
+
+def _label_step(nodes):
+    """A round step that puts about ten node numbers on a boundary."""
+    for step in (1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000):
+        if nodes <= 10 * step:
+            return step
+    return 200000
+
+
+def draw_contour_check(results, problem, contours, log):
+    """The contours alone: what "ferrinl --check" wrote, to see before solving
+    whether the boundaries run and face as intended."""
+    fig, ax = plt.subplots(figsize=(8, 8))
+    draw_geometry(ax, problem, contours, plane_always=True)
+    all_points = [p for points in contours for p in points]
+    r_all, z_all = [p[0] for p in all_points], [p[1] for p in all_points]
+    size = max(max(r_all) - min(r_all), max(z_all) - min(z_all), 1e-12)
+    arrow = 0.06 * size
+    first_node = 0
+    normal_shown = False
+    for b, points in enumerate(contours):
+        colour, _ = KIND_STYLE[kind_of(problem, b)]
+        nodes = len(points) - 1 if _closed(points) else len(points)
+        step = _label_step(nodes)
+        for k in range(nodes):
+            if k % step == 0 or k == nodes - 1:
+                ax.plot([points[k][0]], [points[k][1]], marker="o", markersize=3, color=colour, zorder=4)
+                ax.annotate(str(first_node + k), points[k], textcoords="offset points", xytext=(3, -9),
+                            color=colour, fontsize=7)
+        if len(points) >= 2:
+            # Direction of travel at the middle of the boundary, and the normal
+            # to its right-hand side: side 1, dielectric 1.
+            k = (len(points) - 1) // 2
+            (r0, z0), (r1, z1) = points[k], points[k + 1]
+            length = math.hypot(r1 - r0, z1 - z0)
+            if length > 0.0:
+                tr, tz = (r1 - r0) / length, (z1 - z0) / length
+                mr, mz = 0.5 * (r0 + r1), 0.5 * (z0 + z1)
+                ax.annotate("", xy=(mr + arrow * tr, mz + arrow * tz), xytext=(mr, mz),
+                            arrowprops=dict(arrowstyle="->", color=colour, linewidth=1.5), zorder=5)
+                ax.annotate("", xy=(mr + arrow * tz, mz - arrow * tr), xytext=(mr, mz),
+                            arrowprops=dict(arrowstyle="->", color="black", linewidth=1.0, linestyle="--"), zorder=5)
+                ax.annotate("side 1", (mr + arrow * tz, mz - arrow * tr), textcoords="offset points",
+                            xytext=(2, 2), fontsize=7)
+                normal_shown = True
+        first_node += nodes
+    if normal_shown:
+        ax.plot([], [], color="black", linestyle="--", linewidth=1.0, label="normal of side 1 (dielectric 1)")
+        ax.plot([], [], color="0.3", marker=r"$\rightarrow$", linestyle="none", markersize=10,
+                label="direction of travel (increasing node numbers)")
+    finish_geometry_axes(ax, problem, "Contours of norvex.con, node numbers at intervals")
+    log.save(fig, "contour_check")
+
+
 def draw_equipotentials(ax, results, problem, contours):
     every = read_equipotentials(results)
     ends = read_endings(results, "norvex.eqp_end", len(every))
@@ -723,6 +785,9 @@ def parse_arguments(argv):
                "norvex.eqf, norvex.lin, norvex.lin_cfg, norvex.map. Exit status 1 when a file can not be read as its layout says or nothing can be drawn.")
     parser.add_argument("dir", nargs="?", default=".", help="the results directory (default: the current one)")
     parser.add_argument("--out", metavar="OUTDIR", help="where the pictures go (default: DIR)")
+    parser.add_argument("--contours", action="store_true",
+                        help="draw only contour_check: the contour file norvex.con alone, with node numbers, "
+                             "direction of travel and the normal of side 1 (after ferrinl --check)")
     parser.add_argument("--format", default="png,svg", metavar="png,svg",
                         help="comma-separated picture formats (default: png,svg)")
     args = parser.parse_args(argv)
@@ -768,6 +833,19 @@ def main(argv):
             log.error(e)
     else:
         log.skip("contours and boundary_stress: no norvex.con")
+
+    if args.contours:
+        if contours is not None:
+            try:
+                draw_contour_check(results, problem, contours, log)
+            except PlotError as e:
+                log.error(e)
+        if log.errors:
+            return 1
+        if not log.written:
+            sys.stderr.write("ferrin_plot: no norvex.con in %s: run ferrinl --check there first\n" % args.dir)
+            return 1
+        return 0
 
     steps = []
     if contours is not None:

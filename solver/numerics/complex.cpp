@@ -14,7 +14,8 @@ void complex_fprint(std::FILE* file, Complex a, int newline) {
 }
 
 void complex_fprint_line(std::FILE* file, Complex a) {
-  std::fprintf(file, "%f   %f  \n", double(a.re), double(a.im));
+  // Read back by later runs: 17 significant digits give the same double.
+  std::fprintf(file, "%.17g   %.17g  \n", double(a.re), double(a.im));
 }
 
 int complex_fscan(std::FILE* file, Complex& out) {

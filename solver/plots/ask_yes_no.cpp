@@ -3,17 +3,14 @@
 #include <cctype>
 #include <cstdio>
 
+#include "solver/run/console_words.h"
+
 bool ask_word(const std::string& prompt, std::string& answer) {
   std::fputs(prompt.c_str(), stdout);
   std::fflush(stdout);
-  answer.clear();
-  int c = std::fgetc(stdin);
-  while (c != EOF && std::isspace(c)) c = std::fgetc(stdin);
-  while (c != EOF && !std::isspace(c)) {
-    answer.push_back(static_cast<char>(c));
-    c = std::fgetc(stdin);
-  }
-  return !answer.empty();
+  // Bounded: only the first letter counts, and an endless word must not fill the memory.
+  bool too_long = false;
+  return console_word(stdin, answer, too_long);
 }
 
 bool answer_is_yes(const std::string& answer) { return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y'); }

@@ -6,14 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+#include "solver/run/console_words.h"
 
-// Drops the rest of the current input line after an answer that was not
-// understood, so that the question is asked again on fresh input.
-void skip_line(std::FILE* in) {
-  int c = std::fgetc(in);
-  while (c != EOF && c != '\n') c = std::fgetc(in);
-}
+namespace {
 
 void print_prompt(const std::string& prompt) {
   std::fputs(prompt.c_str(), stdout);
@@ -25,7 +20,7 @@ void print_prompt(const std::string& prompt) {
 bool recover_from_bad_answer(const char* hint) {
   if (std::feof(stdin)) return false;
   std::clearerr(stdin);
-  skip_line(stdin);
+  skip_console_line(stdin);
   if (std::feof(stdin)) return false;
   std::fputs(hint, stdout);
   return true;
@@ -51,16 +46,20 @@ std::string format_prompt(const char* format, ...) {
 }
 
 bool ask_int(const std::string& prompt, int& value) {
-  for (;;) {
-    print_prompt(prompt);
-    long long read_value = 0;
-    const int got = std::scanf("%lld", &read_value);
-    if (got == 1 && read_value >= INT_MIN && read_value <= INT_MAX) {
-      value = static_cast<int>(read_value);
-      return true;
+  for (int invalid = 0;; ++invalid) {
+    if (invalid == max_invalid_answers) {
+      report_too_many_invalid_answers();
+      return false;
     }
-    if (got == EOF) return false;
-    if (got == 1) {
+    print_prompt(prompt);
+    double read_value = 0.0;
+    const int got = console_number(stdin, read_value);
+    if (got < 0) return false;
+    if (got == 1 && read_value == std::floor(read_value)) {
+      if (read_value >= INT_MIN && read_value <= INT_MAX) {
+        value = static_cast<int>(read_value);
+        return true;
+      }
       // A whole number too large for the count it gives.
       std::fputs("\n  Please type a smaller whole number.\n", stdout);
       continue;
@@ -71,28 +70,25 @@ bool ask_int(const std::string& prompt, int& value) {
 
 bool ask_floats(const std::string& prompt, std::span<double> values) {
   std::vector<double> read_values(values.size());
-  for (;;) {
+  const char* hint = values.size() == 1 ? "\n  Please type a number.\n" : "\n  Please type the numbers asked for.\n";
+  for (int invalid = 0;; ++invalid) {
+    if (invalid == max_invalid_answers) {
+      report_too_many_invalid_answers();
+      return false;
+    }
     print_prompt(prompt);
     std::size_t got = 0;
-    bool finite = true;
     int status = 1;
     while (got < read_values.size()) {
-      status = std::scanf("%lf", &read_values[got]);
+      status = console_number(stdin, read_values[got]);
       if (status != 1) break;
-      if (!std::isfinite(read_values[got])) finite = false;
       ++got;
     }
-    if (got == read_values.size() && finite) {
+    if (got == read_values.size()) {
       for (std::size_t k = 0; k < values.size(); ++k) values[k] = read_values[k];
       return true;
     }
-    if (status == EOF) return false;
-    const char* hint = values.size() == 1 ? "\n  Please type a number.\n" : "\n  Please type the numbers asked for.\n";
-    if (got == read_values.size()) {
-      // Numbers, but one of them infinite or not a number.
-      std::fputs(hint, stdout);
-      continue;
-    }
+    if (status < 0) return false;
     if (!recover_from_bad_answer(hint)) return false;
   }
 }

@@ -92,26 +92,35 @@ void resize_after_reading(ProblemModel& m) {
   set_size(m.junction_param, boundaries);
 }
 
+// Boundaries hold consecutive node ranges in file order, and a boundary's
+// junctions lie in the order of its segments: both are found by bisection,
+// so that a stage asking for every element's end stays linear in the nodes
+// however many boundaries and segments there are.
+int boundary_of_node(const ProblemModel& m, int node) {
+  int lo = 0, hi = m.last_boundary;  // the last boundary whose first node is at most node
+  if (hi < 0 || node < m.boundary_node_range[0]) return -1;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo + 1) / 2;
+    if (m.boundary_node_range[3 * std::size_t(mid)] <= node)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return node <= m.boundary_node_range[3 * std::size_t(lo) + 2] ? lo : -1;
+}
+
 ElementEnd element_end(const ProblemModel& m, int element) {
   ElementEnd end;
   end.node = element + 1;
-  for (int b = 0; b <= m.last_boundary; ++b) {
-    const int first = m.boundary_node_range[3 * b];
-    const int last_element = m.boundary_node_range[3 * b + 1];
-    if (m.boundary_closed[b] == 1 && element == last_element && element >= first) end.node = first;
-  }
+  const int b = boundary_of_node(m, element);
+  if (b >= 0 && m.boundary_closed[b] == 1 && element == m.boundary_node_range[3 * std::size_t(b) + 1])
+    end.node = m.boundary_node_range[3 * std::size_t(b)];
   end.param = m.node_param[end.node];
-  for (int b = 0; b <= m.last_boundary; ++b) {
-    const auto& elements = m.junction_element[b];
-    const int last = std::min<int>(m.last_junction[b], static_cast<int>(elements.size()) - 1);
-    for (int j = 0; j <= last; ++j)
-      if (elements[j] == element) end.param = m.junction_param[b][j];
-  }
+  if (b < 0) return end;
+  const auto& elements = m.junction_element[b];
+  const int last = std::min<int>(m.last_junction[b], static_cast<int>(elements.size()) - 1);
+  const auto stop = elements.begin() + (last + 1);
+  const auto at = std::lower_bound(elements.begin(), stop, element);
+  if (at != stop && *at == element) end.param = m.junction_param[b][std::size_t(at - elements.begin())];
   return end;
-}
-
-int boundary_of_node(const ProblemModel& m, int node) {
-  for (int b = 0; b <= m.last_boundary; ++b)
-    if (node >= m.boundary_node_range[3 * b] && node <= m.boundary_node_range[3 * b + 2]) return b;
-  return -1;
 }

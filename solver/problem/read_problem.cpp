@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/problem/discretize_segment.h"
@@ -64,12 +67,14 @@ struct ProblemStream {
   std::size_t next = 0;
   int last_line = 1;     // line on which the file ends
   std::string context;   // "boundary 2, segment 3: " and the like
+  std::vector<double> values;  // every value read, as converted
 };
 
 ProblemStream tokenize(const std::string& text) {
   ProblemStream stream;
   int line = 1;
-  std::size_t i = 0;
+  // Editors on some systems put a UTF-8 byte-order mark before the text.
+  std::size_t i = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (i < text.size()) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\n') ++line;
@@ -129,6 +134,7 @@ int read_int(ProblemStream& in, const std::string& what, int low, int high, cons
   errno = 0;
   const long long v = std::strtoll(t.text.c_str(), nullptr, 10);
   if (errno == ERANGE || v < low || v > high) reject_at(t.line, in.context + "expected " + expected + ", " + found(t));
+  in.values.push_back(double(v));
   return static_cast<int>(v);
 }
 
@@ -144,6 +150,7 @@ double read_real(ProblemStream& in, const std::string& what) {
   const double v = std::strtod(t.text.c_str(), &end);
   if (end != t.text.c_str() + t.text.size() || !std::isfinite(v))
     reject_at(t.line, in.context + "expected " + expected + ", " + found(t));
+  in.values.push_back(v);
   return v;
 }
 
@@ -316,15 +323,46 @@ void write_contour_file(const ProblemModel& m, int boundaries) {
   close_checked(con);
 }
 
-}  // namespace
+// A word that begins like a number: digits, or a sign or point before one.
+bool begins_with_number(const std::string& w) {
+  std::size_t k = 0;
+  if (k < w.size() && (w[k] == '+' || w[k] == '-')) ++k;
+  if (k < w.size() && w[k] == '.') ++k;
+  return k < w.size() && std::isdigit(static_cast<unsigned char>(w[k])) != 0;
+}
 
-void read_problem(ProblemModel& model, double run_mode) {
+// Values after the last boundary are ignored, but when they begin with a
+// number they are most likely a segment or boundary the counts left out.
+void warn_about_trailing_values(const ProblemStream& in, std::FILE* echo, ProblemRecord& record, bool quiet) {
+  if (in.next >= in.tokens.size() || !begins_with_number(in.tokens[in.next].text)) return;
+  std::string shown;
+  const std::size_t words = 8;
+  for (std::size_t k = in.next; k < in.tokens.size() && k < in.next + words; ++k) {
+    const std::string& w = in.tokens[k].text;
+    shown += (shown.empty() ? "" : " ") + (w.size() > 20 ? w.substr(0, 20) + "..." : w);
+  }
+  if (in.tokens.size() > in.next + words) shown += " \u2026";
+  record.trailing_line = in.tokens[in.next].line;
+  record.trailing_text = shown;
+  const std::string message = std::string(problem_file_name) + ", line " + std::to_string(record.trailing_line) +
+                              ": values after the last boundary are ignored: " + shown;
+  if (quiet) return;
+  std::fprintf(stderr, "\nWarning: %s\n", message.c_str());
+  std::fprintf(echo, "\n** Warning: %s\n", message.c_str());
+}
+
+// The reader itself. `quiet`: the echo goes to echo_file (a sink), no
+// warning is shown and no contour table is written.
+void read_into(ProblemModel& model, double run_mode, ProblemRecord& record, TextFile echo_file, bool quiet) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(problem_file_name, ec))
+    throw RunError("\nError in " + std::string(problem_file_name) + ": it is a directory, not a problem file.\n");
   TextFile input = try_open_for_reading(problem_file_name);
   if (!input) throw RunError("\nCan not open file " + std::string(problem_file_name) + "  !\n");
   ProblemStream in = tokenize(read_whole_file(input));
   input.file.reset();
 
-  TextFile echo_file = open_for_writing(echo_file_name);
+  if (!echo_file) echo_file = open_for_writing(echo_file_name);
   std::FILE* echo = echo_file.get();
   ProblemModel& m = model;
 
@@ -335,11 +373,16 @@ void read_problem(ProblemModel& model, double run_mode) {
   std::fprintf(echo, "** System Geometry  =  %s\n\n", m.geometry == 1 ? "Axi - Symmetric" : "2 - Dimensional");
   // Any other value would neither solve nor read the stored results.
   m.use_stored_results = read_int(in, "stored-results flag", 0, 1, "0 solve, 1 use stored results");
+  in.values.pop_back();  // what to do with the problem, not part of it
   if (run_mode > 0.0) m.use_stored_results = 1;
   m.external_field = read_source_value(in, "external field intensity", "V/m");
   std::fprintf(echo, "** External field intensity = %f\n", double(m.external_field));
   if (m.field_type == 2) {
     m.frequency = read_real(in, "frequency in Hz");
+    // Below 1e-6 Hz the field is the d.c. limit; a negative frequency is a mistake, not that.
+    if (m.frequency < 0.0)
+      reject_at(in.tokens[in.next - 1].line,
+                "expected frequency in Hz of 0 or more, " + found(in.tokens[in.next - 1]));
     if (std::fabs(double(m.frequency)) < smallest_frequency) m.frequency = static_cast<double>(smallest_frequency);
   }
   if (m.field_type != 0) {
@@ -440,6 +483,14 @@ void read_problem(ProblemModel& model, double run_mode) {
       const int last = state.last_element + seg.elements;
       ensure_node_capacity(m, last + 1);
       ensure_junction_capacity(m, b, s);
+      SegmentRecord segment_record;
+      segment_record.boundary = b;
+      segment_record.segment = s;
+      segment_record.first_node = state.last_element + 1;
+      if (s > 0) {
+        segment_record.junction_r = m.node_r[segment_record.first_node];
+        segment_record.junction_z = m.node_z[segment_record.first_node];
+      }
       discretize_segment(m, b, s, seg, state, echo);
       const bool last_segment = s == m.segment_count[b] - 1;
       const bool closed = m.boundary_closed[b] == 1;
@@ -452,6 +503,9 @@ void read_problem(ProblemModel& model, double run_mode) {
                             " of the angled line (kind 3) before this arc lies along the r axis once its end is "
                             "moved onto the arc's start; end the line where the arc starts, or give it by its end "
                             "points (kind 5)");
+      record.segments.push_back(segment_record);
+      record.segments.back().line = line;
+      record.segments.back().input = seg;
     }
 
     std::fprintf(echo, "\n----\t\tNo. of elements in Boundary %2d = %4d\t\t----\n\n", bn, m.boundary_elements[b]);
@@ -465,6 +519,33 @@ void read_problem(ProblemModel& model, double run_mode) {
   m.last_node = state.last_element;
   m.size = geometry_extent(m);
 
+  warn_about_trailing_values(in, echo, record, quiet);
+  record.values = std::move(in.values);
+  if (quiet) return;
   write_contour_file(m, boundaries);
   close_checked(echo_file);
+}
+
+}  // namespace
+
+void read_problem(ProblemModel& model, double run_mode) {
+  ProblemRecord record;
+  read_problem(model, run_mode, record);
+}
+
+void read_problem(ProblemModel& model, double run_mode, ProblemRecord& record) {
+  read_into(model, run_mode, record, TextFile{nullptr, "", PendingReplacement{}}, false);
+}
+
+bool read_problem_quietly(ProblemModel& model, double run_mode, ProblemRecord& record) {
+  TextFile sink;
+  sink.name = "/dev/null";
+  sink.file.reset(std::fopen("/dev/null", "w"));
+  if (!sink) return false;
+  try {
+    read_into(model, run_mode, record, std::move(sink), true);
+  } catch (const RunError&) {
+    return false;
+  }
+  return true;
 }

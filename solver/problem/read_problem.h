@@ -7,5 +7,17 @@
 #pragma once
 
 #include "solver/problem/problem_model.h"
+#include "solver/problem/problem_record.h"
 
+// record receives the segments as read, the values read and what follows the
+// last boundary. Values after the last boundary that begin with a number are
+// not read (users keep notes there), but a warning naming their line goes to
+// the error stream and into the echo: a wrong segment or boundary count shows
+// at once.
+void read_problem(ProblemModel& model, double run_mode, ProblemRecord& record);
 void read_problem(ProblemModel& model, double run_mode);
+
+// Reads "norvex.in" as read_problem does but writes no file and shows no
+// warning: what a run needs to know before it touches anything. False when
+// the file cannot be read (the run's own reading then reports why).
+bool read_problem_quietly(ProblemModel& model, double run_mode, ProblemRecord& record);

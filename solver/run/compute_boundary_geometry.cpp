@@ -127,7 +127,7 @@ void compute_node_areas(RunState& run, TextFile& area_file) {
       std::fprintf(out, "Node = %d\tArea = %f\t\t", n, double(area));
       if (s.charge_iterate == 1)
         for (int k = 0; k <= s.last_charge_range; ++k)
-          if (in_charge_range(s, k, n)) std::fprintf(area_file.get(), "%f\n", double(area));
+          if (in_charge_range(s, k, n)) std::fprintf(area_file.get(), "%.17g\n", double(area));
       if (++on_line == 2) {
         std::fputs("\n", out);
         on_line = 0;

@@ -30,6 +30,23 @@ double physical_memory_bytes() {
   return double(pages) * double(page_size);
 }
 
+// What the system reports as available for a new allocation without
+// swapping ("MemAvailable" of /proc/meminfo): the total would let a problem
+// pass that the kernel then kills when other work holds the memory. The
+// physical memory where that is not reported.
+double available_memory_bytes() {
+  std::FILE* meminfo = std::fopen("/proc/meminfo", "r");
+  if (meminfo) {
+    char line[256];
+    double kib = -1.0;
+    while (std::fgets(line, sizeof line, meminfo))
+      if (std::sscanf(line, "MemAvailable: %lf kB", &kib) == 1) break;
+    std::fclose(meminfo);
+    if (kib > 0.0) return kib * 1024.0;
+  }
+  return physical_memory_bytes();
+}
+
 }  // namespace
 
 std::uint64_t system_matrix_bytes(int last_node) {
@@ -37,11 +54,16 @@ std::uint64_t system_matrix_bytes(int last_node) {
   return n * n * sizeof(Complex);
 }
 
-SystemMatrix create_system_matrix(int last_node) {
+void check_system_fits(int last_node) {
   const double needed = double(system_matrix_bytes(last_node));
-  const double available = physical_memory_bytes();
+  const double available = available_memory_bytes();
   if (available > 0.0 && needed > available)
     throw RunError("\nError: the system of " + std::to_string(last_node + 1) + " nodes needs " + size_text(needed) +
-                   " of memory for its matrix, more than this machine has (" + size_text(available) + ").\n");
+                   " of memory for its matrix, more than this machine has available (" + size_text(available) +
+                   " of " + size_text(physical_memory_bytes()) + ").\n");
+}
+
+SystemMatrix create_system_matrix(int last_node) {
+  check_system_fits(last_node);
   return make_system_matrix(last_node + node_margin);
 }

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <string>
-#include <string_view>
 #include <system_error>
 
 #include "solver/run/run_error.h"
@@ -12,37 +11,41 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kept_files = {"norvex.in", "norvex.q", "norvex.rsl", "norvex.qin"};
+// Everything the solver and its field map write besides the stored results:
+// the listings, the driver's read-back files and the post-processing files.
+constexpr std::array<std::string_view, 11> solver_files = {
+    "norvex.out", "norvex.con", "norvex.lin", "norvex.eqp", "norvex.eqp_cfg", "norvex.fld",
+    "norvex.eqf", "norvex.vec", "norvex.map", "norvex.sum", "norvex.inc"};
 
-bool is_kept(const std::string& name) {
-  for (auto k : kept_files)
-    if (name == k) return true;
-  return false;
-}
-
-// Deletes every regular file (or link) in the directory whose name starts
-// with prefix, except the kept files. Errors are not examined, as a failed
-// delete only leaves an old file behind.
-void delete_with_prefix(const fs::path& directory, std::string_view prefix) {
+// Removes a file or link of that name; a directory of that name is not the
+// solver's. Errors are not examined: a failed delete leaves an old file,
+// which the run then replaces or reports.
+void remove_file(const fs::path& path) {
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(directory, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.compare(0, prefix.size(), prefix) != 0 || is_kept(name)) continue;
-    std::error_code type_ec;
-    if (entry.is_directory(type_ec) && !entry.is_symlink(type_ec)) continue;
-    std::error_code remove_ec;
-    fs::remove(entry.path(), remove_ec);
-  }
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (ec || !fs::exists(status) || fs::is_directory(status)) return;
+  fs::remove(path, ec);
 }
 
 }  // namespace
 
+std::span<const std::string_view> wiped_file_names() { return solver_files; }
+
 void preserve_and_wipe_files(const fs::path& directory) {
-  const auto path_of = [&](const char* name) { return (directory / name).string(); };
-  if (!file_opens(path_of("norvex.in")))
-    throw RunError("\nCan not open file norvex.in  !\n");
-  if (file_opens(path_of("boun1s1"))) delete_with_prefix(directory, "boun");
-  // "norvex.con" is written by every run of the problem reader: without it
-  // the directory holds no earlier run, and nothing is deleted.
-  if (file_opens(path_of("norvex.con"))) delete_with_prefix(directory, "norvex.");
+  if (!file_opens((directory / "norvex.in").string())) throw RunError("\nCan not open file norvex.in  !\n");
+  // Temporary files of a run that was killed before it could rename them.
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(directory, ec))
+    if (is_temporary_output_name(entry.path().filename().string())) remove_file(entry.path());
+  if (!file_opens((directory / "norvex.con").string())) return;
+  for (const std::string_view name : solver_files) remove_file(directory / name);
+}
+
+void remove_unwritten_exchange_files(const IterationSettings& settings, const fs::path& directory) {
+  if (settings.charge_iterate != 1) {
+    remove_file(directory / "norvex.en");
+    remove_file(directory / "norvex.ara");
+  }
+  if (settings.sur_iterate != 1) remove_file(directory / "norvex.etan");
+  if (settings.vol_iterate != 1) remove_file(directory / "norvex.ernt");
 }

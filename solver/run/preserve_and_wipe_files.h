@@ -1,15 +1,36 @@
 // Run mode 0 (the driver's mode): clear the working directory of the files
-// of earlier runs while keeping the problem file and the stored results.
+// an earlier run wrote that this run does not replace, so that the driver
+// never reads a result of that run.
 //
-// Keeps "norvex.in", "norvex.q", "norvex.rsl" and "norvex.qin". If
-// "boun1s1" exists, deletes every file whose name begins with "boun"; if
-// "norvex.con" exists, every other file whose name begins with "norvex.".
-// Files of the driver ("v_...") survive. The kept files are never moved, so
-// a run killed half-way cannot lose them.
-//
-// Fails (RunError) if "norvex.in" cannot be opened; nothing is touched then.
+// Before the run, deletes by their exact names only the solver's listings and
+// option files ("norvex.out", "norvex.con", "norvex.lin", ..., see
+// wiped_file_names) and its leftover temporary files. The result files
+// ("norvex.q", "norvex.rsl", the files the driver reads back, the tables
+// named in fnam.in) are not deleted: each is replaced whole by a successful
+// run, and the files the driver reads back that the run did not write this
+// time are removed at its end (remove_unwritten_exchange_files). Keeps
+// "norvex.in", "norvex.qin", the fingerprint "norvex.fpr" and every other
+// file, also those whose names merely begin with "norvex." or "boun" (a
+// user's "norvex.in.bak" or "norvex.notes"), and the driver's "v_..." files.
+// Nothing kept is ever moved, so a run killed half-way cannot lose it.
 #pragma once
 
 #include <filesystem>
+#include <span>
+#include <string_view>
 
+#include "solver/run/iteration_settings.h"
+
+// The solver's own files deleted by the wipe, by name.
+std::span<const std::string_view> wiped_file_names();
+
+// Fails (RunError) if "norvex.in" cannot be opened; nothing is touched then.
+// "norvex.con" is written by every run of the problem reader: without it the
+// directory holds no earlier run, and nothing but temporary files is deleted.
 void preserve_and_wipe_files(const std::filesystem::path& directory = ".");
+
+// At the end of a successful driven run: removes "norvex.en", "norvex.ara",
+// "norvex.etan" and "norvex.ernt" where the settings did not ask for them,
+// so none of an earlier run is left beside this run's results.
+void remove_unwritten_exchange_files(const IterationSettings& settings,
+                                     const std::filesystem::path& directory = ".");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "solver/run/read_numbers.h"
+#include "solver/run/run_error.h"
 #include "solver/run/run_mode.h"
 #include "solver/run/text_file.h"
 
@@ -22,7 +23,7 @@ int last_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b
 void check_index(const TextFile& file, int value, int last, const char* kind) {
   if (value < 0 || value > last)
     throw_bad_content(file, std::string(kind) + " " + std::to_string(value) +
-                                " does not exist (the problem has " + kind + "s 0 to " +
+                                " does not exist (norvex.in has " + kind + "s 0 to " +
                                 std::to_string(last) + ")");
 }
 
@@ -42,6 +43,15 @@ void size_list(const TextFile& file, std::vector<int>& list, int last, const cha
   list.assign(last >= 0 ? std::size_t(last) + 1 : 0, 0);
 }
 
+// A range of vferrin.in that the driver handed over: the message names the
+// user's file, which holds the mistake.
+void check_range_index(const TextFile& file, int value, int last, const char* kind) {
+  if (value < 0 || value > last)
+    throw RunError("Error in file vferrin.in (handed to the solver as " + file.name + "): " + kind + " " +
+                   std::to_string(value) + " of a range does not exist (norvex.in has " + kind + "s 0 to " +
+                   std::to_string(last) + ").\n");
+}
+
 // Reads pairs of first and last index (both checked against 0..last_index)
 // into entries 0 to last of the two lists.
 void read_ranges(TextFile& file, int last, std::vector<int>& first_list, std::vector<int>& last_list,
@@ -51,9 +61,9 @@ void read_ranges(TextFile& file, int last, std::vector<int>& first_list, std::ve
   const std::string what = std::string("the first and last ") + kind + " of a range";
   for (int k = 0; k <= last; ++k) {
     if (!read_int(file, first_list[k], what)) return;
-    check_index(file, first_list[k], last_index, kind);
+    check_range_index(file, first_list[k], last_index, kind);
     if (!read_int(file, last_list[k], what)) return;
-    check_index(file, last_list[k], last_index, kind);
+    check_range_index(file, last_list[k], last_index, kind);
   }
 }
 
@@ -75,7 +85,14 @@ void read_vol_settings(RunState& run) {
   size_list(file, s.vol_boundaries, s.last_vol_boundary, "the index of the last listed boundary");
   for (int& b : s.vol_boundaries) {
     if (!read_int(file, b, "a boundary number")) break;
-    check_index(file, b, m.last_boundary, "boundary");
+    // The driver hands over the boundaries of vferrin.in counted from 0; the
+    // user wrote them counted from 1, as norvex.in and every listing count.
+    if (b < 0 || b > m.last_boundary)
+      throw RunError("Error in file vferrin.in (handed to the solver as v_norvex.vin): volume boundary " +
+                     std::to_string(b + 1) + " does not exist (norvex.in has " +
+                     (m.last_boundary == 0 ? std::string("only boundary 1")
+                                           : "boundaries 1 to " + std::to_string(m.last_boundary + 1)) +
+                     ").\n");
     s.vol_node_count += last_element(m, b) - first_node(m, b);
   }
 }

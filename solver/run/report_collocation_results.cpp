@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -46,24 +49,58 @@ const char* boundary_type_name(int type) {
 int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b]; }
 int last_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 2]; }
 
+// The next white-space-delimited word of at most `longest` characters; a
+// longer one (a stream of digits without end, a device) is cut there, and its
+// rest is the next word. Empty at the end of the file.
+std::string bounded_word(std::FILE* file, std::size_t longest) {
+  int c = std::fgetc(file);
+  while (c != EOF && std::isspace(c)) c = std::fgetc(file);
+  std::string word;
+  while (c != EOF && !std::isspace(c)) {
+    word.push_back(char(c));
+    if (word.size() == longest) break;
+    c = std::fgetc(file);
+  }
+  return word;
+}
+
+// The longest stored value is 24 characters ("%.17g" of a negative double
+// with an exponent); a longer word is no stored value.
+constexpr std::size_t longest_stored_word = 64;
+
+// One stored value: false when the file ends or the word is not a number.
+bool stored_value(std::FILE* file, double& value) {
+  const std::string word = bounded_word(file, longest_stored_word + 1);
+  if (word.empty() || word.size() > longest_stored_word) return false;
+  char* end = nullptr;
+  value = std::strtod(word.c_str(), &end);
+  return end == word.c_str() + word.size();
+}
+
 // Reads max_stress_node and the nine values of every node in file order. A
 // file that ends early or holds something other than numbers would leave
-// nodes without results, so it ends the run instead.
+// nodes without results, so it ends the run instead. Every word is read with
+// a bound, so a file without an end cannot fill the memory.
 void read_stored_results(RunState& run) {
   TextFile file = open_for_reading(results_file_name);
   const ProblemModel& m = run.model;
-  if (std::fscanf(file.get(), "%d", &run.max_stress_node) != 1)
+  const std::string header = bounded_word(file.get(), longest_stored_word + 1);
+  char* header_end = nullptr;
+  errno = 0;
+  const long long node = header.empty() ? -1 : std::strtoll(header.c_str(), &header_end, 10);
+  if (header.empty() || header.size() > longest_stored_word || header_end != header.c_str() + header.size())
     throw RunError("Error in file " + std::string(results_file_name) +
                    ": the first line must hold the node of the maximum stress.\n");
-  if (run.max_stress_node < 0 || run.max_stress_node > m.last_node)
+  if (errno == ERANGE || node < 0 || node > m.last_node)
     throw RunError("Error in file " + std::string(results_file_name) + ": the node of the maximum stress, " +
-                   std::to_string(run.max_stress_node) + ", is not a node of the problem (0 to " +
-                   std::to_string(m.last_node) + ").\n");
+                   header + ", is not a node of the problem (0 to " + std::to_string(m.last_node) + ").\n");
+  run.max_stress_node = int(node);
   const auto records = node_records(run);
   for (int b = 0; b <= m.last_boundary; ++b)
     for (int n = first_node(m, b); n <= last_node(m, b); ++n)
       for (std::vector<Complex>* values : records) {
-        if (complex_fscan(file.get(), (*values)[n]) != 2)
+        Complex& value = (*values)[n];
+        if (!stored_value(file.get(), value.re) || !stored_value(file.get(), value.im))
           throw RunError("Error in file " + std::string(results_file_name) +
                          ": it ends, or holds something that is not a number, before all nine values of node " +
                          std::to_string(n) + " (the problem has " +
@@ -85,7 +122,7 @@ void write_normal_field(const IterationSettings& s, std::FILE* en, int n, Comple
                                int(std::min(s.charge_range_first.size(), s.charge_range_last.size())));
   for (int k = 0; k < ranges; ++k)
     if (s.charge_range_first[k] <= n && s.charge_range_last[k] >= n)
-      std::fprintf(en, "%f\n", double(complex_real(en1)));
+      std::fprintf(en, "%.17g\n", double(complex_real(en1)));  // read back by the driver at full precision
 }
 
 void list_conductor_node(const RunState& run, std::FILE* out, int n) {

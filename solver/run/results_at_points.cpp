@@ -6,6 +6,7 @@
 #include <string>
 
 #include "solver/evaluation/field_at_point.h"
+#include "solver/run/console_words.h"
 #include "solver/evaluation/find_near_elements.h"
 
 namespace {
@@ -14,16 +15,12 @@ namespace {
 // point is then asked for again.
 constexpr const char* not_two_numbers_text = "\n  Please type two numbers, r and z.\n";
 
-// One white-space-separated word from the console, any length; empty at the
+// One white-space-separated word from the console, bounded; empty at the
 // end of the input.
 std::string read_word(std::FILE* in) {
-  int c = std::fgetc(in);
-  while (c != EOF && std::isspace(c)) c = std::fgetc(in);
   std::string word;
-  while (c != EOF && !std::isspace(c)) {
-    word.push_back(char(c));
-    c = std::fgetc(in);
-  }
+  bool too_long = false;
+  console_word(in, word, too_long);
   return word;
 }
 
@@ -38,20 +35,24 @@ enum class PointInput { read, end_of_input };
 
 // Asks for point i until two numbers are read; end of input ends the dialogue.
 PointInput ask_for_point(int i, double& r, double& z) {
-  for (;;) {
+  for (int invalid = 0;; ++invalid) {
+    if (invalid == max_invalid_answers) {
+      report_too_many_invalid_answers();
+      return PointInput::end_of_input;
+    }
     std::printf("\n  ? Enter ( r,z ) of point %3d  =  ", i);
     std::fflush(stdout);
     double r_in = 0.0, z_in = 0.0;
-    const int read = std::scanf("%lf%lf", &r_in, &z_in);
-    // "nan" and "inf" convert too, but are no point of the plane.
-    if (read == 2 && std::isfinite(r_in) && std::isfinite(z_in)) {
+    // Each a finite number ("nan" and "inf" are no point of the plane).
+    const int first = console_number(stdin, r_in);
+    const int second = first == 1 ? console_number(stdin, z_in) : first;
+    if (first == 1 && second == 1) {
       r = r_in;
       z = z_in;
       return PointInput::read;
     }
-    if (read != 2 && (read == EOF || std::feof(stdin))) return PointInput::end_of_input;
-    std::clearerr(stdin);
-    if (read != 2) skip_line(stdin);
+    if (second < 0 || std::feof(stdin)) return PointInput::end_of_input;
+    skip_line(stdin);
     if (std::feof(stdin)) return PointInput::end_of_input;
     std::fputs(not_two_numbers_text, stdout);
   }

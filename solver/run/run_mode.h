@@ -1,10 +1,14 @@
 // The solver's single command-line parameter.
 #pragma once
 
+#include <optional>
 #include <string>
 
-// Converted as "%f" converts it: a parameter that is not a number is 0.
-double parse_run_mode(const std::string& parameter);
+// The run mode written as a number, the whole word a finite decimal number
+// ("-1", "2", "1.00005", "3e0"). A word that is not one ("run", "help",
+// "-x", "3xyz") is no run mode: mistyped, it must not start the driver's
+// mode, whose wipe deletes results.
+std::optional<double> parse_run_mode(const std::string& parameter);
 // |run_mode - k| < 0.0001, in double precision.
 bool run_mode_is(double run_mode, int k);
 // Exactly 0: the driver's mode (preserve and wipe, read the hand-over files).

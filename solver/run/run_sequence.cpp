@@ -5,17 +5,22 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "solver/numerics/evaluate_collocation_nodes.h"
+#include "solver/problem/check_contours.h"
 #include "solver/problem/read_problem.h"
 #include "solver/run/check_finite_results.h"
 #include "solver/run/check_solution.h"
 #include "solver/run/compute_boundary_geometry.h"
+#include "solver/run/create_system_matrix.h"
+#include "solver/run/directory_lock.h"
 #include "solver/run/preserve_and_wipe_files.h"
 #include "solver/run/read_iteration_inputs.h"
 #include "solver/run/report_charges.h"
 #include "solver/run/report_collocation_results.h"
 #include "solver/run/results_at_points.h"
+#include "solver/run/results_fingerprint.h"
 #include "solver/run/run_error.h"
 #include "solver/run/run_mode.h"
 #include "solver/run/run_post_processing.h"
@@ -28,13 +33,15 @@ namespace {
 
 constexpr const char* usage_text =
     "Usage: ferrinl RUN_MODE\n"
+    "       ferrinl --check\n"
     "\n"
     "Surface-charge field solver for planar and axisymmetric high-voltage\n"
     "arrangements. Works on the files of the current directory.\n"
     "\n"
     "Run modes:\n"
-    "  0      solve as the iteration driver does: keep norvex.in and the stored\n"
-    "         results, delete the other norvex.* files, read the driver's v_* files\n"
+    "  0      solve as the iteration driver does: delete the solver's own listings\n"
+    "         and option files and the tables of fnam.in, keep norvex.in and the\n"
+    "         stored results, read the driver's v_* files\n"
     "  -1     (any value below 0) solve, touching nothing else in the directory\n"
     "  1      potential and field at points typed in on the console\n"
     "  2      field along lines                 -> norvex.lin\n"
@@ -49,7 +56,10 @@ constexpr const char* usage_text =
     "         norvex.q (charges), norvex.rsl (node results), norvex.etan,\n"
     "         norvex.ernt, the per-boundary tables named in fnam.in\n"
     "\n"
-    "Options: -h, --help    this text;  --version    the version\n";
+    "Options: --check       read norvex.in and check its contours; writes only\n"
+    "                       norvex.out and norvex.con\n"
+    "         -h, --help    this text;  --version    the version\n"
+    "A run mode is a number; any other word is refused.\n";
 
 bool is_help(const std::string& a) { return a == "-h" || a == "--help"; }
 
@@ -80,21 +90,50 @@ void create_result_arrays(RunState& run) {
     a->assign(n, Complex{});
 }
 
+// A run on stored results first makes sure they belong to norvex.in as it is
+// now, before it writes or deletes anything.
+void check_stored_results_belong_to_problem(double run_mode) {
+  ProblemModel model;
+  ProblemRecord record;
+  if (!read_problem_quietly(model, run_mode, record)) return;  // the run's own reading says why
+  if (model.use_stored_results == 1) check_fingerprint(record);
+}
+
 void run_stages(RunState& run) {
+  check_stored_results_belong_to_problem(run.run_mode);
   if (is_driver_mode(run.run_mode)) preserve_and_wipe_files();
   load_problem(run);
+  // A system that cannot fit is refused before the stages whose cost grows
+  // with the problem; a faulty contour before anything is solved.
+  if (run.model.use_stored_results == 0) check_system_fits(run.model.last_node);
+  check_contours(run.model, run.problem_record, run.report.get());
   compute_results(run);
   write_boundary_files(run);
+  if (is_driver_mode(run.run_mode)) remove_unwritten_exchange_files(run.settings);
   if (run_mode_is(run.run_mode, 1)) results_at_points(run);
   close_report(run);
   for (int option = 2; option <= 6; ++option)
     if (run_mode_is(run.run_mode, option)) run_post_processing(run);
 }
 
+// The first step of writing a problem: read it and check its contours,
+// writing only the echo and the contour table, and say how to draw them.
+void check_only(RunState& run) {
+  run.run_mode = -1.0;  // reads the file as a solving run does, touching nothing else
+  load_problem(run);
+  check_contours(run.model, run.problem_record, run.report.get());
+  std::fprintf(run.report.get(), "\n** The contours are sound: checked only, nothing solved.\n");
+  close_report(run);
+  std::printf("\nThe contours of norvex.in are sound: %d boundaries, %d nodes.\n"
+              "The echo is in norvex.out, the contours in norvex.con. To draw them:\n"
+              "  tools/ferrin_plot.py . --contours      (writes contour_check.png and .svg)\n",
+              run.model.last_boundary + 1, run.model.last_node + 1);
+}
+
 }  // namespace
 
 void load_problem(RunState& run) {
-  read_problem(run.model, double(run.run_mode));
+  read_problem(run.model, double(run.run_mode), run.problem_record);
   resize_after_reading(run.model);
   create_result_arrays(run);
   run.report = open_for_writing(report_file_name, "a");
@@ -122,13 +161,16 @@ SolutionCheck evaluate_and_check_solution(RunState& run) {
 }
 
 void compute_results(RunState& run) {
+  const bool solving = run.model.use_stored_results == 0;
   read_iteration_inputs(run);
   compute_boundary_geometry(run);
+  if (solving) forget_fingerprint();
   set_up_and_solve(run);
   const SolutionCheck check = evaluate_and_check_solution(run);
   report_charges(run);
   report_collocation_results(run);
   report_solution_check(run.report.get(), check);
+  if (solving) write_fingerprint(run.problem_record);
 }
 
 void reopen_report(RunState& run) {
@@ -152,9 +194,32 @@ int run_solver(const std::vector<std::string>& arguments) {
     std::printf("ferrinl %s\n", FERRIN_VERSION);
     return 0;
   }
+  if (parameter == "--check") {
+    try {
+      const DirectoryLock lock = lock_working_directory();
+      RunState run;
+      check_only(run);
+    } catch (const RunError& e) {
+      std::fflush(stdout);
+      std::fputs(e.what(), stderr);
+      return 1;
+    } catch (const std::bad_alloc&) {
+      std::fflush(stdout);
+      std::fputs("\nError: not enough memory for this problem.\n", stderr);
+      return 1;
+    }
+    return console_output_checked();
+  }
+  const std::optional<double> run_mode = parse_run_mode(parameter);
+  if (!run_mode) {
+    std::fprintf(stderr, "\nError: \"%s\" is not a run mode (a number) nor an option.\n\n", parameter.c_str());
+    std::fputs(usage_text, stderr);
+    return 1;
+  }
   try {
+    const DirectoryLock lock = lock_working_directory();
     RunState run;
-    run.run_mode = parse_run_mode(parameter);
+    run.run_mode = *run_mode;
     run.thread_count = thread_count_from_environment();
     run_stages(run);
   } catch (const RunError& e) {

@@ -8,6 +8,7 @@
 #include "solver/numerics/constant_tables.h"
 #include "solver/numerics/system_matrix.h"
 #include "solver/problem/problem_model.h"
+#include "solver/problem/problem_record.h"
 #include "solver/run/iteration_settings.h"
 #include "solver/run/text_file.h"
 
@@ -15,6 +16,7 @@ struct RunState {
   double run_mode = 0.0;  // the command-line parameter
   int thread_count = 0;   // threads of the parallel loops, 0 for every core (results do not depend on it)
   ProblemModel model;
+  ProblemRecord problem_record;  // the segments and values as norvex.in gives them
   IterationSettings settings;
   ConstantTables tables = make_constant_tables();
 

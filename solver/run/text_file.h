@@ -1,4 +1,12 @@
 // Text files owned for the duration of one stage (closed on every path).
+//
+// An output opened with "w" is never written in place: it is written to a
+// temporary file in the same directory and renamed over its name only when
+// it is complete and checked (close_checked), so a killed or failed run
+// leaves the previous file whole, and a link in the way is replaced, never
+// followed. Only the listings that show how far a run got (the report
+// "norvex.out" and the contours "norvex.con") are written as the run goes;
+// each is created fresh, a link in the way removed, never followed.
 #pragma once
 
 #include <cstdio>
@@ -10,22 +18,45 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// The temporary file of an output until it is renamed over its name: removed
+// when the output is abandoned (an error, an exception).
+struct PendingReplacement {
+  std::string temporary;  // empty once renamed, or for a file written in place
+  PendingReplacement() = default;
+  explicit PendingReplacement(std::string name) : temporary(std::move(name)) {}
+  PendingReplacement(PendingReplacement&& other) noexcept : temporary(std::move(other.temporary)) {
+    other.temporary.clear();
+  }
+  PendingReplacement& operator=(PendingReplacement&& other) noexcept;
+  PendingReplacement(const PendingReplacement&) = delete;
+  PendingReplacement& operator=(const PendingReplacement&) = delete;
+  ~PendingReplacement();
+};
+
 // An open file and the name it was opened under (for messages).
 struct TextFile {
   FilePtr file;
   std::string name;
+  PendingReplacement pending;  // outputs replaced whole: the temporary file
   std::FILE* get() const { return file.get(); }
   explicit operator bool() const { return bool(file); }
 };
 
 // Opens a required input; failure is "Can not open file NAME for reading !".
+// A directory of that name is refused as "NAME is a directory, not a file".
 TextFile open_for_reading(const std::string& name);
-// Opens an input that may be absent; an empty TextFile if it does not open.
+// Opens an input that may be absent; an empty TextFile if it does not open
+// (or is a directory).
 TextFile try_open_for_reading(const std::string& name);
-// Opens an output ("w" or "a"); failure names the file and ends the run.
+// Opens an output: "w" writes a replacement (see above; the listings are
+// created fresh), "a" appends without following a link. Failure names the
+// file and ends the run.
 TextFile open_for_writing(const std::string& name, const char* mode = "w");
 // Closes an output and checks that everything reached the disk; a failed
-// write (disk full, I/O error) names the file and ends the run.
+// write (disk full, I/O error) names the file and ends the run, leaving the
+// previous file as it was. A replacement is then renamed over its name.
 void close_checked(TextFile& file);
 // True if the file can be opened for reading (the existence test of the run).
 bool file_opens(const std::string& name);
+// The temporary files of outputs are named ".NAME.ferrin-XXXXXX" beside NAME.
+bool is_temporary_output_name(const std::string& file_name);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include <filesystem>
+#include <map>
 
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/run/protected_file_names.h"
@@ -59,6 +61,8 @@ std::vector<ResultFileNames> read_result_file_names(int boundary_count) {
   for (int b = 0; b < boundary_count; ++b) {
     ResultFileNames& n = names[b];
     n.side1 = read_word(file.get());
+    // A UTF-8 byte-order mark before the first name is not part of it.
+    if (b == 0 && n.side1.compare(0, 3, "\xEF\xBB\xBF") == 0) n.side1.erase(0, 3);
     n.side2 = read_word(file.get());
     if (n.side2.empty())
       throw RunError("Error in file " + std::string(names_file_name) + ": boundary " + std::to_string(b + 1) +
@@ -72,10 +76,37 @@ std::vector<ResultFileNames> read_result_file_names(int boundary_count) {
 // Refuses, before anything is written, a table name that would overwrite an
 // input or a result file. Only the names in use are checked: the side-2 name
 // of a conductor is never created.
+// A name outside the problem's directory (absolute, or through "..") would
+// let a run write anywhere the user may; no table needs to leave the
+// directory (a subdirectory is fine), so such a name is a mistake.
+std::string outside_directory(const std::string& name) {
+  const std::filesystem::path path(name);
+  if (path.is_absolute()) return "an absolute path";
+  for (const auto& part : path)
+    if (part == "..") return "a path through \"..\"";
+  return "";
+}
+
 void check_table_names(const ProblemModel& m, const std::vector<ResultFileNames>& names) {
+  std::map<std::string, std::string> written;  // name -> which table
   for (int b = 0; b <= m.last_boundary; ++b)
     for (int side = 1; side <= (m.boundary_type[b] == 2 ? 2 : 1); ++side) {
       const std::string& name = side == 1 ? names[b].side1 : names[b].side2;
+      const std::string table = "the table of side " + std::to_string(side) + " of boundary " + std::to_string(b + 1);
+      for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+          throw RunError("Error in file " + std::string(names_file_name) + ": " + table +
+                         " has a name with a control character (byte " +
+                         std::to_string(int(static_cast<unsigned char>(c))) + "); give the table another name.\n");
+      const std::string outside = outside_directory(name);
+      if (!outside.empty())
+        throw RunError("Error in file " + std::string(names_file_name) + ": " + table + " is named \"" + name +
+                       "\", " + outside + "; tables are written in the problem's directory or below it.\n");
+      const std::string key = std::filesystem::path(name).lexically_normal().string();
+      const auto [it, fresh] = written.emplace(key, table);
+      if (!fresh)
+        throw RunError("Error in file " + std::string(names_file_name) + ": " + table + " and " + it->second +
+                       " are both named \"" + name + "\"; the second would overwrite the first.\n");
       const std::string replaced = protected_file_replaced_by(name);
       if (!replaced.empty())
         throw RunError("Error in file " + std::string(names_file_name) + ": the table of side " +
@@ -116,7 +147,7 @@ void write_tangential_stress_file(const RunState& run) {
                        std::to_string(s.sur_range_first[k]) + " to " + std::to_string(s.sur_range_last[k]) +
                        ") reaches beyond the nodes of the problem (0 to " + std::to_string(run.model.last_node) +
                        ").\n");
-      std::fprintf(etan.get(), "%d\t%f\n", n, double(complex_abs(run.node_et1[n])));
+      std::fprintf(etan.get(), "%d\t%.17g\n", n, double(complex_abs(run.node_et1[n])));
     }
   close_checked(etan);
 }
@@ -186,9 +217,10 @@ void write_boundary_files(RunState& run) {
       const SideValues v = side_values(run, n, 1, sign);
       write_table_line(side1.get(), p, v);
       if (listed && n > first && n < last) {
-        std::fprintf(ernt.get(), "%d\t%f\t", n, double(v.resultant));
-        std::fprintf(ernt.get(), "%f\t", double(v.normal));
-        std::fprintf(ernt.get(), "%f\n", double(v.tangential));
+        // Read back by the driver: 17 significant digits give the same double.
+        std::fprintf(ernt.get(), "%d\t%.17g\t", n, double(v.resultant));
+        std::fprintf(ernt.get(), "%.17g\t", double(v.normal));
+        std::fprintf(ernt.get(), "%.17g\n", double(v.tangential));
       }
     }
     if (dielectric)

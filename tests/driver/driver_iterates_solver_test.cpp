@@ -252,10 +252,20 @@ TEST(DriverIteratesSolver, charge_accumulates_until_the_lower_normal_field_vanis
     it.charge = 1;
     it.charge_range = "42 52";
     it.max_iterations = iterations;
-    it.tolerance = 0.0;
+    it.tolerance = 1e-9;  // never met: the field only halves per iteration
     write_file(dir / "vferrin.in", driver_settings(it));
     const ProgramResult r = run_driver(dir.path());
-    ASSERT_EQ(r.status, 0) << r.err;
+    // A tolerance of 1e-9 % is not met in three iterations: the series stops at max_iterations and says so.
+    ASSERT_EQ(r.status, 2) << r.err;
+    const std::string message = "not converged after " + std::to_string(iterations) + " iterations: ";
+    EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
+    EXPECT_NE(read_file(dir / "norvex.out").find(message), std::string::npos);
+    if (iterations == 3) {
+      // The field left is a quarter of the first one in the middle, more near the ends.
+      const std::size_t at = r.out.find("largest change ");
+      ASSERT_NE(at, std::string::npos) << r.out;
+      EXPECT_GE(std::stod(r.out.substr(at + 15)), 24.0) << r.out;
+    }
     const std::map<int, double> q = read_charges(dir / "norvex.qout");
     ASSERT_EQ(q.size(), 11u);
     const double charge = q.at(kMiddleNode) * 1e-12;

@@ -113,12 +113,16 @@ TEST(DriverRunsSolver, history_columns_follow_the_step_and_end_with_the_last_ite
   }
 }
 
+// An iteration stopped by max_iterations = 1 has not converged: it says so
+// and ends with the status for that, after writing its histories.
 TEST(DriverRunsSolver, single_iteration_writes_no_iteration_line) {
   DriverBench bench(kSettlingSolver);
   prepare_volume_run(bench, 1, 1);
   const ProgramResult r = bench.run();
-  ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(read_file(bench.work / "norvex.out"), "solver run 1\n");
+  ASSERT_EQ(r.status, 2) << r.err;
+  const std::string message = "not converged after 1 iterations: one iteration has nothing to compare its values with";
+  EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(bench.work / "norvex.out"), "solver run 1\n\n" + message + "\n");
   EXPECT_EQ(read_lines(bench.work / "norvex.evol_it")[3], "5\t10.000000\t");
 }
 
@@ -153,9 +157,13 @@ TEST(DriverRunsSolver, failing_solver_names_the_iteration_and_keeps_the_last_goo
     EXPECT_TRUE(bench.has("v_norvex.vin"));
     EXPECT_EQ(bench.has("v_norvex.vol"), c.first_iteration_good);
     if (c.first_iteration_good) {
-      EXPECT_EQ(read_file(bench.work / "v_norvex.vol"), "5\t1.000000e+12\n");
+      EXPECT_EQ(read_file(bench.work / "v_norvex.vol"), "5\t1000000000000\n");
+      // The completed first iteration's histories are written before the failure is reported.
+      EXPECT_EQ(read_lines(bench.work / "norvex.evol_it").at(3), "5\t10.000000\t");
+      EXPECT_TRUE(bench.has("norvex.vol_it"));
+    } else {
+      EXPECT_FALSE(bench.has("norvex.vol_it"));
     }
-    EXPECT_FALSE(bench.has("norvex.vol_it"));
   }
 }
 
@@ -198,4 +206,34 @@ TEST(DriverRunsSolver, plain_run_starts_the_solver_once_with_every_iteration_off
   EXPECT_TRUE(bench.has("norvex.ernt"));  // not an exchange file of this run
   EXPECT_FALSE(bench.has("v_norvex.itr"));
   EXPECT_EQ(r.out, "\n");
+}
+
+// The driver's options print and touch nothing; every other argument is
+// refused before a series could overwrite the directory's results.
+TEST(DriverRunsSolver, options_touch_nothing_and_other_arguments_are_refused) {
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* text;  // on standard output for 0, standard error otherwise
+  } cases[] = {
+      {{"--help"}, 0, "Usage: vferrin"},
+      {{"-h"}, 0, "Exit status: 0 done"},
+      {{"--version"}, 0, "vferrin "},
+      {{"-x"}, 1, "vferrin takes no arguments (\"-x\" given)"},
+      {{"run"}, 1, "Usage: vferrin"},
+      {{"--help", "now"}, 1, "vferrin takes no arguments"},
+  };
+  for (const auto& c : cases) {
+    DriverBench bench(kSettlingSolver);
+    prepare_volume_run(bench, 1, 10);
+    write_file(bench.work / "norvex.out", "results of an earlier series\n");
+    const ProgramResult r = run_program((bench.bin / "vferrin").string(), c.arguments, bench.work);
+    EXPECT_EQ(r.status, c.status) << c.arguments[0];
+    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.text), std::string::npos) << r.out << r.err;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(bench.work)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"norvex.out", "rho_vol.in", "vferrin.in"})) << c.arguments[0];
+    EXPECT_EQ(read_file(bench.work / "norvex.out"), "results of an earlier series\n");
+  }
 }

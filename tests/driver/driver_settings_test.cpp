@@ -196,6 +196,11 @@ TEST(DriverSettings, faulty_values_are_named_in_the_message) {
       {"backward element range not in use", {{&SettingsText::element_ranges, "1 12 10"}}, ""},
       {"stress component out of range", {{&SettingsText::component, "4"}}, "stress_component must be 1"},
       {"tolerance not a number", {{&SettingsText::tolerance, "1%"}}, "tolerance_percent is not a number"},
+      // A series could never converge.
+      {"tolerance of 0 with an iteration on", {{&SettingsText::tolerance, "0"}},
+       "tolerance_percent must be greater than 0 (a series with 0 can never converge)"},
+      {"negative tolerance", {{&SettingsText::tolerance, "-1"}}, "tolerance_percent must be greater than 0"},
+      {"tolerance of 0 in a plain run", {{&SettingsText::tolerance, "0"}, {&SettingsText::iterate, "0"}}, ""},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);

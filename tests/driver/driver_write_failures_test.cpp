@@ -20,7 +20,7 @@ using namespace test_support;
 std::string settings(int vol_iterate, int charge_iterate) {
   return "driver write failure run\n1\nnull 0\npoint 0\nain 0\nvol " + std::to_string(vol_iterate) +
          "\nnv 1\nb: 2\ncomponent 1\nvstep 1\nsur 0\nns 1\nr: 12 14\nsstep 1\ncharge " +
-         std::to_string(charge_iterate) + "\nnc 1\nn: 12 16\nmax_it 2\ntol 0\n";
+         std::to_string(charge_iterate) + "\nnc 1\nn: 12 16\nmax_it 2\ntol 1e-9\n";
 }
 
 void write_user_files(const fs::path& dir, int vol_iterate, int charge_iterate) {
@@ -50,7 +50,7 @@ TEST(DriverWriteFailures, a_failed_write_names_the_file_and_ends_with_status_1) 
       {"resistivity history is a directory", 1, 0,
        [](const fs::path& dir) { fs::create_directory(dir / "norvex.vol_it"); },
        "Can not open file norvex.vol_it for writing: Is a directory"},
-      {"the solver's report on a full disk", 0, 1, link_to_full("norvex.out"),
+      {"the solver's report is a directory", 0, 1, [](const fs::path& dir) { fs::create_directory(dir / "norvex.out"); },
        "Iteration 1 failed: the solver"},
   };
   for (const Case& c : cases) {

@@ -37,7 +37,7 @@ TEST(IterationUpdates, element_stress_is_the_mean_of_its_two_end_nodes) {
                                                    settings.sur_range_last);
   SurfaceIterationState state;
   EXPECT_FALSE(update_surface_resistivity(settings, file, 0, state));  // never converged at first
-  EXPECT_EQ(read_file(dir / "v_norvex.sur"), "3\n10\t5.050000e+13\n11\t5.050000e+11\n12\t1.000000e+10\n");
+  EXPECT_EQ(read_file(dir / "v_norvex.sur"), "3\n10\t50500000000000\n11\t505000000000\n12\t10000000000\n");
   EXPECT_EQ(state.stress_history.columns[0], (std::vector<double>{5.0, 15.0, 25.0}));
   EXPECT_EQ(state.stress_history.leading, (std::vector<double>{10.0, 11.0, 12.0}));
   EXPECT_EQ(state.rho_history.leading, (std::vector<double>{11.0, 12.0, 13.0}));
@@ -73,7 +73,7 @@ TEST(IterationUpdates, volume_stress_follows_the_chosen_component_and_converges_
   const struct {
     int component;
     const char* expected;
-  } cases[] = {{1, "4\t1.000000e+10\n"}, {2, "4\t5.050000e+13\n"}, {3, "4\t5.050000e+11\n"}};
+  } cases[] = {{1, "4\t10000000000\n"}, {2, "4\t50500000000000\n"}, {3, "4\t505000000000\n"}};
   for (const auto& c : cases) {
     settings.stress_component = c.component;
     VolumeIterationState state;
@@ -128,7 +128,7 @@ TEST(IterationUpdates, charge_grows_by_the_charge_the_normal_field_carries_in) {
   EXPECT_NEAR(state.charge[0], q3, 1e-6 * std::abs(q3));
   EXPECT_EQ(state.charge[1], 0.0);  // no normal field, no charge
   EXPECT_NEAR(state.charge[2], q8, 1e-6 * q8);
-  EXPECT_EQ(read_file(dir / "norvex.qin"), "3\t3\n-4.426000e-09\n4\t4\n0.000000e+00\n8\t8\n1.770400e-08\n");
+  EXPECT_EQ(read_file(dir / "norvex.qin"), "3\t3\n-4.4260000000000002e-09\n4\t4\n0\n8\t8\n1.7704000000000001e-08\n");
   EXPECT_EQ(read_file(dir / "norvex.qout"),
             "# Charge in pico Coulomb\n3\t-4426.000000\n4\t0.000000\n\n8\t17704.000000\n\n");
 

@@ -32,14 +32,16 @@ constexpr const char* problem =
     "1 50 1e14 0.5 0.0 1.0\n"
     "5 30 1e15 1.0 0.5 2.0 1.5\n";
 
+constexpr int nodes = 182;
+
 // Charge accumulation on interface nodes for two iterations; a tolerance
-// of 0 never converges, so the solver runs twice.
+// of 1e-9 % is not met, so the solver runs twice.
 constexpr const char* settings =
     "solver killed test run\n1\nnull 0\npoint 0\nain 0\n"
     "vol 0\nnv 1\nb: 2\ncomponent 1\nvstep 1\n"
     "sur 0\nns 1\nr: 102 110\nsstep 1\n"
     "charge 1\nnc 1\nn: 102 170\n"
-    "max_it 2\ntol 0\n";
+    "max_it 2\ntol 1e-9\n";
 
 void write_user_files(const fs::path& dir) {
   write_file(dir / "norvex.in", problem);
@@ -101,7 +103,8 @@ TEST(SolverKilled, a_solver_killed_at_random_moments_fails_its_iteration_and_kee
     const std::string where = "run " + std::to_string(m.victim) + " after " + std::to_string(m.delay) + " s";
     EXPECT_EQ(reliability::user_files(dir.path()), before) << where;
     if (!fs::exists(dir / "solver_was_killed")) {
-      EXPECT_EQ(r.status, 0) << where << ": " << r.err;  // the solver ended before the kill
+      // The solver ended before the kill; a tolerance of 1e-9 % is not met in two iterations.
+      EXPECT_EQ(r.status, 2) << where << ": " << r.err;
       continue;
     }
     ++killed;
@@ -113,6 +116,20 @@ TEST(SolverKilled, a_solver_killed_at_random_moments_fails_its_iteration_and_kee
     }
     // The series stops at the failed run.
     EXPECT_EQ(read_file(dir / "launcher_runs"), std::to_string(m.victim) + "\n") << where;
+    // The stored results are those of the last complete run, or the killed
+    // run's own once it had finished them, but always whole: one line per
+    // node of the charges, the maximum's node and nine lines per node of the
+    // node results. Before the first run completes there are none.
+    if (m.victim == 2 || fs::exists(dir / "norvex.q")) {
+      EXPECT_EQ(read_lines(dir / "norvex.q").size(), std::size_t(nodes)) << where;
+      if (fs::exists(dir / "norvex.rsl")) {
+        EXPECT_EQ(read_lines(dir / "norvex.rsl").size(), std::size_t(1 + 9 * nodes)) << where;
+      }
+    }
+    if (m.victim == 2) {
+      EXPECT_TRUE(fs::exists(dir / "norvex.rsl")) << where;
+    }
+    // A killed run leaves at most its temporary file, which the next driven run removes.
   }
   // The early moments lie well inside a solver run.
   EXPECT_GE(killed, 2);

@@ -147,6 +147,38 @@ class SolvedSphere(unittest.TestCase):
         self.assertIn("nothing to draw", result.stderr)
 
 
+class CheckedProblem(unittest.TestCase):
+    """The first step of writing a problem: ferrinl --check, then the drawing
+    of the contour file alone."""
+
+    def test_the_contour_check_is_drawn_with_node_numbers_direction_and_normal(self):
+        d = tempfile.mkdtemp(prefix="ferrin_plot_check_")
+        self.addCleanup(shutil.rmtree, d, True)
+        for name in ("norvex.in", "fnam.in"):
+            shutil.copy(os.path.join(PATHS.examples, "post_insulator", name), d)
+        checked = run([PATHS.ferrinl], ["--check"], d)
+        self.assertEqual(checked.returncode, 0, checked.stderr)
+        self.assertIn("tools/ferrin_plot.py . --contours", checked.stdout)
+        result = plot(d, "--contours")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(sorted(n for n in os.listdir(d) if n.endswith((".png", ".svg"))),
+                         ["contour_check.png", "contour_check.svg"])
+        with open(os.path.join(d, "contour_check.svg"), encoding="utf-8") as f:
+            text = f.read()
+        # The electrode holds nodes 0 to 50, the interface 51 to 81: each
+        # boundary's first and last node is numbered.
+        for label in ("electrode", "dielectric interface", "normal of side 1 (dielectric 1)",
+                      "direction of travel (increasing node numbers)", "side 1", "0", "50", "51", "81"):
+            self.assertIn("<!-- %s -->" % label, text)
+
+    def test_without_a_contour_file_it_says_to_check_first(self):
+        d = tempfile.mkdtemp(prefix="ferrin_plot_check_")
+        self.addCleanup(shutil.rmtree, d, True)
+        result = plot(d, "--contours")
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("run ferrinl --check there first", result.stderr)
+
+
 class Readers(unittest.TestCase):
     """The table layouts where a reader could lose or invent points."""
 

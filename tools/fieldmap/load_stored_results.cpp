@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "solver/run/results_fingerprint.h"
 #include "solver/run/run_error.h"
 #include "solver/run/run_sequence.h"
 #include "solver/run/text_file.h"
@@ -59,6 +60,7 @@ struct CurrentDirectory {
 void run_result_stages(RunState& run) {
   run.run_mode = stored_results_run_mode;
   load_problem(run);
+  check_fingerprint(run.problem_record);
   compute_results(run);
   close_report(run);
 }
@@ -82,6 +84,9 @@ void load_stored_results(const fs::path& results_dir, RunState& run) {
       throw RunError("ferrin_fieldmap: can not copy " + (results_dir / name).string() + " to " +
                      scratch.path.string() + ": " + ec.message() + "\n");
   }
+  // The fingerprint, when there is one, shows whether the results belong to norvex.in.
+  if (file_opens((results_dir / fingerprint_file_name).string()))
+    fs::copy_file(results_dir / fingerprint_file_name, scratch.path / fingerprint_file_name, ec);
   try {
     const CurrentDirectory in_scratch(scratch.path);
     run_result_stages(run);

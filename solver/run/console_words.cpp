@@ -1,0 +1,46 @@
+#include "solver/run/console_words.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+bool console_word(std::FILE* in, std::string& word, bool& too_long) {
+  word.clear();
+  too_long = false;
+  int c = std::fgetc(in);
+  while (c != EOF && std::isspace(c)) c = std::fgetc(in);
+  while (c != EOF && !std::isspace(c)) {
+    if (word.size() < longest_answer_word)
+      word.push_back(static_cast<char>(c));
+    else
+      too_long = true;
+    c = std::fgetc(in);
+  }
+  // The white space that ended the word stays for the next read (a line end
+  // tells skip_console_line where the answer ended).
+  if (c != EOF) std::ungetc(c, in);
+  return !word.empty();
+}
+
+int console_number(std::FILE* in, double& value) {
+  std::string word;
+  bool too_long = false;
+  if (!console_word(in, word, too_long)) return -1;
+  if (too_long) return 0;
+  char* end = nullptr;
+  const double v = std::strtod(word.c_str(), &end);
+  if (end != word.c_str() + word.size() || !std::isfinite(v)) return 0;
+  value = v;
+  return 1;
+}
+
+void skip_console_line(std::FILE* in) {
+  int c = std::fgetc(in);
+  while (c != EOF && c != '\n') c = std::fgetc(in);
+}
+
+void report_too_many_invalid_answers() {
+  std::printf("\n  %d answers in a row were not understood: the dialogue ends as at the end of the input.\n",
+              max_invalid_answers);
+  std::fflush(stdout);
+}
