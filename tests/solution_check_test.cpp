@@ -123,9 +123,12 @@ TEST(SolutionCheck, thin_coatings_pass_and_say_what_was_left_out) {
     const char* left_out;
   };
   const Case cases[] = {
-      {"coated sphere, gap 1e-4",
-       "0 1 0 0.0\n2\n1 2\n0 1 100.0\n4 40 0.0 3.0 1.0 1.0 -90.0 90.0\n1 1 1.0 4.0\n"
-       "4 40 0.0 3.0 1.0001 1.0001 -90.0 90.0\n",
+      // A coating thinner than 1 % of its element length is refused
+      // by the contour checks (it cannot be told from a contour lying on the
+      // electrode); 2e-3 is 2.5 % of the element length here.
+      {"coated sphere, gap 2e-3",
+       "0 1 0 0.0\n2\n1 2\n0 1 100.0\n4 40 0.0 3.0 1.0 1.0 -90.0 90.0\n0 1 1.0 4.0\n"
+       "4 40 0.0 3.0 1.002 1.002 -90.0 90.0\n",
        " 0 triple-point nodes"},
       {"coated cylinder, nodes staggered, gap 5e-3",
        "0 0 0 0.0\n2\n1 2\n1 1 100.0\n4 40 0.0 3.0 1.0 1.0 0.0 360.0\n1 1 1.0 4.0\n"

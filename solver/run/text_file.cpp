@@ -53,7 +53,12 @@ TextFile create_replacement(const std::string& name) {
   if (::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::lstat(name.c_str(), &st) == 0 &&
       S_ISDIR(st.st_mode))
     cannot_open(name, EISDIR);
-  std::string pattern = (path.parent_path() / ("." + path.filename().string() + temporary_marker + "XXXXXX")).string();
+  // Appended one piece at a time (GCC 12 warns, wrongly, on the chain of +).
+  std::string leaf = ".";
+  leaf += path.filename().string();
+  leaf += temporary_marker;
+  leaf += "XXXXXX";
+  const std::string pattern = (path.parent_path() / leaf).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
