@@ -1,0 +1,172 @@
+#include "solver/plots/discharge_inception.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "solver/evaluation/field_at_point.h"
+#include "solver/evaluation/phasor_helpers.h"
+#include "solver/plots/conductor_outlines.h"
+#include "solver/plots/field_probe.h"
+#include "solver/plots/plot_field_line.h"
+#include "solver/plots/trace_field_line.h"
+#include "solver/run/run_state.h"
+
+namespace {
+
+const double pi = 4.0 * std::atan(1.0);
+
+// The search stops at the factor that takes the highest surface field to
+// this many times the critical field: far beyond the fields at which the
+// measured coefficients hold.
+constexpr double most_overstress = 10.0;
+// Neighbouring samples whose fields differ by more than this fraction get a
+// sample between them: the tracer's step follows the line's curvature, not
+// the fall of the field, which alpha_eff magnifies.
+constexpr double sample_spread = 0.01;
+constexpr int most_halvings = 12;
+
+// The a.c. field is followed at the instant of the peak at the start point:
+// every phasor is turned so that its real part is the value at that instant
+// (the tracers take real parts).
+Complex turned(Complex a, Complex by) { return complex_mul(a, by); }
+
+struct Traced {
+  std::vector<InceptionPoint> points;
+  int start = 0;
+};
+
+Traced polyline(const FieldLine& line) {
+  Traced t;
+  const auto& p = line.points;
+  for (int i = line.n0 + line.n1 - 1; i >= line.n0; --i)
+    t.points.push_back(InceptionPoint{0.0, p[i].r, p[i].z, p[i].e, true});
+  t.start = static_cast<int>(t.points.size());
+  for (int i = 0; i < line.n0; ++i) t.points.push_back(InceptionPoint{0.0, p[i].r, p[i].z, p[i].e, true});
+  return t;
+}
+
+void measure(std::vector<InceptionPoint>& points, int start) {
+  for (int i = start + 1; i < static_cast<int>(points.size()); ++i)
+    points[i].s = points[i - 1].s + std::hypot(points[i].r - points[i - 1].r, points[i].z - points[i - 1].z);
+  for (int i = start - 1; i >= 0; --i)
+    points[i].s = points[i + 1].s - std::hypot(points[i].r - points[i + 1].r, points[i].z - points[i + 1].z);
+}
+
+// Inserts samples where the field changes fast between neighbours that
+// could lie in the ionization zone (above the critical field at the largest
+// factor searched).
+std::vector<InceptionPoint> refined(const std::vector<InceptionPoint>& in, int& start, const FieldProbe& probe,
+                                    double ec_at_one) {
+  std::vector<InceptionPoint> out;
+  int new_start = 0;
+  auto split = [&](auto&& self, const InceptionPoint& a, const InceptionPoint& b, int depth) -> void {
+    const double hi = std::max(a.e, b.e);
+    if (depth >= most_halvings || !(hi > ec_at_one) || std::fabs(a.e - b.e) <= sample_spread * hi) return;
+    const PointField f = probe(0.5 * (a.r + b.r), 0.5 * (a.z + b.z));
+    const InceptionPoint m{0.0, f.r, f.z, followed_peak(f), true};
+    self(self, a, m, depth + 1);
+    out.push_back(m);
+    self(self, m, b, depth + 1);
+  };
+  for (int i = 0; i < static_cast<int>(in.size()); ++i) {
+    if (i > 0) split(split, in[i - 1], in[i], 0);
+    if (i == start) new_start = static_cast<int>(out.size());
+    out.push_back(in[i]);
+  }
+  start = new_start;
+  return out;
+}
+
+struct Candidate {
+  std::optional<double> factor;
+  Traced line;
+};
+
+}  // namespace
+
+InceptionResult find_discharge_inception(const RunState& run, const InceptionSettings& settings) {
+  const ProblemModel& model = run.model;
+  InceptionResult result;
+  result.density = relative_density(settings.pressure_bar, settings.temperature_celsius);
+  const double ec = critical_field(settings.gas, result.density);
+  result.critical_field = ec;
+
+  const std::vector<ConductorOutline> conductors = inception_conductor_outlines(model);
+  std::vector<SurfaceStart> starts = gas_facing_nodes(model, run.normal_angle, run.node_er1, run.node_ez1,
+                                                      run.node_er2, run.node_ez2, conductors);
+  result.surfaces_facing_gas = static_cast<int>(starts.size());
+  for (const SurfaceStart& s : starts) result.highest_surface_field = std::max(result.highest_surface_field, s.surface_field);
+  if (!(result.highest_surface_field > 0.0) || !std::isfinite(result.highest_surface_field)) return result;
+  result.most_factor = most_overstress * ec / result.highest_surface_field;
+  // Highest stress first (ties in node order): once a node's field at the
+  // best factor so far stays below the critical field, so do all after it.
+  std::stable_sort(starts.begin(), starts.end(),
+                   [](const SurfaceStart& a, const SurfaceStart& b) { return a.surface_field > b.surface_field; });
+
+  const FieldLineTrace trace = field_line_trace(model, conductors);
+  LocateTable scratch = make_locate_table();
+  const FieldProbe plain = [&run, &scratch](double r, double z) {
+    return field_at_point(run, r, z, scratch, run.thread_count);
+  };
+
+  auto evaluate = [&](const SurfaceStart& s, double most) {
+    Candidate c;
+    FieldProbe probe = plain;
+    if (model.field_type != 0) {
+      const PointField f0 = plain(s.start.x, s.start.y);
+      const bool side2 = follows_side2(f0);
+      const double theta = peak_time_angle(side2 ? f0.er2 : f0.er1, side2 ? f0.ez2 : f0.ez1);
+      const Complex by = complex_make(std::cos(theta - 0.5 * pi), std::sin(theta - 0.5 * pi));
+      probe = [&plain, by](double r, double z) {
+        PointField f = plain(r, z);
+        f.er1 = turned(f.er1, by);
+        f.ez1 = turned(f.ez1, by);
+        f.er2 = turned(f.er2, by);
+        f.ez2 = turned(f.ez2, by);
+        return f;
+      };
+    }
+    const FieldLine line = trace_field_line(probe, s.start, trace);
+    ++result.lines_traced;
+    c.line = polyline(line);
+    c.line.points = refined(c.line.points, c.line.start, probe, ec / most);
+    measure(c.line.points, c.line.start);
+    std::vector<LineSample> samples;
+    samples.reserve(c.line.points.size());
+    for (InceptionPoint& p : c.line.points) {
+      p.in_gas = lies_in_gas(model, PlanePoint{p.r, p.z});
+      samples.push_back(LineSample{p.s, p.e, p.in_gas});
+    }
+    // The start lies in the gas by its choice, also where the chords of a
+    // curved insulator surface pass beside it.
+    samples[static_cast<std::size_t>(c.line.start)].in_gas = c.line.points[c.line.start].in_gas = true;
+    c.factor = inception_factor(samples, c.line.start, settings.gas, result.density, settings.k, most);
+    return c;
+  };
+
+  auto consider = [&](const SurfaceStart& s) {
+    const double bound = result.start ? result.factor : result.most_factor;
+    Candidate c = evaluate(s, bound);
+    if (!c.factor || (result.start && !(*c.factor < result.factor))) return;
+    result.start = s;
+    result.factor = *c.factor;
+    result.line = std::move(c.line.points);
+    result.start_index = c.line.start;
+  };
+
+  for (const SurfaceStart& s : starts) {
+    const double bound = result.start ? result.factor : result.most_factor;
+    if (!(s.surface_field * bound > ec)) break;
+    consider(s);
+  }
+  if (result.start) {
+    const SurfaceStart at = *result.start;
+    for (const SurfaceStart& s : starts_between_nodes(model, run.normal_angle, at, conductors)) consider(s);
+  }
+  if (result.start) {
+    std::vector<LineSample> samples;
+    for (const InceptionPoint& p : result.line) samples.push_back(LineSample{p.s, p.e, p.in_gas});
+    result.zone = ionization_zone(samples, result.start_index, settings.gas, result.density, result.factor);
+  }
+  return result;
+}

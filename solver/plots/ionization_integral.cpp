@@ -1,0 +1,81 @@
+#include "solver/plots/ionization_integral.h"
+
+#include <cmath>
+
+namespace {
+
+double alpha_at(const LineSample& p, const Gas& gas, double density, double factor) {
+  return effective_ionization(gas, factor * p.e, density);
+}
+
+bool inside(const LineSample& p, double ec, double factor) { return p.in_gas && factor * p.e > ec; }
+
+// Trapezoid from sample a (inside) towards sample b: all of it when b is
+// inside too, else up to where the field falls to the critical one (alpha
+// falls to 0 there); a step into an insulator ends at a.
+struct Piece {
+  double integral = 0.0;
+  double end = 0.0;  // m
+  bool complete = false;
+};
+
+Piece piece(const LineSample& a, const LineSample& b, const Gas& gas, double density, double factor, double ec) {
+  const double aa = alpha_at(a, gas, density, factor);
+  if (inside(b, ec, factor))
+    return Piece{0.5 * (aa + alpha_at(b, gas, density, factor)) * std::fabs(b.s - a.s), b.s, true};
+  if (!b.in_gas) return Piece{0.0, a.s, false};
+  const double ea = factor * a.e, eb = factor * b.e;
+  const double t = (ea - ec) / (ea - eb);  // ea > ec >= eb
+  const double end = a.s + t * (b.s - a.s);
+  return Piece{0.5 * aa * std::fabs(end - a.s), end, false};
+}
+
+}  // namespace
+
+IonizationZone ionization_zone(std::span<const LineSample> samples, int start, const Gas& gas, double density,
+                               double factor) {
+  IonizationZone zone;
+  const int n = static_cast<int>(samples.size());
+  if (start < 0 || start >= n) return zone;
+  const double ec = critical_field(gas, density);
+  if (!inside(samples[static_cast<std::size_t>(start)], ec, factor)) return zone;
+  zone.from = zone.to = samples[static_cast<std::size_t>(start)].s;
+  for (int i = start; i + 1 < n; ++i) {
+    const Piece p = piece(samples[static_cast<std::size_t>(i)], samples[static_cast<std::size_t>(i + 1)], gas,
+                          density, factor, ec);
+    zone.integral += p.integral;
+    zone.to = p.end;
+    if (!p.complete) break;
+  }
+  for (int i = start; i - 1 >= 0; --i) {
+    const Piece p = piece(samples[static_cast<std::size_t>(i)], samples[static_cast<std::size_t>(i - 1)], gas,
+                          density, factor, ec);
+    zone.integral += p.integral;
+    zone.from = p.end;
+    if (!p.complete) break;
+  }
+  zone.length = zone.to - zone.from;
+  return zone;
+}
+
+std::optional<double> inception_factor(std::span<const LineSample> samples, int start, const Gas& gas,
+                                       double density, double k, double most_factor) {
+  if (start < 0 || start >= static_cast<int>(samples.size())) return std::nullopt;
+  const double e0 = samples[static_cast<std::size_t>(start)].e;
+  if (!(e0 > 0.0) || !std::isfinite(e0)) return std::nullopt;
+  auto integral = [&](double f) { return ionization_zone(samples, start, gas, density, f).integral; };
+  if (!(integral(most_factor) >= k)) return std::nullopt;
+  // Below lo the start is not above the critical field and the integral is 0.
+  double lo = critical_field(gas, density) / e0;
+  double hi = most_factor;
+  if (lo >= hi) return hi;
+  // The integral grows with the factor: bisection keeps integral(hi) >= k.
+  for (int i = 0; i < 200 && hi - lo > 1e-12 * hi; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    if (integral(mid) >= k)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  return hi;
+}
