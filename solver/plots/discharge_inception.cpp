@@ -24,6 +24,7 @@ constexpr double most_overstress = 10.0;
 // the fall of the field, which alpha_eff magnifies.
 constexpr double sample_spread = 0.01;
 constexpr int most_halvings = 12;
+constexpr double most_jump = 2.0;
 
 // The a.c. field is followed at the instant of the peak at the start point:
 // every phasor is turned so that its real part is the value at that instant
@@ -64,12 +65,19 @@ std::vector<InceptionPoint> refined(const std::vector<InceptionPoint>& in, int& 
     if (depth >= most_halvings || !(hi > ec_at_one) || std::fabs(a.e - b.e) <= sample_spread * hi) return;
     const PointField f = probe(0.5 * (a.r + b.r), 0.5 * (a.z + b.z));
     const InceptionPoint m{0.0, f.r, f.z, followed_peak(f), true};
+    // Along a line in the gas the field between two close samples lies near
+    // theirs; one far outside was evaluated too close to the surface charges
+    // to be trusted, and the trapezoid stays as it was.
+    if (!std::isfinite(m.e) || m.e > most_jump * hi || m.e < std::min(a.e, b.e) / most_jump) return;
     self(self, a, m, depth + 1);
     out.push_back(m);
     self(self, m, b, depth + 1);
   };
-  for (int i = 0; i < static_cast<int>(in.size()); ++i) {
-    if (i > 0) split(split, in[i - 1], in[i], 0);
+  const int n = static_cast<int>(in.size());
+  for (int i = 0; i < n; ++i) {
+    // The end points lie on a conductor or the plane and carry the field of
+    // their neighbour: nothing is sampled between them.
+    if (i > 1 && i < n - 1) split(split, in[i - 1], in[i], 0);
     if (i == start) new_start = static_cast<int>(out.size());
     out.push_back(in[i]);
   }

@@ -16,6 +16,9 @@ constexpr double offset_of_element = 1e-3;
 // times the distance within which an evaluation is taken as on the surface.
 constexpr double offset_of_extent = 2e-4;
 
+// ... plus the absolute margin of that test.
+constexpr double absolute_offset = 2e-8;  // m
+
 bool is_gas(double permittivity) { return std::fabs(permittivity - gas_permittivity) < 1e-9; }
 
 double largest_coordinate(const ProblemModel& m) {
@@ -50,7 +53,7 @@ double offset_length(const ProblemModel& m, int b, int i) {
   double h = 0.0;
   for (const int e : {element_before(m, b, i), element_after(m, b, i)})
     if (e >= 0) h = std::max(h, chord_length(m, e));
-  return std::max(offset_of_element * h, offset_of_extent * largest_coordinate(m));
+  return std::max(offset_of_element * h, offset_of_extent * largest_coordinate(m)) + absolute_offset;
 }
 
 // The gas side of boundary b as the sign of the normal (+1 side 1, -1 side

@@ -4,15 +4,22 @@
 
 namespace {
 
-double alpha_at(const LineSample& p, const Gas& gas, double density, double factor) {
-  return effective_ionization(gas, factor * p.e, density);
-}
-
 bool inside(const LineSample& p, double ec, double factor) { return p.in_gas && factor * p.e > ec; }
 
-// Trapezoid from sample a (inside) towards sample b: all of it when b is
-// inside too, else up to where the field falls to the critical one (alpha
-// falls to 0 there); a step into an insulator ends at a.
+// alpha_eff over the piece from s0 to s1 where the field runs linearly from
+// e0 to e1, both at or above the critical field: the two-point
+// Gauss-Legendre rule, exact for the fits (alpha_eff at most quadratic in
+// the field above the critical field), so that only the field's own
+// curvature between samples is left as an error.
+double piece_integral(double e0, double e1, double length, const Gas& gas, double density) {
+  const double g = 0.5 / std::sqrt(3.0);
+  const double ea = e0 + (0.5 - g) * (e1 - e0), eb = e0 + (0.5 + g) * (e1 - e0);
+  return 0.5 * length * (effective_ionization(gas, ea, density) + effective_ionization(gas, eb, density));
+}
+
+// From sample a (inside) towards sample b: all of it when b is inside too,
+// else up to where the field falls to the critical one (linearly in s); a
+// step into an insulator ends at a.
 struct Piece {
   double integral = 0.0;
   double end = 0.0;  // m
@@ -20,14 +27,12 @@ struct Piece {
 };
 
 Piece piece(const LineSample& a, const LineSample& b, const Gas& gas, double density, double factor, double ec) {
-  const double aa = alpha_at(a, gas, density, factor);
-  if (inside(b, ec, factor))
-    return Piece{0.5 * (aa + alpha_at(b, gas, density, factor)) * std::fabs(b.s - a.s), b.s, true};
-  if (!b.in_gas) return Piece{0.0, a.s, false};
   const double ea = factor * a.e, eb = factor * b.e;
+  if (inside(b, ec, factor)) return Piece{piece_integral(ea, eb, std::fabs(b.s - a.s), gas, density), b.s, true};
+  if (!b.in_gas) return Piece{0.0, a.s, false};
   const double t = (ea - ec) / (ea - eb);  // ea > ec >= eb
   const double end = a.s + t * (b.s - a.s);
-  return Piece{0.5 * aa * std::fabs(end - a.s), end, false};
+  return Piece{piece_integral(ea, ec, std::fabs(end - a.s), gas, density), end, false};
 }
 
 }  // namespace

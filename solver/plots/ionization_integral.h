@@ -27,7 +27,8 @@ struct IonizationZone {
 // The zone at `factor`: the samples on both sides of samples[start] that
 // lie in the gas with factor * e above the critical field, continued to where
 // the field falls to the critical one between the last sample inside and the
-// first outside (linearly in s). Trapezoidal in alpha_eff. Empty when the
+// first outside (linearly in s). The field is taken as linear in s between
+// samples. Empty when the
 // start itself is not above the critical field.
 IonizationZone ionization_zone(std::span<const LineSample> samples, int start, const Gas& gas, double density,
                                double factor);
