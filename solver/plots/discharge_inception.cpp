@@ -34,7 +34,11 @@ Complex turned(Complex a, Complex by) { return complex_mul(a, by); }
 struct Traced {
   std::vector<InceptionPoint> points;
   int start = 0;
+  bool first_on_surface = false;  // the first point ends the line on a conductor or the plane
+  bool last_on_surface = false;   // so does the last
 };
+
+bool on_surface(const LineEnding& end) { return end.how == Ending::electrode || end.how == Ending::plane; }
 
 Traced polyline(const FieldLine& line) {
   Traced t;
@@ -43,6 +47,8 @@ Traced polyline(const FieldLine& line) {
     t.points.push_back(InceptionPoint{0.0, p[i].r, p[i].z, p[i].e, true});
   t.start = static_cast<int>(t.points.size());
   for (int i = 0; i < line.n0; ++i) t.points.push_back(InceptionPoint{0.0, p[i].r, p[i].z, p[i].e, true});
+  t.first_on_surface = line.n1 > 0 && on_surface(line.end1);
+  t.last_on_surface = line.n0 > 1 && on_surface(line.end0);
   return t;
 }
 
@@ -56,8 +62,8 @@ void measure(std::vector<InceptionPoint>& points, int start) {
 // Inserts samples where the field changes fast between neighbours that
 // could lie in the ionization zone (above the critical field at the largest
 // factor searched).
-std::vector<InceptionPoint> refined(const std::vector<InceptionPoint>& in, int& start, const FieldProbe& probe,
-                                    double ec_at_one) {
+std::vector<InceptionPoint> refined(const Traced& traced, int& start, const FieldProbe& probe, double ec_at_one) {
+  const std::vector<InceptionPoint>& in = traced.points;
   std::vector<InceptionPoint> out;
   int new_start = 0;
   auto split = [&](auto&& self, const InceptionPoint& a, const InceptionPoint& b, int depth) -> void {
@@ -77,7 +83,8 @@ std::vector<InceptionPoint> refined(const std::vector<InceptionPoint>& in, int& 
   for (int i = 0; i < n; ++i) {
     // The end points lie on a conductor or the plane and carry the field of
     // their neighbour: nothing is sampled between them.
-    if (i > 1 && i < n - 1) split(split, in[i - 1], in[i], 0);
+    const bool end_segment = (i == 1 && traced.first_on_surface) || (i == n - 1 && traced.last_on_surface);
+    if (i > 0 && !end_segment) split(split, in[i - 1], in[i], 0);
     if (i == start) new_start = static_cast<int>(out.size());
     out.push_back(in[i]);
   }
@@ -137,7 +144,7 @@ InceptionResult find_discharge_inception(const RunState& run, const InceptionSet
     const FieldLine line = trace_field_line(probe, s.start, trace);
     ++result.lines_traced;
     c.line = polyline(line);
-    c.line.points = refined(c.line.points, c.line.start, probe, ec / most);
+    c.line.points = refined(c.line, c.line.start, probe, ec / most);
     measure(c.line.points, c.line.start);
     std::vector<LineSample> samples;
     samples.reserve(c.line.points.size());
