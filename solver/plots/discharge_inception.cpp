@@ -52,6 +52,54 @@ Traced polyline(const FieldLine& line) {
   return t;
 }
 
+// Where the line, run from points[from] on by `step` (+1 or -1), has come
+// `length` from it: the points beyond are dropped and the last one put
+// there (the field taken linearly between its neighbours). Returns the
+// number of points dropped before the start, for its index.
+int cut_after(std::vector<InceptionPoint>& points, int from, int step, double length) {
+  double walked = 0.0;
+  for (int i = from + step; i >= 0 && i < static_cast<int>(points.size()); i += step) {
+    const InceptionPoint& a = points[i - step];
+    InceptionPoint& b = points[i];
+    const double d = std::hypot(b.r - a.r, b.z - a.z);
+    if (walked + d < length) {
+      walked += d;
+      continue;
+    }
+    const double t = d > 0.0 ? (length - walked) / d : 0.0;
+    b = InceptionPoint{0.0, a.r + t * (b.r - a.r), a.z + t * (b.z - a.z), a.e + t * (b.e - a.e), true};
+    if (step > 0) {
+      points.erase(points.begin() + i + 1, points.end());
+      return 0;
+    }
+    points.erase(points.begin(), points.begin() + i);
+    return i;
+  }
+  return 0;
+}
+
+// The half of the line that runs back from the start to the surface ends
+// on it, the start's distance away, and not where it meets the outline's
+// chords: where the surface bulges beyond them (between the nodes of an
+// arc), the stretch up to the chord lies in the metal or the insulator.
+void end_on_surface(Traced& t, const SurfaceStart& s) {
+  const double nx = s.start.x - s.surface.x, ny = s.start.y - s.surface.y;
+  const double gap = std::hypot(nx, ny);
+  auto towards_surface = [&](int i) {
+    const InceptionPoint& a = t.points[t.start];
+    return (t.points[i].r - a.r) * nx + (t.points[i].z - a.z) * ny < 0.0;
+  };
+  const int n = static_cast<int>(t.points.size());
+  if (t.start + 1 < n && towards_surface(t.start + 1)) {
+    cut_after(t.points, t.start, 1, gap);
+    t.last_on_surface = true;
+  }
+  if (t.start > 0 && towards_surface(t.start - 1)) {
+    t.start -= cut_after(t.points, t.start, -1, gap);
+    t.first_on_surface = true;
+  }
+}
+
 void measure(std::vector<InceptionPoint>& points, int start) {
   for (int i = start + 1; i < static_cast<int>(points.size()); ++i)
     points[i].s = points[i - 1].s + std::hypot(points[i].r - points[i - 1].r, points[i].z - points[i - 1].z);
@@ -144,6 +192,7 @@ InceptionResult find_discharge_inception(const RunState& run, const InceptionSet
     const FieldLine line = trace_field_line(probe, s.start, trace);
     ++result.lines_traced;
     c.line = polyline(line);
+    end_on_surface(c.line, s);
     c.line.points = refined(c.line, c.line.start, probe, ec / most);
     measure(c.line.points, c.line.start);
     std::vector<LineSample> samples;
