@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -266,6 +267,26 @@ TEST(DischargeInception, a_coated_conductor_starts_a_surface_discharge_on_its_co
       EXPECT_EQ(row[5], 1.0) << "s = " << row[0];
     }
   EXPECT_NE(run.result.out.find("insulator surface"), std::string::npos) << run.result.out;
+}
+
+TEST(DischargeInception, one_and_several_threads_give_the_same_critical_line) {
+  // The post insulator of the examples, d.c.: electrode edge and insulator
+  // surface both start lines.
+  const std::string problem = read_file(source_dir() / "examples" / "post_insulator" / "norvex.in");
+  std::string files[2];
+  for (const char* threads : {"1", "4"}) {
+    ScratchDir dir;
+    const char* previous = std::getenv("FERRIN_THREADS");
+    const std::string kept = previous ? previous : "";
+    setenv("FERRIN_THREADS", threads, 1);
+    const InceptionRun run = solve_and_incept(dir, problem, "e e2 ia is\n", {"SF6", "--pressure", "3"});
+    if (previous) setenv("FERRIN_THREADS", kept.c_str(), 1);
+    else unsetenv("FERRIN_THREADS");
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    files[threads[0] == '1' ? 0 : 1] = read_file(dir / "norvex.inc");
+  }
+  EXPECT_FALSE(files[0].empty());
+  EXPECT_TRUE(files[0] == files[1]);
 }
 
 TEST(DischargeInception, no_inception_below_the_stated_voltage) {
