@@ -17,7 +17,11 @@ void print_voltages(const ProblemModel& m, double factor, const char* indent) {
     any = true;
     std::printf("%sconductor %d: %.6g V (applied %.6g V)\n", indent, b + 1, factor * v, v);
   }
-  if (!any) std::printf("%sno conductor is live: the factor applies to the external field\n", indent);
+  if (m.external_field != 0.0)
+    std::printf("%sthe external field: %.6g V/m (applied %.6g V/m)\n", indent, factor * m.external_field,
+                m.external_field);
+  else if (!any)
+    std::printf("%sno conductor is live and there is no external field\n", indent);
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ void write_inception_file(const ProblemModel& model, const InceptionSettings& se
     for (int b = 0; b <= model.last_boundary; ++b)
       if (model.boundary_type[b] == 1 && complex_abs(model.known_potential[b]) > 0.0)
         std::fprintf(out, "# inception_voltage_v %d %.9g\n", b + 1, f * complex_abs(model.known_potential[b]));
+    if (model.external_field != 0.0)
+      std::fprintf(out, "# inception_external_field_v_per_m %.9g\n", f * model.external_field);
     std::fprintf(out, "# start %s %d %d %.9g %.9g %.9g\n", s.insulator ? "insulator" : "conductor", s.boundary + 1,
                  s.node, s.fraction, s.surface.x, s.surface.y);
     std::fprintf(out, "# highest_surface_field_at_inception_v_per_m %.9g\n", f * result.highest_surface_field);
