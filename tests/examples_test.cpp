@@ -213,6 +213,23 @@ void check_planar_conductors(const fs::path& dir) {
   EXPECT_NEAR(boundary_charge(dir, 2).real(), -q_pc, 5e-3 * q_pc);
 }
 
+// A wire of r = 2 mm in a coaxial cylinder of R = 2 cm at 10 kV: the stress
+// V / (r ln(R/r)) at every node, and corona in air starts within 10 % of
+// Peek's E_c = 31 (1 + 0.308 / sqrt(r/cm)) kV/cm, at E_c r ln(R/r).
+void check_corona_wire(const fs::path& dir) {
+  const double r = 0.002, big_r = 0.02, v = 10000.0;
+  for (const TableRow& row : read_table(dir / "wire"))
+    EXPECT_NEAR(row.resultant, v / (r * std::log(big_r / r)), 1e-4 * v / (r * std::log(big_r / r)));
+  const ProgramResult inception = run_program(ferrinl_path(), {"--inception", "air"}, dir);
+  ASSERT_EQ(inception.status, 0) << inception.err;
+  const double peek = 31e5 * (1.0 + 0.308 / std::sqrt(r * 100.0)) * r * std::log(big_r / r);
+  const std::string text = read_file(dir / "norvex.inc");
+  const std::string key = "# inception_voltage_v 1 ";
+  const auto at = text.find(key);
+  ASSERT_NE(at, std::string::npos) << text.substr(0, 400);
+  EXPECT_NEAR(std::stod(text.substr(at + key.size())), peek, 0.10 * peek);
+}
+
 const std::vector<ExampleCase>& example_cases() {
   static const std::vector<ExampleCase> cases{
       {"sphere_plane", {"b1s1"}, check_sphere_plane},
@@ -221,6 +238,7 @@ const std::vector<ExampleCase>& example_cases() {
       {"coated_conductor", {"conductor", "coating_air", "coating_inside"}, check_coated_conductor},
       {"floating_shield", {"live", "shield"}, check_floating_shield},
       {"planar_conductors", {"wire_plus", "wire_minus"}, check_planar_conductors},
+      {"corona_wire", {"wire", "cylinder"}, check_corona_wire},
   };
   return cases;
 }

@@ -22,6 +22,7 @@
 #include "solver/run/results_at_points.h"
 #include "solver/run/results_fingerprint.h"
 #include "solver/run/run_error.h"
+#include "solver/run/run_inception.h"
 #include "solver/run/run_mode.h"
 #include "solver/run/run_post_processing.h"
 #include "solver/run/run_state.h"
@@ -50,6 +51,9 @@ constexpr const char* usage_text =
     "  5      equifield lines                   -> norvex.eqf\n"
     "  6      field line through a point        -> norvex.fld\n"
     "  Modes above 0 work on the stored results norvex.q and norvex.rsl.\n"
+    "\n"
+    "ferrinl --inception GAS [--pressure BAR] [--temperature CELSIUS] [--k VALUE]\n"
+    "         discharge inception in air or SF6 on the stored results -> norvex.inc\n"
     "\n"
     "Input:   norvex.in (problem), fnam.in (names of the per-boundary tables)\n"
     "Output:  norvex.out (echo and listings), norvex.con (contours),\n"
@@ -190,6 +194,7 @@ int run_solver(const std::vector<std::string>& arguments) {
     std::fputs(usage_text, stdout);
     return 0;
   }
+  if (parameter == "--inception") return run_inception(arguments);
   if (parameter == "--version") {
     std::printf("ferrinl %s\n", FERRIN_VERSION);
     return 0;

@@ -1,0 +1,50 @@
+// Discharge inception from the solved field: field lines traced from every
+// surface point facing the gas where the field can exceed the gas's
+// critical field, the streamer criterion integrated along each, and the
+// smallest factor on the applied potentials at which a streamer can start.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "solver/plots/gas_ionization.h"
+#include "solver/plots/inception_start_points.h"
+#include "solver/plots/ionization_integral.h"
+
+struct RunState;
+
+struct InceptionSettings {
+  Gas gas;
+  double pressure_bar = 1.0;
+  double temperature_celsius = 20.0;
+  double k = 0.0;  // the streamer constant used (the gas's unless typed)
+};
+
+// One point of the critical line.
+struct InceptionPoint {
+  double s = 0.0;  // m, along the line from its start point (negative behind it)
+  double r = 0.0;  // m (planar x)
+  double z = 0.0;  // m (planar y)
+  double e = 0.0;  // V/m at the applied potentials (a.c.: peak)
+  bool in_gas = true;
+};
+
+struct InceptionResult {
+  double density = 1.0;         // relative to 1 bar, 20 degC
+  double critical_field = 0.0;  // V/m at that density
+  double most_factor = 0.0;     // the largest factor searched
+  double highest_surface_field = 0.0;  // V/m, of the surfaces facing the gas at the applied potentials
+  int surfaces_facing_gas = 0;  // surface points facing the gas
+  int lines_traced = 0;
+  // The line that sets the inception, when one reaches K within most_factor.
+  std::optional<SurfaceStart> start;
+  double factor = 0.0;
+  IonizationZone zone;          // at the factor
+  std::vector<InceptionPoint> line;
+  int start_index = 0;          // the start point in line
+};
+
+// Works on the run's stored results (charges and node results). Every
+// traced line is followed with its own scratch table, one after the other,
+// so the result does not depend on the thread count.
+InceptionResult find_discharge_inception(const RunState& run, const InceptionSettings& settings);

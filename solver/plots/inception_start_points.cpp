@@ -1,0 +1,177 @@
+#include "solver/plots/inception_start_points.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "solver/problem/geometric_measures.h"
+
+namespace {
+
+constexpr double gas_permittivity = 1.0;
+// The start point lies this fraction of the local element length off the
+// surface ...
+constexpr double offset_of_element = 1e-3;
+// ... and at least this fraction of the problem's largest coordinate, four
+// times the distance within which an evaluation is taken as on the surface.
+constexpr double offset_of_extent = 2e-4;
+
+// ... plus the absolute margin of that test.
+constexpr double absolute_offset = 2e-8;  // m
+
+bool is_gas(double permittivity) { return std::fabs(permittivity - gas_permittivity) < 1e-9; }
+
+double largest_coordinate(const ProblemModel& m) {
+  double c = 0.0;
+  for (int i = 0; i <= m.last_node; ++i) c = std::max({c, std::fabs(m.node_r[i]), std::fabs(m.node_z[i])});
+  return c;
+}
+
+double chord_length(const ProblemModel& m, int element) {
+  const int e = element_end(m, element).node;
+  return std::hypot(m.node_r[e] - m.node_r[element], m.node_z[e] - m.node_z[element]);
+}
+
+// The element before node i on its boundary (the closing one of a closed
+// boundary at its first node), or -1.
+int element_before(const ProblemModel& m, int b, int i) {
+  const int first = m.boundary_node_range[3 * b];
+  const int last_element = m.boundary_node_range[3 * b + 1];
+  if (i > first) return i - 1;
+  if (m.boundary_closed[b] == 1 && element_end(m, last_element).node == first) return last_element;
+  return -1;
+}
+
+// The element after node i (the one starting at it), or -1 at an open end.
+int element_after(const ProblemModel& m, int b, int i) {
+  const int last_element = m.boundary_node_range[3 * b + 1];
+  const int first = m.boundary_node_range[3 * b];
+  return i >= first && i <= last_element ? i : -1;
+}
+
+double offset_length(const ProblemModel& m, int b, int i) {
+  double h = 0.0;
+  for (const int e : {element_before(m, b, i), element_after(m, b, i)})
+    if (e >= 0) h = std::max(h, chord_length(m, e));
+  return std::max(offset_of_element * h, offset_of_extent * largest_coordinate(m)) + absolute_offset;
+}
+
+// The gas side of boundary b as the sign of the normal (+1 side 1, -1 side
+// 2), or 0 when neither side is gas.
+int interface_gas_side(const ProblemModel& m, int b) {
+  const bool g1 = is_gas(m.permittivity1[b]), g2 = is_gas(m.permittivity2[b]);
+  if (g1 == g2) return 0;  // gas on both sides is no surface; insulator on both no gas
+  return g1 ? 1 : -1;
+}
+
+std::optional<SurfaceStart> start_at(const ProblemModel& m, int b, int node, double fraction, PlanePoint surface,
+                                     double normal, double offset, std::span<const ConductorOutline> conductors) {
+  const bool insulator = m.boundary_type[b] == 2;
+  const int side = insulator ? interface_gas_side(m, b) : 1;
+  if (side == 0) return std::nullopt;
+  SurfaceStart s;
+  s.boundary = b;
+  s.node = node;
+  s.fraction = fraction;
+  s.insulator = insulator;
+  s.surface = surface;
+  s.start = PlanePoint{surface.x + side * offset * std::cos(normal), surface.y + side * offset * std::sin(normal)};
+  if (m.geometry == 1 && s.start.x < 0.0) return std::nullopt;
+  if (s.start.y < 0.0) return std::nullopt;
+  if (enclosing_conductor(conductors, s.start)) return std::nullopt;
+  // A conductor's outer side may lie in an insulator (an embedded electrode).
+  if (!insulator && !lies_in_gas(m, s.start)) return std::nullopt;
+  return s;
+}
+
+}  // namespace
+
+std::vector<ConductorOutline> inception_conductor_outlines(const ProblemModel& model) {
+  std::vector<ConductorOutline> outlines = conductor_outlines(model);
+  for (ConductorOutline& o : outlines) {
+    if (model.boundary_closed[o.boundary] != 1) continue;
+    // Twice the signed area (shoelace): negative when clockwise.
+    double area = 0.0;
+    const std::size_t n = o.corners.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const PlanePoint a = o.corners[k], b = o.corners[(k + 1) % n];
+      area += a.x * b.y - b.x * a.y;
+    }
+    if (area < 0.0) o.encloses = false;
+  }
+  return outlines;
+}
+
+bool lies_in_gas(const ProblemModel& m, PlanePoint p) {
+  double nearest = HUGE_VAL;
+  double permittivity = gas_permittivity;
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    if (m.boundary_type[b] != 2) continue;
+    for (int i = m.boundary_node_range[3 * b]; i <= m.boundary_node_range[3 * b + 1]; ++i) {
+      const int j = element_end(m, i).node;
+      const double ax = m.node_r[i], ay = m.node_z[i], bx = m.node_r[j], by = m.node_z[j];
+      // Half-open in x, so that a ray through a node meets one of its chords.
+      if (!((ax <= p.x && p.x < bx) || (bx <= p.x && p.x < ax))) continue;
+      const double y = ay + (by - ay) * (p.x - ax) / (bx - ax);
+      if (y < p.y || y >= nearest) continue;
+      nearest = y;
+      // The normal (right of travel) is (dy, -dx); the ray runs along +y, so
+      // p lies on the normal's side (dielectric 1) when the chord runs
+      // towards +x.
+      permittivity = bx > ax ? m.permittivity1[b] : m.permittivity2[b];
+    }
+  }
+  return is_gas(permittivity);
+}
+
+std::vector<SurfaceStart> gas_facing_nodes(const ProblemModel& m, std::span<const double> normal_angle,
+                                           std::span<const Complex> er1, std::span<const Complex> ez1,
+                                           std::span<const Complex> er2, std::span<const Complex> ez2,
+                                           std::span<const ConductorOutline> conductors) {
+  std::vector<SurfaceStart> starts;
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    for (int i = m.boundary_node_range[3 * b]; i <= m.boundary_node_range[3 * b + 2]; ++i) {
+      const PlanePoint surface{m.node_r[i], m.node_z[i]};
+      std::optional<SurfaceStart> s =
+          start_at(m, b, i, 0.0, surface, normal_angle[i], offset_length(m, b, i), conductors);
+      if (!s) continue;
+      const bool side2 = s->insulator && interface_gas_side(m, b) < 0;
+      s->surface_field = side2 ? field_peak(er2[i], ez2[i]) : field_peak(er1[i], ez1[i]);
+      starts.push_back(*s);
+    }
+  }
+  return starts;
+}
+
+std::vector<SurfaceStart> starts_between_nodes(const ProblemModel& m, std::span<const double> normal_angle,
+                                               const SurfaceStart& at, std::span<const ConductorOutline> conductors) {
+  std::vector<SurfaceStart> starts;
+  const int b = at.boundary;
+  const double offset = offset_length(m, b, at.node);
+  for (const int e : {element_before(m, b, at.node), element_after(m, b, at.node)}) {
+    if (e < 0) continue;
+    const ElementEnd end = element_end(m, e);
+    const PlanePoint p0{m.node_r[e], m.node_z[e]}, p1{m.node_r[end.node], m.node_z[end.node]};
+    // The normal turns from one node's to the other's (the shorter way).
+    const double n0 = normal_angle[e];
+    double turn = normal_angle[end.node] - n0;
+    const double pi = 4.0 * std::atan(1.0);
+    turn = std::remainder(turn, 2.0 * pi);
+    for (const double f : {0.25, 0.5, 0.75}) {
+      PlanePoint surface{p0.x + f * (p1.x - p0.x), p0.y + f * (p1.y - p0.y)};
+      if (m.element_type[e] == 2) {
+        // On the arc itself, when the nodes lie on the ellipse of the element.
+        const double t = m.node_param[e] + f * (end.param - m.node_param[e]);
+        const PlanePoint on{m.element_rc[e] + m.element_a[e] * std::cos(t),
+                            m.element_angle_zc[e] + m.element_b[e] * std::sin(t)};
+        const double t0 = m.node_param[e];
+        const double miss = std::hypot(m.element_rc[e] + m.element_a[e] * std::cos(t0) - p0.x,
+                                       m.element_angle_zc[e] + m.element_b[e] * std::sin(t0) - p0.y);
+        if (miss <= 1e-9 * std::max(1.0, std::hypot(p0.x, p0.y))) surface = on;
+      }
+      if (const std::optional<SurfaceStart> s = start_at(m, b, e, f, surface, n0 + f * turn, offset, conductors))
+        starts.push_back(*s);
+    }
+  }
+  return starts;
+}

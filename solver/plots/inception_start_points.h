@@ -1,0 +1,52 @@
+// Where discharges can start: the surface points of conductors and
+// insulators that face the gas (the medium of relative permittivity 1), each
+// with the point just off the surface in the gas from which its field line
+// is traced.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "solver/evaluation/phasor_helpers.h"
+#include "solver/plots/conductor_outlines.h"
+#include "solver/problem/problem_model.h"
+
+struct SurfaceStart {
+  int boundary = 0;        // 0-based
+  int node = 0;            // the node, or the start node of the element it lies on
+  double fraction = 0.0;   // 0 at the node, along the element towards its end node
+  bool insulator = false;  // on a dielectric interface (a surface discharge)
+  PlanePoint surface;      // m, on the surface
+  PlanePoint start;        // m, just off it in the gas
+  double surface_field = 0.0;  // V/m, stored peak at the node on the gas side (0 between nodes)
+};
+
+// True when p lies in the gas: the first dielectric interface straight above
+// p (along +z; +y planar) has the gas on p's side, or no interface lies
+// above it (the open space round the arrangement is gas). The interfaces
+// are seen as the chords between their nodes.
+bool lies_in_gas(const ProblemModel& model, PlanePoint p);
+
+// The conductors as the line tracers see them, with one difference: a
+// closed conductor traversed clockwise has its outer side (side 1, the
+// normal's) facing inwards. It is a hollow electrode round the gas (the
+// outer cylinder of a coaxial arrangement), whose metal lies outside, and
+// it has no inside in which a start would be refused.
+std::vector<ConductorOutline> inception_conductor_outlines(const ProblemModel& model);
+
+// Every node facing the gas: conductor nodes whose outer side (side 1) lies
+// in the gas outside every conductor, and interface nodes with the gas on
+// one side and an insulator on the other, that side taken. The stored peak
+// field of that side is from the node results (side 1, side 2).
+std::vector<SurfaceStart> gas_facing_nodes(const ProblemModel& model, std::span<const double> normal_angle,
+                                           std::span<const Complex> er1, std::span<const Complex> ez1,
+                                           std::span<const Complex> er2, std::span<const Complex> ez2,
+                                           std::span<const ConductorOutline> conductors);
+
+// Points between the nodes of the elements on both sides of `at`, at
+// fractions 1/4, 1/2 and 3/4 of each element, on the same side: where the
+// stress peaks the line from a node may miss the point of lowest inception.
+// Elliptic elements are followed on their arc.
+std::vector<SurfaceStart> starts_between_nodes(const ProblemModel& model, std::span<const double> normal_angle,
+                                               const SurfaceStart& at,
+                                               std::span<const ConductorOutline> conductors);
