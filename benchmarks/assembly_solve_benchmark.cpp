@@ -34,7 +34,10 @@
 #include <unistd.h>
 
 #include "solver/evaluation/field_at_point.h"
+#include "solver/numerics/coefficient_kernels.h"
+#include "solver/numerics/element_order.h"
 #include "solver/numerics/evaluate_collocation_nodes.h"
+#include "solver/numerics/prepare_kernel_geometry.h"
 #include "solver/numerics/solve_linear_system.h"
 #include "solver/numerics/solve_linear_system_fast.h"
 #include "solver/plots/field_probe.h"
@@ -259,6 +262,49 @@ bool plain_loop_agrees(int nodes, const std::vector<Complex>& densities) {
   return std::memcmp(x.data(), densities.data(), std::size_t(run.model.last_node + 1) * sizeof(Complex)) == 0;
 }
 
+// The cost of each kernel on one thread, over every pair of a node and an
+// element of a problem of `nodes` nodes, as the assembly meets them: ns per
+// call (one element at one field point) and per Gauss point evaluated (16 on
+// elements near the point, 8 on those four or more lengths away).
+void print_kernel_costs(int nodes) {
+  RunState run;
+  prepare(run, nodes, 1);
+  prepare_kernel_geometry(run.model);
+  prepare_element_rules(run.model, run.tables);
+  const ProblemModel& m = run.model;
+  long calls = 0, points = 0;
+  for (int j = 0; j <= m.last_node; ++j)
+    for_each_element(m, [&](int p, int) {
+      const ElementRule& rule = run.tables.element_rules[std::size_t(p)];
+      const double dr = m.node_r[j] - rule.centre_r, dz = m.node_z[j] - rule.centre_z;
+      ++calls;
+      points += dr * dr + dz * dz >= 16.0 * rule.length * rule.length ? far_point_count : gauss_point_count;
+    });
+  double sink = 0.0;
+  const auto time_kernel = [&](const char* name, auto&& kernel) {
+    const Clock::time_point start = Clock::now();
+    for (int j = 0; j <= m.last_node; ++j) {
+      const double r = m.node_r[j], z = m.node_z[j];
+      for_each_element(m, [&](int p, int q) { sink += kernel(r, z, p, q); });
+    }
+    const double ns = seconds_since(start) * 1e9;
+    std::printf("  %-22s %8.1f ns per call  %6.2f ns per Gauss point\n", name, ns / double(calls), ns / double(points));
+  };
+  std::printf("\nkernels, %d nodes, one thread (%ld calls, %.1f Gauss points per call on average):\n",
+              m.last_node + 1, calls, double(points) / double(calls));
+  time_kernel("potential", [&](double r, double z, int p, int q) {
+    return potential_kernel(m, r, z, p, q, run.tables).c_s;
+  });
+  time_kernel("field", [&](double r, double z, int p, int q) {
+    return field_kernel(m, r, z, p, q, run.tables, 0).b_s;
+  });
+  time_kernel("potential and field", [&](double r, double z, int p, int q) {
+    return element_kernels(m, r, z, p, q, run.tables, 0).field.a_e;
+  });
+  if (!std::isfinite(sink)) std::printf("(a kernel gave a value that is not finite)\n");
+  close_report(run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -340,6 +386,7 @@ int main(int argc, char** argv) {
       }
       first_size = false;
     }
+    print_kernel_costs(std::min(sizes.back(), 2000));
   } catch (const RunError& e) {
     std::fputs(e.what(), stderr);
     status = 1;
