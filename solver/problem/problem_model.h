@@ -22,6 +22,9 @@ struct ProblemModel {
   double frequency = 50.0;     // Hz
   int last_boundary = -1;      // number of boundaries - 1
   int last_node = -1;          // number of nodes - 1
+  // Every segment's element count is multiplied by this while reading (set
+  // before the reader runs; 2 gives the refined mesh of the error estimate).
+  int element_count_factor = 1;
 
   // ---- per boundary b ----
   std::vector<int> boundary_type;       // 1 known potential, 2 dielectric interface, 3 floating

@@ -20,6 +20,7 @@
 #include "solver/run/set_up_and_solve.h"
 #include "solver/run/thread_setting.h"
 #include "solver/run/write_boundary_files.h"
+#include "solver/run/write_summary.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ constexpr const char* usage_text =
     "Input:   norvex.in (problem), fnam.in (names of the per-boundary tables)\n"
     "Output:  norvex.out (echo and listings), norvex.con (contours),\n"
     "         norvex.q (charges), norvex.rsl (node results), norvex.etan,\n"
-    "         norvex.ernt, the per-boundary tables named in fnam.in\n"
+    "         norvex.ernt, the per-boundary tables named in fnam.in,\n"
+    "         norvex.sum (summary of a solving run, printed too in modes below 0)\n"
     "\n"
     "Options: -h, --help    this text;  --version    the version\n";
 
@@ -82,6 +84,7 @@ void run_stages(RunState& run) {
   load_problem(run);
   compute_results(run);
   write_boundary_files(run);
+  if (run.model.use_stored_results == 0) write_summary(run);
   if (run_mode_is(run.run_mode, 1)) results_at_points(run);
   close_report(run);
   for (int option = 2; option <= 6; ++option)
