@@ -7,6 +7,7 @@
 #include <new>
 
 #include "solver/problem/read_problem.h"
+#include "solver/run/estimate_error.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/preserve_and_wipe_files.h"
 #include "solver/run/read_iteration_inputs.h"
@@ -48,7 +49,10 @@ constexpr const char* usage_text =
     "         norvex.ernt, the per-boundary tables named in fnam.in,\n"
     "         norvex.sum (summary of a solving run, printed too in modes below 0)\n"
     "\n"
-    "Options: -h, --help    this text;  --version    the version\n";
+    "Options: -h, --help    this text;  --version    the version\n"
+    "         --estimate-error   solve as given and with every segment's element\n"
+    "                            count doubled (in a temporary directory); write\n"
+    "                            norvex.sum with the change and the estimated error\n";
 
 bool is_help(const std::string& a) { return a == "-h" || a == "--help"; }
 
@@ -131,6 +135,10 @@ int run_solver(const std::vector<std::string>& arguments) {
   }
   try {
     RunState run;
+    if (parameter == "--estimate-error") {
+      estimate_error(thread_count_from_environment());
+      return console_output_checked();
+    }
     run.run_mode = parse_run_mode(parameter);
     run.thread_count = thread_count_from_environment();
     run_stages(run);
