@@ -38,6 +38,7 @@ try:
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     from matplotlib.collections import LineCollection
+    from matplotlib.colors import PowerNorm
     import numpy as np
 except ImportError as missing:  # pragma: no cover - depends on the machine
     sys.stderr.write(
@@ -481,6 +482,21 @@ def mark_maximum(ax, problem):
             zorder=6, label=text)
 
 
+def place_legend(ax, fontsize=8):
+    """The legend below the axes: it can neither cover the curves near the
+    highest stress nor spill over the edge of the axes."""
+    handles, labels = ax.get_legend_handles_labels()
+    if not handles:
+        return None
+    return ax.legend(loc="upper center", bbox_to_anchor=(0.5, -0.1), fontsize=fontsize,
+                     ncol=2 if len(handles) > 3 else 1, frameon=True)
+
+
+def draw_symmetry_axis(ax, problem):
+    if problem.axisymmetric:
+        ax.axvline(0.0, color="0.3", linewidth=0.9, linestyle="-.", zorder=2, label="symmetry axis r = 0")
+
+
 def finish_geometry_axes(ax, problem, title):
     x, y = axis_names(problem)
     ax.set_xlabel(x)
@@ -488,7 +504,9 @@ def finish_geometry_axes(ax, problem, title):
     ax.set_aspect("equal", adjustable="datalim")
     ax.set_title(title)
     ax.grid(True, linewidth=0.3)
-    ax.legend(loc="best", fontsize=8)
+    draw_symmetry_axis(ax, problem)
+    place_legend(ax)
+    ax.figure.tight_layout()
 
 
 def draw_contour_picture(results, problem, contours, log):
@@ -602,7 +620,7 @@ def draw_boundary_stress(results, problem, contours, log):
         ax.set_title("Boundary %d (%s)" % (b + 1, kind), color=colour)
         ax.set_ylabel("%sstress (V/m)" % peak)
         ax.grid(True, linewidth=0.3)
-        ax.legend(loc="best", fontsize=7)
+        ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), fontsize=7)
     fig.tight_layout()
     log.save(fig, "boundary_stress")
 
@@ -623,8 +641,11 @@ def draw_field_along_lines(results, problem, log):
             # The samples are equally spaced from the start (sample 1) to the end (the last).
             length = math.hypot(ends[i][2] - ends[i][0], ends[i][3] - ends[i][1])
             x = [length * (k - 1) / max(1, len(rows) - 1) for k in samples]
-        top.plot(x, [row[1 + 2 * i] for row in rows], label="line %d" % (i + 1))
-        bottom.plot(x, [row[2 + 2 * i] for row in rows], label="line %d" % (i + 1))
+        label = "line %d" % (i + 1)
+        if ends is not None:
+            label += ": (%.4g, %.4g) to (%.4g, %.4g) m" % tuple(ends[i])
+        top.plot(x, [row[1 + 2 * i] for row in rows], label=label)
+        bottom.plot(x, [row[2 + 2 * i] for row in rows], label=label)
     top.set_ylabel("|potential| (V)")
     bottom.set_ylabel("%sstress (V/m)" % peak)
     if ends is not None:
@@ -634,7 +655,7 @@ def draw_field_along_lines(results, problem, log):
     top.set_title("Field along lines")
     for ax in (top, bottom):
         ax.grid(True, linewidth=0.3)
-        ax.legend(loc="best", fontsize=8)
+        ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), fontsize=8)
     fig.tight_layout()
     log.save(fig, "field_along_lines")
 
@@ -656,17 +677,29 @@ def draw_field_line_stress(results, problem, log):
     log.save(fig, "field_line_stress")
 
 
+def colour_scale_top(field, r, z, problem):
+    """The highest stress in the picture: of the map's grid, or the system's
+    maximum when it lies inside the window."""
+    top = float(np.nanmax(field)) if field.size else 0.0
+    if problem.max_stress is not None:
+        _, mr, mz, stress, _ = problem.max_stress
+        if float(r.min()) <= mr <= float(r.max()) and float(z.min()) <= mz <= float(z.max()):
+            top = max(top, stress)
+    return top or 1.0
+
+
 def draw_field_map(results, problem, contours, log):
     r, z, potential, field = read_field_map(results)
     aspect = float(z.max() - z.min()) / float(r.max() - r.min())
     fig, ax = plt.subplots(figsize=(min(12.0, max(5.0, 7.0 / aspect + 2.5)), 7.0))
-    # The field is singular at sharp edges: a colour scale up to the highest
-    # point would leave the rest of the map dark.
-    top = float(np.percentile(field, 99.5)) or float(field.max()) or 1.0
-    image = ax.pcolormesh(r, z, field, shading="gouraud", cmap="viridis", vmin=0.0, vmax=top, zorder=0,
-                          rasterized=True)  # an SVG of every grid cell would be tens of MB
-    bar = fig.colorbar(image, ax=ax, shrink=0.8, extend="max" if field.max() > top else "neither")
-    bar.set_label("%s|E| (V/m)" % ("peak " if problem.ac else ""))
+    top = colour_scale_top(field, r, z, problem)
+    # The scale reaches the highest stress of the picture, so the critical
+    # region is never saturated; its square root keeps the lower fields of
+    # the rest of the map apart (the stress is singular at sharp edges).
+    image = ax.pcolormesh(r, z, field, shading="gouraud", cmap="viridis", norm=PowerNorm(0.5, vmin=0.0, vmax=top),
+                          zorder=0, rasterized=True)  # an SVG of every grid cell would be tens of MB
+    bar = fig.colorbar(image, ax=ax, shrink=0.8)
+    bar.set_label("%s|E| (V/m), square-root scale up to %.4g V/m" % ("peak " if problem.ac else "", top))
     if float(potential.max()) > float(potential.min()):
         lines = ax.contour(r, z, potential, levels=10, colors="white", linewidths=0.7, zorder=2)
         ax.clabel(lines, fontsize=7, fmt="%.4g V")
@@ -678,6 +711,7 @@ def draw_field_map(results, problem, contours, log):
     ax.set_ylim(float(z.min()), float(z.max()))
     finish_geometry_axes(ax, problem, "Field map")
     ax.set_aspect("equal", adjustable="box")
+    fig.tight_layout()
     leg = ax.get_legend()
     if leg:
         leg.get_frame().set_facecolor("0.85")
