@@ -39,6 +39,7 @@ try:
     import matplotlib.pyplot as plt
     from matplotlib.collections import LineCollection
     from matplotlib.colors import PowerNorm
+    from matplotlib.path import Path
     import numpy as np
 except ImportError as missing:  # pragma: no cover - depends on the machine
     sys.stderr.write(
@@ -688,8 +689,39 @@ def colour_scale_top(field, r, z, problem):
     return top or 1.0
 
 
+def conductor_interiors(problem, contours):
+    """The regions inside the conductors: closed contours, and in an
+    axisymmetric problem open ones whose ends lie on the axis (closed along
+    it)."""
+    regions = []
+    for b, points in enumerate(contours or []):
+        if kind_of(problem, b) == DIELECTRIC or len(points) < 3:
+            continue
+        closed = _same(points[0], points[-1])
+        scale = max(abs(c) for p in points for c in p) or 1.0
+        on_axis = problem.axisymmetric and abs(points[0][0]) < 1e-9 * scale and abs(points[-1][0]) < 1e-9 * scale
+        if closed or on_axis:
+            regions.append(Path(points))
+    return regions
+
+
+def mask_conductors(r, z, values, regions):
+    """values with NaN inside the conductors: no contour is drawn in the metal."""
+    if not regions:
+        return values
+    grid = np.column_stack([np.ravel(r), np.ravel(z)])
+    inside = np.zeros(grid.shape[0], dtype=bool)
+    for region in regions:
+        inside |= region.contains_points(grid)
+    masked = np.array(values, dtype=float)
+    masked[inside.reshape(masked.shape)] = np.nan
+    return masked
+
+
 def draw_field_map(results, problem, contours, log):
     r, z, potential, field = read_field_map(results)
+    regions = conductor_interiors(problem, contours)
+    potential = mask_conductors(r, z, potential, regions)
     aspect = float(z.max() - z.min()) / float(r.max() - r.min())
     fig, ax = plt.subplots(figsize=(min(12.0, max(5.0, 7.0 / aspect + 2.5)), 7.0))
     top = colour_scale_top(field, r, z, problem)
@@ -700,10 +732,12 @@ def draw_field_map(results, problem, contours, log):
                           zorder=0, rasterized=True)  # an SVG of every grid cell would be tens of MB
     bar = fig.colorbar(image, ax=ax, shrink=0.8)
     bar.set_label("%s|E| (V/m), square-root scale up to %.4g V/m" % ("peak " if problem.ac else "", top))
-    if float(potential.max()) > float(potential.min()):
+    if np.isfinite(potential).any() and float(np.nanmax(potential)) > float(np.nanmin(potential)):
         lines = ax.contour(r, z, potential, levels=10, colors="white", linewidths=0.7, zorder=2)
         ax.clabel(lines, fontsize=7, fmt="%.4g V")
         ax.plot([], [], color="white", linewidth=0.7, label="equipotentials")
+    for region in regions:
+        ax.fill(region.vertices[:, 0], region.vertices[:, 1], color="0.75", zorder=1)
     if contours:
         draw_geometry(ax, problem, contours, plane_always=True)
     mark_maximum(ax, problem)
