@@ -164,6 +164,7 @@ class Problem:
     ac = False
     kinds = None      # per boundary 1, 2 or 3; None where unknown
     max_stress = None  # (node, r, z, stress, time instant in degrees or None)
+    permittivities = None  # per boundary (side 1, side 2) of an interface, from the echo
 
 
 def read_problem(results, notes, errors):
@@ -173,8 +174,11 @@ def read_problem(results, notes, errors):
     problem = Problem()
     if results.exists("norvex.out"):
         lines = results.lines("norvex.out")
-        kinds = {}
+        kinds, permittivities, current = {}, {}, None
         for line in lines:
+            m = re.match(r"\.+Permittivity of dielectric ([12])\s*=\s*(\S+)", line)
+            if m and current is not None and _is_number(m.group(2)):
+                permittivities.setdefault(current, [None, None])[int(m.group(1)) - 1] = float(m.group(2))
             if line.startswith("** System Geometry"):
                 problem.axisymmetric = "Axi - Symmetric" in line
             elif line.startswith("** Type of Field"):
@@ -182,6 +186,8 @@ def read_problem(results, notes, errors):
             m = re.match(r"## Type of boundary\s+(\d+) = (\S+)", line)
             if m and m.group(2) in KIND_NAMES:
                 kinds[int(m.group(1)) - 1] = KIND_NAMES[m.group(2)]
+                current = int(m.group(1)) - 1
+        problem.permittivities = permittivities
         if kinds:
             problem.kinds = [kinds.get(b) for b in range(max(kinds) + 1)]
         try:
@@ -510,8 +516,69 @@ def finish_geometry_axes(ax, problem, title):
     ax.figure.tight_layout()
 
 
-def draw_contour_picture(results, problem, contours, log):
+def dielectric_region(problem, points):
+    """The region an interface encloses, closed along itself, the axis or the
+    plane, and the side of the interface that faces into it (1 or 2)."""
+    if len(points) < 3 and not problem.axisymmetric:
+        return None, None
+    polygon = list(points)
+    scale = max(abs(c) for p in points for c in p) or 1.0
+    start, end = points[0], points[-1]
+    if not _same(start, end):
+        on_axis = problem.axisymmetric and abs(start[0]) < 1e-9 * scale and abs(end[0]) < 1e-9 * scale
+        on_plane = abs(start[1]) < 1e-9 * scale and abs(end[1]) < 1e-9 * scale
+        if not (on_axis or on_plane):
+            # Closed towards the axis (axisymmetric) or down to the plane.
+            polygon += [(0.0, end[1]), (0.0, start[1])] if problem.axisymmetric else [(end[0], 0.0), (start[0], 0.0)]
+    area = 0.5 * sum(p[0] * q[1] - q[0] * p[1] for p, q in zip(polygon, polygon[1:] + polygon[:1]))
+    if area == 0.0:
+        return None, None
+    # Counter-clockwise: the inside is on the left of travel, side 2.
+    return polygon, 2 if area > 0.0 else 1
+
+
+def shade_dielectrics(ax, problem, contours):
+    """Each dielectric region in a grey that darkens with its permittivity."""
+    if not problem.permittivities:
+        return
+    regions = []
+    for b, points in enumerate(contours):
+        if kind_of(problem, b) != DIELECTRIC or b not in problem.permittivities:
+            continue
+        polygon, side = dielectric_region(problem, points)
+        eps = problem.permittivities[b][side - 1] if polygon else None
+        if eps is not None:
+            regions.append((polygon, eps))
+    if not regions:
+        return
+    highest = max(eps for _, eps in regions)
+    shown = set()
+    for polygon, eps in regions:
+        shade = 0.92 - 0.35 * (eps - 1.0) / max(highest - 1.0, 1e-9) if highest > 1.0 else 0.92
+        label = "dielectric, relative permittivity %g" % eps if eps not in shown else None
+        shown.add(eps)
+        ax.fill([p[0] for p in polygon], [p[1] for p in polygon], color=str(max(0.4, min(0.95, shade))),
+                zorder=0, label=label)
+
+
+def mirror_about_axis(ax):
+    """The whole cross-section: every drawn line again at -r."""
+    for line in list(ax.lines):
+        r, z = line.get_data()
+        if len(r) == 0 or line.get_transform() != ax.transData:  # the plane spans the view already
+            continue
+        ax.plot([-float(v) for v in r], z, color=line.get_color(), linestyle=line.get_linestyle(),
+                linewidth=line.get_linewidth(), marker=line.get_marker(), markersize=line.get_markersize(),
+                markerfacecolor=line.get_markerfacecolor(), markeredgecolor=line.get_markeredgecolor(),
+                zorder=line.get_zorder())
+    for patch in list(ax.patches):
+        vertices = patch.get_xy()
+        ax.fill(-vertices[:, 0], vertices[:, 1], color=patch.get_facecolor(), zorder=patch.get_zorder())
+
+
+def draw_contour_picture(results, problem, contours, log, mirror=False):
     fig, ax = plt.subplots(figsize=(8, 8))
+    shade_dielectrics(ax, problem, contours)
     draw_geometry(ax, problem, contours)
     overlays = [
         ("norvex.eqp", "equipotentials", draw_equipotentials),
@@ -529,7 +596,10 @@ def draw_contour_picture(results, problem, contours, log):
         except PlotError as e:
             log.error(e)
     mark_maximum(ax, problem)
-    finish_geometry_axes(ax, problem, "Contours")
+    if mirror and problem.axisymmetric:
+        mirror_about_axis(ax)
+    finish_geometry_axes(ax, problem, "Contours (mirrored about the axis)" if mirror and problem.axisymmetric
+                         else "Contours")
     log.save(fig, "contours")
 
 
@@ -541,7 +611,9 @@ def draw_equipotentials(ax, results, problem, contours):
     for (points, pct, end), colour in zip(lines, colours):
         r, z = zip(*points)
         label = ("equipotential %g %%" % pct if pct is not None else "equipotential") + ending_label(end)
-        ax.plot(r, z, color=colour, linewidth=1.2, linestyle="--", label=label, zorder=4)
+        # Dashed only where the line stops short of its physical end.
+        ax.plot(r, z, color=colour, linewidth=1.2, linestyle="--" if is_cut_short(end) else "-", label=label,
+                zorder=4)
         if is_cut_short(end):  # where the line stops short of its physical end
             ax.plot([r[-1]], [z[-1]], marker="x", markersize=8, color=colour, linestyle="none", zorder=5)
     return bool(lines)
@@ -552,8 +624,11 @@ def draw_field_line(ax, results, problem, contours):
     if not rows:
         return False
     end = read_endings(results, "norvex.fld_end", 1)[0]
+    short = is_cut_short(end)
     ax.plot([p[0] for p in rows], [p[1] for p in rows], color="tab:green", linewidth=1.5,
-            label="field line" + ending_label(end), zorder=4)
+            linestyle="--" if short else "-", label="field line" + ending_label(end), zorder=4)
+    if short:
+        ax.plot([rows[-1][0]], [rows[-1][1]], marker="x", markersize=8, color="tab:green", linestyle="none", zorder=5)
     return True
 
 
@@ -791,6 +866,8 @@ def parse_arguments(argv):
                "norvex.eqf, norvex.lin, norvex.lin_cfg, norvex.map. Exit status 1 when a file can not be read as its layout says or nothing can be drawn.")
     parser.add_argument("dir", nargs="?", default=".", help="the results directory (default: the current one)")
     parser.add_argument("--out", metavar="OUTDIR", help="where the pictures go (default: DIR)")
+    parser.add_argument("--mirror", action="store_true",
+                        help="axisymmetric problems: draw the contours picture on both sides of the axis")
     parser.add_argument("--format", default="png,svg", metavar="png,svg",
                         help="comma-separated picture formats (default: png,svg)")
     args = parser.parse_args(argv)
@@ -839,7 +916,7 @@ def main(argv):
 
     steps = []
     if contours is not None:
-        steps.append(lambda: draw_contour_picture(results, problem, contours, log))
+        steps.append(lambda: draw_contour_picture(results, problem, contours, log, args.mirror))
         if results.exists("fnam.in"):
             steps.append(lambda: draw_boundary_stress(results, problem, contours, log))
         else:

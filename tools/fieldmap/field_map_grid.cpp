@@ -18,7 +18,7 @@ constexpr int minimum_side_points = 11;
 constexpr int finest_long_side_points = 401;
 // Grid spacing per length of the elements at the highest stress: the
 // slender part carrying it is then several cells across.
-constexpr double cells_per_element = 1.0;
+constexpr double cells_per_element = 3.0;
 
 }  // namespace
 
