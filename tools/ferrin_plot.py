@@ -495,7 +495,10 @@ def place_legend(ax, fontsize=8):
     handles, labels = ax.get_legend_handles_labels()
     if not handles:
         return None
-    return ax.legend(loc="upper center", bbox_to_anchor=(0.5, -0.1), fontsize=fontsize,
+    # Anchored at the bottom edge and held off it by a fixed distance (in
+    # font sizes) that clears the tick labels and the axis label, whatever
+    # the height of the axes.
+    return ax.legend(loc="upper center", bbox_to_anchor=(0.5, 0.0), borderaxespad=5.0, fontsize=fontsize,
                      ncol=2 if len(handles) > 3 else 1, frameon=True)
 
 
@@ -819,7 +822,10 @@ def draw_field_map(results, problem, contours, log):
     ax.set_xlim(float(r.min()), float(r.max()))
     ax.set_ylim(float(z.min()), float(z.max()))
     finish_geometry_axes(ax, problem, "Field map")
+    # The map's own window: the layout above may have widened the limits.
     ax.set_aspect("equal", adjustable="box")
+    ax.set_xlim(float(r.min()), float(r.max()))
+    ax.set_ylim(float(z.min()), float(z.max()))
     fig.tight_layout()
     leg = ax.get_legend()
     if leg:
