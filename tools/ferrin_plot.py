@@ -746,7 +746,14 @@ def draw_field_line_stress(results, problem, log):
         return
     s = distance_along([(p[0], p[1]) for p in rows])
     fig, ax = plt.subplots(figsize=(8, 4))
-    ax.plot(s, [p[2] for p in rows], color="tab:green", label="field line")
+    end = read_endings(results, "norvex.fld_end", 1)[0] if results.exists("norvex.fld_end") else None
+    short = end is not None and is_cut_short(end)
+    label = "field line from (%.4g, %.4g) to (%.4g, %.4g) m" % (rows[0][0], rows[0][1], rows[-1][0], rows[-1][1])
+    if end is not None:
+        label += ending_label(end)
+    ax.plot(s, [p[2] for p in rows], color="tab:green", linestyle="--" if short else "-", label=label)
+    if short:  # the line stops short of its physical end here
+        ax.plot([s[-1]], [rows[-1][2]], marker="x", markersize=8, color="tab:green", linestyle="none")
     ax.set_xlabel("distance along the field line from its first point (m)")
     ax.set_ylabel("%sstress (V/m)" % ("peak " if problem.ac else ""))
     ax.set_title("Stress along the field line")
