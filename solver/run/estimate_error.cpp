@@ -147,7 +147,11 @@ MeshValues read_values(const fs::path& dir) {
 }
 
 void copy_input(const fs::path& dir) {
-  fs::create_directory(dir);
+  std::error_code made;
+  fs::create_directory(dir, made);
+  if (made)
+    throw RunError("\nError: can not create the directory " + dir.string() + " for the error estimate: " +
+                   made.message() + "\n");
   for (const char* name : {problem_file_name, names_file_name}) {
     std::error_code error;
     fs::copy_file(name, dir / name, error);
@@ -221,9 +225,11 @@ std::string estimate_text(const MeshValues& given, const MeshValues& doubled, bo
   return out;
 }
 
-void estimate_error(int thread_count) {
-  // The inputs are read here first, so that a missing one is reported as
-  // in every solving run.
+namespace {
+
+// The inputs are read here first, so that a missing one is reported as in
+// every solving run.
+void estimate_in_private_directory(int thread_count) {
   open_for_reading(problem_file_name);
   open_for_reading(names_file_name);
   const PrivateDir dir;
@@ -249,4 +255,15 @@ void estimate_error(int thread_count) {
   std::fputs("\n", stdout);
   std::fputs(text.c_str(), stdout);
   std::fputs(estimate.c_str(), stdout);
+}
+
+}  // namespace
+
+void estimate_error(int thread_count) {
+  try {
+    estimate_in_private_directory(thread_count);
+  } catch (const fs::filesystem_error& e) {
+    throw RunError("\nError: the error estimate could not use its temporary directory: " + std::string(e.what()) +
+                   "\n");
+  }
 }

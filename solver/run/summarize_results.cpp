@@ -158,7 +158,10 @@ void summarize_capacitance(SystemSummary& s) {
 void summarize_utilisation(const RunState& run, SystemSummary& s) {
   const ProblemModel& m = run.model;
   int c = s.max_boundary;
-  if (c < 0) return;
+  if (c < 0) {
+    s.utilisation_note = "the node of the highest stress is on no boundary";
+    return;
+  }
   if (!is_conductor(s.boundaries[std::size_t(c)].type)) {
     // The highest stress is on an interface: the conductor nearest to it.
     double best = std::numeric_limits<double>::infinity();

@@ -111,7 +111,7 @@ std::string summary_text(const SystemSummary& s) {
   }
 
   out += "\nHighest stress of the system\n";
-  {
+  if (s.max_boundary >= 0 && std::size_t(s.max_boundary) < s.boundaries.size()) {
     const BoundarySummary& b = s.boundaries[std::size_t(s.max_boundary)];
     std::string where = "boundary " + std::to_string(s.max_boundary + 1) + " (" + kind_name(b.type) + ")";
     if (b.type == 2) where += ", side " + std::to_string(s.max_side);
