@@ -818,7 +818,8 @@ def draw_field_map(results, problem, contours, log):
     bar = fig.colorbar(image, ax=ax, shrink=0.8)
     bar.set_label("%s|E| (V/m), square-root scale up to %.4g V/m" % ("peak " if problem.ac else "", top))
     if np.isfinite(potential).any() and float(np.nanmax(potential)) > float(np.nanmin(potential)):
-        lines = ax.contour(r, z, potential, levels=10, colors="white", linewidths=0.7, zorder=2)
+        lines = ax.contour(r, z, potential, levels=10, colors="white", linewidths=0.7, linestyles="solid",
+                           zorder=2)  # dashes mean a line cut short elsewhere, not a negative potential
         ax.clabel(lines, fontsize=7, fmt="%.4g V")
         ax.plot([], [], color="white", linewidth=0.7, label="equipotentials")
     for region in regions:
