@@ -24,6 +24,8 @@ constexpr double probe_offset = 1e-3;
 // A far point, this many extents of the arrangement away, lies in the
 // unbounded medium.
 constexpr double far_away = 1e3;
+// Interface elements tried, nearest first, for one that a probe sees.
+constexpr std::size_t nearest_tried = 16;
 
 // Side of chord a->b that p lies on: side 1 (right of travel) is negative.
 double side_of(Point a, Point b, Point p) { return (b.r - a.r) * (p.z - a.z) - (b.z - a.z) * (p.r - a.r); }
@@ -75,7 +77,13 @@ double permittivity_seen(const ProblemModel& m, const Chords& c, Point p) {
     order.push_back({std::hypot(q.r - p.r, q.z - p.z), &i});
   }
   std::sort(order.begin(), order.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-  for (const auto& [distance, chord] : order) {
+  // Only the nearest few are tried: behind metal the rest would cost the
+  // square of the problem per element, and a probe that sees none of them
+  // is left to the rays that look for the unbounded medium.
+  const std::size_t tried = std::min(order.size(), nearest_tried);
+  for (std::size_t k = 0; k < tried; ++k) {
+    const double distance = order[k].first;
+    const Chord* chord = order[k].second;
     const Point q = nearest_on(*chord, p);
     if (blocked(p, q, c.conductors)) continue;
     // Elements through the same nearest point (a shared node) must agree.
