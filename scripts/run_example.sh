@@ -1,24 +1,36 @@
 #!/usr/bin/env bash
-# Builds the solver and solves the bundled sphere-plane example in a scratch
-# copy (build/example_run), then shows the main results.
+# Builds the solver, the iteration driver and the field map, and solves one
+# bundled example (default sphere_plane) in a scratch copy
+# (build/example_run/NAME), then shows its summary.
+#   bash scripts/run_example.sh [EXAMPLE]      e.g. post_insulator
 set -euo pipefail
 cd "$(dirname "$0")/.."
+example="${1:-sphere_plane}"
+if [ ! -f "examples/$example/norvex.in" ]; then
+  echo "No example '$example'. The examples are:" >&2
+  ls -1 examples >&2
+  exit 1
+fi
 bash scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFERRIN_TESTS=OFF
-cmake --build build/release -j "$(nproc)" --target ferrinl
-rm -rf build/example_run
-mkdir -p build/example_run
-cp examples/sphere_plane/norvex.in examples/sphere_plane/fnam.in build/example_run/
-cd build/example_run
-../release/ferrinl -1
+# Everything the examples' READMEs run: the solver, the driver, the field map.
+cmake --build build/release -j "$(nproc)" --target ferrinl vferrin ferrin_fieldmap
+bin="$(pwd)/build/release"
+run="build/example_run/$example"
+rm -rf "$run"
+mkdir -p "$run"
+cp -r "examples/$example/." "$run/"
+cd "$run"
+if [ -f vferrin.in ]; then
+  "$bin/vferrin"
+else
+  "$bin/ferrinl" -1
+fi
 echo
 echo "---- results in $(pwd) ----"
 ls -1
-if grep -q "Charge on Boundary" norvex.out 2>/dev/null; then
-  echo
-  grep -A1 "Charge on Boundary" norvex.out || true
-  grep -A4 "Maximum stress in the system" norvex.out || true
-else
-  echo
-  head -n 40 norvex.out 2>/dev/null || true
-fi
+echo
+echo "Next, in $(pwd):"
+echo "  $bin/ferrinl --estimate-error        how accurate the mesh is"
+echo "  $bin/tools/fieldmap/ferrin_fieldmap .   the field map (norvex.map)"
+echo "  $(cd ../../.. && pwd)/tools/ferrin_plot.py .   the pictures"

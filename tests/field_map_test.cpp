@@ -153,3 +153,26 @@ TEST_F(FieldMap, bad_requests_are_refused_with_a_message) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rod of radius 0.01 m in a window of 0.7 m: the default grid follows the
+// elements of its tip, where the stress is highest, so that the rod is
+// several cells across, and stops at 401 points along the longer side.
+TEST(FieldMapGrid, the_default_grid_resolves_the_slender_rod_where_the_stress_is_highest) {
+  test_support::ScratchDir dir;
+  fs::copy(test_support::source_dir() / "examples" / "rod_plane", dir.path(), fs::copy_options::recursive);
+  ASSERT_EQ(run_program(test_support::ferrinl_path(), {"-1"}, dir.path()).status, 0);
+  const auto mapped = run_program(field_map_program, {dir.path().string()}, dir.path());
+  ASSERT_EQ(mapped.status, 0) << mapped.err;
+  const auto lines = read_lines(dir / "norvex.map");
+  const auto size = numbers_of(lines[0]);
+  ASSERT_EQ(size.size(), 2u);
+  const int nr = int(size[0]), nz = int(size[1]);
+  EXPECT_LE(std::max(nr, nz), 401);
+  const auto first = numbers_of(lines[1]), last = numbers_of(lines.back());
+  const double spacing = (last[0] - first[0]) / (nr - 1);
+  EXPECT_LE(spacing, 0.02 / 5) << "fewer than five cells across the rod's diameter";
+}
+
+}  // namespace

@@ -37,6 +37,7 @@ TEST(UserFilesKept, a_table_named_like_an_input_or_result_file_is_refused_before
       {"rho_sur_pnt.in rod_side2 interface_side1 interface_side2\n", "would overwrite rho_sur_pnt.in"},
       {"rod_side1 rod_side2 interface_side1 vferrin.in\n", "would overwrite vferrin.in"},
       {"rod_side1 rod_side2 interface_side1 norvex.rsl\n", "would overwrite norvex.rsl"},
+      {"rod_side1 rod_side2 norvex.sum interface_side2\n", "would overwrite norvex.sum"},
       // Read again by the next solver run of a driven series.
       {"rod_side1 rod_side2 v_norvex.null interface_side2\n", "would overwrite v_norvex.null"},
       {"rod_side1 rod_side2 link_to_problem interface_side2\n", "would overwrite norvex.in"},

@@ -43,6 +43,8 @@ try:
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     from matplotlib.collections import LineCollection
+    from matplotlib.colors import PowerNorm
+    from matplotlib.path import Path
     import numpy as np
 except ImportError as missing:  # pragma: no cover - depends on the machine
     sys.stderr.write(
@@ -167,6 +169,7 @@ class Problem:
     ac = False
     kinds = None      # per boundary 1, 2 or 3; None where unknown
     max_stress = None  # (node, r, z, stress, time instant in degrees or None)
+    permittivities = None  # per boundary (side 1, side 2) of an interface, from the echo
 
 
 def read_problem(results, notes, errors):
@@ -176,8 +179,11 @@ def read_problem(results, notes, errors):
     problem = Problem()
     if results.exists("norvex.out"):
         lines = results.lines("norvex.out")
-        kinds = {}
+        kinds, permittivities, current = {}, {}, None
         for line in lines:
+            m = re.match(r"\.+Permittivity of dielectric ([12])\s*=\s*(\S+)", line)
+            if m and current is not None and _is_number(m.group(2)):
+                permittivities.setdefault(current, [None, None])[int(m.group(1)) - 1] = float(m.group(2))
             if line.startswith("** System Geometry"):
                 problem.axisymmetric = "Axi - Symmetric" in line
             elif line.startswith("** Type of Field"):
@@ -185,6 +191,8 @@ def read_problem(results, notes, errors):
             m = re.match(r"## Type of boundary\s+(\d+) = (\S+)", line)
             if m and m.group(2) in KIND_NAMES:
                 kinds[int(m.group(1)) - 1] = KIND_NAMES[m.group(2)]
+                current = int(m.group(1)) - 1
+        problem.permittivities = permittivities
         if kinds:
             problem.kinds = [kinds.get(b) for b in range(max(kinds) + 1)]
         try:
@@ -486,6 +494,24 @@ def mark_maximum(ax, problem):
             zorder=6, label=text)
 
 
+def place_legend(ax, fontsize=8):
+    """The legend below the axes: it can neither cover the curves near the
+    highest stress nor spill over the edge of the axes."""
+    handles, labels = ax.get_legend_handles_labels()
+    if not handles:
+        return None
+    # Anchored at the bottom edge and held off it by a fixed distance (in
+    # font sizes) that clears the tick labels and the axis label, whatever
+    # the height of the axes.
+    return ax.legend(loc="upper center", bbox_to_anchor=(0.5, 0.0), borderaxespad=5.0, fontsize=fontsize,
+                     ncol=2 if len(handles) > 3 else 1, frameon=True)
+
+
+def draw_symmetry_axis(ax, problem):
+    if problem.axisymmetric:
+        ax.axvline(0.0, color="0.3", linewidth=0.9, linestyle="-.", zorder=2, label="symmetry axis r = 0")
+
+
 def finish_geometry_axes(ax, problem, title):
     x, y = axis_names(problem)
     ax.set_xlabel(x)
@@ -493,11 +519,74 @@ def finish_geometry_axes(ax, problem, title):
     ax.set_aspect("equal", adjustable="datalim")
     ax.set_title(title)
     ax.grid(True, linewidth=0.3)
-    ax.legend(loc="best", fontsize=8)
+    draw_symmetry_axis(ax, problem)
+    place_legend(ax)
+    ax.figure.tight_layout()
 
 
-def draw_contour_picture(results, problem, contours, log):
+def dielectric_region(problem, points):
+    """The region an interface encloses, closed along itself, the axis or the
+    plane, and the side of the interface that faces into it (1 or 2)."""
+    if len(points) < 3 and not problem.axisymmetric:
+        return None, None
+    polygon = list(points)
+    scale = max(abs(c) for p in points for c in p) or 1.0
+    start, end = points[0], points[-1]
+    if not _same(start, end):
+        on_axis = problem.axisymmetric and abs(start[0]) < 1e-9 * scale and abs(end[0]) < 1e-9 * scale
+        on_plane = abs(start[1]) < 1e-9 * scale and abs(end[1]) < 1e-9 * scale
+        if not (on_axis or on_plane):
+            # Closed towards the axis (axisymmetric) or down to the plane.
+            polygon += [(0.0, end[1]), (0.0, start[1])] if problem.axisymmetric else [(end[0], 0.0), (start[0], 0.0)]
+    area = 0.5 * sum(p[0] * q[1] - q[0] * p[1] for p, q in zip(polygon, polygon[1:] + polygon[:1]))
+    if area == 0.0:
+        return None, None
+    # Counter-clockwise: the inside is on the left of travel, side 2.
+    return polygon, 2 if area > 0.0 else 1
+
+
+def shade_dielectrics(ax, problem, contours):
+    """Each dielectric region in a grey that darkens with its permittivity."""
+    if not problem.permittivities:
+        return
+    regions = []
+    for b, points in enumerate(contours):
+        if kind_of(problem, b) != DIELECTRIC or b not in problem.permittivities:
+            continue
+        polygon, side = dielectric_region(problem, points)
+        eps = problem.permittivities[b][side - 1] if polygon else None
+        if eps is not None:
+            regions.append((polygon, eps))
+    if not regions:
+        return
+    highest = max(eps for _, eps in regions)
+    shown = set()
+    for polygon, eps in regions:
+        shade = 0.92 - 0.35 * (eps - 1.0) / max(highest - 1.0, 1e-9) if highest > 1.0 else 0.92
+        label = "dielectric, relative permittivity %g" % eps if eps not in shown else None
+        shown.add(eps)
+        ax.fill([p[0] for p in polygon], [p[1] for p in polygon], color=str(max(0.4, min(0.95, shade))),
+                zorder=0, label=label)
+
+
+def mirror_about_axis(ax):
+    """The whole cross-section: every drawn line again at -r."""
+    for line in list(ax.lines):
+        r, z = line.get_data()
+        if len(r) == 0 or line.get_transform() != ax.transData:  # the plane spans the view already
+            continue
+        ax.plot([-float(v) for v in r], z, color=line.get_color(), linestyle=line.get_linestyle(),
+                linewidth=line.get_linewidth(), marker=line.get_marker(), markersize=line.get_markersize(),
+                markerfacecolor=line.get_markerfacecolor(), markeredgecolor=line.get_markeredgecolor(),
+                zorder=line.get_zorder())
+    for patch in list(ax.patches):
+        vertices = patch.get_xy()
+        ax.fill(-vertices[:, 0], vertices[:, 1], color=patch.get_facecolor(), zorder=patch.get_zorder())
+
+
+def draw_contour_picture(results, problem, contours, log, mirror=False):
     fig, ax = plt.subplots(figsize=(8, 8))
+    shade_dielectrics(ax, problem, contours)
     draw_geometry(ax, problem, contours)
     overlays = [
         ("norvex.eqp", "equipotentials", draw_equipotentials),
@@ -515,7 +604,10 @@ def draw_contour_picture(results, problem, contours, log):
         except PlotError as e:
             log.error(e)
     mark_maximum(ax, problem)
-    finish_geometry_axes(ax, problem, "Contours")
+    if mirror and problem.axisymmetric:
+        mirror_about_axis(ax)
+    finish_geometry_axes(ax, problem, "Contours (mirrored about the axis)" if mirror and problem.axisymmetric
+                         else "Contours")
     log.save(fig, "contours")
 
 
@@ -584,7 +676,9 @@ def draw_equipotentials(ax, results, problem, contours):
     for (points, pct, end), colour in zip(lines, colours):
         r, z = zip(*points)
         label = ("equipotential %g %%" % pct if pct is not None else "equipotential") + ending_label(end)
-        ax.plot(r, z, color=colour, linewidth=1.2, linestyle="--", label=label, zorder=4)
+        # Dashed only where the line stops short of its physical end.
+        ax.plot(r, z, color=colour, linewidth=1.2, linestyle="--" if is_cut_short(end) else "-", label=label,
+                zorder=4)
         if is_cut_short(end):  # where the line stops short of its physical end
             ax.plot([r[-1]], [z[-1]], marker="x", markersize=8, color=colour, linestyle="none", zorder=5)
     return bool(lines)
@@ -595,8 +689,11 @@ def draw_field_line(ax, results, problem, contours):
     if not rows:
         return False
     end = read_endings(results, "norvex.fld_end", 1)[0]
+    short = is_cut_short(end)
     ax.plot([p[0] for p in rows], [p[1] for p in rows], color="tab:green", linewidth=1.5,
-            label="field line" + ending_label(end), zorder=4)
+            linestyle="--" if short else "-", label="field line" + ending_label(end), zorder=4)
+    if short:
+        ax.plot([rows[-1][0]], [rows[-1][1]], marker="x", markersize=8, color="tab:green", linestyle="none", zorder=5)
     return True
 
 
@@ -664,7 +761,7 @@ def draw_boundary_stress(results, problem, contours, log):
         ax.set_title("Boundary %d (%s)" % (b + 1, kind), color=colour)
         ax.set_ylabel("%sstress (V/m)" % peak)
         ax.grid(True, linewidth=0.3)
-        ax.legend(loc="best", fontsize=7)
+        ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), fontsize=7)
     fig.tight_layout()
     log.save(fig, "boundary_stress")
 
@@ -685,8 +782,11 @@ def draw_field_along_lines(results, problem, log):
             # The samples are equally spaced from the start (sample 1) to the end (the last).
             length = math.hypot(ends[i][2] - ends[i][0], ends[i][3] - ends[i][1])
             x = [length * (k - 1) / max(1, len(rows) - 1) for k in samples]
-        top.plot(x, [row[1 + 2 * i] for row in rows], label="line %d" % (i + 1))
-        bottom.plot(x, [row[2 + 2 * i] for row in rows], label="line %d" % (i + 1))
+        label = "line %d" % (i + 1)
+        if ends is not None:
+            label += ": (%.4g, %.4g) to (%.4g, %.4g) m" % tuple(ends[i])
+        top.plot(x, [row[1 + 2 * i] for row in rows], label=label)
+        bottom.plot(x, [row[2 + 2 * i] for row in rows], label=label)
     top.set_ylabel("|potential| (V)")
     bottom.set_ylabel("%sstress (V/m)" % peak)
     if ends is not None:
@@ -696,7 +796,7 @@ def draw_field_along_lines(results, problem, log):
     top.set_title("Field along lines")
     for ax in (top, bottom):
         ax.grid(True, linewidth=0.3)
-        ax.legend(loc="best", fontsize=8)
+        ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), fontsize=8)
     fig.tight_layout()
     log.save(fig, "field_along_lines")
 
@@ -708,7 +808,14 @@ def draw_field_line_stress(results, problem, log):
         return
     s = distance_along([(p[0], p[1]) for p in rows])
     fig, ax = plt.subplots(figsize=(8, 4))
-    ax.plot(s, [p[2] for p in rows], color="tab:green", label="field line")
+    end = read_endings(results, "norvex.fld_end", 1)[0] if results.exists("norvex.fld_end") else None
+    short = end is not None and is_cut_short(end)
+    label = "field line from (%.4g, %.4g) to (%.4g, %.4g) m" % (rows[0][0], rows[0][1], rows[-1][0], rows[-1][1])
+    if end is not None:
+        label += ending_label(end)
+    ax.plot(s, [p[2] for p in rows], color="tab:green", linestyle="--" if short else "-", label=label)
+    if short:  # the line stops short of its physical end here
+        ax.plot([s[-1]], [rows[-1][2]], marker="x", markersize=8, color="tab:green", linestyle="none")
     ax.set_xlabel("distance along the field line from its first point (m)")
     ax.set_ylabel("%sstress (V/m)" % ("peak " if problem.ac else ""))
     ax.set_title("Stress along the field line")
@@ -718,28 +825,78 @@ def draw_field_line_stress(results, problem, log):
     log.save(fig, "field_line_stress")
 
 
+def colour_scale_top(field, r, z, problem):
+    """The highest stress in the picture: of the map's grid, or the system's
+    maximum when it lies inside the window."""
+    top = float(np.nanmax(field)) if field.size else 0.0
+    if problem.max_stress is not None:
+        _, mr, mz, stress, _ = problem.max_stress
+        if float(r.min()) <= mr <= float(r.max()) and float(z.min()) <= mz <= float(z.max()):
+            top = max(top, stress)
+    return top or 1.0
+
+
+def conductor_interiors(problem, contours):
+    """The regions inside the conductors: closed contours, and in an
+    axisymmetric problem open ones whose ends lie on the axis (closed along
+    it)."""
+    regions = []
+    for b, points in enumerate(contours or []):
+        if kind_of(problem, b) == DIELECTRIC or len(points) < 3:
+            continue
+        closed = _same(points[0], points[-1])
+        scale = max(abs(c) for p in points for c in p) or 1.0
+        on_axis = problem.axisymmetric and abs(points[0][0]) < 1e-9 * scale and abs(points[-1][0]) < 1e-9 * scale
+        if closed or on_axis:
+            regions.append(Path(points))
+    return regions
+
+
+def mask_conductors(r, z, values, regions):
+    """values with NaN inside the conductors: no contour is drawn in the metal."""
+    if not regions:
+        return values
+    grid = np.column_stack([np.ravel(r), np.ravel(z)])
+    inside = np.zeros(grid.shape[0], dtype=bool)
+    for region in regions:
+        inside |= region.contains_points(grid)
+    masked = np.array(values, dtype=float)
+    masked[inside.reshape(masked.shape)] = np.nan
+    return masked
+
+
 def draw_field_map(results, problem, contours, log):
     r, z, potential, field = read_field_map(results)
+    regions = conductor_interiors(problem, contours)
+    potential = mask_conductors(r, z, potential, regions)
     aspect = float(z.max() - z.min()) / float(r.max() - r.min())
     fig, ax = plt.subplots(figsize=(min(12.0, max(5.0, 7.0 / aspect + 2.5)), 7.0))
-    # The field is singular at sharp edges: a colour scale up to the highest
-    # point would leave the rest of the map dark.
-    top = float(np.percentile(field, 99.5)) or float(field.max()) or 1.0
-    image = ax.pcolormesh(r, z, field, shading="gouraud", cmap="viridis", vmin=0.0, vmax=top, zorder=0,
-                          rasterized=True)  # an SVG of every grid cell would be tens of MB
-    bar = fig.colorbar(image, ax=ax, shrink=0.8, extend="max" if field.max() > top else "neither")
-    bar.set_label("%s|E| (V/m)" % ("peak " if problem.ac else ""))
-    if float(potential.max()) > float(potential.min()):
-        lines = ax.contour(r, z, potential, levels=10, colors="white", linewidths=0.7, zorder=2)
+    top = colour_scale_top(field, r, z, problem)
+    # The scale reaches the highest stress of the picture, so the critical
+    # region is never saturated; its square root keeps the lower fields of
+    # the rest of the map apart (the stress is singular at sharp edges).
+    image = ax.pcolormesh(r, z, field, shading="gouraud", cmap="viridis", norm=PowerNorm(0.5, vmin=0.0, vmax=top),
+                          zorder=0, rasterized=True)  # an SVG of every grid cell would be tens of MB
+    bar = fig.colorbar(image, ax=ax, shrink=0.8)
+    bar.set_label("%s|E| (V/m), square-root scale up to %.4g V/m" % ("peak " if problem.ac else "", top))
+    if np.isfinite(potential).any() and float(np.nanmax(potential)) > float(np.nanmin(potential)):
+        lines = ax.contour(r, z, potential, levels=10, colors="white", linewidths=0.7, linestyles="solid",
+                           zorder=2)  # dashes mean a line cut short elsewhere, not a negative potential
         ax.clabel(lines, fontsize=7, fmt="%.4g V")
         ax.plot([], [], color="white", linewidth=0.7, label="equipotentials")
+    for region in regions:
+        ax.fill(region.vertices[:, 0], region.vertices[:, 1], color="0.75", zorder=1)
     if contours:
         draw_geometry(ax, problem, contours, plane_always=True)
     mark_maximum(ax, problem)
     ax.set_xlim(float(r.min()), float(r.max()))
     ax.set_ylim(float(z.min()), float(z.max()))
     finish_geometry_axes(ax, problem, "Field map")
+    # The map's own window: the layout above may have widened the limits.
     ax.set_aspect("equal", adjustable="box")
+    ax.set_xlim(float(r.min()), float(r.max()))
+    ax.set_ylim(float(z.min()), float(z.max()))
+    fig.tight_layout()
     leg = ax.get_legend()
     if leg:
         leg.get_frame().set_facecolor("0.85")
@@ -788,6 +945,8 @@ def parse_arguments(argv):
     parser.add_argument("--contours", action="store_true",
                         help="draw only contour_check: the contour file norvex.con alone, with node numbers, "
                              "direction of travel and the normal of side 1 (after ferrinl --check)")
+    parser.add_argument("--mirror", action="store_true",
+                        help="axisymmetric problems: draw the contours picture on both sides of the axis")
     parser.add_argument("--format", default="png,svg", metavar="png,svg",
                         help="comma-separated picture formats (default: png,svg)")
     args = parser.parse_args(argv)
@@ -849,7 +1008,7 @@ def main(argv):
 
     steps = []
     if contours is not None:
-        steps.append(lambda: draw_contour_picture(results, problem, contours, log))
+        steps.append(lambda: draw_contour_picture(results, problem, contours, log, args.mirror))
         if results.exists("fnam.in"):
             steps.append(lambda: draw_boundary_stress(results, problem, contours, log))
         else:

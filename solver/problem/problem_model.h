@@ -43,6 +43,9 @@ struct ProblemModel {
   // tolerances are fractions of it, so that results do not depend on the
   // unit of length. The reader sets it; 1 for a model built by hand.
   double size = 1.0;
+  // Every segment's element count is multiplied by this while reading (set
+  // before the reader runs; 2 gives the refined mesh of the error estimate).
+  int element_count_factor = 1;
 
   // ---- per boundary b ----
   std::vector<int> boundary_type;       // 1 known potential, 2 dielectric interface, 3 floating

@@ -465,6 +465,14 @@ void read_into(ProblemModel& model, double run_mode, ProblemRecord& record, Text
       seg.elements = read_int(in, "number of elements", 1, std::max(room, 1),
                               "at least 1, and at most " + std::to_string(max_total_nodes) +
                                   " nodes in the whole problem");
+      if (m.element_count_factor > 1) {
+        if (seg.elements > room / m.element_count_factor)
+          reject_at(in.tokens[in.next - 1].line,
+                    in.context + "with every segment's element count multiplied by " +
+                        std::to_string(m.element_count_factor) + " the problem has more than " +
+                        std::to_string(max_total_nodes) + " nodes");
+        seg.elements *= m.element_count_factor;
+      }
       if (seg.elements > room)
         reject_at(in.tokens[in.next - 1].line,
                   in.context + "the problem has more than " + std::to_string(max_total_nodes) + " nodes");

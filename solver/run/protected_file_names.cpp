@@ -15,6 +15,7 @@ constexpr std::array<std::string_view, 24> protected_names = {
     // written by this run, read by later runs or by the driver
     "norvex.out", "norvex.con", "norvex.q", "norvex.rsl", "norvex.en", "norvex.ara", "norvex.etan", "norvex.ernt",
     "norvex.fpr",
+    "norvex.sum",
     // written by the driver, read by the solver's later runs of a series
     "v_norvex.itr", "v_norvex.null", "v_norvex.ain", "v_norvex.vin", "v_norvex.vol", "v_norvex.sin",
     "v_norvex.sur", "v_norvex.nin", "norvex.qin"};

@@ -12,6 +12,7 @@
 #include "solver/problem/read_problem.h"
 #include "solver/run/check_finite_results.h"
 #include "solver/run/check_solution.h"
+#include "solver/run/estimate_error.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/create_system_matrix.h"
 #include "solver/run/directory_lock.h"
@@ -29,6 +30,7 @@
 #include "solver/run/set_up_and_solve.h"
 #include "solver/run/thread_setting.h"
 #include "solver/run/write_boundary_files.h"
+#include "solver/run/write_summary.h"
 
 namespace {
 
@@ -58,10 +60,14 @@ constexpr const char* usage_text =
     "Input:   norvex.in (problem), fnam.in (names of the per-boundary tables)\n"
     "Output:  norvex.out (echo and listings), norvex.con (contours),\n"
     "         norvex.q (charges), norvex.rsl (node results), norvex.etan,\n"
-    "         norvex.ernt, the per-boundary tables named in fnam.in\n"
+    "         norvex.ernt, the per-boundary tables named in fnam.in,\n"
+    "         norvex.sum (summary of a solving run, printed too in modes below 0)\n"
     "\n"
     "Options: --check       read norvex.in and check its contours; writes only\n"
     "                       norvex.out and norvex.con\n"
+    "         --estimate-error   solve as given and with every segment's element\n"
+    "                            count doubled (in a temporary directory); write\n"
+    "                            norvex.sum with the change and the estimated error\n"
     "         -h, --help    this text;  --version    the version\n"
     "A run mode is a number; any other word is refused.\n";
 
@@ -114,6 +120,7 @@ void run_stages(RunState& run) {
   compute_results(run);
   write_boundary_files(run);
   if (is_driver_mode(run.run_mode)) remove_unwritten_exchange_files(run.settings);
+  if (run.model.use_stored_results == 0) write_summary(run);
   if (run_mode_is(run.run_mode, 1)) results_at_points(run);
   close_report(run);
   for (int option = 2; option <= 6; ++option)
@@ -199,11 +206,12 @@ int run_solver(const std::vector<std::string>& arguments) {
     std::printf("ferrinl %s\n", FERRIN_VERSION);
     return 0;
   }
-  if (parameter == "--check") {
+  // A whole run under the directory's lock, its failure reported as a
+  // message and status 1.
+  const auto guarded = [](auto&& work) -> int {
     try {
       const DirectoryLock lock = lock_working_directory();
-      RunState run;
-      check_only(run);
+      work();
     } catch (const RunError& e) {
       std::fflush(stdout);
       std::fputs(e.what(), stderr);
@@ -214,27 +222,23 @@ int run_solver(const std::vector<std::string>& arguments) {
       return 1;
     }
     return console_output_checked();
-  }
+  };
+  if (parameter == "--check")
+    return guarded([] {
+      RunState run;
+      check_only(run);
+    });
+  if (parameter == "--estimate-error") return guarded([] { estimate_error(thread_count_from_environment()); });
   const std::optional<double> run_mode = parse_run_mode(parameter);
   if (!run_mode) {
     std::fprintf(stderr, "\nError: \"%s\" is not a run mode (a number) nor an option.\n\n", parameter.c_str());
     std::fputs(usage_text, stderr);
     return 1;
   }
-  try {
-    const DirectoryLock lock = lock_working_directory();
+  return guarded([&] {
     RunState run;
     run.run_mode = *run_mode;
     run.thread_count = thread_count_from_environment();
     run_stages(run);
-  } catch (const RunError& e) {
-    std::fflush(stdout);
-    std::fputs(e.what(), stderr);
-    return 1;
-  } catch (const std::bad_alloc&) {
-    std::fflush(stdout);
-    std::fputs("\nError: not enough memory for this problem.\n", stderr);
-    return 1;
-  }
-  return console_output_checked();
+  });
 }

@@ -179,6 +179,92 @@ class CheckedProblem(unittest.TestCase):
         self.assertIn("run ferrinl --check there first", result.stderr)
 
 
+def load_plot_module():
+    module_spec = importlib.util.spec_from_file_location("ferrin_plot", PATHS.plot)
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
+    return module
+
+
+class CapturedPictures:
+    """A log that keeps the figures instead of writing them."""
+
+    def __init__(self):
+        self.figures, self.notes = {}, []
+
+    def skip(self, text):
+        self.notes.append(text)
+
+    def error(self, e):
+        raise AssertionError(str(e))
+
+    def save(self, fig, stem):
+        fig.canvas.draw()
+        self.figures[stem] = fig
+
+
+class PictureLayout(unittest.TestCase):
+    """The colour scale and the legend where the highest stress is."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.plot = load_plot_module()
+        cls.dirs = {}
+        for example in ("sphere_plane", "rod_plane", "post_insulator"):
+            d = tempfile.mkdtemp(prefix="ferrin_plot_layout_")
+            for name in ("norvex.in", "fnam.in"):
+                shutil.copy(os.path.join(PATHS.examples, example, name), d)
+            assert run([PATHS.ferrinl], ["-1"], d).returncode == 0
+            assert run([PATHS.fieldmap], [d], d).returncode == 0
+            cls.dirs[example] = d
+
+    @classmethod
+    def tearDownClass(cls):
+        for d in cls.dirs.values():
+            shutil.rmtree(d, ignore_errors=True)
+
+    def pictures(self, example):
+        results = self.plot.Results(self.dirs[example])
+        problem = self.plot.read_problem(results, [], [])
+        contours = self.plot.read_contours(results)
+        log = CapturedPictures()
+        self.plot.draw_contour_picture(results, problem, contours, log)
+        self.plot.draw_field_map(results, problem, contours, log)
+        self.addCleanup(self.plot.plt.close, "all")
+        return problem, log.figures
+
+    def test_the_colour_scale_reaches_the_highest_stress_of_the_picture(self):
+        for example in self.dirs:
+            with self.subTest(example):
+                problem, figures = self.pictures(example)
+                ax = figures["field_map"].axes[0]
+                mesh = [c for c in ax.collections if hasattr(c, "get_array") and c.get_array() is not None
+                        and c.norm is not None and c.get_array().size > 100][0]
+                _, _, _, field = self.plot.read_field_map(self.plot.Results(self.dirs[example]))
+                highest = max(float(field.max()), problem.max_stress[3])
+                self.assertGreaterEqual(mesh.norm.vmax, highest * (1 - 1e-9))
+                self.assertLessEqual(mesh.norm.vmax, highest * 1.01, "the scale ends at the highest stress")
+
+    def test_the_legend_leaves_the_highest_stress_marker_free_and_stays_in_the_picture(self):
+        for example in self.dirs:
+            for stem in ("contours", "field_map"):
+                with self.subTest(example=example, picture=stem):
+                    problem, figures = self.pictures(example)
+                    fig = figures[stem]
+                    ax = fig.axes[0]
+                    legend = ax.get_legend()
+                    self.assertIsNotNone(legend)
+                    box = legend.get_window_extent()
+                    _, r, z, _, _ = problem.max_stress
+                    x, y = ax.transData.transform((r, z))
+                    marker = 14 * fig.dpi / 72.0  # the star's size in pixels
+                    self.assertFalse(box.x0 - marker < x < box.x1 + marker and box.y0 - marker < y < box.y1 + marker,
+                                     "the legend covers the marker of the highest stress")
+                    picture = fig.bbox
+                    self.assertTrue(picture.x0 <= box.x0 and box.x1 <= picture.x1 and
+                                    picture.y0 <= box.y0 and box.y1 <= picture.y1, "the legend leaves the picture")
+
+
 class Readers(unittest.TestCase):
     """The table layouts where a reader could lose or invent points."""
 

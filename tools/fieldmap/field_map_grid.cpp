@@ -13,6 +13,12 @@ constexpr double margin_fraction = 0.2;
 constexpr int default_long_side_points = 121;
 // Never fewer points than this along the shorter side.
 constexpr int minimum_side_points = 11;
+// A finer default grid stops at this many points along the longer side
+// (a few hundred thousand points: seconds on all cores).
+constexpr int finest_long_side_points = 401;
+// Grid spacing per length of the elements at the highest stress: the
+// slender part carrying it is then several cells across.
+constexpr double cells_per_element = 3.0;
 
 }  // namespace
 
@@ -37,12 +43,32 @@ MapWindow default_map_window(const ProblemModel& model) {
   return w;
 }
 
-MapGrid default_map_grid(const MapWindow& window) {
+double element_length_at(const ProblemModel& model, int node) {
+  if (node < 0 || node > model.last_node) return 0.0;
+  const int b = boundary_of_node(model, node);
+  if (b < 0) return 0.0;
+  double shortest = 0.0;
+  const auto offer = [&](int e) {
+    if (e < model.boundary_node_range[3 * b] || e > model.boundary_node_range[3 * b + 1]) return;
+    const int end = element_end(model, e).node;
+    const double length = std::hypot(model.node_r[end] - model.node_r[e], model.node_z[end] - model.node_z[e]);
+    if (length > 0.0 && (shortest == 0.0 || length < shortest)) shortest = length;
+  };
+  offer(node);
+  offer(node - 1);
+  return shortest;
+}
+
+MapGrid default_map_grid(const MapWindow& window, double finest_spacing) {
   const double width = window.r_max - window.r_min;
   const double height = window.z_max - window.z_min;
   const double longer = std::max(width, height);
+  double long_side_steps = double(default_long_side_points - 1);
+  if (finest_spacing > 0.0)
+    long_side_steps = std::clamp(longer / (cells_per_element * finest_spacing), long_side_steps,
+                                 double(finest_long_side_points - 1));
   const auto side = [&](double length) {
-    const double steps = double(default_long_side_points - 1) * length / longer;
+    const double steps = long_side_steps * length / longer;
     return std::max(minimum_side_points, static_cast<int>(std::lround(steps)) + 1);
   };
   return MapGrid{window, side(width), side(height)};

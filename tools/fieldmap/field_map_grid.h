@@ -23,9 +23,15 @@ struct MapGrid {
 // and, in axisymmetric geometry, r from the axis r = 0.
 MapWindow default_map_window(const ProblemModel& model);
 
+// Length of the shorter of the two elements that meet at node (m), 0 if it
+// has none.
+double element_length_at(const ProblemModel& model, int node);
+
 // Points per side for equal spacing along r and z: the longer side of the
-// window gets the default count, the shorter side proportionally fewer.
-MapGrid default_map_grid(const MapWindow& window);
+// window gets the default count, or more (up to a limit) where that is
+// needed for a spacing of finest_spacing (m; 0: no such wish), the shorter
+// side proportionally fewer.
+MapGrid default_map_grid(const MapWindow& window, double finest_spacing = 0.0);
 
 // Coordinate of point i of n over [lo, hi], m, rounded to double as the
 // evaluation receives it: lo + (hi - lo) i / (n - 1), the last point exactly hi.

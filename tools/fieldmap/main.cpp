@@ -23,7 +23,9 @@ int make_field_map(const FieldMapRequest& request) {
 
   const MapWindow window = request.window ? *request.window : default_map_window(run.model);
   check_map_window(window, run.model.geometry);
-  MapGrid grid = default_map_grid(window);
+  // The grid resolves the elements where the stress is highest (a slender
+  // rod is then several cells across).
+  MapGrid grid = default_map_grid(window, element_length_at(run.model, run.max_stress_node));
   if (request.nr > 0) {
     grid.nr = request.nr;
     grid.nz = request.nz;

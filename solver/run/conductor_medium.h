@@ -1,0 +1,15 @@
+// The dielectric next to each element of a conductor, from the interfaces
+// around it: the free charge of a conductor is its total (free plus
+// polarisation) charge times the relative permittivity of the medium that
+// touches it.
+#pragma once
+
+#include <vector>
+
+#include "solver/problem/problem_model.h"
+
+// Relative permittivity of the medium on the field side (side 1) of every
+// element of conductor boundary b, in element order (first node to last
+// element); 0 for an element whose medium cannot be decided. Without any
+// interface the whole space is one medium of permittivity 1.
+std::vector<double> conductor_element_permittivity(const ProblemModel& model, int b);

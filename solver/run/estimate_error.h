@@ -1,0 +1,23 @@
+// The error estimate of a solution: the problem solved as given and again
+// with every segment's element count doubled, each in a private temporary
+// directory. The user's directory gets only "norvex.sum": the summary of
+// the given mesh followed by the estimate, which is printed on the console
+// as well.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The change of every boundary's highest stress and charge between the two
+// meshes and the Richardson estimate of the given mesh's error assuming
+// second-order convergence. Throws RunError when a solution fails.
+void estimate_error(int thread_count);
+
+// The estimate's text from the two meshes' values, one record per boundary.
+struct MeshValues {
+  int elements = 0;
+  std::vector<int> types;             // per boundary
+  std::vector<double> highest_stress; // V/m, per boundary (interfaces: the higher side)
+  std::vector<double> charge;         // C (planar C/m), magnitude of the total charge
+};
+std::string estimate_text(const MeshValues& given, const MeshValues& doubled, bool planar);

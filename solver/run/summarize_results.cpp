@@ -1,0 +1,234 @@
+#include "solver/run/summarize_results.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "solver/evaluation/phasor_helpers.h"
+#include "solver/run/conductor_medium.h"
+#include "solver/run/element_charge.h"
+#include "solver/run/run_state.h"
+
+namespace {
+
+// The solver's permittivity of free space, F/m: a charge density over eps0
+// times it is C/m^2.
+constexpr double eps0 = 8.852e-12;
+// A frequency at or below this is a d.c. field given as a complex field type.
+constexpr double ac_frequency_threshold = 0.0001;
+// Potentials closer than this fraction of the largest are the same potential.
+constexpr double same_potential = 1e-9;
+
+bool is_conductor(int type) { return type == 1 || type == 3; }
+
+struct Highest {
+  StressAt at{-10.0, 0, 0.0, 0.0};
+  // The first node wins a tie, as in the report's listing.
+  void offer(const ProblemModel& m, double v, int n) {
+    if (v > at.value) at = {v, n, m.node_r[n], m.node_z[n]};
+  }
+};
+
+double segment_distance(double ar, double az, double br, double bz, double pr, double pz) {
+  const double dr = br - ar, dz = bz - az;
+  const double len2 = dr * dr + dz * dz;
+  double t = len2 > 0.0 ? ((pr - ar) * dr + (pz - az) * dz) / len2 : 0.0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(pr - (ar + t * dr), pz - (az + t * dz));
+}
+
+// Shortest distance between the contours of boundaries a and b (chords).
+double contour_distance(const ProblemModel& m, int a, int b) {
+  double d = std::numeric_limits<double>::infinity();
+  for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}})
+    for (int n = m.boundary_node_range[3 * from]; n <= m.boundary_node_range[3 * from + 2]; ++n)
+      for (int e = m.boundary_node_range[3 * to]; e <= m.boundary_node_range[3 * to + 1]; ++e) {
+        const int end = element_end(m, e).node;
+        d = std::min(d, segment_distance(m.node_r[e], m.node_z[e], m.node_r[end], m.node_z[end], m.node_r[n],
+                                         m.node_z[n]));
+      }
+  return d;
+}
+
+void summarize_boundary(const RunState& run, int b, BoundarySummary& s) {
+  const ProblemModel& m = run.model;
+  s.type = m.boundary_type[b];
+  s.closed = m.boundary_closed[b] == 1;
+  s.first_node = m.boundary_node_range[3 * b];
+  s.last_node = m.boundary_node_range[3 * b + 2];
+  s.elements = m.boundary_node_range[3 * b + 1] - s.first_node + 1;
+  s.permittivity1 = m.permittivity1[b];
+  s.permittivity2 = m.permittivity2[b];
+  s.potential = s.type == 1 ? m.known_potential[b] : run.node_potential[s.first_node];
+
+  Highest h[6];
+  for (int n = s.first_node; n <= s.last_node; ++n) {
+    h[0].offer(m, field_peak(run.node_er1[n], run.node_ez1[n]), n);
+    h[1].offer(m, complex_abs(run.node_en1[n]), n);
+    h[2].offer(m, complex_abs(run.node_et1[n]), n);
+    h[3].offer(m, field_peak(run.node_er2[n], run.node_ez2[n]), n);
+    h[4].offer(m, complex_abs(run.node_en2[n]), n);
+    h[5].offer(m, complex_abs(run.node_et2[n]), n);
+  }
+  const int kept = is_conductor(s.type) ? 1 : 6;
+  for (int k = 0; k < kept; ++k) s.highest.push_back(h[k].at);
+
+  const std::vector<double> medium =
+      is_conductor(s.type) ? conductor_element_permittivity(m, b) : std::vector<double>{};
+  s.free_charge_known = is_conductor(s.type);
+  s.medium_low = std::numeric_limits<double>::infinity();
+  s.medium_high = 0.0;
+  Complex total{}, free{};
+  for (int e = s.first_node; e <= m.boundary_node_range[3 * b + 1]; ++e) {
+    const Complex q = element_charge(m, run.charge_density, run.tables, e);
+    total = complex_add(total, q);
+    if (!s.free_charge_known) continue;
+    const double eps = medium[static_cast<std::size_t>(e - s.first_node)];
+    if (eps <= 0.0) {
+      s.free_charge_known = false;
+      continue;
+    }
+    s.medium_low = std::min(s.medium_low, eps);
+    s.medium_high = std::max(s.medium_high, eps);
+    free = complex_add(free, complex_scale(q, eps));
+  }
+  s.total_charge = complex_scale(total, eps0);
+  s.free_charge = complex_scale(free, eps0);
+}
+
+void summarize_maximum(const RunState& run, SystemSummary& s) {
+  const ProblemModel& m = run.model;
+  const int node = run.max_stress_node;
+  Complex er = run.node_er1[node], ez = run.node_ez1[node];
+  s.max_side = 1;
+  if (field_peak(run.node_er2[node], run.node_ez2[node]) > field_peak(er, ez)) {
+    er = run.node_er2[node];
+    ez = run.node_ez2[node];
+    s.max_side = 2;
+  }
+  s.max_boundary = boundary_of_node(m, node);
+  s.max_stress = {field_peak(er, ez), node, m.node_r[node], m.node_z[node]};
+  s.max_phase = peak_time_angle(er, ez);
+  s.ac_instant = m.field_type != 0 && m.frequency > ac_frequency_threshold;
+  // d.c.: the real values with their signs; a.c.: the values at the instant
+  // of the peak.
+  const double theta = s.ac_instant ? s.max_phase : 2.0 * std::atan(1.0);
+  s.max_er = instantaneous_value(er, theta);
+  s.max_ez = instantaneous_value(ez, theta);
+  // A component that is only rounding noise of the other is shown as 0.
+  const double noise = 1e-9 * s.max_stress.value;
+  if (std::fabs(s.max_er) < noise) s.max_er = 0.0;
+  if (std::fabs(s.max_ez) < noise) s.max_ez = 0.0;
+}
+
+double largest_potential(const SystemSummary& s) {
+  double v = 0.0;
+  for (const BoundarySummary& b : s.boundaries)
+    if (is_conductor(b.type)) v = std::max(v, complex_abs(b.potential));
+  return v;
+}
+
+void summarize_capacitance(SystemSummary& s) {
+  int live = -1, live_count = 0;
+  const double scale = largest_potential(s);
+  for (std::size_t b = 0; b < s.boundaries.size(); ++b)
+    if (s.boundaries[b].type == 1 && complex_abs(s.boundaries[b].potential) > same_potential * scale) {
+      live = int(b);
+      ++live_count;
+    }
+  if (live_count != 1) {
+    s.capacitance_note = live_count == 0 ? "no conductor is live" : "more than one conductor is live";
+    return;
+  }
+  s.live_conductor = live;
+  const BoundarySummary& c = s.boundaries[std::size_t(live)];
+  if (s.external_field != 0.0) {
+    s.capacitance_note = "an external field is applied";
+  } else if (s.field_type == 2) {
+    s.capacitance_note = "in a capacitive-resistive field the charge is not in phase with the voltage";
+  } else if (!c.free_charge_known) {
+    s.capacitance_note = "the medium next to the conductor cannot be decided everywhere";
+  } else {
+    s.capacitance_known = true;
+    // Q / V: real for a capacitive field (charge and voltage in phase).
+    s.capacitance = complex_div(c.free_charge, c.potential).re;
+  }
+}
+
+void summarize_utilisation(const RunState& run, SystemSummary& s) {
+  const ProblemModel& m = run.model;
+  int c = s.max_boundary;
+  if (c < 0) {
+    s.utilisation_note = "the node of the highest stress is on no boundary";
+    return;
+  }
+  if (!is_conductor(s.boundaries[std::size_t(c)].type)) {
+    // The highest stress is on an interface: the conductor nearest to it.
+    double best = std::numeric_limits<double>::infinity();
+    c = -1;
+    for (int b = 0; b <= m.last_boundary; ++b) {
+      if (!is_conductor(m.boundary_type[b])) continue;
+      for (int n = m.boundary_node_range[3 * b]; n <= m.boundary_node_range[3 * b + 2]; ++n) {
+        const double d = std::hypot(m.node_r[n] - s.max_stress.r, m.node_z[n] - s.max_stress.z);
+        if (d < best) {
+          best = d;
+          c = b;
+        }
+      }
+    }
+    if (c < 0) {
+      s.utilisation_note = "there is no conductor";
+      return;
+    }
+  }
+  s.utilisation_conductor = c;
+  const Complex vc = s.boundaries[std::size_t(c)].potential;
+  const double scale = std::max(largest_potential(s), std::numeric_limits<double>::min());
+  double best_d = std::numeric_limits<double>::infinity(), best_v = 0.0;
+  int best_to = -2;
+  if (complex_abs(vc) > same_potential * scale) {
+    double d = std::numeric_limits<double>::infinity();
+    for (int n = m.boundary_node_range[3 * c]; n <= m.boundary_node_range[3 * c + 2]; ++n)
+      d = std::min(d, std::fabs(m.node_z[n]));
+    best_d = d;
+    best_v = complex_abs(vc);
+    best_to = -1;
+  }
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    if (b == c || !is_conductor(m.boundary_type[b])) continue;
+    const double v = complex_abs(complex_sub(vc, s.boundaries[std::size_t(b)].potential));
+    if (v <= same_potential * scale) continue;
+    const double d = contour_distance(m, c, b);
+    if (d < best_d) {
+      best_d = d;
+      best_v = v;
+      best_to = b;
+    }
+  }
+  if (best_to == -2 || !(best_d > 0.0) || !(s.max_stress.value > 0.0)) {
+    s.utilisation_note = "no other potential is near the conductor";
+    return;
+  }
+  s.utilisation_known = true;
+  s.gap_to = best_to;
+  s.gap_voltage = best_v;
+  s.gap_distance = best_d;
+  s.utilisation = best_v / best_d / s.max_stress.value;
+}
+
+}  // namespace
+
+SystemSummary summarize_results(const RunState& run) {
+  const ProblemModel& m = run.model;
+  SystemSummary s;
+  s.geometry = m.geometry;
+  s.field_type = m.field_type;
+  s.frequency = m.frequency;
+  s.external_field = m.external_field;
+  s.boundaries.resize(std::size_t(m.last_boundary + 1));
+  for (int b = 0; b <= m.last_boundary; ++b) summarize_boundary(run, b, s.boundaries[std::size_t(b)]);
+  summarize_maximum(run, s);
+  summarize_capacitance(s);
+  summarize_utilisation(run, s);
+  return s;
+}

@@ -1,0 +1,63 @@
+// The numbers a design engineer reads first, gathered from a solved run:
+// per boundary its kind, potential, highest stresses and charges, the
+// system's highest stress, the capacitance of a single live conductor and
+// the field utilisation factor.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "solver/numerics/complex.h"
+
+struct RunState;
+
+struct StressAt {
+  double value = 0.0;  // V/m; a.c.: the peak over a cycle
+  int node = 0;
+  double r = 0.0, z = 0.0;  // m
+};
+
+struct BoundarySummary {
+  int type = 0;  // 1 known potential, 2 interface, 3 floating
+  bool closed = false;
+  int first_node = 0, last_node = 0, elements = 0;
+  Complex potential{};  // V: the known potential, or the computed one of a floating conductor
+  double permittivity1 = 0.0, permittivity2 = 0.0;  // interfaces
+  // Conductors: the resultant (= normal) stress in [0]. Interfaces: side 1
+  // resultant, normal, tangential in [0..2], side 2 in [3..5].
+  std::vector<StressAt> highest;
+  Complex total_charge{};  // C (planar: C/m), free plus polarisation charge
+  bool free_charge_known = false;
+  Complex free_charge{};   // C (planar: C/m), conductors whose medium is decided
+  double medium_low = 0.0, medium_high = 0.0;  // range of the permittivities next to the conductor
+};
+
+struct SystemSummary {
+  int geometry = 0, field_type = 0;
+  double frequency = 0.0, external_field = 0.0;
+  bool ac_instant = false;  // the highest stress has a time instant
+  std::vector<BoundarySummary> boundaries;
+
+  // Highest stress of the system.
+  int max_boundary = 0;
+  int max_side = 1;
+  StressAt max_stress;
+  double max_phase = 0.0;   // rad, time angle of the peak
+  double max_er = 0.0, max_ez = 0.0;  // V/m, signed components at that instant
+
+  // Capacitance to ground of a single live conductor (free charge / potential).
+  bool capacitance_known = false;
+  int live_conductor = -1;
+  double capacitance = 0.0;  // F (planar: F/m)
+  std::string capacitance_note;  // why it is not given
+
+  // Field utilisation factor: (V / d) / highest stress.
+  bool utilisation_known = false;
+  int utilisation_conductor = -1;
+  int gap_to = -1;  // boundary at the other potential, -1 the ground plane
+  double gap_voltage = 0.0, gap_distance = 0.0, utilisation = 0.0;
+  std::string utilisation_note;
+};
+
+// Reads the model, the charge densities and the node results of run.
+SystemSummary summarize_results(const RunState& run);

@@ -1,0 +1,17 @@
+// "norvex.sum": the one-page summary of a solving run, aligned, in SI units
+// with engineering prefixes. Printed on the console too when the user asked
+// for the solution (run modes below 0).
+#pragma once
+
+#include <string>
+
+struct RunState;
+struct SystemSummary;
+
+inline constexpr const char* summary_file_name = "norvex.sum";
+
+// The summary's text.
+std::string summary_text(const SystemSummary& summary);
+// Writes "norvex.sum" from the solved run; in run modes below 0 it is
+// printed on standard output as well.
+void write_summary(const RunState& run);
