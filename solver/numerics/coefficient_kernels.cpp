@@ -9,7 +9,7 @@
 // The staged kernels exist for the x86-64 baseline and for AVX2, and the
 // machine picks one when the program starts; both compute the same IEEE
 // operations in the same order, so the results are the same bit for bit.
-#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__clang__)
 #define FERRIN_MACHINE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define FERRIN_MACHINE_CLONES

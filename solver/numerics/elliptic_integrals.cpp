@@ -52,8 +52,9 @@ CompleteElliptic complete_elliptic(double m1) {
 }
 
 // Built for the x86-64 baseline and for AVX2, the machine picks one when the
-// program starts; both compute the same IEEE operations.
-#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__SANITIZE_ADDRESS__)
+// program starts; both compute the same IEEE operations. (Clang, which
+// builds only the fuzz targets, wants the clones declared in every unit.)
+#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__clang__)
 #define FERRIN_MACHINE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define FERRIN_MACHINE_CLONES

@@ -144,7 +144,10 @@ using VectorOf = std::conditional_t<F == Form::avx512, Doubles8, Doubles4>;
 template <Form F>
 FERRIN_ALWAYS_INLINE VectorOf<F> broadcast(const double* p) {
   VectorOf<F> v;
-#if defined(__x86_64__)
+  // Clang checks the operand's size against the instruction set of the
+  // template itself, not of the loop it is inlined into: it (the fuzz build)
+  // takes the plain splat, which gives the same values.
+#if defined(__x86_64__) && !defined(__clang__)
   if constexpr (F == Form::avx512) {
     asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(*p));
     return v;
