@@ -81,6 +81,7 @@ TEST(BoundaryGeometry, node_areas_and_surface_resistances_of_straight_interfaces
     run.settings.charge_range_first = {0, 2};
     run.settings.charge_range_last = {4, 3};
     compute_boundary_geometry(run);
+    close_checked(run.held_area_file);  // the run does this after the solution check
     close_report(run);
     for (int e = 0; e < 4; ++e) {
       EXPECT_NEAR(run.element_half_area[e], c.half_area, 1e-5 * c.half_area) << c.name << " element " << e;
@@ -116,7 +117,39 @@ TEST(BoundaryGeometry, conductors_only_give_the_headers_and_an_empty_area_file) 
   ASSERT_GE(report.size(), tail.size());
   EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
   EXPECT_EQ(report.find("Creepage"), std::string::npos);
+  close_checked(run.held_area_file);
   EXPECT_EQ(read_file(dir / "norvex.ara"), "");
 }
 
 }  // namespace
+
+// The node areas go to the driver only from a run whose solution passed its
+// check: until the run closes the held file, the previous "norvex.ara" stays
+// whole, and a run that ends before (an exception) leaves it as it was.
+TEST(BoundaryGeometry, the_area_file_replaces_the_old_one_only_when_the_run_commits_it) {
+  ScratchDir dir;
+  WorkingDir in(dir.path());
+  write_file("norvex.ara", "old areas\n");
+  const char* problem = "0 1 0 0.0\n1\n2\n0 1 1.0 4.0\n4 4 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+  {
+    RunState run = stage_setup::prepare_run(problem);
+    run.settings.charge_iterate = 1;
+    run.settings.last_charge_range = 0;
+    run.settings.charge_range_first = {0};
+    run.settings.charge_range_last = {4};
+    compute_boundary_geometry(run);
+    EXPECT_EQ(read_file("norvex.ara"), "old areas\n");
+    close_report(run);
+  }  // abandoned, as by a failed check
+  EXPECT_EQ(read_file("norvex.ara"), "old areas\n");
+
+  RunState run = stage_setup::prepare_run(problem);
+  run.settings.charge_iterate = 1;
+  run.settings.last_charge_range = 0;
+  run.settings.charge_range_first = {0};
+  run.settings.charge_range_last = {4};
+  compute_boundary_geometry(run);
+  close_checked(run.held_area_file);
+  EXPECT_EQ(read_lines("norvex.ara").size(), 4u);  // nodes 0 to 3 of the range (the last is never written)
+  close_report(run);
+}

@@ -14,5 +14,6 @@
 //    Ohm, 0 elsewhere.
 // Appends the creepage lengths, normal angles (then closes and reopens the
 // report) and node areas to run.report; with charge_iterate 1 writes the
-// node areas of the charge ranges to "norvex.ara".
+// node areas of the charge ranges to "norvex.ara" (held in
+// run.held_area_file until the run closes it, after the solution check).
 void compute_boundary_geometry(RunState& run);

@@ -178,6 +178,7 @@ void compute_results(RunState& run) {
   if (solving) forget_fingerprint();
   set_up_and_solve(run);
   const SolutionCheck check = evaluate_and_check_solution(run);
+  close_checked(run.held_area_file);
   report_charges(run);
   report_collocation_results(run);
   report_solution_check(run.report.get(), check);

@@ -39,6 +39,10 @@ struct RunState {
   double max_stress_phase = 0.0;  // rad, time angle of the maximum stress
 
   TextFile report;  // "norvex.out", opened for appending
+  // "norvex.ara" (driver's charge accumulation), written by the geometry
+  // stage but renamed over the old file only once the solution has passed
+  // its check (commit_held_results), so a failed solve keeps the old one.
+  TextFile held_area_file;
 };
 
 // The report file every stage after the problem reader appends to.
