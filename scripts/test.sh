@@ -13,11 +13,11 @@ run_ctest() {  # build directory, then the environment for the tests
   env "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs" | tee "$dir/ctest.log"
 }
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFERRIN_TESTS=ON
 cmake --build build/release -j "$jobs"
 run_ctest build/release
 
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERRIN_SANITIZE=ON
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERRIN_SANITIZE=ON -DFERRIN_TESTS=ON
 cmake --build build/sanitize -j "$jobs"
 run_ctest build/sanitize ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
