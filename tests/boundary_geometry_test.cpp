@@ -130,25 +130,23 @@ TEST(BoundaryGeometry, the_area_file_replaces_the_old_one_only_when_the_run_comm
   ScratchDir dir;
   WorkingDir in(dir.path());
   write_file("norvex.ara", "old areas\n");
-  const char* problem = "0 1 0 0.0\n1\n2\n0 1 1.0 4.0\n4 4 0.0 2.0 1.0 1.0 -90.0 90.0\n";
-  {
-    RunState run = stage_setup::prepare_run(problem);
+  const auto geometry_of_a_charged_interface = [] {
+    RunState run = stage_setup::prepare_run("0 1 0 0.0\n1\n2\n0 1 1.0 4.0\n4 4 0.0 2.0 1.0 1.0 -90.0 90.0\n");
     run.settings.charge_iterate = 1;
     run.settings.last_charge_range = 0;
     run.settings.charge_range_first = {0};
     run.settings.charge_range_last = {4};
     compute_boundary_geometry(run);
+    return run;
+  };
+  {
+    RunState run = geometry_of_a_charged_interface();
     EXPECT_EQ(read_file("norvex.ara"), "old areas\n");
     close_report(run);
   }  // abandoned, as by a failed check
   EXPECT_EQ(read_file("norvex.ara"), "old areas\n");
 
-  RunState run = stage_setup::prepare_run(problem);
-  run.settings.charge_iterate = 1;
-  run.settings.last_charge_range = 0;
-  run.settings.charge_range_first = {0};
-  run.settings.charge_range_last = {4};
-  compute_boundary_geometry(run);
+  RunState run = geometry_of_a_charged_interface();
   close_checked(run.held_area_file);
   EXPECT_EQ(read_lines("norvex.ara").size(), 4u);  // nodes 0 to 3 of the range (the last is never written)
   close_report(run);

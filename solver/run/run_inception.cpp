@@ -32,7 +32,7 @@ void refuse_capacitive_resistive(const RunState& run) {
 }  // namespace
 
 int run_inception(const std::vector<std::string>& arguments) {
-  try {
+  return run_guarded([&] {
     const InceptionSettings settings = parse_inception_options(arguments);
     RunState run;
     run.run_mode = stored_results_mode;
@@ -44,18 +44,5 @@ int run_inception(const std::vector<std::string>& arguments) {
     const InceptionResult result = find_discharge_inception(run, settings);
     write_inception_file(run.model, settings, result);
     report_discharge_inception(run.model, settings, result);
-  } catch (const RunError& e) {
-    std::fflush(stdout);
-    std::fputs(e.what(), stderr);
-    return 1;
-  } catch (const std::bad_alloc&) {
-    std::fflush(stdout);
-    std::fputs("\nError: not enough memory for this problem.\n", stderr);
-    return 1;
-  }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fputs("\nError writing the console output (standard output)\n", stderr);
-    return 1;
-  }
-  return 0;
+  });
 }

@@ -192,6 +192,22 @@ void reopen_report(RunState& run) {
 
 void close_report(RunState& run) { close_checked(run.report); }
 
+int run_guarded(const std::function<void()>& work) {
+  try {
+    const DirectoryLock lock = lock_working_directory();
+    work();
+  } catch (const RunError& e) {
+    std::fflush(stdout);
+    std::fputs(e.what(), stderr);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fputs("\nError: not enough memory for this problem.\n", stderr);
+    return 1;
+  }
+  return console_output_checked();
+}
+
 int run_solver(const std::vector<std::string>& arguments) {
   if (arguments.empty()) {
     std::fputs("\nError: No parameter for ferrin specified!\n", stderr);
@@ -207,36 +223,19 @@ int run_solver(const std::vector<std::string>& arguments) {
     std::printf("ferrinl %s\n", FERRIN_VERSION);
     return 0;
   }
-  // A whole run under the directory's lock, its failure reported as a
-  // message and status 1.
-  const auto guarded = [](auto&& work) -> int {
-    try {
-      const DirectoryLock lock = lock_working_directory();
-      work();
-    } catch (const RunError& e) {
-      std::fflush(stdout);
-      std::fputs(e.what(), stderr);
-      return 1;
-    } catch (const std::bad_alloc&) {
-      std::fflush(stdout);
-      std::fputs("\nError: not enough memory for this problem.\n", stderr);
-      return 1;
-    }
-    return console_output_checked();
-  };
   if (parameter == "--check")
-    return guarded([] {
+    return run_guarded([] {
       RunState run;
       check_only(run);
     });
-  if (parameter == "--estimate-error") return guarded([] { estimate_error(thread_count_from_environment()); });
+  if (parameter == "--estimate-error") return run_guarded([] { estimate_error(thread_count_from_environment()); });
   const std::optional<double> run_mode = parse_run_mode(parameter);
   if (!run_mode) {
     std::fprintf(stderr, "\nError: \"%s\" is not a run mode (a number) nor an option.\n\n", parameter.c_str());
     std::fputs(usage_text, stderr);
     return 1;
   }
-  return guarded([&] {
+  return run_guarded([&] {
     RunState run;
     run.run_mode = *run_mode;
     run.thread_count = thread_count_from_environment();

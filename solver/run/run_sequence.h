@@ -2,6 +2,8 @@
 // directory, creates the run's arrays and calls every stage in order.
 #pragma once
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -21,3 +23,9 @@ void compute_results(RunState& run);
 // arguments: the command-line parameters after the program name.
 // Returns the exit status (0 completed, 1 failed).
 int run_solver(const std::vector<std::string>& arguments);
+
+// Runs `work` (a whole run) under the lock of the working directory. A
+// RunError or a lack of memory is reported on standard error with its
+// message and gives status 1; otherwise the status is that of the console
+// output (1 when it could not all be written).
+int run_guarded(const std::function<void()>& work);
