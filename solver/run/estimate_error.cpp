@@ -182,7 +182,8 @@ std::string estimate_text(const MeshValues& given, const MeshValues& doubled, bo
          " nodes) and with every segment's element count doubled (" + std::to_string(doubled.elements) +
          " nodes).\n";
   out += "Assuming second-order convergence (the error falls fourfold when the elements are halved), the\n"
-         "remaining error of the given mesh is 4/3 of the change (Richardson extrapolation).\n"
+         "remaining error of the given mesh (exact minus given value) is 4/3 of the change (Richardson\n"
+         "extrapolation).\n"
          "Charge changes are relative to the largest conductor charge.\n\n";
   out += row("boundary", "quantity", "given mesh", "doubled mesh", "change", "estimated error of the given mesh");
   double largest_charge = 0.0;
