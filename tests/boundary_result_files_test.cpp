@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 #include "solver/run/write_boundary_files.h"
 #include "tests/report_fixtures.h"
 #include "tests/test_support.h"

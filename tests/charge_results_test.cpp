@@ -8,7 +8,7 @@
 
 #include "solver/run/element_charge.h"
 #include "solver/run/report_charges.h"
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 #include "tests/stage_run_setup.h"
 #include "tests/test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/numerics/constant_tables.h"
-#include "solver/numerics/evaluate_collocation_nodes.h"
+#include "solver/evaluation/evaluate_collocation_nodes.h"
 #include "tests/evaluation_fixtures.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "solver/run/report_collocation_results.h"
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 #include "tests/report_fixtures.h"
 #include "tests/test_support.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "solver/numerics/complex.h"
+#include "solver/base/complex.h"
 
 namespace {
 

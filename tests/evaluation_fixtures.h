@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/numerics/complex.h"
+#include "solver/base/complex.h"
 #include "solver/numerics/prepare_kernel_geometry.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/problem/problem_model.h"

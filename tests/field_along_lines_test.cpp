@@ -92,7 +92,7 @@ TEST(FieldAlongLinesSample, on_an_interface_the_stronger_side_and_the_potential_
   WorkingDir here(dir.path());
   // A flat interface at z = 0.5, nodes at r = 0.2, 0.4, ..., 1.0.
   write_file(dir / "norvex.in", "0 0 0 0.0\n1\n2\n0 1 2.0 1.0\n1 4 0.5 0.2 1.0\n");
-  RunState run;
+  Solution run;
   read_problem(run.model, -1.0);
   resize_after_reading(run.model);
   const std::size_t n = run.model.node_r.size();

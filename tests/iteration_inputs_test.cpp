@@ -8,7 +8,7 @@
 #include <string>
 
 #include "solver/run/read_iteration_inputs.h"
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 #include "tests/stage_run_setup.h"
 #include "tests/test_support.h"
 

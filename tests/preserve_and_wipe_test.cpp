@@ -5,7 +5,7 @@
 #include <string>
 
 #include "solver/run/preserve_and_wipe_files.h"
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 #include "tests/problem_reading.h"
 #include "tests/test_support.h"
 

@@ -12,7 +12,7 @@
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/create_system_matrix.h"
 #include "solver/run/read_iteration_inputs.h"
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 #include "solver/run/set_up_and_solve.h"
 #include "tests/stage_run_setup.h"
 #include "tests/test_support.h"

@@ -7,11 +7,11 @@
 
 #include <string>
 
-#include "solver/numerics/evaluate_collocation_nodes.h"
+#include "solver/evaluation/evaluate_collocation_nodes.h"
 #include "solver/run/check_solution.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/read_iteration_inputs.h"
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 #include "solver/run/set_up_and_solve.h"
 #include "tests/stage_run_setup.h"
 #include "tests/test_support.h"
@@ -31,7 +31,7 @@ void solve_in_process(RunState& run) {
   read_iteration_inputs(run);
   compute_boundary_geometry(run);
   set_up_and_solve(run);
-  evaluate_collocation_nodes(run);
+  evaluate_collocation_nodes(run, run.thread_count);
 }
 
 std::string failure_of(const RunState& run, const SolutionCheck& check) {
@@ -68,7 +68,7 @@ TEST(SolutionCheck, a_sound_solve_passes_and_a_spoilt_density_fails_naming_the_c
     EXPECT_EQ(failure_of(run, sound), "");
 
     run.charge_density[c.node] = complex_scale(run.charge_density[c.node], 1.01);
-    evaluate_collocation_nodes(run);
+    evaluate_collocation_nodes(run, run.thread_count);
     const SolutionCheck spoilt = check_solution(run);
     EXPECT_GT(largest_residual(spoilt), solution_check_bound);
     const std::string message = failure_of(run, spoilt);
@@ -87,7 +87,7 @@ TEST(SolutionCheck, a_floating_conductor_with_net_charge_fails_its_balance) {
   // The same density added on every node of the ring changes its charge,
   // and shifts its potential almost evenly.
   for (int n = 21; n <= 40; ++n) run.charge_density[n] = complex_add_real(run.charge_density[n], 1.0);
-  evaluate_collocation_nodes(run);
+  evaluate_collocation_nodes(run, run.thread_count);
   const SolutionCheck check = check_solution(run);
   EXPECT_GT(check.charge_residual, solution_check_bound);
   EXPECT_EQ(check.charge_boundary, 1);

@@ -7,9 +7,9 @@
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/evaluation/point_angle_about_centre.h"
 #include "solver/numerics/coefficient_kernels.h"
-#include "solver/numerics/worker_threads.h"
+#include "solver/base/worker_threads.h"
 #include "solver/problem/geometric_measures.h"
-#include "solver/run/run_state.h"
+#include "solver/evaluation/solution.h"
 
 namespace {
 
@@ -238,11 +238,11 @@ PointField field_at_point(const ProblemModel& model, double r, double z, std::sp
   return free_point_field(model, r, z, charge_density, tables, near, scratch, threads);
 }
 
-PointField field_at_point(const RunState& run, double r, double z, LocateTable& scratch) {
-  return field_at_point(run, r, z, scratch, 1);
+PointField field_at_point(const Solution& solution, double r, double z, LocateTable& scratch) {
+  return field_at_point(solution, r, z, scratch, 1);
 }
 
-PointField field_at_point(const RunState& run, double r, double z, LocateTable& scratch, int threads) {
-  const NodeResultsView stored{run.node_potential, run.node_er1, run.node_ez1, run.node_er2, run.node_ez2};
-  return field_at_point(run.model, r, z, run.charge_density, stored, run.tables, scratch, threads);
+PointField field_at_point(const Solution& solution, double r, double z, LocateTable& scratch, int threads) {
+  const NodeResultsView stored{solution.node_potential, solution.node_er1, solution.node_ez1, solution.node_er2, solution.node_ez2};
+  return field_at_point(solution.model, r, z, solution.charge_density, stored, solution.tables, scratch, threads);
 }

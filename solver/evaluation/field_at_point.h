@@ -24,11 +24,11 @@
 #include <span>
 
 #include "solver/evaluation/find_near_elements.h"
-#include "solver/numerics/complex.h"
+#include "solver/base/complex.h"
 #include "solver/numerics/constant_tables.h"
 #include "solver/problem/problem_model.h"
 
-struct RunState;
+struct Solution;
 
 // Result of one evaluation.
 struct PointField {
@@ -67,10 +67,10 @@ PointField field_at_point(const ProblemModel& model, double r, double z, std::sp
 
 // The same with the run's model, charges, node results and tables, on one
 // thread (for callers that run many evaluations side by side).
-PointField field_at_point(const RunState& run, double r, double z, LocateTable& scratch);
+PointField field_at_point(const Solution& solution, double r, double z, LocateTable& scratch);
 // The same with the sum of a free point on `threads` threads (0: every
 // core), for callers that evaluate one point after the other (the tracers).
-PointField field_at_point(const RunState& run, double r, double z, LocateTable& scratch, int threads);
+PointField field_at_point(const Solution& solution, double r, double z, LocateTable& scratch, int threads);
 
 // Situation 3 alone: the sum over all elements plus the external field, for a
 // point known to lie off the boundary. `near` and `listed` must be the result

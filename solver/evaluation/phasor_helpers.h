@@ -6,7 +6,7 @@
 // theta = pi/2 gives the real parts.
 #pragma once
 
-#include "solver/numerics/complex.h"
+#include "solver/base/complex.h"
 
 // Peak magnitude over one period of the field vector with components er, ez
 // (V/m): the semi-major axis of the field ellipse. sqrt(er^2 + ez^2) for

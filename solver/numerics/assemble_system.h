@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "solver/numerics/assemble_conductor_rows.h"
-#include "solver/numerics/complex.h"
+#include "solver/base/complex.h"
 #include "solver/numerics/constant_tables.h"
 #include "solver/numerics/system_matrix.h"
-#include "solver/numerics/worker_threads.h"
+#include "solver/base/worker_threads.h"
 #include "solver/problem/problem_model.h"
-#include "solver/run/progress.h"
+#include "solver/base/progress.h"
 
 // What the boundary geometry stage derived from the contours.
 struct InterfaceArrays {

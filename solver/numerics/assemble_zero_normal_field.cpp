@@ -6,8 +6,8 @@
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/element_order.h"
 #include "solver/numerics/near_element_mode.h"
-#include "solver/numerics/worker_threads.h"
-#include "solver/run/progress.h"
+#include "solver/base/worker_threads.h"
+#include "solver/base/progress.h"
 
 namespace {
 

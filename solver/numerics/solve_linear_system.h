@@ -8,7 +8,7 @@
 
 #include <span>
 
-#include "solver/numerics/complex.h"
+#include "solver/base/complex.h"
 #include "solver/numerics/system_matrix.h"
 
 // A last pivot of smaller modulus (or not a number) means no solution.

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "solver/numerics/worker_threads.h"
-#include "solver/run/progress.h"
+#include "solver/base/worker_threads.h"
+#include "solver/base/progress.h"
 
 // The vector helpers below live in this file only and are inlined: the
 // warning that their calling convention depends on the instruction set does

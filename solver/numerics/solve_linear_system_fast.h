@@ -29,7 +29,7 @@
 
 #include <span>
 
-#include "solver/numerics/complex.h"
+#include "solver/base/complex.h"
 #include "solver/numerics/solve_linear_system.h"
 #include "solver/numerics/system_matrix.h"
 

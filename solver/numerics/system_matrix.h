@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "solver/numerics/complex.h"
+#include "solver/base/complex.h"
 
 struct SystemMatrix {
   int rows = 0;    // number of rows held

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "solver/run/console_words.h"
+#include "solver/base/console_words.h"
 
 bool ask_word(const std::string& prompt, std::string& answer) {
   std::fputs(prompt.c_str(), stdout);

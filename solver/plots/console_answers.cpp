@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "solver/run/console_words.h"
+#include "solver/base/console_words.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "solver/plots/field_probe.h"
 #include "solver/plots/plot_field_line.h"
 #include "solver/plots/trace_field_line.h"
-#include "solver/run/run_state.h"
+#include "solver/evaluation/solution.h"
 
 namespace {
 
@@ -147,16 +147,16 @@ struct Candidate {
 
 }  // namespace
 
-InceptionResult find_discharge_inception(const RunState& run, const InceptionSettings& settings) {
-  const ProblemModel& model = run.model;
+InceptionResult find_discharge_inception(const Solution& solution, const InceptionSettings& settings, int threads) {
+  const ProblemModel& model = solution.model;
   InceptionResult result;
   result.density = relative_density(settings.pressure_bar, settings.temperature_celsius);
   const double ec = critical_field(settings.gas, result.density);
   result.critical_field = ec;
 
   const std::vector<ConductorOutline> conductors = inception_conductor_outlines(model);
-  std::vector<SurfaceStart> starts = gas_facing_nodes(model, run.normal_angle, run.node_er1, run.node_ez1,
-                                                      run.node_er2, run.node_ez2, conductors);
+  std::vector<SurfaceStart> starts = gas_facing_nodes(model, solution.normal_angle, solution.node_er1, solution.node_ez1,
+                                                      solution.node_er2, solution.node_ez2, conductors);
   result.surfaces_facing_gas = static_cast<int>(starts.size());
   for (const SurfaceStart& s : starts) result.highest_surface_field = std::max(result.highest_surface_field, s.surface_field);
   if (!(result.highest_surface_field > 0.0) || !std::isfinite(result.highest_surface_field)) return result;
@@ -168,8 +168,8 @@ InceptionResult find_discharge_inception(const RunState& run, const InceptionSet
 
   const FieldLineTrace trace = field_line_trace(model, conductors);
   LocateTable scratch = make_locate_table();
-  const FieldProbe plain = [&run, &scratch](double r, double z) {
-    return field_at_point(run, r, z, scratch, run.thread_count);
+  const FieldProbe plain = [&solution, &scratch, threads](double r, double z) {
+    return field_at_point(solution, r, z, scratch, threads);
   };
 
   auto evaluate = [&](const SurfaceStart& s, double most) {
@@ -225,7 +225,7 @@ InceptionResult find_discharge_inception(const RunState& run, const InceptionSet
   }
   if (result.start) {
     const SurfaceStart at = *result.start;
-    for (const SurfaceStart& s : starts_between_nodes(model, run.normal_angle, at, conductors)) consider(s);
+    for (const SurfaceStart& s : starts_between_nodes(model, solution.normal_angle, at, conductors)) consider(s);
   }
   if (result.start) {
     std::vector<LineSample> samples;

@@ -11,7 +11,7 @@
 #include "solver/plots/inception_start_points.h"
 #include "solver/plots/ionization_integral.h"
 
-struct RunState;
+struct Solution;
 
 struct InceptionSettings {
   Gas gas;
@@ -47,4 +47,4 @@ struct InceptionResult {
 // Works on the run's stored results (charges and node results). Every
 // traced line is followed with its own scratch table, one after the other,
 // so the result does not depend on the thread count.
-InceptionResult find_discharge_inception(const RunState& run, const InceptionSettings& settings);
+InceptionResult find_discharge_inception(const Solution& solution, const InceptionSettings& settings, int threads);

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "solver/run/text_file.h"
+#include "solver/base/text_file.h"
 
 std::string ending_word(const LineEnding& end) {
   const std::string n = std::to_string(end.boundary + 1);

@@ -10,7 +10,7 @@
 #include "solver/plots/console_answers.h"
 #include "solver/plots/plot_extent.h"
 #include "solver/problem/geometric_measures.h"
-#include "solver/run/text_file.h"
+#include "solver/base/text_file.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ PlanePoint blend(PlanePoint from, PlanePoint to, double t) {
 
 // False position between (p_old, e_last), above the target, and (p, e_cur),
 // not above it, until the field is within the tolerance of the target.
-TraceEnd refine_crossing(const RunState& run, const Search& s, PlanePoint p_old, double e_last, PlanePoint p,
+TraceEnd refine_crossing(const Solution& solution, const Search& s, PlanePoint p_old, double e_last, PlanePoint p,
                          double e_cur, double e_prev, LineBuilder& out, LocateTable& scratch) {
   const double tolerance = convergence_fraction * s.target;
   double err = 1e10;
@@ -100,10 +100,10 @@ TraceEnd refine_crossing(const RunState& run, const Search& s, PlanePoint p_old,
     // Both ends at the target: the bracket's outer end is the crossing.
     const double t = denominator != 0.0 ? (s.target - e_last) / denominator : 0.0;
     q = blend(p_old, p, t);
-    const PointField f = field_at_point(run, q.x, q.y, scratch);
+    const PointField f = field_at_point(solution, q.x, q.y, scratch);
     q = PlanePoint{f.r, f.z};
     const double e = f.peak1;
-    const PotentialSite site = potential_site(run.model, complex_abs(f.potential));
+    const PotentialSite site = potential_site(solution.model, complex_abs(f.potential));
     const bool at_ground = site == PotentialSite::near_ground &&
                            (double(e) < ground_field_fraction * s.target ||
                             std::fabs(double(e_prev) - e) < ground_field_fraction * s.target);
@@ -138,10 +138,10 @@ TraceEnd refine_crossing(const RunState& run, const Search& s, PlanePoint p_old,
 // the target, then refines the crossing. Stops at the ground plane, at a
 // jump of the field (the step crossed a boundary), on reaching a conductor,
 // and after the search reach.
-TraceEnd trace_outward(const RunState& run, int n, double peak_n, const Search& s, LineBuilder& out,
+TraceEnd trace_outward(const Solution& solution, int n, double peak_n, const Search& s, LineBuilder& out,
                        LocateTable& scratch) {
-  const ProblemModel& m = run.model;
-  const double direction = run.normal_angle[n];
+  const ProblemModel& m = solution.model;
+  const double direction = solution.normal_angle[n];
   PlanePoint p{m.node_r[n], m.node_z[n]};
   double e_cur = peak_n;
   double e_prev = static_cast<double>(s.target);
@@ -163,7 +163,7 @@ TraceEnd trace_outward(const RunState& run, int n, double peak_n, const Search& 
       out.last_kind = LastKind::trace_end;
       return TraceEnd::obstacle;
     }
-    const PointField f = field_at_point(run, p.x, p.y, scratch);
+    const PointField f = field_at_point(solution, p.x, p.y, scratch);
     p = PlanePoint{f.r, f.z};
     const double e = f.peak1;
     if (k == 0) {
@@ -185,7 +185,7 @@ TraceEnd trace_outward(const RunState& run, int n, double peak_n, const Search& 
       e_prev = e;
       continue;
     }
-    return refine_crossing(run, s, p_old, e_last, p, e_cur, e_prev, out, scratch);
+    return refine_crossing(solution, s, p_old, e_last, p, e_cur, e_prev, out, scratch);
   }
 }
 
@@ -267,8 +267,8 @@ bool ask_boundary(const ProblemModel& m, int& b) {
 
 }  // namespace
 
-EquifieldLine trace_equifield_line(const RunState& run, int b, double target, LocateTable& scratch) {
-  const ProblemModel& m = run.model;
+EquifieldLine trace_equifield_line(const Solution& solution, int b, double target, LocateTable& scratch) {
+  const ProblemModel& m = solution.model;
   const Search s = make_search(m, b, target);
   const int first = m.boundary_node_range[3 * b];
   const int last = m.boundary_node_range[3 * b + 2];
@@ -278,13 +278,13 @@ EquifieldLine trace_equifield_line(const RunState& run, int b, double target, Lo
   for (int n = first; n <= last; ++n) {
     const bool has_element = n < last || closed;
     const ElementEnd end = has_element ? element_end(m, n) : ElementEnd{};
-    const double peak_n = field_peak(run.node_er1[n], run.node_ez1[n]);
-    const double peak_m = has_element ? field_peak(run.node_er1[end.node], run.node_ez1[end.node]) : 0.0;
+    const double peak_n = field_peak(solution.node_er1[n], solution.node_ez1[n]);
+    const double peak_m = has_element ? field_peak(solution.node_er1[end.node], solution.node_ez1[end.node]) : 0.0;
     // Stress fraction of the crossing, used only where the two stresses
     // straddle the target (so they differ).
     const auto crossing_t = [&] { return (double(target) - peak_n) / (double(peak_m) - peak_n); };
     if (peak_n >= target) {
-      const bool obstacle = trace_outward(run, n, peak_n, s, out, scratch) == TraceEnd::obstacle;
+      const bool obstacle = trace_outward(solution, n, peak_n, s, out, scratch) == TraceEnd::obstacle;
       if (!has_element) {
         if (obstacle) out.append_break();
       } else if (peak_m >= target) {
@@ -306,7 +306,7 @@ EquifieldLine trace_equifield_line(const RunState& run, int b, double target, Lo
   return out.line;
 }
 
-void plot_equifield(RunState& run) {
+void plot_equifield(const Solution& solution) {
   double target = 0.0;
   if (!ask_target(target)) {
     write_line(EquifieldLine{});
@@ -316,7 +316,7 @@ void plot_equifield(RunState& run) {
   LocateTable scratch = make_locate_table();
   for (bool attempted = false;; attempted = true) {
     int b = 0;
-    if (!ask_boundary(run.model, b)) {
+    if (!ask_boundary(solution.model, b)) {
       // The file holds the last attempt, or nothing if there was none.
       if (!attempted) write_line(EquifieldLine{});
       report_end_of_input(output_file_name);
@@ -324,7 +324,7 @@ void plot_equifield(RunState& run) {
     }
     std::fputs("\n... Tracing equifield line  ....   ", stdout);
     std::fflush(stdout);
-    const EquifieldLine line = trace_equifield_line(run, b, target, scratch);
+    const EquifieldLine line = trace_equifield_line(solution, b, target, scratch);
     const int points = write_line(line);
     if (line.nodes_out_of_reach > 0)
       std::printf("\n** --  The field stays above %g within %g m of %d node(s); the line breaks there .....  \n",

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "solver/evaluation/find_near_elements.h"
-#include "solver/run/run_state.h"
+#include "solver/evaluation/solution.h"
 
-void plot_equifield(RunState& run);
+void plot_equifield(const Solution& solution);
 
 // One entry of the line: a point (m) or a break between pieces.
 struct EquifieldEntry {
@@ -32,4 +32,4 @@ struct EquifieldLine {
 
 // The line of intensity target (V/m, above 0) around boundary b (0-based).
 // Writes only `scratch`.
-EquifieldLine trace_equifield_line(const RunState& run, int b, double target, LocateTable& scratch);
+EquifieldLine trace_equifield_line(const Solution& solution, int b, double target, LocateTable& scratch);

@@ -20,7 +20,7 @@
 #include "solver/plots/search_window.h"
 #include "solver/plots/trace_equipotential_line.h"
 #include "solver/plots/write_equipotential_files.h"
-#include "solver/run/progress.h"
+#include "solver/base/progress.h"
 
 namespace {
 
@@ -207,13 +207,13 @@ void report_ending(const LineEnds& end) {
 
 }  // namespace
 
-void plot_equipotentials(RunState& run) {
+void plot_equipotentials(const Solution& solution, int threads) {
   LocateTable scratch = make_locate_table();
   // One point after the other: each evaluation's sum is shared out.
-  const FieldProbe probe = [&run, &scratch](double r, double z) {
-    return field_at_point(run, r, z, scratch, run.thread_count);
+  const FieldProbe probe = [&solution, &scratch, threads](double r, double z) {
+    return field_at_point(solution, r, z, scratch, threads);
   };
-  plot_equipotentials(run.model, run.normal_angle, probe);
+  plot_equipotentials(solution.model, solution.normal_angle, probe);
 }
 
 void plot_equipotentials(const ProblemModel& model, std::span<const double> normal_angle, const FieldProbe& probe) {

@@ -6,10 +6,10 @@
 
 #include "solver/plots/field_probe.h"
 #include "solver/problem/problem_model.h"
-#include "solver/run/run_state.h"
+#include "solver/evaluation/solution.h"
 
 // The option on the run's solution: every value from field_at_point.
-void plot_equipotentials(RunState& run);
+void plot_equipotentials(const Solution& solution, int threads);
 
 // The option with the field seen through `probe`: the console dialogue, the
 // start search from the electrodes along normal_angle (rad per node, the

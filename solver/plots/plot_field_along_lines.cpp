@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "solver/evaluation/field_at_point.h"
-#include "solver/numerics/worker_threads.h"
+#include "solver/base/worker_threads.h"
 #include "solver/plots/console_answers.h"
-#include "solver/run/progress.h"
-#include "solver/run/text_file.h"
+#include "solver/base/progress.h"
+#include "solver/base/text_file.h"
 
 namespace {
 
@@ -47,19 +47,19 @@ void write_line_config(const std::vector<SampledLine>& lines) {
 
 }  // namespace
 
-LineSample sample_line(const RunState& run, const SampledLine& line, int j, LocateTable& scratch) {
+LineSample sample_line(const Solution& solution, const SampledLine& line, int j, LocateTable& scratch) {
   const double dr = static_cast<double>((double(line.re) - line.rs) / divisions);
   const double dz = static_cast<double>((double(line.ze) - line.zs) / divisions);
   const double r = static_cast<double>(double(j - 1) * dr + line.rs);
   const double z = static_cast<double>(double(j - 1) * dz + line.zs);
-  const PointField f = field_at_point(run, r, z, scratch);
+  const PointField f = field_at_point(solution, r, z, scratch);
   LineSample sample;
   sample.stress = (f.on_interface == 1 && f.peak2 > f.peak1) ? f.peak2 : f.peak1;
   sample.potential_magnitude = complex_abs(f.potential);
   return sample;
 }
 
-void plot_field_along_lines(RunState& run) {
+void plot_field_along_lines(const Solution& solution, int threads) {
   TextFile out = open_for_writing(output_file_name);
   std::vector<SampledLine> lines;
   const Dialogue dialogue = ask_for_lines(lines);
@@ -71,13 +71,13 @@ void plot_field_along_lines(RunState& run) {
   const long count = static_cast<long>(samples.size());
   Progress progress;
   start_progress(progress, "Field along the lines", count);
-#pragma omp parallel num_threads(worker_threads(run.thread_count))
+#pragma omp parallel num_threads(worker_threads(threads))
   {
     LocateTable scratch = make_locate_table();
 #pragma omp for schedule(dynamic, 2)
     for (long i = 0; i < count; ++i) {
       const std::size_t index = static_cast<std::size_t>(i);
-      samples[index] = sample_line(run, lines[index % line_count], static_cast<int>(index / line_count) + 1, scratch);
+      samples[index] = sample_line(solution, lines[index % line_count], static_cast<int>(index / line_count) + 1, scratch);
       advance_progress(progress);
     }
   }

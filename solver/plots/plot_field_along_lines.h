@@ -11,9 +11,9 @@
 #pragma once
 
 #include "solver/evaluation/find_near_elements.h"
-#include "solver/run/run_state.h"
+#include "solver/evaluation/solution.h"
 
-void plot_field_along_lines(RunState& run);
+void plot_field_along_lines(const Solution& solution, int threads);
 
 // A straight line by its end points, m.
 struct SampledLine {
@@ -28,4 +28,4 @@ struct LineSample {
 
 // Sample j (1 .. 50) of line: depends on nothing but its arguments, so the
 // samples may be evaluated in any order. Writes only `scratch`.
-LineSample sample_line(const RunState& run, const SampledLine& line, int j, LocateTable& scratch);
+LineSample sample_line(const Solution& solution, const SampledLine& line, int j, LocateTable& scratch);

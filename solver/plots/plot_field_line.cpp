@@ -14,8 +14,8 @@
 #include "solver/plots/plot_extent.h"
 #include "solver/plots/trace_field_line.h"
 #include "solver/plots/write_field_line.h"
-#include "solver/run/text_file.h"
-#include "solver/run/progress.h"
+#include "solver/base/text_file.h"
+#include "solver/base/progress.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ FieldLineTrace field_line_trace(const ProblemModel& model, std::span<const Condu
   return trace;
 }
 
-void plot_field_line(RunState& run) {
-  const ProblemModel& model = run.model;
+void plot_field_line(const Solution& solution, int threads) {
+  const ProblemModel& model = solution.model;
   const std::vector<ConductorOutline> conductors = conductor_outlines(model);
   const FieldLineTrace trace = field_line_trace(model, conductors);
   std::array<double, 2> start{};
@@ -92,9 +92,9 @@ void plot_field_line(RunState& run) {
   // evaluations are counted on a terminal's error stream.
   Progress progress;
   start_progress(progress, "field evaluations", 0);
-  const FieldProbe probe = [&run, &scratch, &progress](double r, double z) {
+  const FieldProbe probe = [&solution, &scratch, &progress, threads](double r, double z) {
     advance_progress(progress);
-    return field_at_point(run, r, z, scratch, run.thread_count);
+    return field_at_point(solution, r, z, scratch, threads);
   };
   const FieldLine line = trace_field_line(probe, PlanePoint{start[0], start[1]}, trace);
   finish_progress(progress);

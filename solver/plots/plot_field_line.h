@@ -6,9 +6,9 @@
 
 #include "solver/plots/conductor_outlines.h"
 #include "solver/plots/trace_field_line.h"
-#include "solver/run/run_state.h"
+#include "solver/evaluation/solution.h"
 
-void plot_field_line(RunState& run);
+void plot_field_line(const Solution& solution, int threads);
 
 // How the option traces on `model`: the first step of the equipotential
 // tracer, the default window, its longest step, and a position error per

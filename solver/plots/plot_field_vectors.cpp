@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "solver/numerics/worker_threads.h"
+#include "solver/base/worker_threads.h"
 #include "solver/plots/console_answers.h"
 #include "solver/plots/plot_extent.h"
 #include "solver/problem/geometric_measures.h"
-#include "solver/run/text_file.h"
+#include "solver/base/text_file.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int node_step_from_interval(double interval, int node_count) {
   return step > double(node_count) ? std::max(node_count, 1) : static_cast<int>(step);
 }
 
-void ask_vector_settings(const RunState& run, Dialogue& d) {
+void ask_vector_settings(const Solution& solution, Dialogue& d) {
   std::array<double, 1> value{};
   if (!ask_floats("\n  ?  Vector size enlargement factor ( >= 1 )  =  ", value)) {
     d.input_ended = true;
@@ -59,9 +59,9 @@ void ask_vector_settings(const RunState& run, Dialogue& d) {
     d.input_ended = true;
     return;
   }
-  d.node_step = node_step_from_interval(value[0], run.model.last_node + 1);
+  d.node_step = node_step_from_interval(value[0], solution.model.last_node + 1);
 
-  const ProblemModel& m = run.model;
+  const ProblemModel& m = solution.model;
   if (!(m.field_type > 0 && double(m.frequency) > dc_frequency_limit)) {
     d.time_angles.push_back(static_cast<double>(radians(default_time_angle_degrees)));
     return;
@@ -128,8 +128,8 @@ void write_arrows(std::FILE* out, const ProblemModel& m, const std::vector<std::
 
 }  // namespace
 
-ArrowScale arrow_scale(const RunState& run, double enlargement) {
-  const ProblemModel& m = run.model;
+ArrowScale arrow_scale(const Solution& solution, double enlargement) {
+  const ProblemModel& m = solution.model;
   const NodeBox box = node_bounding_box(m, false);
   const double rmin = box.rmin, rmax = box.rmax, zmin = box.zmin, zmax = box.zmax;
   double span = 1e6;
@@ -143,10 +143,10 @@ ArrowScale arrow_scale(const RunState& run, double enlargement) {
   scale.vector_unit = static_cast<double>(unit * enlargement);
   const auto highest_side = [&](int node) {
     const std::size_t q = static_cast<std::size_t>(node);
-    return std::max(field_peak(run.node_er1[q], run.node_ez1[q]), field_peak(run.node_er2[q], run.node_ez2[q]));
+    return std::max(field_peak(solution.node_er1[q], solution.node_ez1[q]), field_peak(solution.node_er2[q], solution.node_ez2[q]));
   };
-  if (run.max_stress_node >= 0 && run.max_stress_node <= m.last_node) {
-    scale.reference_stress = highest_side(run.max_stress_node);
+  if (solution.max_stress_node >= 0 && solution.max_stress_node <= m.last_node) {
+    scale.reference_stress = highest_side(solution.max_stress_node);
   } else {
     // No valid node of maximum stress: the highest stress of any node.
     for (int n = 0; n <= m.last_node; ++n) scale.reference_stress = std::max(scale.reference_stress, highest_side(n));
@@ -154,12 +154,12 @@ ArrowScale arrow_scale(const RunState& run, double enlargement) {
   return scale;
 }
 
-ArrowPolyline field_arrow(const RunState& run, int node, int side, double theta, const ArrowScale& scale) {
+ArrowPolyline field_arrow(const Solution& solution, int node, int side, double theta, const ArrowScale& scale) {
   const std::size_t n = static_cast<std::size_t>(node);
   const bool side2 = side == 2;
-  const Complex er_phasor = side2 ? run.node_er2[n] : run.node_er1[n];
-  const Complex ez_phasor = side2 ? run.node_ez2[n] : run.node_ez1[n];
-  const Complex en_phasor = side2 ? run.node_en2[n] : run.node_en1[n];
+  const Complex er_phasor = side2 ? solution.node_er2[n] : solution.node_er1[n];
+  const Complex ez_phasor = side2 ? solution.node_ez2[n] : solution.node_ez1[n];
+  const Complex en_phasor = side2 ? solution.node_en2[n] : solution.node_en1[n];
   const double er = instantaneous_value(er_phasor, theta);
   const double ez = instantaneous_value(ez_phasor, theta);
   const double en = instantaneous_value(en_phasor, theta);
@@ -173,7 +173,7 @@ ArrowPolyline field_arrow(const RunState& run, int node, int side, double theta,
   double d = phi;
   if (en < 0.0) d -= pi;
   if (side2) d -= pi;
-  const PlanePoint node_point{run.model.node_r[n], run.model.node_z[n]};
+  const PlanePoint node_point{solution.model.node_r[n], solution.model.node_z[n]};
   const PlanePoint t = offset_point(node_point.x, node_point.y, length, d);
   // The arrow lies on the side of the boundary where the field is, judged by
   // the sign of the instantaneous normal stress, and points along the field.
@@ -186,13 +186,13 @@ ArrowPolyline field_arrow(const RunState& run, int node, int side, double theta,
   return ArrowPolyline{a, w, h1, w, h2, w, a};
 }
 
-void plot_field_vectors(RunState& run) {
+void plot_field_vectors(const Solution& solution, int threads) {
   Dialogue dialogue;
-  ask_vector_settings(run, dialogue);
-  const ProblemModel& m = run.model;
+  ask_vector_settings(solution, dialogue);
+  const ProblemModel& m = solution.model;
   TextFile out = open_for_writing(output_file_name);
   if (!dialogue.time_angles.empty()) {
-    const ArrowScale scale = arrow_scale(run, dialogue.enlargement);
+    const ArrowScale scale = arrow_scale(solution, dialogue.enlargement);
     if (!(scale.reference_stress > 0.0 && std::isfinite(scale.reference_stress)))
       std::fputs("\n** --  No field at the node of maximum stress: the arrows have no length .....  \n", stdout);
 
@@ -210,12 +210,12 @@ void plot_field_vectors(RunState& run) {
         a.side1.resize(static_cast<std::size_t>(count));
         if (interface) a.side2.resize(static_cast<std::size_t>(count));
         // Every arrow on its own: the order does not matter.
-#pragma omp parallel for schedule(static) num_threads(worker_threads(run.thread_count)) if (count >= parallel_arrows)
+#pragma omp parallel for schedule(static) num_threads(worker_threads(threads)) if (count >= parallel_arrows)
         for (int i = 0; i < count; ++i) {
           const int node = first + i * dialogue.node_step;
-          a.side1[static_cast<std::size_t>(i)] = field_arrow(run, node, 1, dialogue.time_angles[t], scale);
+          a.side1[static_cast<std::size_t>(i)] = field_arrow(solution, node, 1, dialogue.time_angles[t], scale);
           if (interface)
-            a.side2[static_cast<std::size_t>(i)] = field_arrow(run, node, 2, dialogue.time_angles[t], scale);
+            a.side2[static_cast<std::size_t>(i)] = field_arrow(solution, node, 2, dialogue.time_angles[t], scale);
         }
       }
     write_arrows(out.get(), m, arrows, most_arrows);

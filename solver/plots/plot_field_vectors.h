@@ -11,9 +11,9 @@
 #include <array>
 
 #include "solver/evaluation/phasor_helpers.h"
-#include "solver/run/run_state.h"
+#include "solver/evaluation/solution.h"
 
-void plot_field_vectors(RunState& run);
+void plot_field_vectors(const Solution& solution, int threads);
 
 // The polyline of one arrow: tail A, tip W, head ends H1, H2 as
 // A, W, H1, W, H2, W, A (m).
@@ -26,9 +26,9 @@ struct ArrowScale {
 
 // Extent of the geometry and the highest stress give the scale; a reference
 // stress of 0 (no field anywhere) gives arrows of no length.
-ArrowScale arrow_scale(const RunState& run, double enlargement);
+ArrowScale arrow_scale(const Solution& solution, double enlargement);
 
 // The arrow of side 1 or 2 at node n at time angle theta (rad), from the
 // stored node results of run. Depends on nothing but its arguments, so the
 // arrows may be drawn in any order.
-ArrowPolyline field_arrow(const RunState& run, int node, int side, double theta, const ArrowScale& scale);
+ArrowPolyline field_arrow(const Solution& solution, int node, int side, double theta, const ArrowScale& scale);

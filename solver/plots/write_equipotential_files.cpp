@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "solver/run/text_file.h"
+#include "solver/base/text_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "solver/problem/geometric_measures.h"
-#include "solver/run/text_file.h"
+#include "solver/base/text_file.h"
 
 namespace {
 

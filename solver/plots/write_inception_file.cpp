@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "solver/run/text_file.h"
+#include "solver/base/text_file.h"
 
 void write_inception_file(const ProblemModel& model, const InceptionSettings& settings,
                           const InceptionResult& result) {

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 
 namespace {
 

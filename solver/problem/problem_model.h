@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "solver/numerics/complex.h"
+#include "solver/base/complex.h"
 
 // A straight element's parameter is its r coordinate when its direction
 // angle is within this (radians) of 0, its z coordinate when within this of

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "solver/problem/discretize_segment.h"
-#include "solver/run/run_error.h"
-#include "solver/run/text_file.h"
+#include "solver/base/run_error.h"
+#include "solver/base/text_file.h"
 
 namespace {
 

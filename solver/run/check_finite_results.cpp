@@ -4,7 +4,7 @@
 #include <string>
 
 #include "solver/evaluation/phasor_helpers.h"
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 
 namespace {
 

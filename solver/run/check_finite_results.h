@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "solver/numerics/complex.h"
+#include "solver/base/complex.h"
 #include "solver/problem/problem_model.h"
 #include "solver/run/run_state.h"
 

@@ -9,7 +9,7 @@
 #include "solver/numerics/near_element_mode.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/run/element_charge.h"
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "solver/problem/geometric_measures.h"
-#include "solver/run/text_file.h"
+#include "solver/base/text_file.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "solver/numerics/complex.h"
+#include "solver/base/complex.h"
 #include "solver/numerics/constant_tables.h"
 #include "solver/problem/problem_model.h"
 

@@ -17,11 +17,11 @@
 #include <sstream>
 
 #include "solver/run/engineering_units.h"
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 #include "solver/run/run_sequence.h"
 #include "solver/run/run_state.h"
 #include "solver/run/summarize_results.h"
-#include "solver/run/text_file.h"
+#include "solver/base/text_file.h"
 #include "solver/run/write_boundary_files.h"
 #include "solver/run/write_summary.h"
 

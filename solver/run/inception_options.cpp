@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 
 namespace {
 

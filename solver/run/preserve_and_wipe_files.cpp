@@ -4,8 +4,8 @@
 #include <string>
 #include <system_error>
 
-#include "solver/run/run_error.h"
-#include "solver/run/text_file.h"
+#include "solver/base/run_error.h"
+#include "solver/base/text_file.h"
 
 namespace fs = std::filesystem;
 

@@ -1,7 +1,7 @@
 #include "solver/run/read_accumulated_charges.h"
 
-#include "solver/run/read_numbers.h"
-#include "solver/run/text_file.h"
+#include "solver/base/read_numbers.h"
+#include "solver/base/text_file.h"
 
 void read_accumulated_charges(const std::string& file_name, int last_node, std::span<Complex> accumulated_charge) {
   TextFile file = open_for_reading(file_name);

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "solver/numerics/complex.h"
+#include "solver/base/complex.h"
 
 inline constexpr const char* accumulated_charge_file_name = "norvex.qin";
 

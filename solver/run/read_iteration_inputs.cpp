@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "solver/run/read_numbers.h"
-#include "solver/run/run_error.h"
+#include "solver/base/read_numbers.h"
+#include "solver/base/run_error.h"
 #include "solver/run/run_mode.h"
-#include "solver/run/text_file.h"
+#include "solver/base/text_file.h"
 
 namespace {
 

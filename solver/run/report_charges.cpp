@@ -5,8 +5,8 @@
 
 #include "solver/run/check_finite_results.h"
 #include "solver/run/element_charge.h"
-#include "solver/run/read_numbers.h"
-#include "solver/run/text_file.h"
+#include "solver/base/read_numbers.h"
+#include "solver/base/text_file.h"
 
 namespace {
 

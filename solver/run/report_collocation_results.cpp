@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "solver/evaluation/phasor_helpers.h"
-#include "solver/numerics/evaluate_collocation_nodes.h"
+#include "solver/evaluation/evaluate_collocation_nodes.h"
 #include "solver/run/check_finite_results.h"
-#include "solver/run/run_error.h"
-#include "solver/run/text_file.h"
+#include "solver/base/run_error.h"
+#include "solver/base/text_file.h"
 
 namespace {
 
@@ -296,7 +296,7 @@ void report_collocation_results(RunState& run) {
     if (m.use_stored_results == 1)
       read_stored_results(run);
     else
-      evaluate_collocation_nodes(run);
+      evaluate_collocation_nodes(run, run.thread_count);
   }
   // Before "norvex.rsl" is opened: a refused run keeps the earlier file.
   check_finite_node_results(run);

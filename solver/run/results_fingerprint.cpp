@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "solver/run/run_error.h"
-#include "solver/run/text_file.h"
+#include "solver/base/run_error.h"
+#include "solver/base/text_file.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "solver/plots/report_discharge_inception.h"
 #include "solver/plots/write_inception_file.h"
 #include "solver/run/inception_options.h"
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 #include "solver/run/run_sequence.h"
 #include "solver/run/run_state.h"
-#include "solver/run/thread_setting.h"
+#include "solver/base/thread_setting.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ int run_inception(const std::vector<std::string>& arguments) {
     refuse_capacitive_resistive(run);
     compute_results(run);
     close_report(run);
-    const InceptionResult result = find_discharge_inception(run, settings);
+    const InceptionResult result = find_discharge_inception(run, settings, run.thread_count);
     write_inception_file(run.model, settings, result);
     report_discharge_inception(run.model, settings, result);
   });

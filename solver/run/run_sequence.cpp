@@ -7,7 +7,7 @@
 #include <new>
 #include <optional>
 
-#include "solver/numerics/evaluate_collocation_nodes.h"
+#include "solver/evaluation/evaluate_collocation_nodes.h"
 #include "solver/problem/check_contours.h"
 #include "solver/problem/read_problem.h"
 #include "solver/run/check_finite_results.h"
@@ -20,15 +20,15 @@
 #include "solver/run/read_iteration_inputs.h"
 #include "solver/run/report_charges.h"
 #include "solver/run/report_collocation_results.h"
-#include "solver/run/results_at_points.h"
+#include "solver/plots/results_at_points.h"
 #include "solver/run/results_fingerprint.h"
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 #include "solver/run/run_inception.h"
 #include "solver/run/run_mode.h"
 #include "solver/run/run_post_processing.h"
 #include "solver/run/run_state.h"
 #include "solver/run/set_up_and_solve.h"
-#include "solver/run/thread_setting.h"
+#include "solver/base/thread_setting.h"
 #include "solver/run/write_boundary_files.h"
 #include "solver/run/write_summary.h"
 
@@ -121,7 +121,7 @@ void run_stages(RunState& run) {
   write_boundary_files(run);
   if (is_driver_mode(run.run_mode)) remove_unwritten_exchange_files(run.settings);
   if (run.model.use_stored_results == 0) write_summary(run);
-  if (run_mode_is(run.run_mode, 1)) results_at_points(run);
+  if (run_mode_is(run.run_mode, 1)) results_at_points(run, run.report.get());
   close_report(run);
   for (int option = 2; option <= 6; ++option)
     if (run_mode_is(run.run_mode, option)) run_post_processing(run);
@@ -157,7 +157,7 @@ void load_problem(RunState& run) {
 SolutionCheck evaluate_and_check_solution(RunState& run) {
   if (run.model.use_stored_results != 0) return {};
   check_finite_densities(run.model, run.charge_density);
-  evaluate_collocation_nodes(run);
+  evaluate_collocation_nodes(run, run.thread_count);
   run.node_results_evaluated = true;
   check_finite_node_results(run);
   const SolutionCheck check = check_solution(run);

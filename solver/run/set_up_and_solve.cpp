@@ -14,8 +14,8 @@
 #include "solver/numerics/solve_linear_system_fast.h"
 #include "solver/run/create_system_matrix.h"
 #include "solver/run/read_accumulated_charges.h"
-#include "solver/run/read_numbers.h"
-#include "solver/run/run_error.h"
+#include "solver/base/read_numbers.h"
+#include "solver/base/run_error.h"
 #include "solver/run/run_mode.h"
 
 namespace {

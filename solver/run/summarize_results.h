@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/numerics/complex.h"
+#include "solver/base/complex.h"
 
 struct RunState;
 

@@ -11,8 +11,8 @@
 
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/run/protected_file_names.h"
-#include "solver/run/run_error.h"
-#include "solver/run/text_file.h"
+#include "solver/base/run_error.h"
+#include "solver/base/text_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "solver/run/engineering_units.h"
 #include "solver/run/run_state.h"
 #include "solver/run/summarize_results.h"
-#include "solver/run/text_file.h"
+#include "solver/base/text_file.h"
 
 namespace {
 

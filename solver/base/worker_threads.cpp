@@ -1,4 +1,4 @@
-#include "solver/numerics/worker_threads.h"
+#include "solver/base/worker_threads.h"
 
 #ifdef _OPENMP
 #include <omp.h>

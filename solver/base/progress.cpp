@@ -1,10 +1,10 @@
-#include "solver/run/progress.h"
+#include "solver/base/progress.h"
 
 #include <cstdio>
 
 #include <unistd.h>
 
-#include "solver/numerics/worker_threads.h"
+#include "solver/base/worker_threads.h"
 
 namespace {
 

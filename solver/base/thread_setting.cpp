@@ -1,10 +1,10 @@
-#include "solver/run/thread_setting.h"
+#include "solver/base/thread_setting.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 
 namespace {
 

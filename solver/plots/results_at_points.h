@@ -4,6 +4,10 @@
 // dialogue ends at a "no" answer or wherever the input ends.
 #pragma once
 
-#include "solver/run/run_state.h"
+#include <cstdio>
 
-void results_at_points(RunState& run);
+#include "solver/evaluation/solution.h"
+
+// The last point typed in is kept in the solution's spare node slot
+// (last_node + 2), which is why the solution is written.
+void results_at_points(Solution& solution, std::FILE* report);

@@ -1,4 +1,4 @@
-#include "solver/numerics/evaluate_collocation_nodes.h"
+#include "solver/evaluation/evaluate_collocation_nodes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include "solver/evaluation/field_at_point.h"
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/numerics/coefficient_kernels.h"
-#include "solver/numerics/worker_threads.h"
+#include "solver/base/worker_threads.h"
 #include "solver/problem/geometric_measures.h"
-#include "solver/run/progress.h"
-#include "solver/run/run_state.h"
+#include "solver/base/progress.h"
+#include "solver/evaluation/solution.h"
 
 namespace {
 
@@ -299,13 +299,13 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
   return maximum;
 }
 
-void evaluate_collocation_nodes(RunState& run) {
+void evaluate_collocation_nodes(Solution& solution, int threads) {
   LocateTable scratch = make_locate_table();
-  const CollocationResults out{run.node_potential, run.node_er1, run.node_ez1, run.node_en1, run.node_et1,
-                               run.node_er2,       run.node_ez2, run.node_en2, run.node_et2};
-  const MaximumStress maximum = evaluate_collocation_nodes(run.model, run.charge_density, run.model.external_field,
-                                                           run.normal_angle, run.tables, scratch, out,
-                                                           run.thread_count);
-  run.max_stress_node = maximum.node;
-  run.max_stress_phase = maximum.phase;
+  const CollocationResults out{solution.node_potential, solution.node_er1, solution.node_ez1, solution.node_en1, solution.node_et1,
+                               solution.node_er2,       solution.node_ez2, solution.node_en2, solution.node_et2};
+  const MaximumStress maximum = evaluate_collocation_nodes(solution.model, solution.charge_density, solution.model.external_field,
+                                                           solution.normal_angle, solution.tables, scratch, out,
+                                                           threads);
+  solution.max_stress_node = maximum.node;
+  solution.max_stress_phase = maximum.phase;
 }

@@ -1,4 +1,4 @@
-#include "solver/run/results_at_points.h"
+#include "solver/plots/results_at_points.h"
 
 #include <cctype>
 #include <cmath>
@@ -6,30 +6,15 @@
 #include <string>
 
 #include "solver/evaluation/field_at_point.h"
-#include "solver/run/console_words.h"
+#include "solver/base/console_words.h"
 #include "solver/evaluation/find_near_elements.h"
+#include "solver/plots/ask_yes_no.h"
 
 namespace {
 
 // Told on the console when the input for a point is not two numbers; the
 // point is then asked for again.
 constexpr const char* not_two_numbers_text = "\n  Please type two numbers, r and z.\n";
-
-// One white-space-separated word from the console, bounded; empty at the
-// end of the input.
-std::string read_word(std::FILE* in) {
-  std::string word;
-  bool too_long = false;
-  console_word(in, word, too_long);
-  return word;
-}
-
-// Skips the rest of the current input line (after input that was not two
-// numbers), so that the next question starts on fresh input.
-void skip_line(std::FILE* in) {
-  int c = std::fgetc(in);
-  while (c != EOF && c != '\n') c = std::fgetc(in);
-}
 
 enum class PointInput { read, end_of_input };
 
@@ -52,7 +37,7 @@ PointInput ask_for_point(int i, double& r, double& z) {
       return PointInput::read;
     }
     if (second < 0 || std::feof(stdin)) return PointInput::end_of_input;
-    skip_line(stdin);
+    skip_console_line(stdin);
     if (std::feof(stdin)) return PointInput::end_of_input;
     std::fputs(not_two_numbers_text, stdout);
   }
@@ -94,30 +79,26 @@ void write_point_block(std::FILE* out, int field_type, const PointField& f) {
   }
 }
 
-bool is_yes(const std::string& answer) { return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y'); }
 
 }  // namespace
 
-void results_at_points(RunState& run) {
-  std::FILE* report = run.report.get();
+void results_at_points(Solution& solution, std::FILE* report) {
   std::fputs("\n\n**\t Results at specified points --   \t**\n\n", report);
   // The typed-in point's slot beyond the last node.
-  const std::size_t slot = static_cast<std::size_t>(run.model.last_node + 2);
+  const std::size_t slot = static_cast<std::size_t>(solution.model.last_node + 2);
   LocateTable scratch = make_locate_table();
   std::string answer = "y";
-  for (int i = 1; is_yes(answer); ++i) {
-    double r = run.model.node_r[slot], z = run.model.node_z[slot];
+  for (int i = 1; answer_is_yes(answer); ++i) {
+    double r = solution.model.node_r[slot], z = solution.model.node_z[slot];
     if (ask_for_point(i, r, z) == PointInput::end_of_input) break;
-    const PointField f = field_at_point(run, r, z, scratch);
-    run.model.node_r[slot] = f.r;
-    run.model.node_z[slot] = f.z;
+    const PointField f = field_at_point(solution, r, z, scratch);
+    solution.model.node_r[slot] = f.r;
+    solution.model.node_z[slot] = f.z;
 
     for (std::FILE* out : {stdout, report})
       std::fprintf(out, "\nResults of point %3d : \tr  = %10.5f\t  z  = %10.5f\n", i, double(f.r), double(f.z));
-    for (std::FILE* out : {stdout, report}) write_point_block(out, run.model.field_type, f);
+    for (std::FILE* out : {stdout, report}) write_point_block(out, solution.model.field_type, f);
 
-    std::fputs("\n? Calculate for another point (y/n) =  ", stdout);
-    std::fflush(stdout);
-    answer = read_word(stdin);
+    ask_word("\n? Calculate for another point (y/n) =  ", answer);
   }
 }

@@ -1,4 +1,4 @@
-#include "solver/run/text_file.h"
+#include "solver/base/text_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 
 namespace {
 

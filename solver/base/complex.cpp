@@ -1,4 +1,4 @@
-#include "solver/numerics/complex.h"
+#include "solver/base/complex.h"
 
 void complex_print(std::FILE* console, Complex a, int style) {
   if (style <= 1)

@@ -1,4 +1,4 @@
-#include "solver/run/read_numbers.h"
+#include "solver/base/read_numbers.h"
 
 #include <cctype>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include <span>
 
 #include "solver/evaluation/find_near_elements.h"
-#include "solver/numerics/complex.h"
+#include "solver/base/complex.h"
 #include "solver/numerics/constant_tables.h"
 #include "solver/problem/problem_model.h"
 
-struct RunState;
+struct Solution;
 
 // The nine result arrays, per node (entries 0 to last_node are written; the
 // side-2 arrays only for dielectric nodes, they are left as they are
@@ -51,11 +51,11 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
                                          const ConstantTables& tables, LocateTable& scratch,
                                          const CollocationResults& out, int threads = 0);
 
-// The same on the run: fills node_potential ... node_et2 (which must have
+// The same on a solution: fills node_potential ... node_et2 (which must have
 // last_node + 5 zero-filled entries), max_stress_node and max_stress_phase,
-// on run.thread_count threads.
+// on threads threads.
 // Prints nothing: the listings are the report stage's.
-void evaluate_collocation_nodes(RunState& run);
+void evaluate_collocation_nodes(Solution& solution, int threads);
 
 // Potential and field at node j from all elements, each integrated on one
 // interval; neither the node's own sheet-charge field nor the external field.

@@ -1,4 +1,4 @@
-#include "solver/run/console_words.h"
+#include "solver/base/console_words.h"
 
 #include <cctype>
 #include <cmath>

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "solver/run/text_file.h"
+#include "solver/base/text_file.h"
 
 // Reads the next word of file as an integer into value. Returns false (value
 // untouched) at the end of the file. Throws RunError naming the file and

@@ -1,0 +1,29 @@
+// A solved arrangement: what the evaluation, the post-processing options and
+// the tools read. A solving run fills it; a run on stored results reads it
+// back from norvex.q and norvex.rsl; nothing in it refers to files or to the
+// console.
+#pragma once
+
+#include <vector>
+
+#include "solver/base/complex.h"
+#include "solver/numerics/constant_tables.h"
+#include "solver/problem/problem_model.h"
+
+struct Solution {
+  ProblemModel model;
+  ConstantTables tables = make_constant_tables();
+
+  // Per node, last_node + 5 entries each (1-based, zero-filled when created).
+  std::vector<double> normal_angle;      // rad, direction of the normal (side 1 to side 2)
+  std::vector<Complex> charge_density;   // solved surface-charge density (over eps0), V/m
+
+  // Results at the collocation nodes: potential (V) and, per side, the r and
+  // z field components and the normal and tangential stresses (V/m).
+  std::vector<Complex> node_potential;
+  std::vector<Complex> node_er1, node_ez1, node_en1, node_et1;
+  std::vector<Complex> node_er2, node_ez2, node_en2, node_et2;
+  bool node_results_evaluated = false;  // the node results above are filled in
+  int max_stress_node = 0;              // node of the highest stress (1-based), 0 before the evaluation
+  double max_stress_phase = 0.0;        // rad, time angle of the highest stress
+};
