@@ -36,7 +36,7 @@
 #include "solver/evaluation/field_at_point.h"
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/element_order.h"
-#include "solver/numerics/evaluate_collocation_nodes.h"
+#include "solver/evaluation/evaluate_collocation_nodes.h"
 #include "solver/numerics/prepare_kernel_geometry.h"
 #include "solver/numerics/solve_linear_system.h"
 #include "solver/numerics/solve_linear_system_fast.h"
@@ -49,7 +49,7 @@
 #include "solver/plots/plot_field_line.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/read_iteration_inputs.h"
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 #include "solver/run/run_sequence.h"
 #include "solver/run/run_state.h"
 #include "solver/run/set_up_and_solve.h"
@@ -145,7 +145,7 @@ Timing run_stages(RunState& run, std::vector<Complex>& free_results) {
   solve_scaled_system(run);
   t.elimination = seconds_since(start);
   start = Clock::now();
-  evaluate_collocation_nodes(run);
+  evaluate_collocation_nodes(run, run.thread_count);
   t.collocation = seconds_since(start);
 
   // Free points in the air around the shell, shared out as the field along

@@ -29,7 +29,7 @@
 #include "solver/plots/plot_field_line.h"
 #include "solver/plots/trace_equipotential_line.h"
 #include "solver/plots/trace_field_line.h"
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 #include "solver/run/run_sequence.h"
 #include "solver/run/run_state.h"
 

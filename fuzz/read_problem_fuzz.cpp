@@ -14,7 +14,7 @@
 #include "solver/problem/check_contours.h"
 #include "solver/problem/problem_model.h"
 #include "solver/problem/read_problem.h"
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const fuzz_support::PrivateDirectory directory("read_problem_fuzz");

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "solver/run/results_fingerprint.h"
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 #include "solver/run/run_sequence.h"
-#include "solver/run/text_file.h"
+#include "solver/base/text_file.h"
 
 namespace fs = std::filesystem;
 

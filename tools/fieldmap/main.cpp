@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "solver/run/run_error.h"
+#include "solver/base/run_error.h"
 #include "tools/fieldmap/evaluate_field_map.h"
 #include "tools/fieldmap/field_map_arguments.h"
 #include "tools/fieldmap/field_map_grid.h"

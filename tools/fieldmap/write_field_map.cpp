@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "solver/run/text_file.h"
+#include "solver/base/text_file.h"
 
 void write_field_map(const std::string& path, const MapGrid& grid, std::span<const FieldMapPoint> points) {
   TextFile out = open_for_writing(path);
