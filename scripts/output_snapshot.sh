@@ -45,6 +45,15 @@ for example in examples/*/; do
   cp -r "$dir/solve" "$dir/fieldmap"
   ( cd "$dir/fieldmap" && run ../fieldmap "$bin/tools/fieldmap/ferrin_fieldmap" . )
 done
+# Problem files the reader or the contour checks refuse, and odd ones it
+# reads: the messages, the partial echo and the contour table.
+for problem in fuzz/corpus/read_problem/*.in; do
+  dir=$out/problems/$(basename "$problem" .in)
+  mkdir -p "$dir"
+  cp "$problem" "$dir/norvex.in"
+  echo "b1s1 b1s2 b2s1 b2s2 b3s1 b3s2 b4s1 b4s2 b5s1 b5s2 b6s1 b6s2" > "$dir/fnam.in"
+  ( cd "$dir" && run ../$(basename "$problem" .in) "$bin/ferrinl" -1 )
+done
 # The snapshot's own path is the one thing that differs between two snapshots.
 grep -rl --null -F "$out" "$out" | xargs -0 -r sed -i "s|$out|OUT|g"
 echo "snapshot in $out"

@@ -31,7 +31,7 @@ bool next_word(TextFile& file, std::string& word) {
   return !word.empty();
 }
 
-std::string quoted(const std::string& word) {
+std::string quoted_word(const std::string& word) {
   if (word.size() <= quoted_word_limit) return "\"" + word + "\"";
   return "\"" + word.substr(0, quoted_word_limit) + "...\"";
 }
@@ -49,9 +49,9 @@ bool read_int(TextFile& file, int& value, const std::string& what) {
   char* end = nullptr;
   const long v = std::strtol(word.c_str(), &end, 10);
   if (end == word.c_str() || *end != '\0')
-    throw_bad_content(file, quoted(word) + " is not a whole number (expected " + what + ")");
+    throw_bad_content(file, quoted_word(word) + " is not a whole number (expected " + what + ")");
   if (errno == ERANGE || v < INT_MIN || v > INT_MAX)
-    throw_bad_content(file, quoted(word) + " is out of range (expected " + what + ")");
+    throw_bad_content(file, quoted_word(word) + " is out of range (expected " + what + ")");
   value = static_cast<int>(v);
   return true;
 }
@@ -62,9 +62,9 @@ bool read_float(TextFile& file, double& value, const std::string& what) {
   char* end = nullptr;
   const double v = std::strtod(word.c_str(), &end);
   if (end == word.c_str() || *end != '\0')
-    throw_bad_content(file, quoted(word) + " is not a number (expected " + what + ")");
+    throw_bad_content(file, quoted_word(word) + " is not a number (expected " + what + ")");
   if (!std::isfinite(v))
-    throw_bad_content(file, quoted(word) + " is not a finite number (expected " + what + ")");
+    throw_bad_content(file, quoted_word(word) + " is not a finite number (expected " + what + ")");
   value = v;
   return true;
 }

@@ -137,3 +137,7 @@ bool file_opens(const std::string& name) {
 bool is_temporary_output_name(const std::string& file_name) {
   return !file_name.empty() && file_name[0] == '.' && file_name.find(temporary_marker) != std::string::npos;
 }
+
+std::string file_in(const std::filesystem::path& directory, const std::string& name) {
+  return directory.empty() ? name : (directory / name).string();
+}

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,11 @@ struct TextFile {
   std::FILE* get() const { return file.get(); }
   explicit operator bool() const { return bool(file); }
 };
+
+// The name of a run's file: the name itself for the working directory (an
+// empty directory), directory/name otherwise. Files are opened, and named in
+// messages, by it.
+std::string file_in(const std::filesystem::path& directory, const std::string& name);
 
 // Opens a required input; failure is "Can not open file NAME for reading !".
 // A directory of that name is refused as "NAME is a directory, not a file".

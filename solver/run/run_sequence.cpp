@@ -9,7 +9,7 @@
 
 #include "solver/evaluation/evaluate_collocation_nodes.h"
 #include "solver/problem/check_contours.h"
-#include "solver/problem/read_problem.h"
+#include "solver/run/read_problem.h"
 #include "solver/run/check_finite_results.h"
 #include "solver/run/check_solution.h"
 #include "solver/run/estimate_error.h"

@@ -1,4 +1,4 @@
-#include "solver/problem/read_problem.h"
+#include "solver/problem/parse_problem.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,21 +6,17 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "solver/problem/discretize_segment.h"
 #include "solver/base/run_error.h"
-#include "solver/base/text_file.h"
+#include "solver/base/memory_stream.h"
 
 namespace {
 
 const char* const problem_file_name = "norvex.in";
-const char* const echo_file_name = "norvex.out";
-const char* const contour_file_name = "norvex.con";
 
 const double pi = 4.0 * std::atan(1.0);
 
@@ -33,11 +29,6 @@ constexpr double smallest_frequency = 1e-6;
 // terabytes, so a larger count is a typing mistake; the limit also keeps
 // every node index and the margins after the last node within int.
 constexpr int max_total_nodes = 1000000;
-// Largest problem file read. The node limit allows about a million segments
-// of a few dozen characters each; a larger file is not a problem file (or
-// not a finite one, such as a device), and reading it would only exhaust
-// the memory.
-constexpr std::size_t max_problem_file_bytes = std::size_t(64) << 20;
 // Coordinates within this fraction of the geometry's size from z = 0 (or
 // r = 0) count as on that plane (or axis): arc end points on the axis come
 // out about 1e-7 of the radius away from it, of either sign.
@@ -89,20 +80,6 @@ ProblemStream tokenize(const std::string& text) {
     i = j;
   }
   return stream;
-}
-
-std::string read_whole_file(const TextFile& file) {
-  std::string text;
-  std::vector<char> buffer(65536);
-  std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), file.get())) > 0) {
-    text.append(buffer.data(), got);
-    if (text.size() > max_problem_file_bytes)
-      throw RunError("\nError in " + std::string(problem_file_name) + ": the file is larger than " +
-                     std::to_string(max_problem_file_bytes >> 20) +
-                     " MiB; a problem file holds a few numbers per segment, so this is not one.\n");
-  }
-  return text;
 }
 
 [[noreturn]] void reject_at(int line, const std::string& what) {
@@ -304,25 +281,6 @@ double geometry_extent(const ProblemModel& m) {
   return extent > 0.0 ? extent : 1.0;
 }
 
-void write_contour_file(const ProblemModel& m, int boundaries) {
-  TextFile con = open_for_writing(contour_file_name);
-  int rows = 0;
-  for (int b = 0; b < boundaries; ++b) rows = std::max(rows, m.boundary_elements[b]);
-  for (int k = 0; k <= rows; ++k) {
-    for (int b = 0; b < boundaries; ++b) {
-      const int first = m.boundary_node_range[3 * b];
-      const int elements = m.boundary_elements[b];
-      const bool closed = m.boundary_closed[b] == 1;
-      // Each contour is drawn closed or to its end node, then stays there.
-      int node = first + std::min(k, elements);
-      if (closed && k >= elements) node = first;
-      std::fprintf(con.get(), "%f\t%f\t", double(m.node_r[node]), double(m.node_z[node]));
-    }
-    std::fputs("\n", con.get());
-  }
-  close_checked(con);
-}
-
 // A word that begins like a number: digits, or a sign or point before one.
 bool begins_with_number(const std::string& w) {
   std::size_t k = 0;
@@ -333,7 +291,8 @@ bool begins_with_number(const std::string& w) {
 
 // Values after the last boundary are ignored, but when they begin with a
 // number they are most likely a segment or boundary the counts left out.
-void warn_about_trailing_values(const ProblemStream& in, std::FILE* echo, ProblemRecord& record, bool quiet) {
+void warn_about_trailing_values(const ProblemStream& in, std::FILE* echo, ProblemRecord& record,
+                                std::vector<std::string>& warnings) {
   if (in.next >= in.tokens.size() || !begins_with_number(in.tokens[in.next].text)) return;
   std::string shown;
   const std::size_t words = 8;
@@ -346,24 +305,15 @@ void warn_about_trailing_values(const ProblemStream& in, std::FILE* echo, Proble
   record.trailing_text = shown;
   const std::string message = std::string(problem_file_name) + ", line " + std::to_string(record.trailing_line) +
                               ": values after the last boundary are ignored: " + shown;
-  if (quiet) return;
-  std::fprintf(stderr, "\nWarning: %s\n", message.c_str());
+  warnings.push_back(message);
   std::fprintf(echo, "\n** Warning: %s\n", message.c_str());
 }
 
-// The reader itself. `quiet`: the echo goes to echo_file (a sink), no
-// warning is shown and no contour table is written.
-void read_into(ProblemModel& model, double run_mode, ProblemRecord& record, TextFile echo_file, bool quiet) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(problem_file_name, ec))
-    throw RunError("\nError in " + std::string(problem_file_name) + ": it is a directory, not a problem file.\n");
-  TextFile input = try_open_for_reading(problem_file_name);
-  if (!input) throw RunError("\nCan not open file " + std::string(problem_file_name) + "  !\n");
-  ProblemStream in = tokenize(read_whole_file(input));
-  input.file.reset();
-
-  if (!echo_file) echo_file = open_for_writing(echo_file_name);
-  std::FILE* echo = echo_file.get();
+// The parser itself: the model, the record and the echo, from the text.
+void parse_into(const std::string& text, double run_mode, ParsedProblem& parsed, std::FILE* echo) {
+  ProblemModel& model = parsed.model;
+  ProblemRecord& record = parsed.record;
+  ProblemStream in = tokenize(text);
   ProblemModel& m = model;
 
   // ---- header ----
@@ -527,33 +477,41 @@ void read_into(ProblemModel& model, double run_mode, ProblemRecord& record, Text
   m.last_node = state.last_element;
   m.size = geometry_extent(m);
 
-  warn_about_trailing_values(in, echo, record, quiet);
+  warn_about_trailing_values(in, echo, record, parsed.warnings);
   record.values = std::move(in.values);
-  if (quiet) return;
-  write_contour_file(m, boundaries);
-  close_checked(echo_file);
 }
 
 }  // namespace
 
-void read_problem(ProblemModel& model, double run_mode) {
-  ProblemRecord record;
-  read_problem(model, run_mode, record);
-}
-
-void read_problem(ProblemModel& model, double run_mode, ProblemRecord& record) {
-  read_into(model, run_mode, record, TextFile{nullptr, "", PendingReplacement{}}, false);
-}
-
-bool read_problem_quietly(ProblemModel& model, double run_mode, ProblemRecord& record) {
-  TextFile sink;
-  sink.name = "/dev/null";
-  sink.file.reset(std::fopen("/dev/null", "w"));
-  if (!sink) return false;
+ParsedProblem parse_problem(const std::string& text, double run_mode, int element_count_factor) {
+  ParsedProblem parsed;
+  parsed.model.element_count_factor = element_count_factor;
+  MemoryStream echo;
   try {
-    read_into(model, run_mode, record, std::move(sink), true);
-  } catch (const RunError&) {
-    return false;
+    parse_into(text, run_mode, parsed, echo.get());
+  } catch (const RunError& e) {
+    throw ProblemError(e.what(), echo.text());
   }
-  return true;
+  parsed.echo = echo.text();
+  return parsed;
+}
+
+std::string contour_table(const ProblemModel& m) {
+  MemoryStream con;
+  const int boundaries = m.last_boundary + 1;
+  int rows = 0;
+  for (int b = 0; b < boundaries; ++b) rows = std::max(rows, m.boundary_elements[b]);
+  for (int k = 0; k <= rows; ++k) {
+    for (int b = 0; b < boundaries; ++b) {
+      const int first = m.boundary_node_range[3 * b];
+      const int elements = m.boundary_elements[b];
+      const bool closed = m.boundary_closed[b] == 1;
+      // Each contour is drawn closed or to its end node, then stays there.
+      int node = first + std::min(k, elements);
+      if (closed && k >= elements) node = first;
+      std::fprintf(con.get(), "%f\t%f\t", double(m.node_r[node]), double(m.node_z[node]));
+    }
+    std::fputs("\n", con.get());
+  }
+  return con.text();
 }

@@ -1,0 +1,30 @@
+// Reads the problem file "norvex.in" of a run directory into the model and
+// writes what a run shows of it: the echo, as the start of the report
+// "norvex.out" (created anew), and the contour table "norvex.con". Bad input
+// ends the run with a RunError that names the file, the line and what was
+// expected (the echo then stops at the fault); a file of more than 64 MiB is
+// refused unread (it cannot be a problem file within the node limit).
+#pragma once
+
+#include <filesystem>
+
+#include "solver/problem/problem_model.h"
+#include "solver/problem/problem_record.h"
+
+// Inputs: run_mode (a positive one forces use_stored_results to 1), the
+//   directory of the run's files (empty: the working directory) and
+//   model.element_count_factor (every segment's element count times it).
+// Outputs: model and record as the parser gives them. Values after the last
+//   boundary that begin with a number are not read (users keep notes there),
+//   but a warning naming their line goes to the error stream and into the
+//   echo: a wrong segment or boundary count shows at once.
+// Throws RunError (ProblemError for a fault of the text).
+void read_problem(ProblemModel& model, double run_mode, ProblemRecord& record,
+                  const std::filesystem::path& directory = {});
+void read_problem(ProblemModel& model, double run_mode);
+
+// Reads "norvex.in" as read_problem does but writes no file and shows no
+// warning: what a run needs to know before it touches anything. False when
+// the file cannot be read or parsed (the run's own reading then reports why).
+bool read_problem_quietly(ProblemModel& model, double run_mode, ProblemRecord& record,
+                          const std::filesystem::path& directory = {});
