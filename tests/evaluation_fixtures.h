@@ -10,7 +10,7 @@
 #include "solver/numerics/prepare_kernel_geometry.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/problem/problem_model.h"
-#include "solver/problem/read_problem.h"
+#include "solver/run/read_problem.h"
 #include "tests/test_support.h"
 
 namespace evaluation_fixtures {

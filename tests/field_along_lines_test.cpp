@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "solver/plots/plot_field_along_lines.h"
-#include "solver/problem/read_problem.h"
+#include "solver/run/read_problem.h"
 #include "tests/solved_sphere_example.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "solver/evaluation/field_at_point.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/problem/problem_model.h"
-#include "solver/problem/read_problem.h"
+#include "solver/run/read_problem.h"
 #include "tests/test_support.h"
 
 namespace line_charge {

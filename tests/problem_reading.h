@@ -5,7 +5,7 @@
 #include <string>
 
 #include "solver/problem/problem_model.h"
-#include "solver/problem/read_problem.h"
+#include "solver/run/read_problem.h"
 #include "tests/test_support.h"
 
 namespace problem_test {

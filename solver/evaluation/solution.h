@@ -24,6 +24,6 @@ struct Solution {
   std::vector<Complex> node_er1, node_ez1, node_en1, node_et1;
   std::vector<Complex> node_er2, node_ez2, node_en2, node_et2;
   bool node_results_evaluated = false;  // the node results above are filled in
-  int max_stress_node = 0;              // node of the highest stress (1-based), 0 before the evaluation
+  int max_stress_node = 0;              // node of the highest peak stress (0-based, as every node index)
   double max_stress_phase = 0.0;        // rad, time angle of the highest stress
 };

@@ -155,6 +155,6 @@ void compute_boundary_geometry(RunState& run) {
   run.element_half_area.assign(n, 0.0);
   run.element_surface_resistance.assign(n, 0.0);
   std::fputs("**\t Surface area at the collocation points\t**\n\n", run.report.get());
-  if (run.settings.charge_iterate == 1) run.held_area_file = open_for_writing("norvex.ara");
+  if (run.settings.charge_iterate == 1) run.held_area_file = open_for_writing(file_in(run.directory, "norvex.ara"));
   compute_node_areas(run, run.held_area_file);
 }

@@ -21,17 +21,19 @@ constexpr std::array<std::string_view, 25> protected_names = {
 
 }  // namespace
 
-std::string protected_file_replaced_by(const std::string& name) {
+std::string protected_file_replaced_by(const std::string& name, const fs::path& directory) {
   if (name.empty()) return "";
   const fs::path spelled = fs::path(name).lexically_normal();
   const bool in_this_directory = !spelled.has_parent_path();
   std::error_code ec;
-  const bool exists = fs::exists(name, ec);
+  const fs::path file = directory.empty() ? fs::path(name) : directory / name;
+  const bool exists = fs::exists(file, ec);
   for (const std::string_view p : protected_names) {
     const std::string protected_name(p);
     if (in_this_directory && spelled.filename() == protected_name) return protected_name;
+    const fs::path protected_file = directory.empty() ? fs::path(protected_name) : directory / protected_name;
     std::error_code same_ec;
-    if (exists && fs::exists(protected_name, same_ec) && fs::equivalent(name, protected_name, same_ec))
+    if (exists && fs::exists(protected_file, same_ec) && fs::equivalent(file, protected_file, same_ec))
       return protected_name;
   }
   return "";

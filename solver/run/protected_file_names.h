@@ -7,10 +7,11 @@
 // them would destroy it, or change the next run of a series unnoticed.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
-// The protected file that `name` (a path as given, relative to the current
-// directory) would overwrite, or an empty string if it is none of them. A
+// The protected file that `name` (a path as given, relative to the run's
+// directory: empty for the working directory) would overwrite, or an empty string if it is none of them. A
 // name is caught by its spelling ("./norvex.in" too) and, when the file
 // exists, by being the same file (a link to one of them).
-std::string protected_file_replaced_by(const std::string& name);
+std::string protected_file_replaced_by(const std::string& name, const std::filesystem::path& directory = {});

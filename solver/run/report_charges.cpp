@@ -17,7 +17,7 @@ constexpr double picocoulomb_per_unit = 8.852;
 // Reads the densities of nodes 0 to last_node, two numbers per node. A file
 // that holds fewer is not the result of this problem.
 void read_stored_charges(RunState& run) {
-  TextFile file = open_for_reading(charge_file_name);
+  TextFile file = open_for_reading(file_in(run.directory, charge_file_name));
   const int nodes = run.model.last_node + 1;
   for (int n = 0; n < nodes; ++n) {
     Complex value{};
@@ -69,7 +69,7 @@ void report_charges(RunState& run) {
   TextFile charge_file;
   if (stored) read_stored_charges(run);
   check_finite_densities(run.model, run.charge_density);
-  if (!stored) charge_file = open_for_writing(charge_file_name);
+  if (!stored) charge_file = open_for_writing(file_in(run.directory, charge_file_name));
   list_densities(run, charge_file);
   close_checked(charge_file);
   list_boundary_charges(run);

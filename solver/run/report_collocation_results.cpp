@@ -82,7 +82,7 @@ bool stored_value(std::FILE* file, double& value) {
 // nodes without results, so it ends the run instead. Every word is read with
 // a bound, so a file without an end cannot fill the memory.
 void read_stored_results(RunState& run) {
-  TextFile file = open_for_reading(results_file_name);
+  TextFile file = open_for_reading(file_in(run.directory, results_file_name));
   const ProblemModel& m = run.model;
   const std::string header = bounded_word(file.get(), longest_stored_word + 1);
   char* header_end = nullptr;
@@ -300,9 +300,9 @@ void report_collocation_results(RunState& run) {
   }
   // Before "norvex.rsl" is opened: a refused run keeps the earlier file.
   check_finite_node_results(run);
-  TextFile rsl = open_for_writing(results_file_name);
+  TextFile rsl = open_for_writing(file_in(run.directory, results_file_name));
   TextFile en;
-  if (run.settings.charge_iterate == 1) en = open_for_writing(normal_field_file_name);
+  if (run.settings.charge_iterate == 1) en = open_for_writing(file_in(run.directory, normal_field_file_name));
 
   write_results_and_listing(run, rsl, en);
   close_checked(rsl);

@@ -11,9 +11,6 @@
 
 namespace {
 
-std::string path_of(const std::string& directory, const char* name) {
-  return (std::filesystem::path(directory) / name).string();
-}
 
 constexpr const char* header = "ferrinl fingerprint of the values of norvex.in:";
 
@@ -37,22 +34,22 @@ std::uint64_t problem_fingerprint(const ProblemRecord& record) {
   return hash;
 }
 
-void forget_fingerprint(const std::string& directory) {
+void forget_fingerprint(const std::filesystem::path& directory) {
   std::error_code ec;
-  std::filesystem::remove(path_of(directory, fingerprint_file_name), ec);
+  std::filesystem::remove(file_in(directory, fingerprint_file_name), ec);
 }
 
-void write_fingerprint(const ProblemRecord& record, const std::string& directory) {
-  TextFile file = open_for_writing(path_of(directory, fingerprint_file_name));
+void write_fingerprint(const ProblemRecord& record, const std::filesystem::path& directory) {
+  TextFile file = open_for_writing(file_in(directory, fingerprint_file_name));
   std::fprintf(file.get(), "%s %016" PRIx64 " (%zu values)\n", header, problem_fingerprint(record),
                record.values.size());
   close_checked(file);
 }
 
-void check_fingerprint(const ProblemRecord& record, const std::string& directory) {
-  TextFile file = try_open_for_reading(path_of(directory, fingerprint_file_name));
+void check_fingerprint(const ProblemRecord& record, const std::filesystem::path& directory) {
+  TextFile file = try_open_for_reading(file_in(directory, fingerprint_file_name));
   // Without both result files there is nothing to vouch for: the run reports the missing one.
-  const bool results_there = file_opens(path_of(directory, "norvex.q")) && file_opens(path_of(directory, "norvex.rsl"));
+  const bool results_there = file_opens(file_in(directory, "norvex.q")) && file_opens(file_in(directory, "norvex.rsl"));
   if (!file && !results_there) return;
   if (!file) {
     std::fputs("\nWarning: the stored results norvex.q and norvex.rsl carry no fingerprint of the problem "

@@ -6,6 +6,8 @@
 // a number and the stored-results flag do not change it.
 #pragma once
 
+#include <filesystem>
+
 #include <cstdint>
 #include <string>
 
@@ -20,13 +22,13 @@ std::uint64_t problem_fingerprint(const ProblemRecord& record);
 // Removes the fingerprint before a solving run replaces the stored results:
 // a run that fails half-way leaves results without one (warned about), never
 // results with the fingerprint of another problem.
-void forget_fingerprint(const std::string& directory = ".");
+void forget_fingerprint(const std::filesystem::path& directory = {});
 
 // Writes the fingerprint of record once the stored results are complete.
-void write_fingerprint(const ProblemRecord& record, const std::string& directory = ".");
+void write_fingerprint(const ProblemRecord& record, const std::filesystem::path& directory = {});
 
 // Throws RunError "norvex.in has changed since the results were computed:
 // solve again (ferrinl -1)" when the recorded fingerprint differs from
 // record's; warns on the error stream when none is recorded (results of an
 // earlier version) or it cannot be read.
-void check_fingerprint(const ProblemRecord& record, const std::string& directory = ".");
+void check_fingerprint(const ProblemRecord& record, const std::filesystem::path& directory = {});

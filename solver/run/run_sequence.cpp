@@ -102,15 +102,17 @@ void create_result_arrays(RunState& run) {
 
 // A run on stored results first makes sure they belong to norvex.in as it is
 // now, before it writes or deletes anything.
-void check_stored_results_belong_to_problem(double run_mode) {
+void check_stored_results_belong_to_problem(double run_mode, const std::filesystem::path& directory) {
   ProblemModel model;
   ProblemRecord record;
-  if (!read_problem_quietly(model, run_mode, record)) return;  // the run's own reading says why
-  if (model.use_stored_results == 1) check_fingerprint(record);
+  if (!read_problem_quietly(model, run_mode, record, directory)) return;  // the run's own reading says why
+  if (model.use_stored_results == 1) check_fingerprint(record, directory);
 }
 
+}  // namespace
+
 void run_stages(RunState& run) {
-  check_stored_results_belong_to_problem(run.run_mode);
+  check_stored_results_belong_to_problem(run.run_mode, run.directory);
   if (is_driver_mode(run.run_mode)) preserve_and_wipe_files();
   load_problem(run);
   // A system that cannot fit is refused before the stages whose cost grows
@@ -126,6 +128,8 @@ void run_stages(RunState& run) {
   for (int option = 2; option <= 6; ++option)
     if (run_mode_is(run.run_mode, option)) run_post_processing(run);
 }
+
+namespace {
 
 // The first step of writing a problem: read it and check its contours,
 // writing only the echo and the contour table, and say how to draw them.
@@ -144,10 +148,10 @@ void check_only(RunState& run) {
 }  // namespace
 
 void load_problem(RunState& run) {
-  read_problem(run.model, double(run.run_mode), run.problem_record);
+  read_problem(run.model, double(run.run_mode), run.problem_record, run.directory);
   resize_after_reading(run.model);
   create_result_arrays(run);
-  run.report = open_for_writing(report_file_name, "a");
+  run.report = open_for_writing(file_in(run.directory, report_file_name), "a");
 }
 
 // A solving run evaluates its collocation nodes right after the solve and
@@ -175,19 +179,19 @@ void compute_results(RunState& run) {
   const bool solving = run.model.use_stored_results == 0;
   read_iteration_inputs(run);
   compute_boundary_geometry(run);
-  if (solving) forget_fingerprint();
+  if (solving) forget_fingerprint(run.directory);
   set_up_and_solve(run);
   const SolutionCheck check = evaluate_and_check_solution(run);
   close_checked(run.held_area_file);
   report_charges(run);
   report_collocation_results(run);
   report_solution_check(run.report.get(), check);
-  if (solving) write_fingerprint(run.problem_record);
+  if (solving) write_fingerprint(run.problem_record, run.directory);
 }
 
 void reopen_report(RunState& run) {
   close_checked(run.report);
-  run.report = open_for_writing(report_file_name, "a");
+  run.report = open_for_writing(file_in(run.directory, report_file_name), "a");
 }
 
 void close_report(RunState& run) { close_checked(run.report); }

@@ -14,6 +14,11 @@ struct RunState;
 // the report stream "norvex.out" for appending.
 void load_problem(RunState& run);
 
+// Every stage of a run, as run.run_mode asks, on the files of run.directory:
+// the whole of a run but for the directory lock and the handling of its
+// errors (run_guarded). The options 2 to 6 work on the working directory.
+void run_stages(RunState& run);
+
 // The stages that produce the results, in their order: the hand-over
 // inputs, the boundary geometry, the set-up and solution (nothing is solved
 // when the run works on stored results), the charge report and the

@@ -2,6 +2,7 @@
 // it by reference and uses the parts it needs.
 #pragma once
 
+#include <filesystem>
 #include <vector>
 
 #include "solver/evaluation/solution.h"
@@ -15,6 +16,10 @@
 // open report.
 struct RunState : Solution {
   double run_mode = 0.0;  // the command-line parameter
+  // Where the run's files are read and written; empty for the working
+  // directory (the command line). Messages name files by file_in(directory, name).
+  std::filesystem::path directory;
+  bool console = true;  // a solving run shows its summary on the console; a library run does not
   int thread_count = 0;   // threads of the parallel loops, 0 for every core (results do not depend on it)
   ProblemRecord problem_record;  // the segments and values as norvex.in gives them
   IterationSettings settings;

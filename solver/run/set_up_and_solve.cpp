@@ -92,16 +92,16 @@ void add_diagonal_and_right_hand_side(RunState& run) {
 void read_driver_charges(RunState& run) {
   IterationSettings& s = run.settings;
   {
-    TextFile file = open_for_reading(initial_charge_file_name);
+    TextFile file = open_for_reading(file_in(run.directory, initial_charge_file_name));
     s.initial_charge_flag = require_int(file, "the initial-charge flag");
   }
-  if (s.initial_charge_flag == 0 && s.charge_iterate == 0 && file_opens(accumulated_charge_file_name)) {
+  if (s.initial_charge_flag == 0 && s.charge_iterate == 0 && file_opens(file_in(run.directory, accumulated_charge_file_name))) {
     // A stale file of an earlier series must not be taken up by a later one.
     std::error_code ignored;
-    std::filesystem::remove(accumulated_charge_file_name, ignored);
+    std::filesystem::remove(file_in(run.directory, accumulated_charge_file_name), ignored);
   }
   if (s.initial_charge_flag == 1 || s.charge_pass == 1)
-    read_accumulated_charges(accumulated_charge_file_name, run.model.last_node, run.accumulated_charge);
+    read_accumulated_charges(file_in(run.directory, accumulated_charge_file_name), run.model.last_node, run.accumulated_charge);
 }
 
 void add_accumulated_charges(RunState& run) {

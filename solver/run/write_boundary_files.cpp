@@ -55,8 +55,8 @@ struct ResultFileNames {
 };
 
 // Two names per boundary in boundary order; later words are ignored.
-std::vector<ResultFileNames> read_result_file_names(int boundary_count) {
-  TextFile file = open_for_reading(names_file_name);
+std::vector<ResultFileNames> read_result_file_names(int boundary_count, const std::filesystem::path& directory) {
+  TextFile file = open_for_reading(file_in(directory, names_file_name));
   std::vector<ResultFileNames> names(static_cast<std::size_t>(boundary_count));
   for (int b = 0; b < boundary_count; ++b) {
     ResultFileNames& n = names[b];
@@ -87,7 +87,8 @@ std::string outside_directory(const std::string& name) {
   return "";
 }
 
-void check_table_names(const ProblemModel& m, const std::vector<ResultFileNames>& names) {
+void check_table_names(const ProblemModel& m, const std::vector<ResultFileNames>& names,
+                       const std::filesystem::path& directory) {
   std::map<std::string, std::string> written;  // name -> which table
   for (int b = 0; b <= m.last_boundary; ++b)
     for (int side = 1; side <= (m.boundary_type[b] == 2 ? 2 : 1); ++side) {
@@ -107,7 +108,7 @@ void check_table_names(const ProblemModel& m, const std::vector<ResultFileNames>
       if (!fresh)
         throw RunError("Error in file " + std::string(names_file_name) + ": " + table + " and " + it->second +
                        " are both named \"" + name + "\"; the second would overwrite the first.\n");
-      const std::string replaced = protected_file_replaced_by(name);
+      const std::string replaced = protected_file_replaced_by(name, directory);
       if (!replaced.empty())
         throw RunError("Error in file " + std::string(names_file_name) + ": the table of side " +
                        std::to_string(side) + " of boundary " + std::to_string(b + 1) + " is named \"" + name +
@@ -134,7 +135,7 @@ double polarity_sign(const ProblemModel& m) {
 
 void write_tangential_stress_file(const RunState& run) {
   const IterationSettings& s = run.settings;
-  TextFile etan = open_for_writing(tangential_file_name);
+  TextFile etan = open_for_writing(file_in(run.directory, tangential_file_name));
   std::fprintf(etan.get(), "%d\n", s.sur_element_total);
   const int ranges =
       std::min(s.last_sur_range + 1, int(std::min(s.sur_range_first.size(), s.sur_range_last.size())));
@@ -196,20 +197,20 @@ void write_boundary_files(RunState& run) {
   const IterationSettings& s = run.settings;
   if (s.sur_iterate == 1) write_tangential_stress_file(run);
 
-  const std::vector<ResultFileNames> names = read_result_file_names(m.last_boundary + 1);
-  check_table_names(m, names);
+  const std::vector<ResultFileNames> names = read_result_file_names(m.last_boundary + 1, run.directory);
+  check_table_names(m, names, run.directory);
   TextFile ernt;
   if (s.vol_iterate == 1) {
-    ernt = open_for_writing(stress_file_name);
+    ernt = open_for_writing(file_in(run.directory, stress_file_name));
     std::fprintf(ernt.get(), "%d\n", stress_record_count(run));
   }
   const double sign = polarity_sign(m);
 
   for (int b = 0; b <= m.last_boundary; ++b) {
     const bool dielectric = m.boundary_type[b] == 2;
-    TextFile side1 = open_for_writing(names[b].side1);
+    TextFile side1 = open_for_writing(file_in(run.directory, names[b].side1));
     TextFile side2;
-    if (dielectric) side2 = open_for_writing(names[b].side2);
+    if (dielectric) side2 = open_for_writing(file_in(run.directory, names[b].side2));
     const bool listed = is_listed(s, b);
     const int first = first_node(m, b);
     const int last = last_node(m, b);

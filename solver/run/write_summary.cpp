@@ -145,10 +145,10 @@ std::string summary_text(const SystemSummary& s) {
 
 void write_summary(const RunState& run) {
   const std::string text = summary_text(summarize_results(run));
-  TextFile file = open_for_writing(summary_file_name);
+  TextFile file = open_for_writing(file_in(run.directory, summary_file_name));
   std::fputs(text.c_str(), file.get());
   close_checked(file);
-  if (run.run_mode < 0.0) {
+  if (run.console && run.run_mode < 0.0) {
     std::fputs("\n", stdout);
     std::fputs(text.c_str(), stdout);
   }
