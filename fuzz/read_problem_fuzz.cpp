@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "solver/problem/check_contours.h"
 #include "solver/problem/problem_model.h"
-#include "solver/problem/read_problem.h"
+#include "solver/run/read_problem.h"
 #include "solver/base/run_error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

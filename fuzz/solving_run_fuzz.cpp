@@ -14,7 +14,7 @@
 
 #include "fuzz/solver_run_fixture.h"
 #include "solver/problem/problem_model.h"
-#include "solver/problem/read_problem.h"
+#include "solver/run/read_problem.h"
 #include "solver/base/run_error.h"
 #include "solver/run/run_sequence.h"
 
