@@ -1,4 +1,5 @@
 #include "solver/evaluation/evaluate_collocation_nodes.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +84,6 @@ struct OffsetField {
 OffsetField offset_field(const ProblemModel& model, double br, double bz, double alpha, double length, bool both_sides,
                          std::span<const Complex> charge_density, const ConstantTables& tables,
                          LocateTable& scratch) {
-  const double pi = 4.0 * std::atan(1.0);
   const PlanePoint probe = offset_point(br, bz, probe_fraction * length, alpha);
   const NearElements probe_near = find_near_elements(model, probe.x, probe.y, scratch);
   double tol = probe_near.locate_tol;

@@ -1,4 +1,5 @@
 #include "solver/evaluation/field_at_point.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,6 @@ int boundary_of_element(const ProblemModel& model, int s) {
 // Angle of p about the centre of arc element s, in [0, 2 pi): the lower half
 // plane (p strictly below the centre) gives 2 pi minus the subtended angle.
 double arc_angle(const ProblemModel& model, int s, Point p) {
-  const double pi = 4.0 * std::atan(1.0);
   const double rc = model.element_rc[s], zc = model.element_angle_zc[s];
   const double theta = point_angle_about_centre(p.r, p.z, rc, zc);
   return p.z < zc ? 2.0 * pi - theta : theta;
@@ -73,7 +73,6 @@ double distance_from_element(const ProblemModel& model, int s, int e, Point p) {
 // Interpolation parameter of p along element q (end node rn): 0 at q, 1 at rn.
 double element_fraction(const ProblemModel& model, int q, int rn, Point p) {
   if (model.element_type[q] == 2) {
-    const double pi = 4.0 * std::atan(1.0);
     // The arc's range of angles as the kernels integrate it.
     const ParameterRange range = element_parameter_range(model, q, rn);
     const double start = range.t0, end = range.t1;

@@ -1,4 +1,5 @@
 #include "solver/evaluation/find_near_elements.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,7 @@ constexpr double tolerance_percent = 0.01;
 constexpr double tolerance_equality = 2e-4;
 
 bool straight_element_listed(const ProblemModel& model, double r, double z, int s, int e) {
-  const double half_pi = 2.0 * std::atan(1.0);
+  const double half_pi = pi / 2.0;
   const double rs = model.node_r[s], zs = model.node_z[s];
   const double re = model.node_r[e], ze = model.node_z[e];
   // The angles of the triangle P-S-E at S and at E.
@@ -41,7 +42,6 @@ bool straight_element_listed(const ProblemModel& model, double r, double z, int 
 }
 
 bool arc_element_listed(const ProblemModel& model, double r, double z, int s, int e) {
-  const double pi = 4.0 * std::atan(1.0);
   const double rc = model.element_rc[s], zc = model.element_angle_zc[s];
   const double level = level_with_centre * std::max(model.element_a[s], model.element_b[s]);
   // Angle about the centre in [0, 2 pi], a point level with the centre read as 2 pi.

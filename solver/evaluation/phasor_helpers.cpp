@@ -1,4 +1,5 @@
 #include "solver/evaluation/phasor_helpers.h"
+#include "solver/base/physical_constants.h"
 
 #include <cmath>
 
@@ -6,7 +7,6 @@
 
 namespace {
 
-const double pi = 4.0 * std::atan(1.0);
 
 // The field magnitude repeats every half period, so [0, pi] is sampled.
 constexpr int peak_search_steps = 1440;  // an eighth of a degree per step

@@ -1,4 +1,5 @@
 #include "solver/numerics/assemble_conductor_rows.h"
+#include "solver/base/physical_constants.h"
 
 #include <cmath>
 
@@ -28,7 +29,6 @@ void assemble_potential_difference_row(const ProblemModel& m, int j, const Const
 
 void assemble_charge_neutrality_row(const ProblemModel& m, int d, int j, const ConstantTables& tables,
                                     SystemMatrix& matrix) {
-  const double pi = 4.0 * std::atan(1.0);
   const bool axisymmetric = m.geometry == 1;
   for_each_element_of(m, d, [&](int p, int q) {
     const ParameterRange range = element_parameter_range(m, p, q);

@@ -1,4 +1,5 @@
 #include "solver/numerics/assemble_system.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,6 @@
 namespace {
 
 // The permittivity of free space as the whole system uses it (F/m).
-constexpr double eps0 = 8.852e-12;
 // Nodes below this height (fraction of the problem's size) lie on the ground
 // plane, where the potentials of the surface-conduction term are zero anyway.
 constexpr double ground_height = 1e-6;
@@ -38,7 +38,6 @@ struct DielectricRow {
 
 DielectricRow dielectric_row(const ProblemModel& m, const InterfaceArrays& g, int d, int j, double external_field,
                              double frequency) {
-  const double pi = 4.0 * std::atan(1.0);
   DielectricRow row;
   row.j = j;
   const int first = m.boundary_node_range[3 * d];

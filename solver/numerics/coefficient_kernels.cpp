@@ -1,4 +1,5 @@
 #include "solver/numerics/coefficient_kernels.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +18,6 @@
 
 namespace {
 
-const double pi = 4.0 * std::atan(1.0);
 
 // A straight element within this of 0 (or pi/2) runs along r (or along z),
 // and its parameter is that coordinate itself.

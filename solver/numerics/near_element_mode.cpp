@@ -1,4 +1,5 @@
 #include "solver/numerics/near_element_mode.h"
+#include "solver/base/physical_constants.h"
 
 #include <cmath>
 
@@ -24,7 +25,6 @@ int near_element_mode(const ProblemModel& m, int j, int p, int q, int mode) {
   const double d = line_distance(rp, rq, rj, zp, zq, zj);
   const double length = element_length(p, m);
   if (!(medium_distance_share * length > d)) return mode;
-  const double pi = 4.0 * std::atan(1.0);
   const double angle_at_q = point_line_distance(rp, rj, rq, zp, zj, zq).angle;
   const double angle_at_p = point_line_distance(rq, rj, rp, zq, zj, zp).angle;
   if (angle_at_q - pi / 2.0 >= right_angle_margin || angle_at_p - pi / 2.0 >= right_angle_margin) return mode;

@@ -1,4 +1,5 @@
 #include "solver/numerics/prepare_kernel_geometry.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@ constexpr double axis_direction_tolerance = axis_parallel_angle;
 // brings the value into (-pi/2, pi/2), where the tests against 0 and pi/2
 // see it.
 void prepare_kernel_geometry(ProblemModel& m) {
-  const double pi = 4.0 * std::atan(1.0);
   if (m.geometry == 1)
     for (int n = 0; n <= m.last_node; ++n)
       if (m.node_r[n] < 0.0) m.node_r[n] = 0.0;

@@ -1,4 +1,5 @@
 #include "solver/plots/discharge_inception.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,6 @@
 
 namespace {
 
-const double pi = 4.0 * std::atan(1.0);
 
 // The search stops at the factor that takes the highest surface field to
 // this many times the critical field: far beyond the fields at which the

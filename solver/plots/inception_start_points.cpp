@@ -1,4 +1,5 @@
 #include "solver/plots/inception_start_points.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,7 +156,6 @@ std::vector<SurfaceStart> starts_between_nodes(const ProblemModel& m, std::span<
     // The normal turns from one node's to the other's (the shorter way).
     const double n0 = normal_angle[e];
     double turn = normal_angle[end.node] - n0;
-    const double pi = 4.0 * std::atan(1.0);
     turn = std::remainder(turn, 2.0 * pi);
     for (const double f : {0.25, 0.5, 0.75}) {
       PlanePoint surface{p0.x + f * (p1.x - p0.x), p0.y + f * (p1.y - p0.y)};

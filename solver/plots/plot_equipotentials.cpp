@@ -1,4 +1,5 @@
 #include "solver/plots/plot_equipotentials.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <array>
@@ -24,7 +25,6 @@
 
 namespace {
 
-const double pi = 4.0 * std::atan(1.0);
 
 // Lines below this percentage may start from the low electrode (the user is
 // asked); the others always start from the high one.
@@ -40,8 +40,6 @@ constexpr double coarse_steps = 10.0;
 // long ones that go round everything.
 constexpr int point_limit_from_high = 2000;
 constexpr int point_limit_from_low = 4000;
-// Below this frequency (Hz) an a.c. problem is treated as d.c. (no time angle).
-constexpr double ac_frequency_min = 1e-4;
 // An electrode within this of the lowest potential so far (V) becomes the
 // low electrode (the last of equal ones wins).
 constexpr double low_electrode_margin = 1e-5;
@@ -87,7 +85,7 @@ Answered ask_lines(const ProblemModel& model, double& theta, LineRequests& lines
   int count = 0;
   if (!ask_int("\n   ? How many equipotential lines  = ", count)) return Answered::ended;
   theta = 0.5 * pi;
-  if (model.field_type > 0 && model.frequency > ac_frequency_min) {
+  if (model.field_type > 0 && model.frequency > time_angle_frequency_limit) {
     double degrees = 90.0;
     if (!ask_floats("   ? Time angle for equipotential plotting( in Degrees )  = ", std::span<double>(&degrees, 1)))
       return Answered::ended;

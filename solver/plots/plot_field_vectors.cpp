@@ -1,4 +1,5 @@
 #include "solver/plots/plot_field_vectors.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,15 +16,12 @@
 namespace {
 
 constexpr const char* output_file_name = "norvex.vec";
-const double pi = 4.0 * std::atan(1.0);
 // A d.c. field is drawn once, at the instant that shows the real values.
 constexpr double default_time_angle_degrees = 90.0;
 // Half-angle between the shaft and each head stroke.
 constexpr double head_half_angle_degrees = 20.0;
 // Spans below this are taken as no extent in that direction.
 constexpr double extent_tolerance = 1e-5;
-// Frequencies at or below this are d.c.: no time instants are asked.
-constexpr double dc_frequency_limit = 1e-4;
 // An arrow costs a few operations: fewer than this are drawn on one thread.
 [[maybe_unused]] constexpr int parallel_arrows = 2000;
 
@@ -62,7 +60,7 @@ void ask_vector_settings(const Solution& solution, Dialogue& d) {
   d.node_step = node_step_from_interval(value[0], solution.model.last_node + 1);
 
   const ProblemModel& m = solution.model;
-  if (!(m.field_type > 0 && double(m.frequency) > dc_frequency_limit)) {
+  if (!(m.field_type > 0 && double(m.frequency) > time_angle_frequency_limit)) {
     d.time_angles.push_back(static_cast<double>(radians(default_time_angle_degrees)));
     return;
   }

@@ -1,4 +1,5 @@
 #include "solver/plots/trace_equipotential_line.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,6 @@
 
 namespace {
 
-const double pi = 4.0 * std::atan(1.0);
 
 // A point this far (m) beyond a window edge has left the window.
 constexpr double edge_margin = 1e-5;

@@ -1,11 +1,11 @@
 #include "solver/plots/trace_field_line.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-const double pi = 4.0 * std::atan(1.0);
 const double time_angle = 0.5 * pi;  // field lines show the real parts
 
 // A field below this fraction of the last point's, next to a conductor, lies

@@ -1,4 +1,5 @@
 #include "solver/plots/write_field_line.h"
+#include "solver/base/physical_constants.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,7 +9,6 @@
 
 namespace {
 
-const double pi = 4.0 * std::atan(1.0);
 
 bool sharp_bend(double a, double a0) {
   const double turn = std::fabs(double(a) - double(a0));

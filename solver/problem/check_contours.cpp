@@ -1,4 +1,5 @@
 #include "solver/problem/check_contours.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,6 @@
 
 namespace {
 
-const double pi = 4.0 * std::atan(1.0);
 
 // A fault is a move, gap or approach of more than 1 % of the length of the
 // elements concerned. The solution varies linearly over an element, so the

@@ -1,4 +1,5 @@
 #include "solver/problem/discretize_segment.h"
+#include "solver/base/physical_constants.h"
 
 #include <cmath>
 
@@ -6,7 +7,6 @@
 
 namespace {
 
-const double pi = 4.0 * std::atan(1.0);
 
 // A following arc whose start is half a turn (within this many degrees)
 // from the previous arc's end keeps its own start.

@@ -1,11 +1,11 @@
 #include "solver/problem/geometric_measures.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-const double pi = 4.0 * std::atan(1.0);
 
 // A node closer than this fraction of the semi-axes to an axis of its
 // ellipse lies on that axis.

@@ -1,4 +1,5 @@
 #include "solver/problem/parse_problem.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,13 +19,9 @@ namespace {
 
 const char* const problem_file_name = "norvex.in";
 
-const double pi = 4.0 * std::atan(1.0);
 
 // Resistivity in force where the file gives none: practically an insulator.
 constexpr double default_resistivity = 1e25;
-// The a.c. formulation divides by the angular frequency; a zero frequency is
-// replaced by this smallest one (the d.c. limit).
-constexpr double smallest_frequency = 1e-6;
 // Most nodes of a problem. The dense system of this many unknowns would need
 // terabytes, so a larger count is a typing mistake; the limit also keeps
 // every node index and the margins after the last node within int.

@@ -30,6 +30,16 @@ inline constexpr double axis_parallel_slope = 1e-6;
 // its conductor's however thin it is drawn.
 inline constexpr double same_place_fraction = 1e-3;
 
+// The a.c. formulation divides by the angular frequency: a frequency read as
+// 0 is stored as this smallest one (the d.c. limit).
+inline constexpr double smallest_frequency = 1e-6;
+// Hz: a stored frequency below this is such a stored zero, and the stresses
+// of the tables keep the sign of a d.c. field.
+inline constexpr double stored_zero_frequency_limit = 1.1e-6;
+// Hz: above this an a.c. field is shown at a time instant that the options
+// ask for; below it the field is shown as the d.c. one.
+inline constexpr double time_angle_frequency_limit = 1e-4;
+
 struct ProblemModel {
   // ---- scalars ----
   int field_type = 0;          // 0 d.c./static (real), 1 a.c. capacitive, 2 a.c. capacitive-resistive

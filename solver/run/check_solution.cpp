@@ -1,4 +1,5 @@
 #include "solver/run/check_solution.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@
 namespace {
 
 // The permittivity of free space as the system uses it (F/m).
-constexpr double eps0 = 8.852e-12;
 // Surface resistivity (Ohm) of an insulating surface, the reader's default:
 // its conduction term is below 1e-14 of the row's others.
 constexpr double insulating_surface = 1e25;
@@ -74,7 +74,6 @@ bool surface_conduction(const ProblemModel& m, int b, int n) {
 }
 
 Complex admittivity(double relative_permittivity, double frequency, double resistivity) {
-  const double pi = 4.0 * std::atan(1.0);
   return complex_make(eps0 * relative_permittivity, -1.0 / (2.0 * pi * frequency * resistivity));
 }
 

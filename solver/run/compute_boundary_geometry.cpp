@@ -1,4 +1,5 @@
 #include "solver/run/compute_boundary_geometry.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,6 @@ namespace {
 // smooth.
 constexpr double same_ellipse_tolerance = 0.00001;
 
-double pi() { return 4.0 * std::atan(1.0); }
 
 int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b]; }
 int last_element(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 1]; }
@@ -37,9 +37,9 @@ bool is_junction_node(const ProblemModel& m, int n) {
 double mean_direction(double a, double b) {
   double lo = std::fmin(a, b);
   const double hi = std::fmax(a, b);
-  if (hi - lo > pi()) lo += 2.0 * pi();
+  if (hi - lo > pi) lo += 2.0 * pi;
   double mean = (lo + hi) / 2.0;
-  if (mean >= 2.0 * pi()) mean -= 2.0 * pi();
+  if (mean >= 2.0 * pi) mean -= 2.0 * pi;
   return static_cast<double>(mean);
 }
 
@@ -65,7 +65,7 @@ void write_creepage_lengths(const ProblemModel& m, std::FILE* out) {
 void compute_normal_angles(const ProblemModel& m, std::span<double> normal_angle) {
   for (int n = 0; n <= m.last_node; ++n) {
     double angle = node_normal_angle(n, m);
-    if (angle < 0.0) angle += 2.0 * pi();
+    if (angle < 0.0) angle += 2.0 * pi;
     normal_angle[n] = static_cast<double>(angle);
   }
   // Where two straight segments meet, the node takes the bisector of the
@@ -87,7 +87,7 @@ void compute_normal_angles(const ProblemModel& m, std::span<double> normal_angle
 void write_normal_angles(const ProblemModel& m, std::span<const double> normal_angle, std::FILE* out) {
   std::fputs("**\t Normal angles at the collocation points\t**\n\n", out);
   for (int n = 0; n <= m.last_node; ++n) {
-    std::fprintf(out, "Node = %d\tNorm = %f\t", n, double(normal_angle[n]) * 180.0 / pi());
+    std::fprintf(out, "Node = %d\tNorm = %f\t", n, double(normal_angle[n]) * 180.0 / pi);
     if ((n + 1) % 2 == 0) std::fputs("\n", out);
   }
   std::fputs("\n\n", out);

@@ -1,4 +1,5 @@
 #include "solver/run/conductor_medium.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +116,6 @@ constexpr int ray_count = 16;
 // or an interface, keeping above the ground plane (and, axisymmetric, on
 // the positive side of the axis): p is then in the unbounded medium.
 bool sees_out(Point p, const Chords& c, bool axisymmetric) {
-  const double pi = 4.0 * std::atan(1.0);
   const double far = far_away * std::max(c.extent, 1.0);
   const double fan = axisymmetric ? pi / 2.0 : pi;
   for (int k = 0; k <= ray_count; ++k) {

@@ -1,4 +1,5 @@
 #include "solver/run/element_charge.h"
+#include "solver/base/physical_constants.h"
 
 #include <cmath>
 
@@ -18,7 +19,6 @@ struct Interval {
 // Unwraps the angle interval of an arc that crosses or touches the 0 / 2 pi
 // seam so that t1 to t2 runs over the arc itself.
 Interval unwrap_arc(Interval in) {
-  const double pi = 4.0 * std::atan(1.0);
   double t2 = in.t2;
   const double t1 = in.t1;
   if (t1 < 2.0 * pi && t1 >= 1.5 * pi && t2 < t1 && t2 >= 0.0 && t2 < pi / 2.0) t2 += 2.0 * pi;
@@ -38,7 +38,6 @@ RadiusAndLength point_on_element(const ProblemModel& m, int e, double t, double 
     const double b_cos = double(m.element_b[e]) * std::cos(t);
     return {m.element_rc[e] + m.element_a[e] * std::cos(t), std::sqrt(a_sin * a_sin + b_cos * b_cos)};
   }
-  const double pi = 4.0 * std::atan(1.0);
   const double angle = m.element_angle_zc[e];
   if (std::fabs(angle) < axis_angle_tolerance) return {t, 1.0};
   if (std::fabs(angle - pi / 2.0) < axis_angle_tolerance) return {m.node_r[e], 1.0};
@@ -75,6 +74,6 @@ Complex element_charge(const ProblemModel& m, std::span<const Complex> density, 
   // smaller parameter values carries the same charge as one described the
   // other way.
   Complex q = complex_scale(sum, std::fabs(double(h)));
-  if (axisymmetric) q = complex_scale(q, 2.0 * 4.0 * std::atan(1.0));
+  if (axisymmetric) q = complex_scale(q, 2.0 * pi);
   return complex_div_real(q, double(t2) - double(t1));
 }

@@ -1,4 +1,5 @@
 #include "solver/run/report_collocation_results.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <array>
@@ -278,7 +279,6 @@ void report_maximum_stress(RunState& run) {
     std::fputs("Resultant Stress = ", out);
     std::fprintf(out, "%f   !!! \n", double(resultant));
     if (m.frequency > ac_frequency_threshold) {
-      const double pi = 4.0 * std::atan(1.0);
       std::fprintf(out, "Maximum stress occurs at time instant %f degrees !\n",
                    double(run.max_stress_phase) * 180.0 / pi);
     }

@@ -1,4 +1,5 @@
 #include "solver/run/set_up_and_solve.h"
+#include "solver/base/physical_constants.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,7 +22,6 @@
 namespace {
 
 // The permittivity of free space as the whole system uses it (F/m).
-constexpr double eps0 = 8.852e-12;
 constexpr const char* initial_charge_file_name = "v_norvex.ain";
 constexpr const char* no_solution_text = "\n Sorry ! No Solution Possible ! \n ";
 
@@ -31,7 +31,6 @@ int last_node_of(const ProblemModel& m, int b) { return m.boundary_node_range[3 
 // Complex permittivity eps0 eps_r - j / (2 pi f rho) of one side, each part
 // rounded to double.
 Complex admittivity(double relative_permittivity, double frequency, double resistivity) {
-  const double pi = 4.0 * std::atan(1.0);
   const double eps = static_cast<double>(double(eps0) * double(relative_permittivity));
   const double g = static_cast<double>(1.0 / (2.0 * pi * frequency * double(resistivity)));
   return complex_make(eps, -double(g));

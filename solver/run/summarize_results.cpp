@@ -1,4 +1,5 @@
 #include "solver/run/summarize_results.h"
+#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,6 @@ namespace {
 
 // The solver's permittivity of free space, F/m: a charge density over eps0
 // times it is C/m^2.
-constexpr double eps0 = 8.852e-12;
 // A frequency at or below this is a d.c. field given as a complex field type.
 constexpr double ac_frequency_threshold = 0.0001;
 // Potentials closer than this fraction of the largest are the same potential.
@@ -112,7 +112,7 @@ void summarize_maximum(const RunState& run, SystemSummary& s) {
   s.ac_instant = m.field_type != 0 && m.frequency > ac_frequency_threshold;
   // d.c.: the real values with their signs; a.c.: the values at the instant
   // of the peak.
-  const double theta = s.ac_instant ? s.max_phase : 2.0 * std::atan(1.0);
+  const double theta = s.ac_instant ? s.max_phase : pi / 2.0;
   s.max_er = instantaneous_value(er, theta);
   s.max_ez = instantaneous_value(ez, theta);
   // A component that is only rounding noise of the other is shown as 0.

@@ -19,9 +19,6 @@ namespace {
 constexpr const char* tangential_file_name = "norvex.etan";
 constexpr const char* stress_file_name = "norvex.ernt";
 constexpr const char* names_file_name = "fnam.in";
-// Below this frequency the field is d.c. and the sign of the live electrode
-// is kept in the tables.
-constexpr double dc_frequency_limit = 1.1e-6;
 // A known potential closer to 0 V than this is the grounded electrode.
 constexpr double zero_potential_limit = 0.00001;
 
@@ -120,7 +117,7 @@ void check_table_names(const ProblemModel& m, const std::vector<ResultFileNames>
 // grounded and the other negative: the tables then show the stresses with the
 // sign of the live electrode. +1 otherwise.
 double polarity_sign(const ProblemModel& m) {
-  if (std::fabs(double(m.frequency)) >= dc_frequency_limit) return 1.0;
+  if (std::fabs(double(m.frequency)) >= stored_zero_frequency_limit) return 1.0;
   std::vector<int> electrodes;
   int grounded = -1;
   for (int b = 0; b <= m.last_boundary; ++b) {

@@ -1,4 +1,5 @@
 #include "solver/run/write_summary.h"
+#include "solver/base/physical_constants.h"
 
 #include <cmath>
 #include <cstdio>
@@ -19,7 +20,7 @@ std::string format(const char* pattern, double value) {
   return text;
 }
 
-double degrees(double radians) { return radians * 45.0 / std::atan(1.0); }
+double degrees(double radians) { return radians * 180.0 / pi; }
 
 const char* kind_name(int type) {
   switch (type) {
