@@ -116,7 +116,7 @@ TEST(BoundaryResultFiles, NegativeDcElectrodeAgainstGroundGivesNegativeValues) {
     write_file(dir / "fnam.in", "live x ground y\n");
     RunState run = make_run(2);
     run.model.frequency = c.frequency;
-    run.model.boundary_type[1] = 1;  // second electrode, grounded
+    run.model.boundary_type[1] = BoundaryKind::known_potential;  // second electrode, grounded
     run.model.known_potential[0] = {c.live_potential, 0.0};
     run.model.known_potential[1] = {0.0, 0.0};
     write_boundary_files(run);

@@ -104,7 +104,7 @@ TEST(ChargeResults, stored_charges_are_read_back_and_not_rewritten) {
   write_file("norvex.q", stored);
   RunState run = stage_setup::prepare_run(small_sphere, 2.0);  // a result run
   ASSERT_EQ(run.model.use_stored_results, 1);
-  run.model.field_type = 1;  // show both parts in the listing
+  run.model.field_type = FieldType::ac_capacitive;  // show both parts in the listing
   report_charges(run);
   close_report(run);
   EXPECT_EQ(read_file("norvex.q"), stored);

@@ -63,7 +63,7 @@ TEST(ContourDiscretization, straight_segments_take_equal_parameter_steps) {
     const ProblemModel& m = r.model;
     expect_nodes(m, c.nodes);
     for (int i = 0; i <= m.last_node; ++i) {
-      EXPECT_EQ(m.element_type[i], 1);
+      EXPECT_EQ(m.element_type[i], ElementKind::straight);
       EXPECT_DOUBLE_EQ(m.element_angle_zc[i], c.angle) << "node " << i;
       EXPECT_DOUBLE_EQ(m.node_param[i], c.params[i]) << "node " << i;
     }

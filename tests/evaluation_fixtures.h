@@ -65,13 +65,13 @@ std::vector<Complex> densities(const ProblemModel& model, F value) {
 // from r = 0 to r = 1 at heights 0.01 (b + 1); all of boundary type `type`.
 inline ProblemModel stacked_lines(int n, int type) {
   ProblemModel m;
-  m.geometry = 0;
+  m.geometry = Geometry::planar;
   m.last_boundary = n - 1;
   ensure_boundary_capacity(m, n - 1);
   m.last_node = 2 * n - 1;
   ensure_node_capacity(m, m.last_node);
   for (int b = 0; b < n; ++b) {
-    m.boundary_type[b] = type;
+    m.boundary_type[b] = BoundaryKind(type);
     m.boundary_closed[b] = 0;
     m.segment_count[b] = 1;
     m.last_junction[b] = -1;
@@ -83,7 +83,7 @@ inline ProblemModel stacked_lines(int n, int type) {
       m.node_r[i] = double(k);
       m.node_z[i] = 0.01 * double(b + 1);
       m.node_param[i] = double(k);
-      m.element_type[i] = 1;
+      m.element_type[i] = ElementKind::straight;
       m.element_angle_zc[i] = 0.0;
     }
   }

@@ -16,12 +16,12 @@ inline const double pi = 4.0 * std::atan(1.0);
 // One open boundary holding one element from node 0 to node 1.
 inline ProblemModel one_element_model(int geometry) {
   ProblemModel m;
-  m.geometry = geometry;
+  m.geometry = geometry == 1 ? Geometry::axisymmetric : Geometry::planar;
   m.last_boundary = 0;
   m.last_node = 1;
   ensure_boundary_capacity(m, 0);
   ensure_node_capacity(m, 1);
-  m.boundary_type[0] = 1;
+  m.boundary_type[0] = BoundaryKind::known_potential;
   m.boundary_closed[0] = 0;
   m.segment_count[0] = 1;
   m.last_junction[0] = -1;
@@ -35,7 +35,7 @@ inline ProblemModel one_element_model(int geometry) {
 inline ProblemModel straight_element(int geometry, double r0, double z0, double r1, double z1) {
   ProblemModel m = one_element_model(geometry);
   m.node_r[0] = r0, m.node_z[0] = z0, m.node_r[1] = r1, m.node_z[1] = z1;
-  m.element_type[0] = m.element_type[1] = 1;
+  m.element_type[0] = m.element_type[1] = ElementKind::straight;
   double angle = 0.0;
   if (z0 == z1) {
     m.node_param[0] = r0, m.node_param[1] = r1;
@@ -55,7 +55,7 @@ inline ProblemModel arc_element(int geometry, double rc, double zc, double a, do
     const double t = n == 0 ? t0 : t1;
     m.node_r[n] = static_cast<double>(rc + a * std::cos(t));
     m.node_z[n] = static_cast<double>(zc + b * std::sin(t));
-    m.element_type[n] = 2;
+    m.element_type[n] = ElementKind::arc;
     m.element_rc[n] = rc, m.element_angle_zc[n] = zc, m.element_a[n] = a, m.element_b[n] = b;
   }
   m.node_param[0] = t0, m.node_param[1] = t1;
@@ -68,7 +68,7 @@ struct Reference {
 
 // Point of element 0 of m at parameter t, in double.
 inline void element_point(const ProblemModel& m, double t, double& r, double& z) {
-  if (m.element_type[0] == 2) {
+  if (m.element_type[0] == ElementKind::arc) {
     r = m.element_rc[0] + m.element_a[0] * std::cos(t);
     z = m.element_angle_zc[0] + m.element_b[0] * std::sin(t);
   } else if (m.node_z[0] == m.node_z[1]) {
@@ -97,7 +97,7 @@ inline Reference reference_coefficients(const ProblemModel& m, double rp, double
     const double ds = std::hypot(rb - ra, zb - za);
     const double ws = (t1 - t) / (t1 - t0), we = (t - t0) / (t1 - t0);
     double phi = 0, er = 0, ez = 0;
-    if (m.geometry == 1) {
+    if (m.geometry == Geometry::axisymmetric) {
       // Ring of charge 2 pi r ds (over eps0), as point charges r ds dpsi.
       const double dpsi = 2.0 * pi / turns;
       for (int k = 0; k < turns; ++k) {

@@ -32,7 +32,7 @@ TEST(ProblemReader, sphere_above_plane_has_21_nodes_on_the_circle) {
   const ProblemModel& m = r.model;
   ASSERT_EQ(m.last_node, 20);
   EXPECT_EQ(m.last_boundary, 0);
-  EXPECT_EQ(m.geometry, 1);
+  EXPECT_EQ(m.geometry, Geometry::axisymmetric);
   EXPECT_EQ(m.boundary_node_range[0], 0);
   EXPECT_EQ(m.boundary_node_range[1], 19);
   EXPECT_EQ(m.boundary_node_range[2], 20);
@@ -44,7 +44,7 @@ TEST(ProblemReader, sphere_above_plane_has_21_nodes_on_the_circle) {
     EXPECT_NEAR(m.node_r[i], std::cos(angle), 1e-6) << "node " << i;
     EXPECT_NEAR(m.node_z[i], 2.0 + std::sin(angle), 1e-6) << "node " << i;
     EXPECT_NEAR(m.node_param[i], angle, 1e-6) << "node " << i;
-    EXPECT_EQ(m.element_type[i], 2);
+    EXPECT_EQ(m.element_type[i], ElementKind::arc);
     EXPECT_EQ(m.element_rc[i], 0.0);
     EXPECT_EQ(m.element_angle_zc[i], 2.0);
   }
@@ -133,7 +133,7 @@ TEST(ProblemReader, echo_of_each_field_type) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto r = read_problem_text(std::string(c.header) + floating_line);
-    EXPECT_EQ(r.model.field_type, c.field_type);
+    EXPECT_EQ(int(r.model.field_type), c.field_type);
     EXPECT_DOUBLE_EQ(r.model.frequency, c.frequency);
     EXPECT_TRUE(contains(r.echo, c.echo_part)) << r.echo;
   }

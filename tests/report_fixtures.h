@@ -88,14 +88,14 @@ inline std::string charges_text() {
 inline RunState make_run(int field_type, bool closed_dielectric = false) {
   RunState run;
   ProblemModel& m = run.model;
-  m.field_type = field_type;
+  m.field_type = FieldType(field_type);
   m.frequency = 50.0;
   m.last_boundary = 1;
   m.last_node = node_count - 1;
   ensure_boundary_capacity(m, 2);
   ensure_node_capacity(m, m.last_node + 4);
-  m.boundary_type[0] = 1;
-  m.boundary_type[1] = 2;
+  m.boundary_type[0] = BoundaryKind::known_potential;
+  m.boundary_type[1] = BoundaryKind::interface;
   m.boundary_closed[1] = closed_dielectric ? 1 : 0;
   m.known_potential[0] = {100.0, 0.0};
   const int range[6] = {0, 1, 2, 3, closed_dielectric ? 5 : 4, 5};

@@ -55,7 +55,7 @@ bool is_corner(const ProblemModel& model, int node) {
 std::vector<TriplePoint> find_triple_points(const ProblemModel& model) {
   std::vector<TriplePoint> pairs;
   for (int d = 0; d <= model.last_boundary; ++d) {
-    if (model.boundary_type[d] != 2) continue;
+    if (model.boundary_type[d] != BoundaryKind::interface) continue;
     for (const int m : {model.boundary_node_range[3 * d], model.boundary_node_range[3 * d + 2]}) {
       for (int b = 0; b <= model.last_boundary; ++b) {
         if (model.boundary_type[b] == model.boundary_type[d]) continue;
@@ -129,7 +129,7 @@ double finish_node(const ProblemModel& model, int b, int m, double theta, const 
   out.en1[m] = normal_component(out.er1[m], out.ez1[m], theta);
   out.et1[m] = tangential_component(out.er1[m], out.ez1[m], theta);
   double candidate = field_peak(out.er1[m], out.ez1[m]);
-  if (model.boundary_type[b] == 2) {
+  if (model.boundary_type[b] == BoundaryKind::interface) {
     out.en2[m] = normal_component(out.er2[m], out.ez2[m], theta);
     out.et2[m] = tangential_component(out.er2[m], out.ez2[m], theta);
     candidate = std::max(candidate, field_peak(out.er2[m], out.ez2[m]));
@@ -145,7 +145,7 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
   const Complex h = complex_div_real(charge_density[m], 2.0);
   const double theta = normal_angle[m];
   const bool external = std::fabs(e0) > no_external_field;
-  const bool dielectric = model.boundary_type[b] == 2;
+  const bool dielectric = model.boundary_type[b] == BoundaryKind::interface;
 
   out.potential[m] = external ? complex_sub_real(sum.potential, e0 * double(model.node_z[m])) : sum.potential;
   if (is_corner(model, m)) {
@@ -277,7 +277,7 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
   for (std::size_t k = 0; k < nodes.size(); ++k) consider(candidates[k], nodes[k].node);
 
   for (int d = 0; d <= model.last_boundary; ++d) {
-    if (model.boundary_type[d] != 2) continue;
+    if (model.boundary_type[d] != BoundaryKind::interface) continue;
     for (const bool at_first : {true, false}) {
       const int m = model.boundary_node_range[3 * d + (at_first ? 0 : 2)];
       int conductor = -1;

@@ -60,7 +60,7 @@ double arc_angle(const ProblemModel& model, int s, Point p) {
 // Distance of p from element s (start s, end e): from the straight line, or
 // from the arc's point at p's angle about the centre.
 double distance_from_element(const ProblemModel& model, int s, int e, Point p) {
-  if (model.element_type[s] == 2) {
+  if (model.element_type[s] == ElementKind::arc) {
     const double theta = arc_angle(model, s, p);
     const double on_r = static_cast<double>(double(model.element_rc[s]) + double(model.element_a[s]) * std::cos(theta));
     const double on_z =
@@ -72,7 +72,7 @@ double distance_from_element(const ProblemModel& model, int s, int e, Point p) {
 
 // Interpolation parameter of p along element q (end node rn): 0 at q, 1 at rn.
 double element_fraction(const ProblemModel& model, int q, int rn, Point p) {
-  if (model.element_type[q] == 2) {
+  if (model.element_type[q] == ElementKind::arc) {
     // The arc's range of angles as the kernels integrate it.
     const ParameterRange range = element_parameter_range(model, q, rn);
     const double start = range.t0, end = range.t1;
@@ -153,7 +153,7 @@ PointField free_point_field(const ProblemModel& model, double r, double z, std::
   PointField result;
   // In axisymmetric geometry no field point lies left of the axis of
   // rotation: it is evaluated on the axis. Planar x is an ordinary coordinate.
-  const bool left_of_axis = model.geometry == 1 && r < 0.0;
+  const bool left_of_axis = model.geometry == Geometry::axisymmetric && r < 0.0;
   const Point p{left_of_axis ? 0.0 : r, z};
   result.r = p.r;
   result.z = p.z;
@@ -205,7 +205,7 @@ PointField field_at_point(const ProblemModel& model, double r, double z, std::sp
     result.er1 = value(node_results.er1);
     result.ez1 = value(node_results.ez1);
     result.peak1 = field_peak(result.er1, result.ez1);
-    if (model.boundary_type[b] == 2) {
+    if (model.boundary_type[b] == BoundaryKind::interface) {
       result.on_interface = 1;
       result.er2 = value(node_results.er2);
       result.ez2 = value(node_results.ez2);

@@ -90,7 +90,7 @@ NearElements find_near_elements(const ProblemModel& model, double r, double z, L
     const int last_element = model.boundary_node_range[3 * b + 1];
     for (int s = first; s <= last_element; ++s) {
       const int e = (s == last_element && model.boundary_closed[b] == 1) ? first : s + 1;
-      const bool listed = model.element_type[s] == 2 ? arc_element_listed(model, r, z, s, e)
+      const bool listed = model.element_type[s] == ElementKind::arc ? arc_element_listed(model, r, z, s, e)
                                                       : straight_element_listed(model, r, z, s, e);
       if (listed) {
         table.start_node.push_back(s);

@@ -29,11 +29,11 @@ void assemble_potential_difference_row(const ProblemModel& m, int j, const Const
 
 void assemble_charge_neutrality_row(const ProblemModel& m, int d, int j, const ConstantTables& tables,
                                     SystemMatrix& matrix) {
-  const bool axisymmetric = m.geometry == 1;
+  const bool axisymmetric = m.geometry == Geometry::axisymmetric;
   for_each_element_of(m, d, [&](int p, int q) {
     const ParameterRange range = element_parameter_range(m, p, q);
     const double t0 = range.t0, t1 = range.t1;
-    const bool arc = m.element_type[p] == 2;
+    const bool arc = m.element_type[p] == ElementKind::arc;
     const double rp = m.node_r[p], rq = m.node_r[q];
     const double dr = rq - rp, dz = double(m.node_z[q]) - double(m.node_z[p]);
     const double chord = std::sqrt(dr * dr + dz * dz);
@@ -63,11 +63,11 @@ void assemble_charge_neutrality_row(const ProblemModel& m, int d, int j, const C
 void assemble_conductor_row(const ProblemModel& m, int d, int j, const ConstantTables& tables,
                             SystemMatrix& matrix) {
   const int last = m.boundary_node_range[3 * d + 2];
-  if (m.boundary_type[d] == 1)
+  if (m.boundary_type[d] == BoundaryKind::known_potential)
     assemble_known_potential_row(m, j, tables, matrix);
-  else if (m.boundary_type[d] == 3 && j != last)
+  else if (m.boundary_type[d] == BoundaryKind::floating && j != last)
     assemble_potential_difference_row(m, j, tables, matrix);
-  else if (m.boundary_type[d] == 3)
+  else if (m.boundary_type[d] == BoundaryKind::floating)
     assemble_charge_neutrality_row(m, d, j, tables, matrix);
 }
 

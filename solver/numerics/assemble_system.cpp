@@ -198,7 +198,7 @@ bool is_triple_point(const ProblemModel& m, int j) {
   // A dielectric node within this of a conductor node sits on it.
   const double reach = same_place_reach(j, m);
   for (int b = 0; b <= m.last_boundary; ++b) {
-    if (m.boundary_type[b] == 2) continue;
+    if (m.boundary_type[b] == BoundaryKind::interface) continue;
     for (int k = m.boundary_node_range[3 * b]; k <= m.boundary_node_range[3 * b + 2]; ++k) {
       const double dr = double(m.node_r[j]) - double(m.node_r[k]);
       const double dz = double(m.node_z[j]) - double(m.node_z[k]);
@@ -212,7 +212,7 @@ std::vector<AssemblyItem> assembly_items(const ProblemModel& m) {
   std::vector<AssemblyItem> items;
   for (int d = 0; d <= m.last_boundary; ++d) {
     const int first = m.boundary_node_range[3 * d], last = m.boundary_node_range[3 * d + 2];
-    if (m.boundary_type[d] != 2) {
+    if (m.boundary_type[d] != BoundaryKind::interface) {
       for (int j = first; j <= last; ++j) items.push_back({d, j, j});
       continue;
     }

@@ -71,7 +71,7 @@ void assemble_rows(const ProblemModel& model, const ConstantTables& tables, Syst
 #pragma omp parallel for schedule(dynamic, 1) num_threads(worker_threads(threads))
   for (long k = 0; k < count; ++k) {
     const AssemblyItem item = items[static_cast<std::size_t>(k)];
-    if (model.boundary_type[item.boundary] == 2)
+    if (model.boundary_type[item.boundary] == BoundaryKind::interface)
       dielectric_rows(item.boundary, item.first, item.last);
     else
       assemble_conductor_row(model, item.boundary, item.first, tables, matrix);

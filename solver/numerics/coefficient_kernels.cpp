@@ -49,7 +49,7 @@ struct SourcePoint {
 
 // What is constant along one element while its Gauss points are visited.
 struct ElementShape {
-  int type = 1;         // 1 straight, 2 elliptic arc
+  ElementKind type = ElementKind::straight;
   int straight_kind = 0;  // 0 along r, 1 along z, 2 angled
   double r_s = 0.0, z_s = 0.0;  // start node, m
   double rc = 0.0, zc = 0.0, a = 0.0, b = 0.0;  // ellipse, m
@@ -65,8 +65,8 @@ ElementShape element_shape(const ProblemModel& m, int s, double t0) {
   shape.r_s = m.node_r[s];
   shape.z_s = m.node_z[s];
   shape.t0 = t0;
-  shape.clamp_to_axis = m.geometry == 1;
-  if (shape.type == 2) {
+  shape.clamp_to_axis = m.geometry == Geometry::axisymmetric;
+  if (shape.type == ElementKind::arc) {
     shape.rc = m.element_rc[s];
     shape.zc = m.element_angle_zc[s];
     shape.a = m.element_a[s];
@@ -88,7 +88,7 @@ ElementShape element_shape(const ProblemModel& m, int s, double t0) {
 
 SourcePoint source_point(const ElementShape& shape, double t) {
   SourcePoint p;
-  if (shape.type == 2) {
+  if (shape.type == ElementKind::arc) {
     p.r = shape.rc + shape.a * std::cos(t);
     p.z = shape.zc + shape.b * std::sin(t);
     const double da = shape.a * std::sin(t);
@@ -128,7 +128,7 @@ SourcePoint source_at(const ElementShape& shape, double t, double rp, double zp)
 SourcePoint source_near_node(const ElementShape& shape, double t_node, double tau, double rp, double zp) {
   const SourcePoint node = source_point(shape, t_node);
   double dr = 0.0, dz = 0.0;  // source - node
-  if (shape.type == 2) {
+  if (shape.type == ElementKind::arc) {
     const double half = std::sin(0.5 * tau);
     const double mid = t_node + 0.5 * tau;
     dr = -2.0 * shape.a * std::sin(mid) * half;
@@ -307,7 +307,7 @@ RingDistances ring_distances(double rp, double zp, const SourcePoint& p) {
 // The field point as the kernels see it: on the axis if an axisymmetric
 // point lies left of it.
 double field_point_r(const ProblemModel& m, double r_p) {
-  return (m.geometry == 1 && r_p < 0.0) ? 0.0 : double(r_p);
+  return (m.geometry == Geometry::axisymmetric && r_p < 0.0) ? 0.0 : double(r_p);
 }
 
 }  // namespace
@@ -321,7 +321,7 @@ ParameterRange element_parameter_range(const ProblemModel& m, int s, int e) {
     for (int j = 0; j <= last; ++j)
       if (elements[j] == s) t1 = m.junction_param[b][j];
   }
-  if (m.element_type[s] == 2) {
+  if (m.element_type[s] == ElementKind::arc) {
     if (t0 >= 1.5 * pi && t0 < 2.0 * pi && t1 >= 0.0 && t1 < t0 && t1 < pi / 2.0)
       t1 = static_cast<double>(double(t1) + 2.0 * pi);
     if (t0 < pi / 2.0 && std::fabs(double(t1) - 2.0 * pi) < arc_wrap_tolerance) t1 = 0.0;
@@ -460,7 +460,7 @@ ElementCoefficients staged_kernels(const ProblemModel& m, double rp, double zp, 
   PointValues g_c{}, g_a{}, g_b{};
   bool radial = true;
   double potential_norm = 0.0, z_norm = 0.0, r_norm = 0.0;
-  if (m.geometry == 1) {
+  if (m.geometry == Geometry::axisymmetric) {
     radial = std::fabs(rp) > axis_radius * m.size;
     PointValues s_{}, m1{}, m2{}, r1{}, r2{}, c1{}, c2{};
     for (int i = 0; i < n; ++i) {
@@ -530,7 +530,7 @@ ElementCoefficients staged_kernels(const ProblemModel& m, double rp, double zp, 
   if (wanted.field) {
     out.field.b_s = sign * (b_start * p.factor) / z_norm;
     out.field.b_e = sign * (b_end * p.factor) / z_norm;
-    if (m.geometry != 1 || radial) {
+    if (m.geometry != Geometry::axisymmetric || radial) {
       out.field.a_s = sign * (a_start * p.factor) / r_norm;
       out.field.a_e = sign * (a_end * p.factor) / r_norm;
     }
@@ -550,7 +550,7 @@ FieldCoefficients subdivided_field_kernel(const ProblemModel& m, double rp, doub
 
   FieldSum start{}, end{};
   FieldCoefficients out;
-  if (m.geometry == 1) {
+  if (m.geometry == Geometry::axisymmetric) {
     // On the axis the radial field vanishes by symmetry (and 1/rP below has no value).
     const bool radial = std::fabs(rp) > axis_radius * m.size;
     integrate_element(shape, t0, t1, count, SingularEnd::none, rp, zp, tables, [&](const SourcePoint& p) {

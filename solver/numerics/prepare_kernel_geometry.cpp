@@ -19,7 +19,7 @@ constexpr double axis_direction_tolerance = axis_parallel_angle;
 // brings the value into (-pi/2, pi/2), where the tests against 0 and pi/2
 // see it.
 void prepare_kernel_geometry(ProblemModel& m) {
-  if (m.geometry == 1)
+  if (m.geometry == Geometry::axisymmetric)
     for (int n = 0; n <= m.last_node; ++n)
       if (m.node_r[n] < 0.0) m.node_r[n] = 0.0;
   for (int b = 0; b <= m.last_boundary && b < static_cast<int>(m.junction_element.size()); ++b) {
@@ -27,7 +27,7 @@ void prepare_kernel_geometry(ProblemModel& m) {
     const int last = std::min<int>(m.last_junction[b], static_cast<int>(elements.size()) - 1);
     for (int j = 0; j <= last; ++j) {
       const int s = elements[j];
-      if (s < 0 || s > m.last_node || m.element_type[s] != 1) continue;
+      if (s < 0 || s > m.last_node || m.element_type[s] != ElementKind::straight) continue;
       const double alpha = m.element_angle_zc[s];
       if (std::fabs(alpha) <= axis_direction_tolerance || std::fabs(alpha - pi / 2.0) <= axis_direction_tolerance)
         continue;

@@ -47,9 +47,9 @@ std::optional<double> segment_crossing(PlanePoint p0, PlanePoint p1, PlanePoint 
 std::vector<ConductorOutline> conductor_outlines(const ProblemModel& model) {
   std::vector<ConductorOutline> outlines;
   const double on_line = on_line_fraction * node_extent(model).size;
-  const bool axisymmetric = model.geometry == 1;
+  const bool axisymmetric = model.geometry == Geometry::axisymmetric;
   for (int b = 0; b <= model.last_boundary; ++b) {
-    if (model.boundary_type[b] != 1 && model.boundary_type[b] != 3) continue;
+    if (model.boundary_type[b] != BoundaryKind::known_potential && model.boundary_type[b] != BoundaryKind::floating) continue;
     ConductorOutline o;
     o.boundary = b;
     const int first = model.boundary_node_range[3 * b];

@@ -175,7 +175,7 @@ InceptionResult find_discharge_inception(const Solution& solution, const Incepti
   auto evaluate = [&](const SurfaceStart& s, double most) {
     Candidate c;
     FieldProbe probe = plain;
-    if (model.field_type != 0) {
+    if (model.field_type != FieldType::dc) {
       const PointField f0 = plain(s.start.x, s.start.y);
       const bool side2 = follows_side2(f0);
       const double theta = peak_time_angle(side2 ? f0.er2 : f0.er1, side2 ? f0.ez2 : f0.ez1);

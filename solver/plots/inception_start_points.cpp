@@ -67,7 +67,7 @@ int interface_gas_side(const ProblemModel& m, int b) {
 
 std::optional<SurfaceStart> start_at(const ProblemModel& m, int b, int node, double fraction, PlanePoint surface,
                                      double normal, double offset, std::span<const ConductorOutline> conductors) {
-  const bool insulator = m.boundary_type[b] == 2;
+  const bool insulator = m.boundary_type[b] == BoundaryKind::interface;
   const int side = insulator ? interface_gas_side(m, b) : 1;
   if (side == 0) return std::nullopt;
   SurfaceStart s;
@@ -77,7 +77,7 @@ std::optional<SurfaceStart> start_at(const ProblemModel& m, int b, int node, dou
   s.insulator = insulator;
   s.surface = surface;
   s.start = PlanePoint{surface.x + side * offset * std::cos(normal), surface.y + side * offset * std::sin(normal)};
-  if (m.geometry == 1 && s.start.x < 0.0) return std::nullopt;
+  if (m.geometry == Geometry::axisymmetric && s.start.x < 0.0) return std::nullopt;
   if (s.start.y < 0.0) return std::nullopt;
   if (enclosing_conductor(conductors, s.start)) return std::nullopt;
   // A conductor's outer side may lie in an insulator (an embedded electrode).
@@ -107,7 +107,7 @@ bool lies_in_gas(const ProblemModel& m, PlanePoint p) {
   double nearest = HUGE_VAL;
   double permittivity = gas_permittivity;
   for (int b = 0; b <= m.last_boundary; ++b) {
-    if (m.boundary_type[b] != 2) continue;
+    if (m.boundary_type[b] != BoundaryKind::interface) continue;
     for (int i = m.boundary_node_range[3 * b]; i <= m.boundary_node_range[3 * b + 1]; ++i) {
       const int j = element_end(m, i).node;
       const double ax = m.node_r[i], ay = m.node_z[i], bx = m.node_r[j], by = m.node_z[j];
@@ -159,7 +159,7 @@ std::vector<SurfaceStart> starts_between_nodes(const ProblemModel& m, std::span<
     turn = std::remainder(turn, 2.0 * pi);
     for (const double f : {0.25, 0.5, 0.75}) {
       PlanePoint surface{p0.x + f * (p1.x - p0.x), p0.y + f * (p1.y - p0.y)};
-      if (m.element_type[e] == 2) {
+      if (m.element_type[e] == ElementKind::arc) {
         // On the arc itself, when the nodes lie on the ellipse of the element.
         const double t = m.node_param[e] + f * (end.param - m.node_param[e]);
         const PlanePoint on{m.element_rc[e] + m.element_a[e] * std::cos(t),

@@ -192,7 +192,7 @@ TraceEnd trace_outward(const Solution& solution, int n, double peak_n, const Sea
 // The point of element n (end node and parameter in end) at stress
 // fraction t between its nodes: on the chord, or along an arc's parameter.
 PlanePoint crossing_point(const ProblemModel& m, int n, const ElementEnd& end, double t) {
-  if (m.element_type[n] == 2) {
+  if (m.element_type[n] == ElementKind::arc) {
     const double p = m.node_param[n] + (double(end.param) - m.node_param[n]) * t;
     return PlanePoint{static_cast<double>(m.element_rc[n] + m.element_a[n] * std::cos(p)),
                       static_cast<double>(m.element_angle_zc[n] + m.element_b[n] * std::sin(p))};

@@ -85,7 +85,7 @@ Answered ask_lines(const ProblemModel& model, double& theta, LineRequests& lines
   int count = 0;
   if (!ask_int("\n   ? How many equipotential lines  = ", count)) return Answered::ended;
   theta = 0.5 * pi;
-  if (model.field_type > 0 && model.frequency > time_angle_frequency_limit) {
+  if (model.field_type != FieldType::dc && model.frequency > time_angle_frequency_limit) {
     double degrees = 90.0;
     if (!ask_floats("   ? Time angle for equipotential plotting( in Degrees )  = ", std::span<double>(&degrees, 1)))
       return Answered::ended;
@@ -144,7 +144,7 @@ Answered ask_search_range(bool again, RangeState& ranges, NodeBox& box, SearchWi
 Electrodes find_electrodes(const ProblemModel& model, double theta) {
   Electrodes e;
   for (int b = 0; b <= model.last_boundary; ++b) {
-    if (model.boundary_type[b] != 1) continue;
+    if (model.boundary_type[b] != BoundaryKind::known_potential) continue;
     ++e.count;
     const double v = instantaneous_value(model.known_potential[b], theta);
     if (v > e.vmax) {
@@ -224,7 +224,7 @@ void plot_equipotentials(const ProblemModel& model, std::span<const double> norm
   std::vector<LineEnds> ends(line_count);
   if (defined == Answered::ended) return end_with_what_was_traced(points, ends);
 
-  NodeBox box = node_bounding_box(model, model.geometry == 1);
+  NodeBox box = node_bounding_box(model, model.geometry == Geometry::axisymmetric);
   SearchWindow window = default_search_window(model);
   const std::vector<ConductorOutline> conductors = conductor_outlines(model);
   RangeState ranges;
@@ -283,7 +283,7 @@ void plot_equipotentials(const ProblemModel& model, std::span<const double> norm
         break;
       }
 
-      if (model.element_type[start.node] == 2) {
+      if (model.element_type[start.node] == ElementKind::arc) {
         have_arc_centre = true;
         arc_centre = PlanePoint{model.element_rc[start.node], model.element_angle_zc[start.node]};
       }
@@ -298,8 +298,8 @@ void plot_equipotentials(const ProblemModel& model, std::span<const double> norm
       trace.theta = theta;
       trace.target = target[i];
       trace.tolerance = on_potential;
-      trace.axisymmetric = model.geometry == 1;
-      trace.watch_loop = model.geometry != 1;
+      trace.axisymmetric = model.geometry == Geometry::axisymmetric;
+      trace.watch_loop = model.geometry != Geometry::axisymmetric;
       trace.loop_centre = centre;
       trace.conductors = conductors;
       ends[i] = trace_equipotential_line(counted, trace, window, points[i]);

@@ -46,19 +46,19 @@ NodeBox boundary_node_box(const ProblemModel& model, int b) {
   return box;
 }
 
-double tracer_base_step(const NodeBox& box, int geometry) {
+double tracer_base_step(const NodeBox& box, Geometry geometry) {
   double span = no_extent_span;
   const double z_extent = double(box.zmax) - double(box.zmin);
   const double r_extent = double(box.rmax) - double(box.rmin);
   if (std::fabs(z_extent) > flat_extent) span = z_extent;
   if (r_extent < span && std::fabs(r_extent) > flat_extent) span = r_extent;
   double step = static_cast<double>(span / steps_per_span);
-  if (geometry != 1) step = static_cast<double>(double(step) / planar_refinement);
+  if (geometry != Geometry::axisymmetric) step = static_cast<double>(double(step) / planar_refinement);
   return step;
 }
 
 SearchWindow default_search_window(const ProblemModel& model) {
-  const bool axisymmetric = model.geometry == 1;
+  const bool axisymmetric = model.geometry == Geometry::axisymmetric;
   // The ground plane belongs to every problem: the box reaches down to it.
   NodeBox box = node_bounding_box(model, axisymmetric);
   box.zmin = std::min(box.zmin, 0.0);

@@ -22,8 +22,8 @@ NodeBox boundary_node_box(const ProblemModel& model, int b);
 
 // Base step of the tracers (m): a hundredth of the smaller non-vanishing
 // extent of the box (z first, then r), a further fifth in planar geometry
-// (geometry not 1), whose lines run in free space and close on themselves.
-double tracer_base_step(const NodeBox& box, int geometry);
+// geometry, whose lines run in free space and close on themselves.
+double tracer_base_step(const NodeBox& box, Geometry geometry);
 
 // The window the tracers keep their lines in unless a range is typed: the
 // node box (from the origin in axisymmetric geometry, from the ground plane

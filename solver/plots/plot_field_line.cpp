@@ -44,13 +44,13 @@ void report_endings(const FieldLine& line) {
 }  // namespace
 
 FieldLineTrace field_line_trace(const ProblemModel& model, std::span<const ConductorOutline> conductors) {
-  const NodeBox box = node_bounding_box(model, model.geometry == 1);
+  const NodeBox box = node_bounding_box(model, model.geometry == Geometry::axisymmetric);
   FieldLineTrace trace;
   trace.step = tracer_base_step(box, model.geometry);
   trace.window = default_search_window(model);
   trace.longest_step = longest_tracer_step(trace.window);
   trace.tolerance = position_tolerance_fraction * std::max(larger_side(box), trace.step);
-  trace.axisymmetric = model.geometry == 1;
+  trace.axisymmetric = model.geometry == Geometry::axisymmetric;
   trace.conductors = conductors;
   return trace;
 }
@@ -68,7 +68,7 @@ void plot_field_line(const Solution& solution, int threads) {
     const SearchWindow& w = trace.window;
     if (start[1] < 0.0)
       print_text("\n  Please type a point above the ground plane (z 0 or more).\n");
-    else if (model.geometry == 1 && start[0] < 0.0)
+    else if (model.geometry == Geometry::axisymmetric && start[0] < 0.0)
       print_text("\n  Please type a point right of the axis (r 0 or more).\n");
     else if (!inside_window(w, start[0], start[1]))
       std::printf("\n  Please type a point inside the window of the lines, r %g to %g, z %g to %g.\n", w.x_lo, w.x_hi,

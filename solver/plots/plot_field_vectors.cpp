@@ -60,7 +60,7 @@ void ask_vector_settings(const Solution& solution, Dialogue& d) {
   d.node_step = node_step_from_interval(value[0], solution.model.last_node + 1);
 
   const ProblemModel& m = solution.model;
-  if (!(m.field_type > 0 && double(m.frequency) > time_angle_frequency_limit)) {
+  if (!(m.field_type != FieldType::dc && double(m.frequency) > time_angle_frequency_limit)) {
     d.time_angles.push_back(static_cast<double>(radians(default_time_angle_degrees)));
     return;
   }
@@ -109,7 +109,7 @@ void write_arrows(std::FILE* out, const ProblemModel& m, const std::vector<std::
         for (std::size_t b = 0; b < boundaries; ++b) {
           const BoundaryArrows& a = arrows[t][b];
           std::array<PlanePoint, 2>& l = last[t * boundaries + b];
-          const bool interface = m.boundary_type[b] == 2;
+          const bool interface = m.boundary_type[b] == BoundaryKind::interface;
           if (static_cast<std::size_t>(i) < a.side1.size()) {
             l[0] = a.side1[static_cast<std::size_t>(i)][j];
             if (interface) l[1] = a.side2[static_cast<std::size_t>(i)][j];
@@ -136,7 +136,7 @@ ArrowScale arrow_scale(const Solution& solution, double enlargement) {
   // Planar arrangements (any geometry code but the axisymmetric 1) spread
   // out in both directions: half the arrow size.
   double unit = span / 10.0;
-  if (m.geometry != 1) unit /= 2.0;
+  if (m.geometry != Geometry::axisymmetric) unit /= 2.0;
   ArrowScale scale;
   scale.vector_unit = static_cast<double>(unit * enlargement);
   const auto highest_side = [&](int node) {
@@ -203,7 +203,7 @@ void plot_field_vectors(const Solution& solution, int threads) {
         const int count = arrow_count(m, static_cast<int>(b), dialogue.node_step);
         most_arrows = std::max(most_arrows, count);
         const int first = m.boundary_node_range[3 * b];
-        const bool interface = m.boundary_type[b] == 2;
+        const bool interface = m.boundary_type[b] == BoundaryKind::interface;
         BoundaryArrows& a = arrows[t][b];
         a.side1.resize(static_cast<std::size_t>(count));
         if (interface) a.side2.resize(static_cast<std::size_t>(count));

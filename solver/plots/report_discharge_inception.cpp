@@ -11,7 +11,7 @@ namespace {
 void print_voltages(const ProblemModel& m, double factor, const char* indent) {
   bool any = false;
   for (int b = 0; b <= m.last_boundary; ++b) {
-    if (m.boundary_type[b] != 1) continue;
+    if (m.boundary_type[b] != BoundaryKind::known_potential) continue;
     const double v = complex_abs(m.known_potential[b]);
     if (!(v > 0.0)) continue;
     any = true;
@@ -31,7 +31,7 @@ void report_discharge_inception(const ProblemModel& m, const InceptionSettings& 
               settings.gas.name, settings.pressure_bar, settings.temperature_celsius, r.density);
   std::printf("   coefficient: %s\n", settings.gas.reference);
   std::printf("   streamer constant K = %.6g, critical field %.6g kV/cm\n", settings.k, r.critical_field * 1e-5);
-  if (m.field_type != 0)
+  if (m.field_type != FieldType::dc)
     std::printf("   a.c.: lines traced at the instant of the peak at their start, the integral taken over the\n"
                 "   peak of the field at every point; voltages are peak values\n");
   if (r.surfaces_facing_gas == 0 || !(r.highest_surface_field > 0.0)) {

@@ -44,9 +44,9 @@ PointInput ask_for_point(int i, double& r, double& z) {
 }
 
 // The point's block, identical on the console and in the report stream.
-void write_point_block(std::FILE* out, int field_type, const PointField& f) {
+void write_point_block(std::FILE* out, FieldType field_type, const PointField& f) {
   if (f.on_interface != 1) {
-    if (field_type == 0) {
+    if (field_type == FieldType::dc) {
       std::fprintf(out, "Pot = %10.5f  Er = %10.5f  Ez = %10.5f\n", double(f.potential.re), double(f.er1.re),
                    double(f.ez1.re));
       std::fprintf(out, " Value of resultant stress = %f \n", double(f.peak1));
@@ -60,7 +60,7 @@ void write_point_block(std::FILE* out, int field_type, const PointField& f) {
     return;
   }
   std::fputs("The specified point lies on dielectric-dielectric boundary -- \n", out);
-  if (field_type == 0) {
+  if (field_type == FieldType::dc) {
     std::fprintf(out, "Pot = %10.6f  Er(1)  =  %10.6f  Ez(1)  = %10.6f\n", double(f.potential.re),
                  double(f.er1.re), double(f.ez1.re));
     std::fprintf(out, " Value of resultant stress(1) = %f \n", double(f.peak1));

@@ -15,7 +15,7 @@ void write_inception_file(const ProblemModel& model, const InceptionSettings& se
   std::fprintf(out, "# relative_density %.9g\n", result.density);
   std::fprintf(out, "# streamer_constant %.9g\n", settings.k);
   std::fprintf(out, "# critical_field_v_per_m %.9g\n", result.critical_field);
-  std::fprintf(out, "# field %s\n", model.field_type == 0 ? "dc" : "ac-peak");
+  std::fprintf(out, "# field %s\n", model.field_type == FieldType::dc ? "dc" : "ac-peak");
   if (!result.start) {
     std::fprintf(out, "# factor none\n");
     std::fprintf(out, "# no_inception_below_factor %.9g\n", result.most_factor);
@@ -24,7 +24,7 @@ void write_inception_file(const ProblemModel& model, const InceptionSettings& se
     const double f = result.factor;
     std::fprintf(out, "# factor %.12g\n", f);
     for (int b = 0; b <= model.last_boundary; ++b)
-      if (model.boundary_type[b] == 1 && complex_abs(model.known_potential[b]) > 0.0)
+      if (model.boundary_type[b] == BoundaryKind::known_potential && complex_abs(model.known_potential[b]) > 0.0)
         std::fprintf(out, "# inception_voltage_v %d %.9g\n", b + 1, f * complex_abs(model.known_potential[b]));
     if (model.external_field != 0.0)
       std::fprintf(out, "# inception_external_field_v_per_m %.9g\n", f * model.external_field);

@@ -60,7 +60,7 @@ struct Span {
 
 // The point of element e's curve at parameter t.
 Point point_on(const ProblemModel& m, int e, double t) {
-  if (m.element_type[e] == 2)
+  if (m.element_type[e] == ElementKind::arc)
     return {m.element_rc[e] + m.element_a[e] * std::cos(t), m.element_angle_zc[e] + m.element_b[e] * std::sin(t)};
   // A line parallel to r is the only straight element of direction exactly
   // 0, and it alone has r as its parameter; the others run along z.
@@ -99,7 +99,7 @@ Elements trace_elements(const ProblemModel& m, const std::vector<Span>& spans) {
   // per element over the whole problem (many coarse arcs): then coarser.
   double sweep_steps = 0.0;
   for (const Span& sp : spans)
-    if (m.element_type[sp.first] == 2) sweep_steps += std::fabs(sp.end_param - m.node_param[sp.first]) / arc_step;
+    if (m.element_type[sp.first] == ElementKind::arc) sweep_steps += std::fabs(sp.end_param - m.node_param[sp.first]) / arc_step;
   const double step = arc_step * std::max(1.0, sweep_steps / (64.0 * double(count)));
   for (std::size_t k = 0; k < spans.size(); ++k) {
     const Span& sp = spans[k];
@@ -109,7 +109,7 @@ Elements trace_elements(const ProblemModel& m, const std::vector<Span>& spans) {
       const double t1 = e < sp.last ? m.node_param[e + 1] : sp.end_param;
       std::vector<Point>& pts = el.points[e];
       pts.push_back(node_point(m, e));
-      if (m.element_type[e] == 2) {
+      if (m.element_type[e] == ElementKind::arc) {
         const double steps = std::ceil(std::fabs(t1 - t0) / step);
         const int pieces = int(std::clamp(steps, 1.0, double(max_pieces_per_element)));
         for (int i = 1; i < pieces; ++i) pts.push_back(point_on(m, e, t0 + (t1 - t0) * i / pieces));
@@ -183,7 +183,7 @@ void check_junction(const ProblemModel& m, const Span& previous, const Span& sp,
                          point_text(junction) + " where " + before +
                          " ends; the junction node would be moved onto the arc and the element before it would fold" +
                          scale + ". Start the arc where " + before + " ends, or end " + before + " where the arc starts");
-  const bool arc_after_arc = rec.input.kind == kind_elliptic_arc && m.element_type[previous.last] == 2;
+  const bool arc_after_arc = rec.input.kind == kind_elliptic_arc && m.element_type[previous.last] == ElementKind::arc;
   if (arc_after_arc) {
     const Point centre{rec.input.fixed[0], rec.input.fixed[1]};
     const Point moved{m.element_rc[sp.first], m.element_angle_zc[sp.first]};
@@ -234,9 +234,8 @@ void check_closure(const ProblemModel& m, const Span& first, const Span& last) {
 // The image charges of the plane cancel a conductor's own charge where it
 // touches the plane: its rows vanish and the system has no solution.
 void check_conductor_above_plane(const ProblemModel& m, const Span& sp, const Elements& el) {
-  const int type = m.boundary_type[sp.record->boundary];
-  if (type != 1 && type != 3) return;
-  const char* height = m.geometry == 1 ? "z" : "y";
+  if (!is_conductor(m.boundary_type[sp.record->boundary])) return;
+  const char* height = m.geometry == Geometry::axisymmetric ? "z" : "y";
   for (int e = sp.first; e <= sp.last; ++e) {
     const auto lowest = std::min_element(el.points[e].begin(), el.points[e].end(),
                                          [](Point a, Point b) { return a.z < b.z; });
@@ -472,7 +471,7 @@ void check_crossings(const ProblemModel& m, const std::vector<Span>& spans, cons
                        ". Boundaries, and the parts of one boundary, may meet only at a shared node (a triple "
                        "junction); two boundaries on the same contour must be one boundary");
     }
-    const bool conductors = m.boundary_type[sa.record->boundary] != 2 && m.boundary_type[sb.record->boundary] != 2;
+    const bool conductors = m.boundary_type[sa.record->boundary] != BoundaryKind::interface && m.boundary_type[sb.record->boundary] != BoundaryKind::interface;
     if (conductors && sa.record->boundary != sb.record->boundary)
       refuse(line, pair_text + " are two conductors that meet: " + points +
                        ". Conductors in contact are one electrode and must be one boundary; at different potentials they "

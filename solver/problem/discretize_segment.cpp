@@ -169,14 +169,14 @@ void place_node(ProblemModel& m, int j, const Placement& p, double t) {
       m.element_a[j] = p.a;
       m.element_b[j] = p.b;
       m.node_param[j] = u;
-      m.element_type[j] = 2;
+      m.element_type[j] = ElementKind::arc;
       return;
     }
     default:
       return;
   }
   m.node_param[j] = t;
-  m.element_type[j] = 1;
+  m.element_type[j] = ElementKind::straight;
 }
 
 void list_node(const ProblemModel& m, int j, const Placement& p, double t, std::FILE* echo) {
@@ -264,7 +264,7 @@ void discretize_segment(ProblemModel& m, int b, int s, const SegmentInput& segme
     } else {
       // The last node of an open dielectric boundary of several segments is
       // put where the file says the contour ends.
-      if (m.boundary_type[b] == 2 && m.segment_count[b] > 1) {
+      if (m.boundary_type[b] == BoundaryKind::interface && m.segment_count[b] > 1) {
         m.node_r[end_node] = end.r;
         m.node_z[end_node] = end.z;
       }

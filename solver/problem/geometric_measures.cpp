@@ -82,7 +82,7 @@ LineDistance point_line_distance(double x1, double x2, double xp, double y1, dou
 double element_length(int i, const ProblemModel& m) {
   const ElementEnd end = element_end(m, i);
   const int e = end.node;
-  if (m.element_type[i] != 2) {
+  if (m.element_type[i] != ElementKind::arc) {
     const double dr = double(m.node_r[e]) - m.node_r[i];
     const double dz = double(m.node_z[e]) - m.node_z[i];
     return static_cast<double>(std::sqrt(dr * dr + dz * dz));
@@ -126,7 +126,7 @@ double node_normal_angle(int i, const ProblemModel& m) {
 
   double n = 0.0;
   bool angled_line = false;
-  if (m.element_type[i] != 2) {
+  if (m.element_type[i] != ElementKind::arc) {
     const double alpha = m.element_angle_zc[i];
     if (std::fabs(alpha) < normal_axis_tolerance) {
       n = 1.5 * pi;
@@ -169,7 +169,7 @@ SurfaceMeasures element_surface_measures(int i, int e, const ProblemModel& m,
                                          std::span<const double> gauss_abscissas) {
   const double g = m.node_param[i];
   double f = junction_corrected_end(m, i, m.node_param[e]);
-  const bool elliptic = m.element_type[i] == 2;
+  const bool elliptic = m.element_type[i] == ElementKind::arc;
   if (elliptic) f = unwrap_through_zero(g, f);
 
   const double h = (double(f) - g) / 2.0;
@@ -196,7 +196,7 @@ SurfaceMeasures element_surface_measures(int i, int e, const ProblemModel& m,
       jacobian = std::sqrt(1.0 / (slope * slope) + 1.0);
     }
     const double w = gauss_weights[k];
-    if (m.geometry == 1) {
+    if (m.geometry == Geometry::axisymmetric) {
       s1 += w * r * jacobian;
       s2 += w * jacobian / r;
     } else {
@@ -205,7 +205,7 @@ SurfaceMeasures element_surface_measures(int i, int e, const ProblemModel& m,
     }
   }
   SurfaceMeasures result;
-  if (m.geometry == 1) {
+  if (m.geometry == Geometry::axisymmetric) {
     result.half_area = static_cast<double>(std::fabs(pi * h * s1));
     result.resistance_factor = static_cast<double>(std::fabs(h * s2 / (2.0 * pi)));
   } else {

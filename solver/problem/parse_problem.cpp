@@ -146,19 +146,11 @@ double read_positive_real(ProblemStream& in, const std::string& what) {
   return v;
 }
 
-const char* field_type_name(int type) {
+const char* field_type_name(FieldType type) {
   switch (type) {
-    case 0: return "Capacitive  with  real  values";
-    case 1: return "Capacitive  with  complex  values";
+    case FieldType::dc: return "Capacitive  with  real  values";
+    case FieldType::ac_capacitive: return "Capacitive  with  complex  values";
     default: return "Capacitive-Resistive  with  complex  values";
-  }
-}
-
-const char* boundary_type_name(int type) {
-  switch (type) {
-    case 1: return "Known_Potential_Conductor_Boundary";
-    case 2: return "Dielectric_Dielectric_Boundary";
-    default: return "Floating_Potential_Conductor_Boundary";
   }
 }
 
@@ -224,7 +216,7 @@ void check_segment_nodes(const ProblemModel& m, int first, int last, int end_nod
   if (end_node >= 0)
     size.largest = std::max({size.largest, std::fabs(double(m.node_r[end_node])), std::fabs(double(m.node_z[end_node]))});
   const double tolerance = plane_tolerance * size.largest;
-  const bool axisymmetric = m.geometry == 1;
+  const bool axisymmetric = m.geometry == Geometry::axisymmetric;
   const char* height = axisymmetric ? "z" : "y";
 
   bool in_plane = end_node < 0 || std::fabs(m.node_z[end_node]) <= tolerance;
@@ -314,17 +306,18 @@ void parse_into(const std::string& text, double run_mode, ParsedProblem& parsed,
   ProblemModel& m = model;
 
   // ---- header ----
-  m.field_type = read_int(in, "field type", 0, 2, "0, 1 or 2");
+  m.field_type = FieldType(read_int(in, "field type", 0, 2, "0, 1 or 2"));
   std::fprintf(echo, "** Type of Field =  %s\n\n", field_type_name(m.field_type));
-  m.geometry = read_any_int(in, "geometry (1 axisymmetric, otherwise planar)");
-  std::fprintf(echo, "** System Geometry  =  %s\n\n", m.geometry == 1 ? "Axi - Symmetric" : "2 - Dimensional");
+  m.geometry = read_any_int(in, "geometry (1 axisymmetric, otherwise planar)") == 1 ? Geometry::axisymmetric
+                                                                                   : Geometry::planar;
+  std::fprintf(echo, "** System Geometry  =  %s\n\n", m.geometry == Geometry::axisymmetric ? "Axi - Symmetric" : "2 - Dimensional");
   // Any other value would neither solve nor read the stored results.
   m.use_stored_results = read_int(in, "stored-results flag", 0, 1, "0 solve, 1 use stored results");
   in.values.pop_back();  // what to do with the problem, not part of it
   if (run_mode > 0.0) m.use_stored_results = 1;
   m.external_field = read_source_value(in, "external field intensity", "V/m");
   std::fprintf(echo, "** External field intensity = %f\n", double(m.external_field));
-  if (m.field_type == 2) {
+  if (m.field_type == FieldType::ac_resistive) {
     m.frequency = read_real(in, "frequency in Hz");
     // Below 1e-6 Hz the field is the d.c. limit; a negative frequency is a mistake, not that.
     if (m.frequency < 0.0)
@@ -332,7 +325,7 @@ void parse_into(const std::string& text, double run_mode, ParsedProblem& parsed,
                 "expected frequency in Hz of 0 or more, " + found(in.tokens[in.next - 1]));
     if (std::fabs(double(m.frequency)) < smallest_frequency) m.frequency = static_cast<double>(smallest_frequency);
   }
-  if (m.field_type != 0) {
+  if (m.field_type != FieldType::dc) {
     if (std::fabs(double(m.frequency)) > smallest_frequency)
       std::fprintf(echo, "** Frequency   =   %f Hz\n\n", double(m.frequency));
     else
@@ -345,8 +338,8 @@ void parse_into(const std::string& text, double run_mode, ParsedProblem& parsed,
   for (int b = 0; b < boundaries; ++b) {
     in.context = "";
     ensure_boundary_capacity(m, b);
-    m.boundary_type[b] = read_int(in, "type of boundary " + std::to_string(b + 1), 1, 3,
-                                  "1 known potential, 2 dielectric interface, 3 floating potential");
+    m.boundary_type[b] = BoundaryKind(read_int(in, "type of boundary " + std::to_string(b + 1), 1, 3,
+                                               "1 known potential, 2 dielectric interface, 3 floating potential"));
     m.vol_rho1[b] = default_resistivity;
     m.vol_rho2[b] = default_resistivity;
   }
@@ -358,29 +351,29 @@ void parse_into(const std::string& text, double run_mode, ParsedProblem& parsed,
     const int bn = b + 1;
     in.context = "boundary " + std::to_string(bn) + ": ";
     std::fprintf(echo, "----\t\tContour data for Boundary %2d\t\t---- \n\n", bn);
-    std::fprintf(echo, "## Type of boundary %2d = %s\n\n", bn, boundary_type_name(m.boundary_type[b]));
+    std::fprintf(echo, "## Type of boundary %2d = %s\n\n", bn, boundary_kind_name(m.boundary_type[b]));
     m.boundary_closed[b] = read_int(in, "closed flag", 0, 1, "0 open, 1 closed");
     std::fprintf(echo, "** Nature of boundary %2d = %s\n", bn,
                  m.boundary_closed[b] == 1 ? "Closed_Boundary" : "Non_Closed_Boundary");
     m.segment_count[b] = read_int(in, "number of segments", 1, max_total_nodes,
                                      "at least 1, at most " + std::to_string(max_total_nodes));
     std::fprintf(echo, "## No. of segments in Boundary %2d = %d\n", bn, m.segment_count[b]);
-    const int type = m.boundary_type[b];
-    if (type == 1) {
+    const BoundaryKind type = m.boundary_type[b];
+    if (type == BoundaryKind::known_potential) {
       const double magnitude = read_source_value(in, "potential magnitude", "V");
-      if (m.field_type != 0) {
+      if (m.field_type != FieldType::dc) {
         const double phase = double(read_real(in, "potential phase in degrees")) * pi / 180.0;
         m.known_potential[b] = complex_make(magnitude * std::cos(phase), magnitude * std::sin(phase));
       } else {
         m.known_potential[b] = complex_make(magnitude, 0.0);
       }
       std::fprintf(echo, "** Known Conductor Potential of boundary %2d =  ", bn);
-      if (m.field_type == 0)
+      if (m.field_type == FieldType::dc)
         std::fprintf(echo, "%f\n", double(complex_abs(m.known_potential[b])));
       else
         complex_fprint(echo, m.known_potential[b], 1);
     }
-    if (type == 2) {
+    if (type == BoundaryKind::interface) {
       m.permittivity1[b] = read_positive_real(in, "relative permittivity of dielectric 1");
       m.permittivity2[b] = read_positive_real(in, "relative permittivity of dielectric 2");
       m.permittivity_ratio[b] = static_cast<double>(double(m.permittivity1[b]) / m.permittivity2[b]);
@@ -388,7 +381,7 @@ void parse_into(const std::string& text, double run_mode, ParsedProblem& parsed,
       std::fputs("   Dielectric 2 is on the LHS of the boundary  **\n", echo);
       std::fprintf(echo, ".....Permittivity of dielectric 1  = %5.2f\n", double(m.permittivity1[b]));
       std::fprintf(echo, ".....Permittivity of dielectric 2  = %5.2f\n", double(m.permittivity2[b]));
-      if (m.field_type == 2) {
+      if (m.field_type == FieldType::ac_resistive) {
         m.vol_rho1[b] = read_positive_real(in, "volume resistivity of dielectric 1 in Ohm.m");
         m.vol_rho2[b] = read_positive_real(in, "volume resistivity of dielectric 2 in Ohm.m");
       }
@@ -424,7 +417,7 @@ void parse_into(const std::string& text, double run_mode, ParsedProblem& parsed,
         reject_at(in.tokens[in.next - 1].line,
                   in.context + "the problem has more than " + std::to_string(max_total_nodes) + " nodes");
       std::fprintf(echo, "** No. of elements in segment %2d = %d\n\n", sn, seg.elements);
-      if (type == 2 && m.field_type == 2) {
+      if (type == BoundaryKind::interface && m.field_type == FieldType::ac_resistive) {
         seg.sur_rho = read_positive_real(in, "surface resistivity in Ohm");
         std::fprintf(echo, "** Surface resistivity of segment %2d = %10.3e Ohm\n\n", sn, double(seg.sur_rho));
       }

@@ -124,3 +124,12 @@ ElementEnd element_end(const ProblemModel& m, int element) {
   if (at != stop && *at == element) end.param = m.junction_param[b][std::size_t(at - elements.begin())];
   return end;
 }
+
+const char* boundary_kind_name(BoundaryKind kind) {
+  switch (kind) {
+    case BoundaryKind::known_potential: return "Known_Potential_Conductor_Boundary";
+    case BoundaryKind::interface: return "Dielectric_Dielectric_Boundary";
+    case BoundaryKind::floating: return "Floating_Potential_Conductor_Boundary";
+  }
+  return "";
+}

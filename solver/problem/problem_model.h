@@ -40,10 +40,35 @@ inline constexpr double stored_zero_frequency_limit = 1.1e-6;
 // ask for; below it the field is shown as the d.c. one.
 inline constexpr double time_angle_frequency_limit = 1e-4;
 
+// The kinds a problem is made of. The values are those of the problem file.
+enum class FieldType : int {
+  dc = 0,             // static or d.c. field: real potentials and charges
+  ac_capacitive = 1,  // a.c., permittivities only: phasors
+  ac_resistive = 2,   // a.c. with volume and surface resistivities: complex admittivities
+};
+enum class Geometry : int {
+  planar = 0,        // (x, y), per metre of depth; the file's every value but 1
+  axisymmetric = 1,  // (r, z), rings about the z axis
+};
+enum class BoundaryKind : int {
+  known_potential = 1,  // a conductor at a given potential
+  interface = 2,        // between two dielectrics
+  floating = 3,         // a conductor of unknown potential and no net charge
+};
+enum class ElementKind : int {
+  straight = 1,
+  arc = 2,  // of an ellipse (a circle when both semi-axes agree)
+};
+
+inline bool is_ac(FieldType type) { return type != FieldType::dc; }
+// The name of a boundary kind in the echo and the listings.
+const char* boundary_kind_name(BoundaryKind kind);
+inline bool is_conductor(BoundaryKind kind) { return kind != BoundaryKind::interface; }
+
 struct ProblemModel {
   // ---- scalars ----
-  int field_type = 0;          // 0 d.c./static (real), 1 a.c. capacitive, 2 a.c. capacitive-resistive
-  int geometry = 0;            // 1 axisymmetric (r, z); anything else planar (x, y)
+  FieldType field_type = FieldType::dc;
+  Geometry geometry = Geometry::planar;
   int use_stored_results = 0;  // 1: take charges and node results from the files of an earlier run
   double external_field = 0.0; // uniform external field along z, V/m
   double frequency = 50.0;     // Hz
@@ -58,7 +83,7 @@ struct ProblemModel {
   int element_count_factor = 1;
 
   // ---- per boundary b ----
-  std::vector<int> boundary_type;       // 1 known potential, 2 dielectric interface, 3 floating
+  std::vector<BoundaryKind> boundary_type;
   std::vector<int> boundary_closed;     // 1 closed contour, 0 open
   std::vector<int> segment_count;       // segments of the contour
   std::vector<int> boundary_elements;   // elements of the boundary (reader and contour file)
@@ -79,7 +104,7 @@ struct ProblemModel {
   std::vector<double> node_r;            // m, r (planar x)
   std::vector<double> node_z;            // m, z (planar y)
   std::vector<double> node_param;        // parameter of the node on the segment that starts at it
-  std::vector<int> element_type;        // 1 straight, 2 elliptic arc
+  std::vector<ElementKind> element_type;
   std::vector<double> element_rc;        // elliptic: r of the ellipse centre
   std::vector<double> element_angle_zc;  // straight: direction angle (rad); elliptic: z of the centre
   std::vector<double> element_a;         // elliptic: semi-axis along r

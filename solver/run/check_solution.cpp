@@ -36,7 +36,7 @@ bool is_junction_node(const ProblemModel& m, int node) {
 // the evaluation gives both the potential of the interface node.
 bool conductor_at_triple_point(const ProblemModel& m, int k) {
   for (int d = 0; d <= m.last_boundary; ++d) {
-    if (m.boundary_type[d] != 2) continue;
+    if (m.boundary_type[d] != BoundaryKind::interface) continue;
     for (const int end : {first_node(m, d), last_node(m, d)}) {
       if (!is_triple_point(m, end)) continue;
       if (std::hypot(m.node_r[end] - m.node_r[k], m.node_z[end] - m.node_z[k]) <= same_place_reach(end, m))
@@ -101,8 +101,8 @@ SolutionCheck check_solution(const RunState& run) {
   for (int n = 0; n <= m.last_node; ++n) height = std::max(height, std::fabs(m.node_z[n]));
   c.potential_scale = std::fabs(m.external_field) * height;
   for (int b = 0; b <= m.last_boundary; ++b) {
-    if (m.boundary_type[b] == 1) c.potential_scale = std::max(c.potential_scale, complex_abs(m.known_potential[b]));
-    if (m.boundary_type[b] == 3)
+    if (m.boundary_type[b] == BoundaryKind::known_potential) c.potential_scale = std::max(c.potential_scale, complex_abs(m.known_potential[b]));
+    if (m.boundary_type[b] == BoundaryKind::floating)
       for (int n = first_node(m, b); n <= last_node(m, b); ++n)
         c.potential_scale = std::max(c.potential_scale, complex_abs(run.node_potential[n]));
   }
@@ -118,12 +118,12 @@ SolutionCheck check_solution(const RunState& run) {
   };
 
   for (int b = 0; b <= m.last_boundary; ++b) {
-    const int type = m.boundary_type[b];
+    const BoundaryKind type = m.boundary_type[b];
     const int first = first_node(m, b), last = last_node(m, b);
-    if (type == 1 || type == 3) {
+    if (is_conductor(type)) {
       // Given potential, or the floating conductor's own: the mean of its nodes.
       Complex target = m.known_potential[b];
-      if (type == 3) {
+      if (type == BoundaryKind::floating) {
         Complex sum{};
         for (int n = first; n <= last; ++n) sum = complex_add(sum, run.node_potential[n]);
         target = complex_div_real(sum, double(last - first + 1));
@@ -137,7 +137,7 @@ SolutionCheck check_solution(const RunState& run) {
               c.potential_residual, c.potential_node);
       }
     }
-    if (type == 3) {
+    if (type == BoundaryKind::floating) {
       Complex net{};
       double total = 0.0;
       for (int e = first; e <= m.boundary_node_range[3 * b + 1]; ++e) {
@@ -147,7 +147,7 @@ SolutionCheck check_solution(const RunState& run) {
       }
       offer(relative(complex_abs(net), total), b, c.charge_residual, c.charge_boundary);
     }
-    if (type == 2) {
+    if (type == BoundaryKind::interface) {
       // y1 En1 = y2 En2 holds where neither surface conduction, nor a
       // prescribed zero normal field, nor accumulated charge enter the row.
       const bool plain_rows = run.settings.null_condition != 1;
@@ -205,7 +205,7 @@ void enforce_solution_check(const RunState& run, const SolutionCheck& c) {
     const int n = c.potential_node;
     what = "the potential of " + node_text(m, n) + " is " + number(complex_abs(run.node_potential[n])) +
            " V against the conductor's " +
-           (m.boundary_type[boundary_of_node(m, n)] == 3 ? std::string("floating") : std::string("given")) +
+           (m.boundary_type[boundary_of_node(m, n)] == BoundaryKind::floating ? std::string("floating") : std::string("given")) +
            " potential, a residual of " + number(c.potential_residual) + " of " + number(c.potential_scale) + " V";
   } else if (worst == c.field_residual && c.field_node >= 0) {
     what = "the normal-field condition of the interface at " + node_text(m, c.field_node) +

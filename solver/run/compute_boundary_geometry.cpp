@@ -46,7 +46,7 @@ double mean_direction(double a, double b) {
 bool same_ellipse(const ProblemModel& m, int e1, int e2) {
   const double scale = std::max({m.element_a[e1], m.element_b[e1], m.element_a[e2], m.element_b[e2]});
   const auto close = [&](double x, double y) { return std::fabs(x - y) < same_ellipse_tolerance * scale; };
-  return m.element_type[e1] == 2 && m.element_type[e2] == 2 && close(m.element_rc[e1], m.element_rc[e2]) &&
+  return m.element_type[e1] == ElementKind::arc && m.element_type[e2] == ElementKind::arc && close(m.element_rc[e1], m.element_rc[e2]) &&
          close(m.element_angle_zc[e1], m.element_angle_zc[e2]) && close(m.element_a[e1], m.element_a[e2]) &&
          close(m.element_b[e1], m.element_b[e2]);
 }
@@ -54,7 +54,7 @@ bool same_ellipse(const ProblemModel& m, int e1, int e2) {
 void write_creepage_lengths(const ProblemModel& m, std::FILE* out) {
   int count = 0;
   for (int b = 0; b <= m.last_boundary; ++b) {
-    if (m.boundary_type[b] != 2) continue;
+    if (m.boundary_type[b] != BoundaryKind::interface) continue;
     ++count;
     double length = 0.0;
     for (int e = first_node(m, b); e <= last_element(m, b); ++e) length += element_length(e, m);
@@ -74,7 +74,7 @@ void compute_normal_angles(const ProblemModel& m, std::span<double> normal_angle
   for (int b = 0; b <= m.last_boundary; ++b) {
     const int first = first_node(m, b);
     for (int n = first; n <= last_node(m, b); ++n) {
-      if (n != first && is_junction_node(m, n) && m.element_type[n - 1] != 2 && m.element_type[n] != 2)
+      if (n != first && is_junction_node(m, n) && m.element_type[n - 1] != ElementKind::arc && m.element_type[n] != ElementKind::arc)
         normal_angle[n] = mean_direction(normal_angle[n], normal_angle[n - 1]);
       if (m.boundary_closed[b] == 1 && n == last_node(m, b)) {
         const bool smooth = n > first && same_ellipse(m, n, n - 1);
@@ -104,7 +104,7 @@ void compute_node_areas(RunState& run, TextFile& area_file) {
   const std::span<const double> weights(run.tables.gauss_weights);
   const std::span<const double> abscissas(run.tables.gauss_abscissas);
   for (int b = 0; b <= m.last_boundary; ++b) {
-    if (m.boundary_type[b] != 2) continue;
+    if (m.boundary_type[b] != BoundaryKind::interface) continue;
     std::fprintf(out, "**\t For Boundary %2d -- Dielectric-dielectric boundary\t**\n", b + 1);
     const int first = first_node(m, b);
     const int last_e = last_element(m, b);

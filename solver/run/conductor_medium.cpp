@@ -62,7 +62,7 @@ Chords chords_of(const ProblemModel& m) {
     for (int e = m.boundary_node_range[3 * b]; e <= m.boundary_node_range[3 * b + 1]; ++e) {
       const int end = element_end(m, e).node;
       const Chord chord{{m.node_r[e], m.node_z[e]}, {m.node_r[end], m.node_z[end]}, b};
-      (m.boundary_type[b] == 2 ? c.interfaces : c.conductors).push_back(chord);
+      (m.boundary_type[b] == BoundaryKind::interface ? c.interfaces : c.conductors).push_back(chord);
       c.extent = std::max({c.extent, std::fabs(chord.a.r), std::fabs(chord.a.z)});
     }
   return c;
@@ -148,7 +148,7 @@ std::vector<double> conductor_element_permittivity(const ProblemModel& m, int b)
     // Right-hand normal of the direction of travel: the field side.
     const Point probe{0.5 * (a.r + d.r) + probe_offset * dz, 0.5 * (a.z + d.z) - probe_offset * dr};
     double found = permittivity_seen(m, c, probe);
-    if (found == 0.0 && sees_out(probe, c, m.geometry == 1)) found = outside;
+    if (found == 0.0 && sees_out(probe, c, m.geometry == Geometry::axisymmetric)) found = outside;
     eps.push_back(found);
   }
   return eps;

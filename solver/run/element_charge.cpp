@@ -33,7 +33,7 @@ struct RadiusAndLength {
 };
 
 RadiusAndLength point_on_element(const ProblemModel& m, int e, double t, double t1) {
-  if (m.element_type[e] == 2) {
+  if (m.element_type[e] == ElementKind::arc) {
     const double a_sin = double(m.element_a[e]) * std::sin(t);
     const double b_cos = double(m.element_b[e]) * std::cos(t);
     return {m.element_rc[e] + m.element_a[e] * std::cos(t), std::sqrt(a_sin * a_sin + b_cos * b_cos)};
@@ -51,12 +51,12 @@ Complex element_charge(const ProblemModel& m, std::span<const Complex> density, 
                        int e) {
   const ElementEnd end = element_end(m, e);
   Interval span{m.node_param[e], end.param};
-  if (m.element_type[e] == 2) span = unwrap_arc(span);
+  if (m.element_type[e] == ElementKind::arc) span = unwrap_arc(span);
   const double t1 = span.t1, t2 = span.t2;
   if (t1 == t2) return Complex{};  // an element of no extent carries no charge
   const double h = static_cast<double>((double(t2) - double(t1)) / 2.0);
   const double mid = static_cast<double>((double(t2) + double(t1)) / 2.0);
-  const bool axisymmetric = m.geometry == 1;
+  const bool axisymmetric = m.geometry == Geometry::axisymmetric;
 
   Complex sum{};
   for (int k = 0; k < gauss_point_count; ++k) {

@@ -63,8 +63,8 @@ void write_values(const RunState& run) {
   std::fprintf(file.get(), "%d %zu\n", run.model.last_node + 1, s.boundaries.size());
   for (const BoundarySummary& b : s.boundaries) {
     double high = b.highest[0].value;
-    if (b.type == 2) high = std::max(b.highest[0].value, b.highest[3].value);
-    std::fprintf(file.get(), "%d %.17g %.17g\n", b.type, high, complex_abs(b.total_charge));
+    if (b.type == BoundaryKind::interface) high = std::max(b.highest[0].value, b.highest[3].value);
+    std::fprintf(file.get(), "%d %.17g %.17g\n", int(b.type), high, complex_abs(b.total_charge));
   }
   close_checked(file);
 }

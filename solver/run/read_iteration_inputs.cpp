@@ -15,7 +15,7 @@ namespace {
 // it is far more than one entry per node of the largest problems solved.
 constexpr int list_entry_limit = 1'000'000;
 
-bool is_dielectric(const ProblemModel& m, int b) { return m.boundary_type[b] == 2; }
+bool is_dielectric(const ProblemModel& m, int b) { return m.boundary_type[b] == BoundaryKind::interface; }
 int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b]; }
 int last_element(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 1]; }
 int last_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 2]; }

@@ -36,7 +36,7 @@ void list_densities(RunState& run, TextFile& charge_file) {
   for (int n = 0; n <= m.last_node; ++n) {
     if (charge_file) complex_fprint_line(charge_file.get(), run.charge_density[n]);
     std::fprintf(out, "Node =  %4d\t  Sigma =   ", n);
-    if (m.field_type == 0)
+    if (m.field_type == FieldType::dc)
       std::fprintf(out, "%f    ", double(run.charge_density[n].re));
     else
       complex_fprint(out, run.charge_density[n], 0);

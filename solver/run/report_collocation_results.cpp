@@ -36,17 +36,6 @@ std::array<std::vector<Complex>*, 9> node_records(RunState& run) {
           &run.node_er2,       &run.node_ez2, &run.node_en2, &run.node_et2};
 }
 
-bool is_dielectric(int type) { return type == 2; }
-
-const char* boundary_type_name(int type) {
-  switch (type) {
-    case 1: return "Known_Potential_Conductor_Boundary";
-    case 2: return "Dielectric_Dielectric_Boundary";
-    case 3: return "Floating_Potential_Conductor_Boundary";
-    default: return "";
-  }
-}
-
 int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b]; }
 int last_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 2]; }
 
@@ -127,7 +116,7 @@ void write_normal_field(const IterationSettings& s, std::FILE* en, int n, Comple
 }
 
 void list_conductor_node(const RunState& run, std::FILE* out, int n) {
-  if (run.model.field_type == 0) {
+  if (run.model.field_type == FieldType::dc) {
     std::fprintf(out, "Node = %4d   Potential = %10.6f   Er  =  %10.6f\n", n,
                  double(run.node_potential[n].re), double(run.node_er1[n].re));
     std::fprintf(out, "  Ez  =  %10.6f  Normal Str. = %10.6f  Tangt. Str. = %10.6f\n",
@@ -147,7 +136,7 @@ void list_conductor_node(const RunState& run, std::FILE* out, int n) {
 }
 
 void list_dielectric_node(const RunState& run, std::FILE* out, std::FILE* en, int n) {
-  if (run.model.field_type == 0) {
+  if (run.model.field_type == FieldType::dc) {
     std::fprintf(out, "Node = %4d  Pot = %10.6f  Er(1)  =  %10.6f  Ez(1)  = %10.6f\n", n,
                  double(run.node_potential[n].re), double(run.node_er1[n].re), double(run.node_ez1[n].re));
     std::fprintf(out, " Er(2) = %10.6f  Ez(2) = %10.6f \n", double(run.node_er2[n].re), double(run.node_ez2[n].re));
@@ -184,11 +173,11 @@ void write_results_and_listing(RunState& run, TextFile& rsl, TextFile& en) {
   std::fprintf(rsl.get(), "%d\n", run.max_stress_node);
   const auto records = node_records(run);
   for (int b = 0; b <= m.last_boundary; ++b) {
-    const int type = m.boundary_type[b];
-    std::fprintf(out, "\nOn Boundary %3d  ---   %s\n\n", b + 1, boundary_type_name(type));
+    const BoundaryKind type = m.boundary_type[b];
+    std::fprintf(out, "\nOn Boundary %3d  ---   %s\n\n", b + 1, boundary_kind_name(type));
     for (int n = first_node(m, b); n <= last_node(m, b); ++n) {
       for (const std::vector<Complex>* values : records) complex_fprint_line(rsl.get(), (*values)[n]);
-      if (is_dielectric(type))
+      if (type == BoundaryKind::interface)
         list_dielectric_node(run, out, en.get(), n);
       else
         list_conductor_node(run, out, n);
@@ -213,7 +202,7 @@ void report_highest_stresses(const RunState& run) {
   std::FILE* out = run.report.get();
   std::fputs("\n\n---  Highest stresses on the boundaries :\n\n", out);
   for (int b = 0; b <= m.last_boundary; ++b) {
-    const bool dielectric = is_dielectric(m.boundary_type[b]);
+    const bool dielectric = m.boundary_type[b] == BoundaryKind::interface;
     Highest conductor, resultant1, resultant2, normal1, normal2, tangential1, tangential2;
     for (int n = first_node(m, b); n <= last_node(m, b); ++n) {
       const double peak1 = field_peak(run.node_er1[n], run.node_ez1[n]);
@@ -264,7 +253,7 @@ void report_maximum_stress(RunState& run) {
   run.max_stress_phase = peak_time_angle(er, ez);
   std::fputs("\n**  Maximum stress in the system occurs at :\n\n", out);
   std::fprintf(out, "Node = %4d\t r = %f  \t  z = %f\t\n", node, double(m.node_r[node]), double(m.node_z[node]));
-  if (m.field_type == 0) {
+  if (m.field_type == FieldType::dc) {
     std::fputs("Er =  ", out);
     std::fprintf(out, "%f   ", double(complex_abs(er)));
     std::fputs("Ez =  ", out);

@@ -22,7 +22,7 @@ void refuse_capacitive_resistive(const RunState& run) {
   // With conduction the driver adapts the resistivities and the
   // accumulated charge to the field at the applied voltage: a field scaled
   // by a factor is not the field at that voltage.
-  if (run.model.field_type == 2)
+  if (run.model.field_type == FieldType::ac_resistive)
     throw RunError(
         "\nError: norvex.in describes a capacitive-resistive field: its field does not scale with the applied\n"
         "potentials once resistivities and charges follow the field, so --inception works on the results of\n"

@@ -67,16 +67,16 @@ void add_diagonal_and_right_hand_side(RunState& run) {
   const double f = m.frequency;
   for (int b = 0; b <= m.last_boundary; ++b) {
     const int first = first_node(m, b), last = last_node_of(m, b);
-    if (m.boundary_type[b] == 2)
+    if (m.boundary_type[b] == BoundaryKind::interface)
       for (int n = first; n <= last; ++n) a.at(n, n) = complex_add_real(a.at(n, n), 1.0);
     for (int n = first; n <= last; ++n) {
       Complex value{};
-      if (m.boundary_type[b] == 1) {
+      if (m.boundary_type[b] == BoundaryKind::known_potential) {
         // The total potential is the charges' potential plus -E0 z.
         value = complex_add_real(m.known_potential[b], e0 * double(m.node_z[n]));
-      } else if (m.boundary_type[b] == 3) {
+      } else if (m.boundary_type[b] == BoundaryKind::floating) {
         if (n != last) value = complex_make(e0 * (double(m.node_z[n + 1]) - double(m.node_z[n])), 0.0);
-      } else if (m.boundary_type[b] == 2 && std::fabs(e0) > 0.0) {
+      } else if (m.boundary_type[b] == BoundaryKind::interface && std::fabs(e0) > 0.0) {
         // The node's own resistivities, as in the node's row of the assembly.
         const Complex y1 = admittivity(m.permittivity1[b], f, m.vol_rho1[n]);
         const Complex y2 = admittivity(m.permittivity2[b], f, m.vol_rho2[n]);
@@ -109,7 +109,7 @@ void add_accumulated_charges(RunState& run) {
   std::FILE* out = run.report.get();
   const int c = m.last_node + 1;
   for (int b = 0; b <= m.last_boundary; ++b) {
-    if (m.boundary_type[b] != 2) continue;
+    if (m.boundary_type[b] != BoundaryKind::interface) continue;
     std::fputs("\n##\t Accumulated charge densities on dielectric boundaries\t##\n\n", out);
     int on_line = 0;
     for (int n = first_node(m, b); n <= last_node_of(m, b); ++n) {
@@ -148,7 +148,7 @@ void check_rows_before_scaling(const RunState& run) {
     }
     if (zero_row)
       no_solution("The row of " + node_text(m, n) + " is zero: its condition involves no charge at all " +
-                  "(a conductor node on the ground plane " + (m.geometry == 1 ? "z" : "y") + " = 0 has this row).");
+                  "(a conductor node on the ground plane " + (m.geometry == Geometry::axisymmetric ? "z" : "y") + " = 0 has this row).");
     if (complex_abs(a.at(n, n)) == 0.0)
       no_solution("The diagonal entry of " + node_text(m, n) + " is zero, so its row cannot be scaled.");
   }

@@ -14,12 +14,8 @@ namespace {
 
 // The solver's permittivity of free space, F/m: a charge density over eps0
 // times it is C/m^2.
-// A frequency at or below this is a d.c. field given as a complex field type.
-constexpr double ac_frequency_threshold = 0.0001;
 // Potentials closer than this fraction of the largest are the same potential.
 constexpr double same_potential = 1e-9;
-
-bool is_conductor(int type) { return type == 1 || type == 3; }
 
 struct Highest {
   StressAt at{-10.0, 0, 0.0, 0.0};
@@ -59,7 +55,7 @@ void summarize_boundary(const RunState& run, int b, BoundarySummary& s) {
   s.elements = m.boundary_node_range[3 * b + 1] - s.first_node + 1;
   s.permittivity1 = m.permittivity1[b];
   s.permittivity2 = m.permittivity2[b];
-  s.potential = s.type == 1 ? m.known_potential[b] : run.node_potential[s.first_node];
+  s.potential = s.type == BoundaryKind::known_potential ? m.known_potential[b] : run.node_potential[s.first_node];
 
   Highest h[6];
   for (int n = s.first_node; n <= s.last_node; ++n) {
@@ -109,7 +105,7 @@ void summarize_maximum(const RunState& run, SystemSummary& s) {
   s.max_boundary = boundary_of_node(m, node);
   s.max_stress = {field_peak(er, ez), node, m.node_r[node], m.node_z[node]};
   s.max_phase = peak_time_angle(er, ez);
-  s.ac_instant = m.field_type != 0 && m.frequency > ac_frequency_threshold;
+  s.ac_instant = m.field_type != FieldType::dc && m.frequency > time_angle_frequency_limit;
   // d.c.: the real values with their signs; a.c.: the values at the instant
   // of the peak.
   const double theta = s.ac_instant ? s.max_phase : pi / 2.0;
@@ -132,7 +128,7 @@ void summarize_capacitance(SystemSummary& s) {
   int live = -1, live_count = 0;
   const double scale = largest_potential(s);
   for (std::size_t b = 0; b < s.boundaries.size(); ++b)
-    if (s.boundaries[b].type == 1 && complex_abs(s.boundaries[b].potential) > same_potential * scale) {
+    if (s.boundaries[b].type == BoundaryKind::known_potential && complex_abs(s.boundaries[b].potential) > same_potential * scale) {
       live = int(b);
       ++live_count;
     }
@@ -144,7 +140,7 @@ void summarize_capacitance(SystemSummary& s) {
   const BoundarySummary& c = s.boundaries[std::size_t(live)];
   if (s.external_field != 0.0) {
     s.capacitance_note = "an external field is applied";
-  } else if (s.field_type == 2) {
+  } else if (s.field_type == FieldType::ac_resistive) {
     s.capacitance_note = "in a capacitive-resistive field the charge is not in phase with the voltage";
   } else if (!c.free_charge_known) {
     s.capacitance_note = "the medium next to the conductor cannot be decided everywhere";

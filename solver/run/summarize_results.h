@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "solver/base/complex.h"
+#include "solver/problem/problem_model.h"
 
 struct RunState;
 
@@ -18,7 +19,7 @@ struct StressAt {
 };
 
 struct BoundarySummary {
-  int type = 0;  // 1 known potential, 2 interface, 3 floating
+  BoundaryKind type = BoundaryKind::known_potential;
   bool closed = false;
   int first_node = 0, last_node = 0, elements = 0;
   Complex potential{};  // V: the known potential, or the computed one of a floating conductor
@@ -33,7 +34,8 @@ struct BoundarySummary {
 };
 
 struct SystemSummary {
-  int geometry = 0, field_type = 0;
+  Geometry geometry = Geometry::planar;
+  FieldType field_type = FieldType::dc;
   double frequency = 0.0, external_field = 0.0;
   bool ac_instant = false;  // the highest stress has a time instant
   std::vector<BoundarySummary> boundaries;

@@ -88,7 +88,7 @@ void check_table_names(const ProblemModel& m, const std::vector<ResultFileNames>
                        const std::filesystem::path& directory) {
   std::map<std::string, std::string> written;  // name -> which table
   for (int b = 0; b <= m.last_boundary; ++b)
-    for (int side = 1; side <= (m.boundary_type[b] == 2 ? 2 : 1); ++side) {
+    for (int side = 1; side <= (m.boundary_type[b] == BoundaryKind::interface ? 2 : 1); ++side) {
       const std::string& name = side == 1 ? names[b].side1 : names[b].side2;
       const std::string table = "the table of side " + std::to_string(side) + " of boundary " + std::to_string(b + 1);
       for (const char c : name)
@@ -121,7 +121,7 @@ double polarity_sign(const ProblemModel& m) {
   std::vector<int> electrodes;
   int grounded = -1;
   for (int b = 0; b <= m.last_boundary; ++b) {
-    if (m.boundary_type[b] != 1) continue;
+    if (m.boundary_type[b] != BoundaryKind::known_potential) continue;
     electrodes.push_back(b);
     if (std::fabs(double(m.known_potential[b].re)) < zero_potential_limit) grounded = b;
   }
@@ -204,7 +204,7 @@ void write_boundary_files(RunState& run) {
   const double sign = polarity_sign(m);
 
   for (int b = 0; b <= m.last_boundary; ++b) {
-    const bool dielectric = m.boundary_type[b] == 2;
+    const bool dielectric = m.boundary_type[b] == BoundaryKind::interface;
     TextFile side1 = open_for_writing(file_in(run.directory, names[b].side1));
     TextFile side2;
     if (dielectric) side2 = open_for_writing(file_in(run.directory, names[b].side2));

@@ -22,13 +22,13 @@ std::string format(const char* pattern, double value) {
 
 double degrees(double radians) { return radians * 180.0 / pi; }
 
-const char* kind_name(int type) {
-  switch (type) {
-    case 1: return "known-potential conductor";
-    case 2: return "dielectric interface";
-    case 3: return "floating conductor";
-    default: return "boundary";
+const char* kind_name(BoundaryKind kind) {
+  switch (kind) {
+    case BoundaryKind::known_potential: return "known-potential conductor";
+    case BoundaryKind::interface: return "dielectric interface";
+    case BoundaryKind::floating: return "floating conductor";
   }
+  return "boundary";
 }
 
 // A real value, or for a.c. its phasor as magnitude and phase.
@@ -60,17 +60,17 @@ void line(std::string& out, const std::string& label, const std::string& value) 
 }  // namespace
 
 std::string summary_text(const SystemSummary& s) {
-  const bool ac = s.field_type != 0;
-  const bool axi = s.geometry == 1;
+  const bool ac = s.field_type != FieldType::dc;
+  const bool axi = s.geometry == Geometry::axisymmetric;
   const char* r_name = axi ? "r" : "x";
   const char* z_name = axi ? "z" : "y";
   const std::string per = axi ? "" : "/m";
   std::string out = "Summary of the solution\n\n";
   out += axi ? "Axisymmetric arrangement (r, z), " : "Planar arrangement (x, y), charges per metre of depth, ";
-  if (s.field_type == 0)
+  if (s.field_type == FieldType::dc)
     out += "d.c. field.\n";
   else
-    out += std::string(s.field_type == 1 ? "a.c. capacitive field" : "a.c. capacitive-resistive field") +
+    out += std::string(s.field_type == FieldType::ac_capacitive ? "a.c. capacitive field" : "a.c. capacitive-resistive field") +
            (s.ac_instant ? format(" at %g Hz", s.frequency) : std::string(" at d.c.")) +
            ": potentials and charges are phasors (magnitude, phase), stresses are peaks over a cycle.\n";
   if (s.external_field != 0.0) out += "External field along " + std::string(z_name) + ": " + stress_text(s.external_field) + ".\n";
@@ -82,7 +82,7 @@ std::string summary_text(const SystemSummary& s) {
     std::snprintf(head, sizeof head, "\nBoundary %zu: %s, %s, %d elements, nodes %d to %d\n", i + 1, kind_name(b.type),
                   b.closed ? "closed" : "open", b.elements, b.first_node, b.last_node);
     out += head;
-    if (b.type == 2) {
+    if (b.type == BoundaryKind::interface) {
       line(out, "relative permittivity",
            format("%g (side 1, the normal's side)", b.permittivity1) + format(", %g (side 2)", b.permittivity2));
       const char* names[3] = {"resultant", "normal", "tangential"};
@@ -93,11 +93,11 @@ std::string summary_text(const SystemSummary& s) {
                stress_text(h.value) + at_node(h, r_name, z_name));
         }
       line(out, "total charge", phasor_text(b.total_charge, ac, "C" + per) +
-                                    (s.field_type == 2 ? "   (free plus polarisation charge of the interface)"
+                                    (s.field_type == FieldType::ac_resistive ? "   (free plus polarisation charge of the interface)"
                                                        : "   (polarisation charge of the interface)"));
       continue;
     }
-    line(out, b.type == 3 ? "potential (computed)" : "potential", phasor_text(b.potential, ac, "V"));
+    line(out, b.type == BoundaryKind::floating ? "potential (computed)" : "potential", phasor_text(b.potential, ac, "V"));
     line(out, "highest stress", stress_text(b.highest[0].value) + at_node(b.highest[0], r_name, z_name));
     line(out, "total charge", phasor_text(b.total_charge, ac, "C" + per) + "   (free plus polarisation charge)");
     if (b.free_charge_known) {
@@ -115,7 +115,7 @@ std::string summary_text(const SystemSummary& s) {
   if (s.max_boundary >= 0 && std::size_t(s.max_boundary) < s.boundaries.size()) {
     const BoundarySummary& b = s.boundaries[std::size_t(s.max_boundary)];
     std::string where = "boundary " + std::to_string(s.max_boundary + 1) + " (" + kind_name(b.type) + ")";
-    if (b.type == 2) where += ", side " + std::to_string(s.max_side);
+    if (b.type == BoundaryKind::interface) where += ", side " + std::to_string(s.max_side);
     line(out, "resultant", stress_text(s.max_stress.value));
     line(out, "where", where + at_node(s.max_stress, r_name, z_name));
     const std::string when = s.ac_instant ? format(" at the time instant %.4f degrees", degrees(s.max_phase)) : "";

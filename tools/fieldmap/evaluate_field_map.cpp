@@ -20,7 +20,7 @@ FieldMapPoint evaluate_point(const RunState& run, double r, double z, LocateTabl
   FieldMapPoint p;
   p.r = r;
   p.z = z;
-  p.potential = run.model.field_type == 0 ? f.potential.re : complex_abs(f.potential);
+  p.potential = run.model.field_type == FieldType::dc ? f.potential.re : complex_abs(f.potential);
   p.field = (f.on_interface == 1 && f.peak2 > f.peak1) ? f.peak2 : f.peak1;
   return p;
 }

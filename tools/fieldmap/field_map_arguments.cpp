@@ -111,11 +111,11 @@ FieldMapRequest parse_field_map_arguments(std::span<const std::string> arguments
   return request;
 }
 
-void check_map_window(const MapWindow& w, int geometry) {
+void check_map_window(const MapWindow& w, Geometry geometry) {
   if (!(w.r_min < w.r_max) || !(w.z_min < w.z_max))
     bad_argument("--window needs RMIN < RMAX and ZMIN < ZMAX");
   if (w.z_min < 0.0)
     bad_argument("--window reaches below the ground plane (ZMIN < 0): the plane z = 0 is a grounded conductor");
-  if (geometry == 1 && w.r_min < 0.0)
+  if (geometry == Geometry::axisymmetric && w.r_min < 0.0)
     bad_argument("--window reaches left of the axis (RMIN < 0) of an axisymmetric problem");
 }

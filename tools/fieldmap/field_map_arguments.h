@@ -23,7 +23,7 @@ FieldMapRequest parse_field_map_arguments(std::span<const std::string> arguments
 
 // Checks a window against the arrangement: a proper rectangle above the
 // ground plane, and right of the axis in axisymmetric geometry (geometry 1).
-void check_map_window(const MapWindow& window, int geometry);
+void check_map_window(const MapWindow& window, Geometry geometry);
 
 // The --help text.
 const char* field_map_usage();

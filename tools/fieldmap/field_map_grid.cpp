@@ -23,7 +23,7 @@ constexpr double cells_per_element = 3.0;
 }  // namespace
 
 MapWindow default_map_window(const ProblemModel& model) {
-  const bool axisymmetric = model.geometry == 1;
+  const bool axisymmetric = model.geometry == Geometry::axisymmetric;
   // The ground plane (and, rotating about it, the axis) always belongs to the picture.
   double r_lo = axisymmetric ? 0.0 : double(model.node_r[0]);
   double r_hi = axisymmetric ? 0.0 : double(model.node_r[0]);
