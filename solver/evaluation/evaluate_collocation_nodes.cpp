@@ -40,15 +40,6 @@ struct TriplePoint {
   int conductor_node = 0;
 };
 
-bool is_corner(const ProblemModel& model, int node) {
-  for (int b = 0; b <= model.last_boundary; ++b) {
-    const auto& nodes = model.junction_node[b];
-    const int last = std::min<int>(model.last_junction[b], static_cast<int>(nodes.size()) - 1);
-    for (int j = 0; j <= last; ++j)
-      if (nodes[j] == node) return true;
-  }
-  return false;
-}
 
 // Pairs of (dielectric end node, conductor node) at the same place. Every
 // pair found is kept: there is no limit to their number.
@@ -56,10 +47,10 @@ std::vector<TriplePoint> find_triple_points(const ProblemModel& model) {
   std::vector<TriplePoint> pairs;
   for (int d = 0; d <= model.last_boundary; ++d) {
     if (model.boundary_type[d] != BoundaryKind::interface) continue;
-    for (const int m : {model.boundary_node_range[3 * d], model.boundary_node_range[3 * d + 2]}) {
+    for (const int m : {boundary_first_node(model, d), boundary_last_node(model, d)}) {
       for (int b = 0; b <= model.last_boundary; ++b) {
         if (model.boundary_type[b] == model.boundary_type[d]) continue;
-        for (int k = model.boundary_node_range[3 * b]; k <= model.boundary_node_range[3 * b + 2]; ++k) {
+        for (int k = boundary_first_node(model, b); k <= boundary_last_node(model, b); ++k) {
           const double dr = std::fabs(double(model.node_r[k]) - double(model.node_r[m]));
           const double dz = std::fabs(double(model.node_z[k]) - double(model.node_z[m]));
           if (std::sqrt(dr * dr + dz * dz) <= same_place_reach(m, model)) pairs.push_back({m, k});
@@ -110,7 +101,6 @@ Complex tangential_component(Complex er, Complex ez, double theta) {
   return complex_sub(complex_scale(er, std::sin(theta)), complex_scale(ez, std::cos(theta)));
 }
 
-int boundary_first_node(const ProblemModel& model, int b) { return model.boundary_node_range[3 * b]; }
 
 // Length of the element that ends at node m of boundary b.
 double length_of_element_ending_at(const ProblemModel& model, int b, int m) {
@@ -118,7 +108,7 @@ double length_of_element_ending_at(const ProblemModel& model, int b, int m) {
   if (m == first) {
     // The closing element of a closed boundary; an open boundary has none, and
     // its own first element stands in.
-    return element_length(model.boundary_closed[b] == 1 ? model.boundary_node_range[3 * b + 1] : m, model);
+    return element_length(model.boundary_closed[b] == 1 ? boundary_last_element(model, b) : m, model);
   }
   return element_length(m - 1, model);
 }
@@ -148,7 +138,7 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
   const bool dielectric = model.boundary_type[b] == BoundaryKind::interface;
 
   out.potential[m] = external ? complex_sub_real(sum.potential, e0 * double(model.node_z[m])) : sum.potential;
-  if (is_corner(model, m)) {
+  if (is_junction_node(model, m)) {
     // No normal at a corner: the field comes from just off the node, where
     // the free-point sum already carries the external field.
     const OffsetField f = offset_field(model, model.node_r[m], model.node_z[m], theta,
@@ -215,8 +205,8 @@ NodeSum sum_at_node(const ProblemModel& model, int j, std::span<const Complex> c
   NodeSum sum;
   const double rj = model.node_r[j], zj = model.node_z[j];
   for (int b = 0; b <= model.last_boundary; ++b) {
-    const int first = model.boundary_node_range[3 * b];
-    const int last_element = model.boundary_node_range[3 * b + 1];
+    const int first = boundary_first_node(model, b);
+    const int last_element = boundary_last_element(model, b);
     for (int p = first; p <= last_element; ++p) {
       const int q = (p == last_element && model.boundary_closed[b] == 1) ? first : p + 1;
       const int mode = (j == p || j == q) ? node_on_element_mode : node_off_element_mode;
@@ -256,7 +246,7 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
   };
   std::vector<NodeOfBoundary> nodes;
   for (int b = 0; b <= model.last_boundary; ++b)
-    for (int m = model.boundary_node_range[3 * b]; m <= model.boundary_node_range[3 * b + 2]; ++m)
+    for (int m = boundary_first_node(model, b); m <= boundary_last_node(model, b); ++m)
       nodes.push_back({b, m});
   const long count = static_cast<long>(nodes.size());
   std::vector<double> candidates(nodes.size(), 0.0);
@@ -279,7 +269,7 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
   for (int d = 0; d <= model.last_boundary; ++d) {
     if (model.boundary_type[d] != BoundaryKind::interface) continue;
     for (const bool at_first : {true, false}) {
-      const int m = model.boundary_node_range[3 * d + (at_first ? 0 : 2)];
+      const int m = at_first ? boundary_first_node(model, d) : boundary_last_node(model, d);
       int conductor = -1;
       for (const TriplePoint& t : triple_points)
         if (t.dielectric_node == m) conductor = t.conductor_node;

@@ -45,7 +45,7 @@ double distance(Point p, double r, double z) {
 // Boundary whose elements (first node to last element) include element s.
 int boundary_of_element(const ProblemModel& model, int s) {
   for (int b = 0; b <= model.last_boundary; ++b)
-    if (s >= model.boundary_node_range[3 * b] && s <= model.boundary_node_range[3 * b + 1]) return b;
+    if (s >= boundary_first_node(model, b) && s <= boundary_last_element(model, b)) return b;
   return -1;
 }
 
@@ -140,8 +140,8 @@ void add_terms(PointField& result, const ElementTerms& t) {
 }
 
 int end_node(const ProblemModel& model, int b, int s) {
-  const int first = model.boundary_node_range[3 * b];
-  const int last_element = model.boundary_node_range[3 * b + 1];
+  const int first = boundary_first_node(model, b);
+  const int last_element = boundary_last_element(model, b);
   return (s == last_element && model.boundary_closed[b] == 1) ? first : s + 1;
 }
 
@@ -161,22 +161,22 @@ PointField free_point_field(const ProblemModel& model, double r, double z, std::
       std::min({worker_threads(threads), (model.last_node + 1) / elements_per_thread, most_threads_per_point});
   if (team <= 1) {
     for (int b = 0; b <= model.last_boundary; ++b)
-      for (int s = model.boundary_node_range[3 * b]; s <= model.boundary_node_range[3 * b + 1]; ++s)
+      for (int s = boundary_first_node(model, b); s <= boundary_last_element(model, b); ++s)
         add_terms(result, element_terms(model, p, s, end_node(model, b, s), charge_density, tables, near, listed));
   } else {
     // Terms per element, by its start node; then added in element order.
     std::vector<ElementTerms> terms(static_cast<std::size_t>(model.last_node + 1));
 #pragma omp parallel num_threads(team)
     for (int b = 0; b <= model.last_boundary; ++b) {
-      const int first = model.boundary_node_range[3 * b];
-      const int last_element = model.boundary_node_range[3 * b + 1];
+      const int first = boundary_first_node(model, b);
+      const int last_element = boundary_last_element(model, b);
 #pragma omp for schedule(static) nowait
       for (int s = first; s <= last_element; ++s)
         terms[static_cast<std::size_t>(s)] =
             element_terms(model, p, s, end_node(model, b, s), charge_density, tables, near, listed);
     }
     for (int b = 0; b <= model.last_boundary; ++b)
-      for (int s = model.boundary_node_range[3 * b]; s <= model.boundary_node_range[3 * b + 1]; ++s)
+      for (int s = boundary_first_node(model, b); s <= boundary_last_element(model, b); ++s)
         add_terms(result, terms[static_cast<std::size_t>(s)]);
   }
   const double e0 = model.external_field;

@@ -86,8 +86,8 @@ NearElements find_near_elements(const ProblemModel& model, double r, double z, L
   table.start_node.clear();
   table.end_node.clear();
   for (int b = 0; b <= model.last_boundary; ++b) {
-    const int first = model.boundary_node_range[3 * b];
-    const int last_element = model.boundary_node_range[3 * b + 1];
+    const int first = boundary_first_node(model, b);
+    const int last_element = boundary_last_element(model, b);
     for (int s = first; s <= last_element; ++s) {
       const int e = (s == last_element && model.boundary_closed[b] == 1) ? first : s + 1;
       const bool listed = model.element_type[s] == ElementKind::arc ? arc_element_listed(model, r, z, s, e)

@@ -62,7 +62,7 @@ void assemble_charge_neutrality_row(const ProblemModel& m, int d, int j, const C
 
 void assemble_conductor_row(const ProblemModel& m, int d, int j, const ConstantTables& tables,
                             SystemMatrix& matrix) {
-  const int last = m.boundary_node_range[3 * d + 2];
+  const int last = boundary_last_node(m, d);
   if (m.boundary_type[d] == BoundaryKind::known_potential)
     assemble_known_potential_row(m, j, tables, matrix);
   else if (m.boundary_type[d] == BoundaryKind::floating && j != last)
@@ -72,7 +72,7 @@ void assemble_conductor_row(const ProblemModel& m, int d, int j, const ConstantT
 }
 
 void assemble_conductor_rows(const ProblemModel& m, int d, const ConstantTables& tables, SystemMatrix& matrix) {
-  const int first = m.boundary_node_range[3 * d];
-  const int last = m.boundary_node_range[3 * d + 2];
+  const int first = boundary_first_node(m, d);
+  const int last = boundary_last_node(m, d);
   for (int j = first; j <= last; ++j) assemble_conductor_row(m, d, j, tables, matrix);
 }

@@ -40,8 +40,8 @@ DielectricRow dielectric_row(const ProblemModel& m, const InterfaceArrays& g, in
                              double frequency) {
   DielectricRow row;
   row.j = j;
-  const int first = m.boundary_node_range[3 * d];
-  const int last = m.boundary_node_range[3 * d + 2];
+  const int first = boundary_first_node(m, d);
+  const int last = boundary_last_node(m, d);
   const bool closed = m.boundary_closed[d] == 1;
   const bool triple = is_triple_point(m, j);
 
@@ -199,7 +199,7 @@ bool is_triple_point(const ProblemModel& m, int j) {
   const double reach = same_place_reach(j, m);
   for (int b = 0; b <= m.last_boundary; ++b) {
     if (m.boundary_type[b] == BoundaryKind::interface) continue;
-    for (int k = m.boundary_node_range[3 * b]; k <= m.boundary_node_range[3 * b + 2]; ++k) {
+    for (int k = boundary_first_node(m, b); k <= boundary_last_node(m, b); ++k) {
       const double dr = double(m.node_r[j]) - double(m.node_r[k]);
       const double dz = double(m.node_z[j]) - double(m.node_z[k]);
       if (dr * dr + dz * dz <= reach * reach) return true;
@@ -211,7 +211,7 @@ bool is_triple_point(const ProblemModel& m, int j) {
 std::vector<AssemblyItem> assembly_items(const ProblemModel& m) {
   std::vector<AssemblyItem> items;
   for (int d = 0; d <= m.last_boundary; ++d) {
-    const int first = m.boundary_node_range[3 * d], last = m.boundary_node_range[3 * d + 2];
+    const int first = boundary_first_node(m, d), last = boundary_last_node(m, d);
     if (m.boundary_type[d] != BoundaryKind::interface) {
       for (int j = first; j <= last; ++j) items.push_back({d, j, j});
       continue;

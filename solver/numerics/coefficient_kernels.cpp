@@ -317,7 +317,7 @@ ParameterRange element_parameter_range(const ProblemModel& m, int s, int e) {
   double t1 = m.node_param[e];
   for (int b = 0; b <= m.last_boundary && b < static_cast<int>(m.junction_element.size()); ++b) {
     const auto& elements = m.junction_element[b];
-    const int last = std::min<int>(m.last_junction[b], static_cast<int>(elements.size()) - 1);
+    const int last = junction_count(m, b) - 1;
     for (int j = 0; j <= last; ++j)
       if (elements[j] == s) t1 = m.junction_param[b][j];
   }
@@ -621,8 +621,8 @@ void prepare_element_rules(const ProblemModel& m, ConstantTables& tables) {
   tables.element_rules.clear();
   tables.element_rules.resize(std::size_t(std::max(m.last_node + 1, 0)));
   for (int b = 0; b <= m.last_boundary; ++b) {
-    const int first = m.boundary_node_range[3 * b];
-    const int last_element = m.boundary_node_range[3 * b + 1];
+    const int first = boundary_first_node(m, b);
+    const int last_element = boundary_last_element(m, b);
     for (int s = first; s <= last_element; ++s) {
       const int e = (m.boundary_closed[b] == 1 && s == last_element) ? first : s + 1;
       const ParameterRange range = element_parameter_range(m, s, e);

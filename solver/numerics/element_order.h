@@ -10,8 +10,8 @@
 template <class Visit>
 void for_each_element(const ProblemModel& m, Visit&& visit) {
   for (int b = 0; b <= m.last_boundary; ++b) {
-    const int first = m.boundary_node_range[3 * b];
-    const int last_element = m.boundary_node_range[3 * b + 1];
+    const int first = boundary_first_node(m, b);
+    const int last_element = boundary_last_element(m, b);
     for (int p = first; p <= last_element; ++p) {
       const int q = (m.boundary_closed[b] == 1 && p == last_element) ? first : p + 1;
       visit(p, q);
@@ -22,8 +22,8 @@ void for_each_element(const ProblemModel& m, Visit&& visit) {
 // The same for the elements of boundary b only.
 template <class Visit>
 void for_each_element_of(const ProblemModel& m, int b, Visit&& visit) {
-  const int first = m.boundary_node_range[3 * b];
-  const int last_element = m.boundary_node_range[3 * b + 1];
+  const int first = boundary_first_node(m, b);
+  const int last_element = boundary_last_element(m, b);
   for (int p = first; p <= last_element; ++p) {
     const int q = (m.boundary_closed[b] == 1 && p == last_element) ? first : p + 1;
     visit(p, q);

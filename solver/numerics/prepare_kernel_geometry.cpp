@@ -24,7 +24,7 @@ void prepare_kernel_geometry(ProblemModel& m) {
       if (m.node_r[n] < 0.0) m.node_r[n] = 0.0;
   for (int b = 0; b <= m.last_boundary && b < static_cast<int>(m.junction_element.size()); ++b) {
     const auto& elements = m.junction_element[b];
-    const int last = std::min<int>(m.last_junction[b], static_cast<int>(elements.size()) - 1);
+    const int last = junction_count(m, b) - 1;
     for (int j = 0; j <= last; ++j) {
       const int s = elements[j];
       if (s < 0 || s > m.last_node || m.element_type[s] != ElementKind::straight) continue;

@@ -21,7 +21,7 @@ Extent node_extent(const ProblemModel& model) {
   if (model.node_r.empty()) return {};
   double rmin = model.node_r[0], rmax = rmin, zmin = model.node_z[0], zmax = zmin;
   for (int b = 0; b <= model.last_boundary; ++b)
-    for (int n = model.boundary_node_range[3 * b]; n <= model.boundary_node_range[3 * b + 2]; ++n) {
+    for (int n = boundary_first_node(model, b); n <= boundary_last_node(model, b); ++n) {
       rmin = std::min(rmin, model.node_r[n]), rmax = std::max(rmax, model.node_r[n]);
       zmin = std::min(zmin, model.node_z[n]), zmax = std::max(zmax, model.node_z[n]);
     }
@@ -52,8 +52,8 @@ std::vector<ConductorOutline> conductor_outlines(const ProblemModel& model) {
     if (model.boundary_type[b] != BoundaryKind::known_potential && model.boundary_type[b] != BoundaryKind::floating) continue;
     ConductorOutline o;
     o.boundary = b;
-    const int first = model.boundary_node_range[3 * b];
-    const int last = model.boundary_node_range[3 * b + 2];
+    const int first = boundary_first_node(model, b);
+    const int last = boundary_last_node(model, b);
     for (int n = first; n <= last; ++n) o.corners.push_back(PlanePoint{model.node_r[n], model.node_z[n]});
     if (model.boundary_closed[b] == 1) {
       o.encloses = true;

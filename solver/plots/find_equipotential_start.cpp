@@ -106,8 +106,8 @@ WalkResult walk_from_node(const FieldProbe& probe, const ProblemModel& model, st
 EquipotentialStart find_equipotential_start(const FieldProbe& probe, const ProblemModel& model,
                                             std::span<const double> normal_angle, const StartSearch& search,
                                             const SearchWindow& window) {
-  const int first = model.boundary_node_range[3 * search.electrode];
-  const int last = model.boundary_node_range[3 * search.electrode + 2];
+  const int first = boundary_first_node(model, search.electrode);
+  const int last = boundary_last_node(model, search.electrode);
   const int budget = evaluation_budget(window, search.coarse_step);
   const int count = last - first + 1;
   for (int k = 0; k < count; ++k) {

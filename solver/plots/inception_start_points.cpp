@@ -36,8 +36,8 @@ double chord_length(const ProblemModel& m, int element) {
 // The element before node i on its boundary (the closing one of a closed
 // boundary at its first node), or -1.
 int element_before(const ProblemModel& m, int b, int i) {
-  const int first = m.boundary_node_range[3 * b];
-  const int last_element = m.boundary_node_range[3 * b + 1];
+  const int first = boundary_first_node(m, b);
+  const int last_element = boundary_last_element(m, b);
   if (i > first) return i - 1;
   if (m.boundary_closed[b] == 1 && element_end(m, last_element).node == first) return last_element;
   return -1;
@@ -45,8 +45,8 @@ int element_before(const ProblemModel& m, int b, int i) {
 
 // The element after node i (the one starting at it), or -1 at an open end.
 int element_after(const ProblemModel& m, int b, int i) {
-  const int last_element = m.boundary_node_range[3 * b + 1];
-  const int first = m.boundary_node_range[3 * b];
+  const int last_element = boundary_last_element(m, b);
+  const int first = boundary_first_node(m, b);
   return i >= first && i <= last_element ? i : -1;
 }
 
@@ -108,7 +108,7 @@ bool lies_in_gas(const ProblemModel& m, PlanePoint p) {
   double permittivity = gas_permittivity;
   for (int b = 0; b <= m.last_boundary; ++b) {
     if (m.boundary_type[b] != BoundaryKind::interface) continue;
-    for (int i = m.boundary_node_range[3 * b]; i <= m.boundary_node_range[3 * b + 1]; ++i) {
+    for (int i = boundary_first_node(m, b); i <= boundary_last_element(m, b); ++i) {
       const int j = element_end(m, i).node;
       const double ax = m.node_r[i], ay = m.node_z[i], bx = m.node_r[j], by = m.node_z[j];
       // Half-open in x, so that a ray through a node meets one of its chords.
@@ -131,7 +131,7 @@ std::vector<SurfaceStart> gas_facing_nodes(const ProblemModel& m, std::span<cons
                                            std::span<const ConductorOutline> conductors) {
   std::vector<SurfaceStart> starts;
   for (int b = 0; b <= m.last_boundary; ++b) {
-    for (int i = m.boundary_node_range[3 * b]; i <= m.boundary_node_range[3 * b + 2]; ++i) {
+    for (int i = boundary_first_node(m, b); i <= boundary_last_node(m, b); ++i) {
       const PlanePoint surface{m.node_r[i], m.node_z[i]};
       std::optional<SurfaceStart> s =
           start_at(m, b, i, 0.0, surface, normal_angle[i], offset_length(m, b, i), conductors);

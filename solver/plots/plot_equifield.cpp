@@ -208,8 +208,8 @@ double geometry_extent(const ProblemModel& m) {
 }
 
 Search make_search(const ProblemModel& m, int b, double target) {
-  const int first = m.boundary_node_range[3 * b];
-  const int last = m.boundary_node_range[3 * b + 2];
+  const int first = boundary_first_node(m, b);
+  const int last = boundary_last_node(m, b);
   double longest = 0.0;
   for (int n = first; n < last; ++n) longest = std::max(longest, element_length(n, m));
   Search s;
@@ -270,8 +270,8 @@ bool ask_boundary(const ProblemModel& m, int& b) {
 EquifieldLine trace_equifield_line(const Solution& solution, int b, double target, LocateTable& scratch) {
   const ProblemModel& m = solution.model;
   const Search s = make_search(m, b, target);
-  const int first = m.boundary_node_range[3 * b];
-  const int last = m.boundary_node_range[3 * b + 2];
+  const int first = boundary_first_node(m, b);
+  const int last = boundary_last_node(m, b);
   const bool closed = m.boundary_closed[b] == 1;
   LineBuilder out;
   out.line.search_reach = double(s.max_steps) * s.step;

@@ -39,8 +39,8 @@ NodeBox node_bounding_box(const ProblemModel& model, bool start_at_origin) {
 }
 
 NodeBox boundary_node_box(const ProblemModel& model, int b) {
-  const int first = model.boundary_node_range[3 * b];
-  const int last = model.boundary_node_range[3 * b + 2];
+  const int first = boundary_first_node(model, b);
+  const int last = boundary_last_node(model, b);
   NodeBox box{model.node_r[first], model.node_r[first], model.node_z[first], model.node_z[first]};
   for (int n = first; n <= last; ++n) widen(box, model.node_r[n], model.node_z[n]);
   return box;

@@ -88,8 +88,8 @@ struct BoundaryArrows {
 
 // Number of arrows of boundary b: nodes first, first + step, ... up to last.
 int arrow_count(const ProblemModel& m, int b, int step) {
-  const int first = m.boundary_node_range[3 * b];
-  const int last = m.boundary_node_range[3 * b + 2];
+  const int first = boundary_first_node(m, b);
+  const int last = boundary_last_node(m, b);
   return last < first ? 0 : (last - first) / step + 1;
 }
 
@@ -202,7 +202,7 @@ void plot_field_vectors(const Solution& solution, int threads) {
       for (std::size_t b = 0; b < boundaries; ++b) {
         const int count = arrow_count(m, static_cast<int>(b), dialogue.node_step);
         most_arrows = std::max(most_arrows, count);
-        const int first = m.boundary_node_range[3 * b];
+        const int first = boundary_first_node(m, static_cast<int>(b));
         const bool interface = m.boundary_type[b] == BoundaryKind::interface;
         BoundaryArrows& a = arrows[t][b];
         a.side1.resize(static_cast<std::size_t>(count));

@@ -92,8 +92,8 @@ Elements trace_elements(const ProblemModel& m, const std::vector<Span>& spans) {
   el.free_end.assign(count, 0);
   for (int b = 0; b <= m.last_boundary; ++b) {
     if (m.boundary_closed[b] == 1) continue;
-    el.free_start[std::size_t(m.boundary_node_range[3 * b])] = 1;
-    el.free_end[std::size_t(m.boundary_node_range[3 * b + 1])] = 1;
+    el.free_start[std::size_t(boundary_first_node(m, b))] = 1;
+    el.free_end[std::size_t(boundary_last_element(m, b))] = 1;
   }
   // The half-degree chords, unless they would come to more than 64 points
   // per element over the whole problem (many coarse arcs): then coarser.
@@ -496,7 +496,7 @@ void check_contours(const ProblemModel& m, const ProblemRecord& record, std::FIL
     sp.last = rec.first_node + rec.input.elements - 1;
     const bool closed = m.boundary_closed[b] == 1;
     const bool last_segment = rec.segment == m.segment_count[b] - 1;
-    sp.end_node = last_segment && closed ? m.boundary_node_range[3 * b] : sp.last + 1;
+    sp.end_node = last_segment && closed ? boundary_first_node(m, b) : sp.last + 1;
     sp.end_param = !last_segment || closed ? m.junction_param[b][rec.segment] : m.node_param[sp.last + 1];
     spans.push_back(sp);
   }

@@ -28,7 +28,7 @@ constexpr double wrap_tolerance = 1e-5;
 double junction_corrected_end(const ProblemModel& m, int element, double f) {
   for (int b = 0; b <= m.last_boundary && b < static_cast<int>(m.junction_element.size()); ++b) {
     const auto& elements = m.junction_element[b];
-    const int last = std::min<int>(m.last_junction[b], static_cast<int>(elements.size()) - 1);
+    const int last = junction_count(m, b) - 1;
     for (int j = 0; j <= last; ++j)
       if (elements[j] == element) f = m.junction_param[b][j];
   }
@@ -101,7 +101,7 @@ double element_length(int i, const ProblemModel& m) {
 double same_place_reach(int i, const ProblemModel& m) {
   const int b = boundary_of_node(m, i);
   if (b < 0) return 0.0;
-  const int first = m.boundary_node_range[3 * b], last_element = m.boundary_node_range[3 * b + 1];
+  const int first = boundary_first_node(m, b), last_element = boundary_last_element(m, b);
   const bool closed = m.boundary_closed[b] == 1;
   double shortest = -1.0;
   const auto consider = [&](int e) {
@@ -117,7 +117,7 @@ double same_place_reach(int i, const ProblemModel& m) {
 double node_normal_angle(int i, const ProblemModel& m) {
   bool last_node_of_boundary = false;
   for (int b = 0; b <= m.last_boundary; ++b)
-    if (m.boundary_node_range[3 * b + 2] == i) last_node_of_boundary = true;
+    if (boundary_last_node(m, b) == i) last_node_of_boundary = true;
   // The element along which the travel direction is read: the one ending at
   // a boundary's last node, otherwise the one starting at the node.
   const double c = last_node_of_boundary && i > 0 ? m.node_param[i - 1] : m.node_param[i];

@@ -457,10 +457,9 @@ void parse_into(const std::string& text, double run_mode, ParsedProblem& parsed,
     }
 
     std::fprintf(echo, "\n----\t\tNo. of elements in Boundary %2d = %4d\t\t----\n\n", bn, m.boundary_elements[b]);
-    m.boundary_node_range[3 * b] = first_node;
-    m.boundary_node_range[3 * b + 1] = state.last_element;
+    const int last_element = state.last_element;
     if (m.boundary_closed[b] != 1) ++state.last_element;
-    m.boundary_node_range[3 * b + 2] = state.last_element;
+    set_boundary_range(m, b, first_node, last_element, state.last_element);
     m.last_junction[b] = m.segment_count[b] - 2 + ((m.boundary_closed[b] == 1 && m.segment_count[b] > 1) ? 1 : 0);
   }
   m.last_boundary = boundaries - 1;
@@ -493,7 +492,7 @@ std::string contour_table(const ProblemModel& m) {
   for (int b = 0; b < boundaries; ++b) rows = std::max(rows, m.boundary_elements[b]);
   for (int k = 0; k <= rows; ++k) {
     for (int b = 0; b < boundaries; ++b) {
-      const int first = m.boundary_node_range[3 * b];
+      const int first = boundary_first_node(m, b);
       const int elements = m.boundary_elements[b];
       const bool closed = m.boundary_closed[b] == 1;
       // Each contour is drawn closed or to its end node, then stays there.

@@ -101,24 +101,24 @@ int boundary_of_node(const ProblemModel& m, int node) {
   if (hi < 0 || node < m.boundary_node_range[0]) return -1;
   while (lo < hi) {
     const int mid = lo + (hi - lo + 1) / 2;
-    if (m.boundary_node_range[3 * std::size_t(mid)] <= node)
+    if (boundary_first_node(m, mid) <= node)
       lo = mid;
     else
       hi = mid - 1;
   }
-  return node <= m.boundary_node_range[3 * std::size_t(lo) + 2] ? lo : -1;
+  return node <= boundary_last_node(m, lo) ? lo : -1;
 }
 
 ElementEnd element_end(const ProblemModel& m, int element) {
   ElementEnd end;
   end.node = element + 1;
   const int b = boundary_of_node(m, element);
-  if (b >= 0 && m.boundary_closed[b] == 1 && element == m.boundary_node_range[3 * std::size_t(b) + 1])
-    end.node = m.boundary_node_range[3 * std::size_t(b)];
+  if (b >= 0 && m.boundary_closed[b] == 1 && element == boundary_last_element(m, b))
+    end.node = boundary_first_node(m, b);
   end.param = m.node_param[end.node];
   if (b < 0) return end;
   const auto& elements = m.junction_element[b];
-  const int last = std::min<int>(m.last_junction[b], static_cast<int>(elements.size()) - 1);
+  const int last = junction_count(m, b) - 1;
   const auto stop = elements.begin() + (last + 1);
   const auto at = std::lower_bound(elements.begin(), stop, element);
   if (at != stop && *at == element) end.param = m.junction_param[b][std::size_t(at - elements.begin())];
@@ -132,4 +132,27 @@ const char* boundary_kind_name(BoundaryKind kind) {
     case BoundaryKind::floating: return "Floating_Potential_Conductor_Boundary";
   }
   return "";
+}
+
+void set_boundary_range(ProblemModel& m, int b, int first_node, int last_element, int last_node) {
+  assert(b >= 0 && 3 * std::size_t(b) + 2 < m.boundary_node_range.size());
+  assert(first_node <= last_element + 1 && last_element <= last_node);
+  m.boundary_node_range[3 * std::size_t(b)] = first_node;
+  m.boundary_node_range[3 * std::size_t(b) + 1] = last_element;
+  m.boundary_node_range[3 * std::size_t(b) + 2] = last_node;
+}
+
+int junction_count(const ProblemModel& m, int b) {
+  if (b < 0 || std::size_t(b) >= m.junction_element.size() || std::size_t(b) >= m.last_junction.size()) return 0;
+  const std::size_t tables = std::min({m.junction_element[b].size(), m.junction_node[b].size(), m.junction_param[b].size()});
+  return std::max(0, std::min(m.last_junction[b] + 1, static_cast<int>(tables)));
+}
+
+bool is_junction_node(const ProblemModel& m, int node) {
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    const int count = junction_count(m, b);
+    for (int j = 0; j < count; ++j)
+      if (m.junction_node[b][j] == node) return true;
+  }
+  return false;
 }

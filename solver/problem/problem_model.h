@@ -9,6 +9,8 @@
 // so no problem size is a limit of the model.
 #pragma once
 
+#include <cassert>
+#include <cstddef>
 #include <vector>
 
 #include "solver/base/complex.h"
@@ -140,3 +142,32 @@ ElementEnd element_end(const ProblemModel& model, int element);
 
 // Boundary that holds node i, or -1.
 int boundary_of_node(const ProblemModel& model, int node);
+
+// Boundary b's nodes are first_node..last_node and its elements
+// first_node..last_element: an open contour has one node more than it has
+// elements, a closed one's last element ends at its first node.
+inline int boundary_first_node(const ProblemModel& m, int b) {
+  assert(b >= 0 && 3 * std::size_t(b) + 2 < m.boundary_node_range.size());
+  return m.boundary_node_range[3 * std::size_t(b)];
+}
+inline int boundary_last_element(const ProblemModel& m, int b) {
+  assert(b >= 0 && 3 * std::size_t(b) + 2 < m.boundary_node_range.size());
+  return m.boundary_node_range[3 * std::size_t(b) + 1];
+}
+inline int boundary_last_node(const ProblemModel& m, int b) {
+  assert(b >= 0 && 3 * std::size_t(b) + 2 < m.boundary_node_range.size());
+  return m.boundary_node_range[3 * std::size_t(b) + 2];
+}
+inline bool boundary_is_closed(const ProblemModel& m, int b) { return m.boundary_closed[b] == 1; }
+// Records where boundary b's nodes and elements lie (the reader's job).
+void set_boundary_range(ProblemModel& m, int b, int first_node, int last_element, int last_node);
+
+// The junctions of boundary b that are in use: the ends of its segments
+// where the next one starts (a closed contour's last segment ends at a
+// junction too); junction j's tables are junction_element[b][j],
+// junction_node[b][j] and junction_param[b][j], for j below this count.
+// 0 for a boundary without (or beyond the tables).
+int junction_count(const ProblemModel& m, int b);
+// True when node is a junction of some boundary: a corner where two
+// segments meet.
+bool is_junction_node(const ProblemModel& m, int node);

@@ -19,25 +19,14 @@ namespace {
 // its conduction term is below 1e-14 of the row's others.
 constexpr double insulating_surface = 1e25;
 
-int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b]; }
-int last_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 2]; }
 
-bool is_junction_node(const ProblemModel& m, int node) {
-  for (int b = 0; b <= m.last_boundary; ++b) {
-    const auto& nodes = m.junction_node[b];
-    const int last = std::min<int>(m.last_junction[b], static_cast<int>(nodes.size()) - 1);
-    for (int j = 0; j <= last; ++j)
-      if (nodes[j] == node) return true;
-  }
-  return false;
-}
 
 // Conductor node k shares its place with an interface end (a triple point):
 // the evaluation gives both the potential of the interface node.
 bool conductor_at_triple_point(const ProblemModel& m, int k) {
   for (int d = 0; d <= m.last_boundary; ++d) {
     if (m.boundary_type[d] != BoundaryKind::interface) continue;
-    for (const int end : {first_node(m, d), last_node(m, d)}) {
+    for (const int end : {boundary_first_node(m, d), boundary_last_node(m, d)}) {
       if (!is_triple_point(m, end)) continue;
       if (std::hypot(m.node_r[end] - m.node_r[k], m.node_z[end] - m.node_z[k]) <= same_place_reach(end, m))
         return true;
@@ -50,7 +39,7 @@ bool conductor_at_triple_point(const ProblemModel& m, int k) {
 // rows to integrate it on sub-intervals.
 bool near_other_element(const ProblemModel& m, int n) {
   for (int b = 0; b <= m.last_boundary; ++b) {
-    const int first = first_node(m, b), last_element = m.boundary_node_range[3 * b + 1];
+    const int first = boundary_first_node(m, b), last_element = boundary_last_element(m, b);
     for (int p = first; p <= last_element; ++p) {
       const int q = (p == last_element && m.boundary_closed[b] == 1) ? first : p + 1;
       if (p == n || q == n) continue;
@@ -64,9 +53,9 @@ bool near_other_element(const ProblemModel& m, int n) {
 // resistivity below that of an insulator on an element at the node (only
 // the capacitive-resistive field reads them).
 bool surface_conduction(const ProblemModel& m, int b, int n) {
-  const int first = first_node(m, b), last = last_node(m, b);
+  const int first = boundary_first_node(m, b), last = boundary_last_node(m, b);
   const bool closed = m.boundary_closed[b] == 1;
-  const int before = n > first ? n - 1 : (closed ? m.boundary_node_range[3 * b + 1] : -1);
+  const int before = n > first ? n - 1 : (closed ? boundary_last_element(m, b) : -1);
   const int after = (n < last || closed) ? n : -1;
   for (const int e : {before, after})
     if (e >= 0 && m.sur_rho[e] < insulating_surface) return true;
@@ -103,7 +92,7 @@ SolutionCheck check_solution(const RunState& run) {
   for (int b = 0; b <= m.last_boundary; ++b) {
     if (m.boundary_type[b] == BoundaryKind::known_potential) c.potential_scale = std::max(c.potential_scale, complex_abs(m.known_potential[b]));
     if (m.boundary_type[b] == BoundaryKind::floating)
-      for (int n = first_node(m, b); n <= last_node(m, b); ++n)
+      for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n)
         c.potential_scale = std::max(c.potential_scale, complex_abs(run.node_potential[n]));
   }
   for (int n = 0; n <= m.last_node; ++n)
@@ -119,7 +108,7 @@ SolutionCheck check_solution(const RunState& run) {
 
   for (int b = 0; b <= m.last_boundary; ++b) {
     const BoundaryKind type = m.boundary_type[b];
-    const int first = first_node(m, b), last = last_node(m, b);
+    const int first = boundary_first_node(m, b), last = boundary_last_node(m, b);
     if (is_conductor(type)) {
       // Given potential, or the floating conductor's own: the mean of its nodes.
       Complex target = m.known_potential[b];
@@ -140,7 +129,7 @@ SolutionCheck check_solution(const RunState& run) {
     if (type == BoundaryKind::floating) {
       Complex net{};
       double total = 0.0;
-      for (int e = first; e <= m.boundary_node_range[3 * b + 1]; ++e) {
+      for (int e = first; e <= boundary_last_element(m, b); ++e) {
         const Complex q = element_charge(m, run.charge_density, run.tables, e);
         net = complex_add(net, q);
         total += complex_abs(q);

@@ -17,18 +17,7 @@ namespace {
 constexpr double same_ellipse_tolerance = 0.00001;
 
 
-int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b]; }
-int last_element(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 1]; }
-int last_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 2]; }
 
-bool is_junction_node(const ProblemModel& m, int n) {
-  for (int b = 0; b <= m.last_boundary; ++b) {
-    const auto& nodes = m.junction_node[b];
-    for (int k = 0; k <= m.last_junction[b] && k < int(nodes.size()); ++k)
-      if (nodes[k] == n) return true;
-  }
-  return false;
-}
 
 // The bisector of two normal directions in [0, 2 pi). The plain mean of the
 // two angles is the bisector as long as they are less than half a turn
@@ -57,7 +46,7 @@ void write_creepage_lengths(const ProblemModel& m, std::FILE* out) {
     if (m.boundary_type[b] != BoundaryKind::interface) continue;
     ++count;
     double length = 0.0;
-    for (int e = first_node(m, b); e <= last_element(m, b); ++e) length += element_length(e, m);
+    for (int e = boundary_first_node(m, b); e <= boundary_last_element(m, b); ++e) length += element_length(e, m);
     std::fprintf(out, "\n** --  Creepage length of dielectric boundary %3d = %f\n\n", count, double(length));
   }
 }
@@ -72,11 +61,11 @@ void compute_normal_angles(const ProblemModel& m, std::span<double> normal_angle
   // two normals; nodes are visited in increasing order, so the mean uses
   // the already smoothed angle of the node before.
   for (int b = 0; b <= m.last_boundary; ++b) {
-    const int first = first_node(m, b);
-    for (int n = first; n <= last_node(m, b); ++n) {
+    const int first = boundary_first_node(m, b);
+    for (int n = first; n <= boundary_last_node(m, b); ++n) {
       if (n != first && is_junction_node(m, n) && m.element_type[n - 1] != ElementKind::arc && m.element_type[n] != ElementKind::arc)
         normal_angle[n] = mean_direction(normal_angle[n], normal_angle[n - 1]);
-      if (m.boundary_closed[b] == 1 && n == last_node(m, b)) {
+      if (m.boundary_closed[b] == 1 && n == boundary_last_node(m, b)) {
         const bool smooth = n > first && same_ellipse(m, n, n - 1);
         if (!smooth) normal_angle[first] = mean_direction(normal_angle[first], normal_angle[n]);
       }
@@ -106,8 +95,8 @@ void compute_node_areas(RunState& run, TextFile& area_file) {
   for (int b = 0; b <= m.last_boundary; ++b) {
     if (m.boundary_type[b] != BoundaryKind::interface) continue;
     std::fprintf(out, "**\t For Boundary %2d -- Dielectric-dielectric boundary\t**\n", b + 1);
-    const int first = first_node(m, b);
-    const int last_e = last_element(m, b);
+    const int first = boundary_first_node(m, b);
+    const int last_e = boundary_last_element(m, b);
     for (int e = first; e <= last_e; ++e) {
       const SurfaceMeasures measures = element_surface_measures(e, element_end(m, e).node, m, weights, abscissas);
       run.element_half_area[e] = measures.half_area;
@@ -134,7 +123,7 @@ void compute_node_areas(RunState& run, TextFile& area_file) {
       }
     }
     if (!closed)
-      std::fprintf(out, "Node = %d\tArea = %f\t\t", last_node(m, b), double(run.element_half_area[last_e]));
+      std::fprintf(out, "Node = %d\tArea = %f\t\t", boundary_last_node(m, b), double(run.element_half_area[last_e]));
     std::fputs("\n", out);
   }
 }

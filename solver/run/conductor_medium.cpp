@@ -59,7 +59,7 @@ struct Chords {
 Chords chords_of(const ProblemModel& m) {
   Chords c;
   for (int b = 0; b <= m.last_boundary; ++b)
-    for (int e = m.boundary_node_range[3 * b]; e <= m.boundary_node_range[3 * b + 1]; ++e) {
+    for (int e = boundary_first_node(m, b); e <= boundary_last_element(m, b); ++e) {
       const int end = element_end(m, e).node;
       const Chord chord{{m.node_r[e], m.node_z[e]}, {m.node_r[end], m.node_z[end]}, b};
       (m.boundary_type[b] == BoundaryKind::interface ? c.interfaces : c.conductors).push_back(chord);
@@ -132,7 +132,7 @@ std::vector<double> conductor_element_permittivity(const ProblemModel& m, int b)
   const Chords c = chords_of(m);
   const double outside = unbounded_medium(m, c);
   std::vector<double> eps;
-  for (int e = m.boundary_node_range[3 * b]; e <= m.boundary_node_range[3 * b + 1]; ++e) {
+  for (int e = boundary_first_node(m, b); e <= boundary_last_element(m, b); ++e) {
     const Point a{m.node_r[e], m.node_z[e]};
     const int end = element_end(m, e).node;
     const Point d{m.node_r[end], m.node_z[end]};

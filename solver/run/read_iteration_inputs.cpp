@@ -16,9 +16,6 @@ namespace {
 constexpr int list_entry_limit = 1'000'000;
 
 bool is_dielectric(const ProblemModel& m, int b) { return m.boundary_type[b] == BoundaryKind::interface; }
-int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b]; }
-int last_element(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 1]; }
-int last_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 2]; }
 
 void check_index(const TextFile& file, int value, int last, const char* kind) {
   if (value < 0 || value > last)
@@ -93,12 +90,12 @@ void read_vol_settings(RunState& run) {
                      (m.last_boundary == 0 ? std::string("only boundary 1")
                                            : "boundaries 1 to " + std::to_string(m.last_boundary + 1)) +
                      ").\n");
-    s.vol_node_count += last_element(m, b) - first_node(m, b);
+    s.vol_node_count += boundary_last_element(m, b) - boundary_first_node(m, b);
   }
 }
 
 void write_volume_listing_of_nodes(std::FILE* out, const ProblemModel& m, int b) {
-  for (int n = first_node(m, b); n <= last_node(m, b); ++n) {
+  for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n) {
     std::fprintf(out, "Node =  %4d\tVol-Rho[Side-1] = %e\t ", n, double(m.vol_rho1[n]));
     std::fprintf(out, "Vol-Rho[Side-2] = %e\n", double(m.vol_rho2[n]));
   }
@@ -121,7 +118,7 @@ void spread_volume_resistivities(RunState& run) {
   for (int b = 0; b <= m.last_boundary; ++b) {
     if (!is_dielectric(m, b)) continue;
     if (first_pass) std::fprintf(out, "  \n\t Dielectric boundary #%2d --- \n\n", b + 1);
-    for (int n = first_node(m, b); n <= last_node(m, b); ++n) {
+    for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n) {
       m.vol_rho1[n] = rho1[b];
       m.vol_rho2[n] = rho2[b];
     }
@@ -206,7 +203,7 @@ void write_surface_listing(RunState& run) {
     if (!is_dielectric(m, b)) continue;
     std::fprintf(out, "  \n\n\t Dielectric boundary #%2d --- \n\n", b + 1);
     int on_line = 0;
-    for (int e = first_node(m, b); e <= last_element(m, b); ++e) {
+    for (int e = boundary_first_node(m, b); e <= boundary_last_element(m, b); ++e) {
       std::fprintf(out, "Element =  %4d\tSur-Rho = %e\t ", e, double(m.sur_rho[e]));
       if (++on_line == 2) {
         std::fputs("\n", out);

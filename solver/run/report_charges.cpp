@@ -53,7 +53,7 @@ void list_boundary_charges(RunState& run) {
   for (int b = 0; b <= m.last_boundary; ++b) {
     std::fprintf(out, "\n---\t Charge on Boundary %3d\t=\t", b + 1);
     Complex q{};
-    for (int e = m.boundary_node_range[3 * b]; e <= m.boundary_node_range[3 * b + 1]; ++e)
+    for (int e = boundary_first_node(m, b); e <= boundary_last_element(m, b); ++e)
       q = complex_add(q, element_charge(m, run.charge_density, run.tables, e));
     q = complex_scale(q, picocoulomb_per_unit);
     check_finite_boundary_charge(b, q);

@@ -36,8 +36,6 @@ std::array<std::vector<Complex>*, 9> node_records(RunState& run) {
           &run.node_er2,       &run.node_ez2, &run.node_en2, &run.node_et2};
 }
 
-int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b]; }
-int last_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 2]; }
 
 // The next white-space-delimited word of at most `longest` characters; a
 // longer one (a stream of digits without end, a device) is cut there, and its
@@ -87,7 +85,7 @@ void read_stored_results(RunState& run) {
   run.max_stress_node = int(node);
   const auto records = node_records(run);
   for (int b = 0; b <= m.last_boundary; ++b)
-    for (int n = first_node(m, b); n <= last_node(m, b); ++n)
+    for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n)
       for (std::vector<Complex>* values : records) {
         Complex& value = (*values)[n];
         if (!stored_value(file.get(), value.re) || !stored_value(file.get(), value.im))
@@ -175,7 +173,7 @@ void write_results_and_listing(RunState& run, TextFile& rsl, TextFile& en) {
   for (int b = 0; b <= m.last_boundary; ++b) {
     const BoundaryKind type = m.boundary_type[b];
     std::fprintf(out, "\nOn Boundary %3d  ---   %s\n\n", b + 1, boundary_kind_name(type));
-    for (int n = first_node(m, b); n <= last_node(m, b); ++n) {
+    for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n) {
       for (const std::vector<Complex>* values : records) complex_fprint_line(rsl.get(), (*values)[n]);
       if (type == BoundaryKind::interface)
         list_dielectric_node(run, out, en.get(), n);
@@ -204,7 +202,7 @@ void report_highest_stresses(const RunState& run) {
   for (int b = 0; b <= m.last_boundary; ++b) {
     const bool dielectric = m.boundary_type[b] == BoundaryKind::interface;
     Highest conductor, resultant1, resultant2, normal1, normal2, tangential1, tangential2;
-    for (int n = first_node(m, b); n <= last_node(m, b); ++n) {
+    for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n) {
       const double peak1 = field_peak(run.node_er1[n], run.node_ez1[n]);
       if (!dielectric) conductor.offer(peak1, n);
       resultant1.offer(peak1, n);

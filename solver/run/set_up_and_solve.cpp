@@ -25,8 +25,6 @@ namespace {
 constexpr const char* initial_charge_file_name = "v_norvex.ain";
 constexpr const char* no_solution_text = "\n Sorry ! No Solution Possible ! \n ";
 
-int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b]; }
-int last_node_of(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 2]; }
 
 // Complex permittivity eps0 eps_r - j / (2 pi f rho) of one side, each part
 // rounded to double.
@@ -38,7 +36,7 @@ Complex admittivity(double relative_permittivity, double frequency, double resis
 
 // Node area of node n of boundary b: the half areas of the elements that meet there.
 double node_area(const ProblemModel& m, std::span<const double> half_area, int b, int n) {
-  const int first = first_node(m, b), last = last_node_of(m, b);
+  const int first = boundary_first_node(m, b), last = boundary_last_node(m, b);
   const bool closed = m.boundary_closed[b] == 1;
   const int p = (closed && n == first) ? last : n - 1;
   if (!closed && n == first) return half_area[n];
@@ -66,7 +64,7 @@ void add_diagonal_and_right_hand_side(RunState& run) {
   const double e0 = m.external_field;
   const double f = m.frequency;
   for (int b = 0; b <= m.last_boundary; ++b) {
-    const int first = first_node(m, b), last = last_node_of(m, b);
+    const int first = boundary_first_node(m, b), last = boundary_last_node(m, b);
     if (m.boundary_type[b] == BoundaryKind::interface)
       for (int n = first; n <= last; ++n) a.at(n, n) = complex_add_real(a.at(n, n), 1.0);
     for (int n = first; n <= last; ++n) {
@@ -112,7 +110,7 @@ void add_accumulated_charges(RunState& run) {
     if (m.boundary_type[b] != BoundaryKind::interface) continue;
     std::fputs("\n##\t Accumulated charge densities on dielectric boundaries\t##\n\n", out);
     int on_line = 0;
-    for (int n = first_node(m, b); n <= last_node_of(m, b); ++n) {
+    for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n) {
       const Complex y1 = admittivity(m.permittivity1[b], m.frequency, m.vol_rho1[n]);
       const Complex y2 = admittivity(m.permittivity2[b], m.frequency, m.vol_rho2[n]);
       const Complex k2 = complex_div(complex_make(2.0, 0.0), complex_add(y2, y1));

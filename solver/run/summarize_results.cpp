@@ -37,8 +37,8 @@ double segment_distance(double ar, double az, double br, double bz, double pr, d
 double contour_distance(const ProblemModel& m, int a, int b) {
   double d = std::numeric_limits<double>::infinity();
   for (const auto& [from, to] : {std::pair{a, b}, std::pair{b, a}})
-    for (int n = m.boundary_node_range[3 * from]; n <= m.boundary_node_range[3 * from + 2]; ++n)
-      for (int e = m.boundary_node_range[3 * to]; e <= m.boundary_node_range[3 * to + 1]; ++e) {
+    for (int n = boundary_first_node(m, from); n <= boundary_last_node(m, from); ++n)
+      for (int e = boundary_first_node(m, to); e <= boundary_last_element(m, to); ++e) {
         const int end = element_end(m, e).node;
         d = std::min(d, segment_distance(m.node_r[e], m.node_z[e], m.node_r[end], m.node_z[end], m.node_r[n],
                                          m.node_z[n]));
@@ -50,9 +50,9 @@ void summarize_boundary(const RunState& run, int b, BoundarySummary& s) {
   const ProblemModel& m = run.model;
   s.type = m.boundary_type[b];
   s.closed = m.boundary_closed[b] == 1;
-  s.first_node = m.boundary_node_range[3 * b];
-  s.last_node = m.boundary_node_range[3 * b + 2];
-  s.elements = m.boundary_node_range[3 * b + 1] - s.first_node + 1;
+  s.first_node = boundary_first_node(m, b);
+  s.last_node = boundary_last_node(m, b);
+  s.elements = boundary_last_element(m, b) - s.first_node + 1;
   s.permittivity1 = m.permittivity1[b];
   s.permittivity2 = m.permittivity2[b];
   s.potential = s.type == BoundaryKind::known_potential ? m.known_potential[b] : run.node_potential[s.first_node];
@@ -75,7 +75,7 @@ void summarize_boundary(const RunState& run, int b, BoundarySummary& s) {
   s.medium_low = std::numeric_limits<double>::infinity();
   s.medium_high = 0.0;
   Complex total{}, free{};
-  for (int e = s.first_node; e <= m.boundary_node_range[3 * b + 1]; ++e) {
+  for (int e = s.first_node; e <= boundary_last_element(m, b); ++e) {
     const Complex q = element_charge(m, run.charge_density, run.tables, e);
     total = complex_add(total, q);
     if (!s.free_charge_known) continue;
@@ -164,7 +164,7 @@ void summarize_utilisation(const RunState& run, SystemSummary& s) {
     c = -1;
     for (int b = 0; b <= m.last_boundary; ++b) {
       if (!is_conductor(m.boundary_type[b])) continue;
-      for (int n = m.boundary_node_range[3 * b]; n <= m.boundary_node_range[3 * b + 2]; ++n) {
+      for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n) {
         const double d = std::hypot(m.node_r[n] - s.max_stress.r, m.node_z[n] - s.max_stress.z);
         if (d < best) {
           best = d;
@@ -184,7 +184,7 @@ void summarize_utilisation(const RunState& run, SystemSummary& s) {
   int best_to = -2;
   if (complex_abs(vc) > same_potential * scale) {
     double d = std::numeric_limits<double>::infinity();
-    for (int n = m.boundary_node_range[3 * c]; n <= m.boundary_node_range[3 * c + 2]; ++n)
+    for (int n = boundary_first_node(m, c); n <= boundary_last_node(m, c); ++n)
       d = std::min(d, std::fabs(m.node_z[n]));
     best_d = d;
     best_v = complex_abs(vc);

@@ -22,8 +22,6 @@ constexpr const char* names_file_name = "fnam.in";
 // A known potential closer to 0 V than this is the grounded electrode.
 constexpr double zero_potential_limit = 0.00001;
 
-int first_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b]; }
-int last_node(const ProblemModel& m, int b) { return m.boundary_node_range[3 * b + 2]; }
 
 // Longest name taken from "fnam.in": the longest path Linux opens (PATH_MAX).
 // The bound keeps a file without white space (or a device) from filling the
@@ -164,7 +162,7 @@ int stress_record_count(const RunState& run) {
   const ProblemModel& m = run.model;
   int count = 0;
   for (int b = 0; b <= m.last_boundary; ++b)
-    if (is_listed(run.settings, b)) count += std::max(0, last_node(m, b) - first_node(m, b) - 1);
+    if (is_listed(run.settings, b)) count += std::max(0, boundary_last_node(m, b) - boundary_first_node(m, b) - 1);
   return count;
 }
 
@@ -209,8 +207,8 @@ void write_boundary_files(RunState& run) {
     TextFile side2;
     if (dielectric) side2 = open_for_writing(file_in(run.directory, names[b].side2));
     const bool listed = is_listed(s, b);
-    const int first = first_node(m, b);
-    const int last = last_node(m, b);
+    const int first = boundary_first_node(m, b);
+    const int last = boundary_last_node(m, b);
     for (int n = first, p = 1; n <= last; ++n, ++p) {
       const SideValues v = side_values(run, n, 1, sign);
       write_table_line(side1.get(), p, v);

@@ -49,7 +49,7 @@ double element_length_at(const ProblemModel& model, int node) {
   if (b < 0) return 0.0;
   double shortest = 0.0;
   const auto offer = [&](int e) {
-    if (e < model.boundary_node_range[3 * b] || e > model.boundary_node_range[3 * b + 1]) return;
+    if (e < boundary_first_node(model, b) || e > boundary_last_element(model, b)) return;
     const int end = element_end(model, e).node;
     const double length = std::hypot(model.node_r[end] - model.node_r[e], model.node_z[end] - model.node_z[e]);
     if (length > 0.0 && (shortest == 0.0 || length < shortest)) shortest = length;
