@@ -213,14 +213,14 @@ TEST(CoefficientKernels, prepared_junction_angles_keep_the_tangent_and_the_coeff
   // -45 degrees from its end points.
   const double deg = pi / 180.0;
   ProblemModel m = straight_element(0, 0.8, 1.0, 0.5, 1.3);
-  m.element_angle_zc[0] = double(135 * deg);
+  m.element_angle[0] = double(135 * deg);
   m.last_junction[0] = 0;
   m.junction_element[0] = {0};
   m.junction_node[0] = {1};
   m.junction_param[0] = {1.3};
   const FieldCoefficients before = field_kernel(m, 0.3, 0.9, 0, 1, tables, 0);
   prepare_kernel_geometry(m);
-  EXPECT_NEAR(m.element_angle_zc[0], -45 * deg, 1e-6);
+  EXPECT_NEAR(m.element_angle[0], -45 * deg, 1e-6);
   const FieldCoefficients after = field_kernel(m, 0.3, 0.9, 0, 1, tables, 0);
   EXPECT_NEAR(after.a_s, before.a_s, 1e-5 * std::fabs(before.a_s));
   EXPECT_NEAR(after.b_e, before.b_e, 1e-5 * std::fabs(before.b_e));

@@ -64,7 +64,7 @@ TEST(ContourDiscretization, straight_segments_take_equal_parameter_steps) {
     expect_nodes(m, c.nodes);
     for (int i = 0; i <= m.last_node; ++i) {
       EXPECT_EQ(m.element_type[i], ElementKind::straight);
-      EXPECT_DOUBLE_EQ(m.element_angle_zc[i], c.angle) << "node " << i;
+      EXPECT_DOUBLE_EQ(m.element_angle[i], c.angle) << "node " << i;
       EXPECT_DOUBLE_EQ(m.node_param[i], c.params[i]) << "node " << i;
     }
   }
@@ -118,7 +118,7 @@ TEST(ContourDiscretization, arc_after_arc_starts_at_the_junction) {
     EXPECT_NEAR(m.node_r[2], std::cos(end), 1e-6);
     EXPECT_NEAR(m.node_z[2], 2.0 + std::sin(end), 1e-6);
     EXPECT_NEAR(m.element_rc[2], std::cos(end) - std::cos(start), 1e-6);
-    EXPECT_NEAR(m.element_angle_zc[2], 2.0 + std::sin(end) - std::sin(start), 1e-6);
+    EXPECT_NEAR(m.element_zc[2], 2.0 + std::sin(end) - std::sin(start), 1e-6);
     EXPECT_NEAR(m.node_param[2], start, 1e-6);
     EXPECT_NEAR(m.junction_param[0][0], end, 1e-6);
   }
@@ -134,8 +134,8 @@ TEST(ContourDiscretization, arc_after_angled_line_moves_the_junction_node) {
   EXPECT_DOUBLE_EQ(m.node_r[2], 2.2);
   EXPECT_NEAR(m.node_z[2], 2.0, 1e-6);
   const double turned = std::atan2(0.5, 0.7);
-  EXPECT_NEAR(m.element_angle_zc[1], turned, 1e-6);
-  EXPECT_DOUBLE_EQ(m.element_angle_zc[0], static_cast<double>(pi / 4.0));
+  EXPECT_NEAR(m.element_angle[1], turned, 1e-6);
+  EXPECT_DOUBLE_EQ(m.element_angle[0], static_cast<double>(pi / 4.0));
   EXPECT_DOUBLE_EQ(m.junction_param[0][0], 2.0);
   char lines[300];
   std::snprintf(lines, sizeof lines,
@@ -143,7 +143,7 @@ TEST(ContourDiscretization, arc_after_angled_line_moves_the_junction_node) {
                 "Angle of element    1 changed to ->  %f\n"
                 "Parameter of end node of last segment changed to ->  2.000000\n"
                 "** For segment  2 --  Starting param = 180.000000\tEnding param = 90.000000\n\n",
-                double(m.element_angle_zc[1]));
+                double(m.element_angle[1]));
   EXPECT_TRUE(contains(r.echo, lines)) << r.echo;
   EXPECT_TRUE(contains(r.echo, "Node = 2  r = 2.200000\tz = 2.000000\trc = 3.200000\txc = 2.000000\n"
                                "  A = 1.000000\tB = 1.000000\tParam = 180.000000\n"))

@@ -84,7 +84,7 @@ inline ProblemModel stacked_lines(int n, int type) {
       m.node_z[i] = 0.01 * double(b + 1);
       m.node_param[i] = double(k);
       m.element_type[i] = ElementKind::straight;
-      m.element_angle_zc[i] = 0.0;
+      m.element_angle[i] = 0.0;
     }
   }
   resize_after_reading(m);

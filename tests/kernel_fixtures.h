@@ -43,7 +43,7 @@ inline ProblemModel straight_element(int geometry, double r0, double z0, double 
     m.node_param[0] = z0, m.node_param[1] = z1;
     angle = r0 == r1 ? static_cast<double>(pi / 2.0) : static_cast<double>(std::atan2(double(z1) - z0, double(r1) - r0));
   }
-  m.element_angle_zc[0] = m.element_angle_zc[1] = angle;
+  m.element_angle[0] = m.element_angle[1] = angle;
   return m;
 }
 
@@ -56,7 +56,7 @@ inline ProblemModel arc_element(int geometry, double rc, double zc, double a, do
     m.node_r[n] = static_cast<double>(rc + a * std::cos(t));
     m.node_z[n] = static_cast<double>(zc + b * std::sin(t));
     m.element_type[n] = ElementKind::arc;
-    m.element_rc[n] = rc, m.element_angle_zc[n] = zc, m.element_a[n] = a, m.element_b[n] = b;
+    m.element_rc[n] = rc, m.element_zc[n] = zc, m.element_a[n] = a, m.element_b[n] = b;
   }
   m.node_param[0] = t0, m.node_param[1] = t1;
   return m;
@@ -70,7 +70,7 @@ struct Reference {
 inline void element_point(const ProblemModel& m, double t, double& r, double& z) {
   if (m.element_type[0] == ElementKind::arc) {
     r = m.element_rc[0] + m.element_a[0] * std::cos(t);
-    z = m.element_angle_zc[0] + m.element_b[0] * std::sin(t);
+    z = m.element_zc[0] + m.element_b[0] * std::sin(t);
   } else if (m.node_z[0] == m.node_z[1]) {
     r = t, z = m.node_z[0];
   } else {

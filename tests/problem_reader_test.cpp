@@ -46,7 +46,7 @@ TEST(ProblemReader, sphere_above_plane_has_21_nodes_on_the_circle) {
     EXPECT_NEAR(m.node_param[i], angle, 1e-6) << "node " << i;
     EXPECT_EQ(m.element_type[i], ElementKind::arc);
     EXPECT_EQ(m.element_rc[i], 0.0);
-    EXPECT_EQ(m.element_angle_zc[i], 2.0);
+    EXPECT_EQ(m.element_zc[i], 2.0);
   }
   // The contour of one open boundary lists its 21 nodes.
   int rows = 0;

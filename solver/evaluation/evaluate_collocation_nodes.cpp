@@ -108,7 +108,7 @@ double length_of_element_ending_at(const ProblemModel& model, int b, int m) {
   if (m == first) {
     // The closing element of a closed boundary; an open boundary has none, and
     // its own first element stands in.
-    return element_length(model.boundary_closed[b] == 1 ? boundary_last_element(model, b) : m, model);
+    return element_length(boundary_is_closed(model, b) ? boundary_last_element(model, b) : m, model);
   }
   return element_length(m - 1, model);
 }
@@ -208,7 +208,7 @@ NodeSum sum_at_node(const ProblemModel& model, int j, std::span<const Complex> c
     const int first = boundary_first_node(model, b);
     const int last_element = boundary_last_element(model, b);
     for (int p = first; p <= last_element; ++p) {
-      const int q = (p == last_element && model.boundary_closed[b] == 1) ? first : p + 1;
+      const int q = (p == last_element && boundary_is_closed(model, b)) ? first : p + 1;
       const int mode = (j == p || j == q) ? node_on_element_mode : node_off_element_mode;
       const ElementCoefficients k = element_kernels(model, rj, zj, p, q, tables, mode);
       const PotentialCoefficients& c = k.potential;

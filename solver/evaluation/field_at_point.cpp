@@ -52,7 +52,7 @@ int boundary_of_element(const ProblemModel& model, int s) {
 // Angle of p about the centre of arc element s, in [0, 2 pi): the lower half
 // plane (p strictly below the centre) gives 2 pi minus the subtended angle.
 double arc_angle(const ProblemModel& model, int s, Point p) {
-  const double rc = model.element_rc[s], zc = model.element_angle_zc[s];
+  const double rc = model.element_rc[s], zc = model.element_zc[s];
   const double theta = point_angle_about_centre(p.r, p.z, rc, zc);
   return p.z < zc ? 2.0 * pi - theta : theta;
 }
@@ -64,7 +64,7 @@ double distance_from_element(const ProblemModel& model, int s, int e, Point p) {
     const double theta = arc_angle(model, s, p);
     const double on_r = static_cast<double>(double(model.element_rc[s]) + double(model.element_a[s]) * std::cos(theta));
     const double on_z =
-        static_cast<double>(double(model.element_angle_zc[s]) + double(model.element_b[s]) * std::sin(theta));
+        static_cast<double>(double(model.element_zc[s]) + double(model.element_b[s]) * std::sin(theta));
     return distance(p, on_r, on_z);
   }
   return point_line_distance(model.node_r[s], model.node_r[e], p.r, model.node_z[s], model.node_z[e], p.z).distance;
@@ -142,7 +142,7 @@ void add_terms(PointField& result, const ElementTerms& t) {
 int end_node(const ProblemModel& model, int b, int s) {
   const int first = boundary_first_node(model, b);
   const int last_element = boundary_last_element(model, b);
-  return (s == last_element && model.boundary_closed[b] == 1) ? first : s + 1;
+  return (s == last_element && boundary_is_closed(model, b)) ? first : s + 1;
 }
 
 }  // namespace

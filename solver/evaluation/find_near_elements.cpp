@@ -42,7 +42,7 @@ bool straight_element_listed(const ProblemModel& model, double r, double z, int 
 }
 
 bool arc_element_listed(const ProblemModel& model, double r, double z, int s, int e) {
-  const double rc = model.element_rc[s], zc = model.element_angle_zc[s];
+  const double rc = model.element_rc[s], zc = model.element_zc[s];
   const double level = level_with_centre * std::max(model.element_a[s], model.element_b[s]);
   // Angle about the centre in [0, 2 pi], a point level with the centre read as 2 pi.
   const auto angle = [&](double pr, double pz) {
@@ -89,7 +89,7 @@ NearElements find_near_elements(const ProblemModel& model, double r, double z, L
     const int first = boundary_first_node(model, b);
     const int last_element = boundary_last_element(model, b);
     for (int s = first; s <= last_element; ++s) {
-      const int e = (s == last_element && model.boundary_closed[b] == 1) ? first : s + 1;
+      const int e = (s == last_element && boundary_is_closed(model, b)) ? first : s + 1;
       const bool listed = model.element_type[s] == ElementKind::arc ? arc_element_listed(model, r, z, s, e)
                                                       : straight_element_listed(model, r, z, s, e);
       if (listed) {

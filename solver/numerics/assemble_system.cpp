@@ -42,7 +42,7 @@ DielectricRow dielectric_row(const ProblemModel& m, const InterfaceArrays& g, in
   row.j = j;
   const int first = boundary_first_node(m, d);
   const int last = boundary_last_node(m, d);
-  const bool closed = m.boundary_closed[d] == 1;
+  const bool closed = boundary_is_closed(m, d);
   const bool triple = is_triple_point(m, j);
 
   double eps1 = static_cast<double>(double(eps0) * double(m.permittivity1[d]));

@@ -68,12 +68,12 @@ ElementShape element_shape(const ProblemModel& m, int s, double t0) {
   shape.clamp_to_axis = m.geometry == Geometry::axisymmetric;
   if (shape.type == ElementKind::arc) {
     shape.rc = m.element_rc[s];
-    shape.zc = m.element_angle_zc[s];
+    shape.zc = m.element_zc[s];
     shape.a = m.element_a[s];
     shape.b = m.element_b[s];
     return shape;
   }
-  const double alpha = m.element_angle_zc[s];
+  const double alpha = m.element_angle[s];
   if (std::fabs(alpha) < axis_direction_tolerance) {
     shape.straight_kind = 0;
   } else if (std::fabs(alpha - pi / 2.0) < axis_direction_tolerance) {
@@ -624,7 +624,7 @@ void prepare_element_rules(const ProblemModel& m, ConstantTables& tables) {
     const int first = boundary_first_node(m, b);
     const int last_element = boundary_last_element(m, b);
     for (int s = first; s <= last_element; ++s) {
-      const int e = (m.boundary_closed[b] == 1 && s == last_element) ? first : s + 1;
+      const int e = (boundary_is_closed(m, b) && s == last_element) ? first : s + 1;
       const ParameterRange range = element_parameter_range(m, s, e);
       tables.element_rules[std::size_t(s)] = element_rule(element_shape(m, s, range.t0), range.t0, range.t1, tables);
     }

@@ -13,7 +13,7 @@ void for_each_element(const ProblemModel& m, Visit&& visit) {
     const int first = boundary_first_node(m, b);
     const int last_element = boundary_last_element(m, b);
     for (int p = first; p <= last_element; ++p) {
-      const int q = (m.boundary_closed[b] == 1 && p == last_element) ? first : p + 1;
+      const int q = (boundary_is_closed(m, b) && p == last_element) ? first : p + 1;
       visit(p, q);
     }
   }
@@ -25,7 +25,7 @@ void for_each_element_of(const ProblemModel& m, int b, Visit&& visit) {
   const int first = boundary_first_node(m, b);
   const int last_element = boundary_last_element(m, b);
   for (int p = first; p <= last_element; ++p) {
-    const int q = (m.boundary_closed[b] == 1 && p == last_element) ? first : p + 1;
+    const int q = (boundary_is_closed(m, b) && p == last_element) ? first : p + 1;
     visit(p, q);
   }
 }

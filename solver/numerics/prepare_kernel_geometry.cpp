@@ -28,13 +28,13 @@ void prepare_kernel_geometry(ProblemModel& m) {
     for (int j = 0; j <= last; ++j) {
       const int s = elements[j];
       if (s < 0 || s > m.last_node || m.element_type[s] != ElementKind::straight) continue;
-      const double alpha = m.element_angle_zc[s];
+      const double alpha = m.element_angle[s];
       if (std::fabs(alpha) <= axis_direction_tolerance || std::fabs(alpha - pi / 2.0) <= axis_direction_tolerance)
         continue;
       const int e = element_end(m, s).node;
       const double dz = double(m.node_z[e]) - double(m.node_z[s]);
       const double dr = double(m.node_r[e]) - double(m.node_r[s]);
-      m.element_angle_zc[s] = static_cast<double>(std::atan(dz / dr));
+      m.element_angle[s] = static_cast<double>(std::atan(dz / dr));
     }
   }
 }

@@ -5,9 +5,9 @@
 
 // For every straight element that ends a segment (a junction element) whose
 // direction angle is neither 0 nor pi/2 (axis_parallel_angle), replaces
-// element_angle_zc[S] by atan((z_E - z_S) / (r_E - r_S)) in (-pi/2, pi/2):
+// element_angle[S] by atan((z_E - z_S) / (r_E - r_S)) in (-pi/2, pi/2):
 // the same tangent, taken from the element's own end points. Writes
-// model.element_angle_zc (per element, rad).
+// model.element_angle (per element, rad).
 // In axisymmetric geometry also moves every node with r < 0 onto the axis
 // (node_r, m, set to 0): nothing lies left of the axis of rotation, and the
 // nodes are the field points of the system's rows. Planar x is left alone.

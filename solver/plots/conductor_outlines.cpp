@@ -55,7 +55,7 @@ std::vector<ConductorOutline> conductor_outlines(const ProblemModel& model) {
     const int first = boundary_first_node(model, b);
     const int last = boundary_last_node(model, b);
     for (int n = first; n <= last; ++n) o.corners.push_back(PlanePoint{model.node_r[n], model.node_z[n]});
-    if (model.boundary_closed[b] == 1) {
+    if (boundary_is_closed(model, b)) {
       o.encloses = true;
     } else if (!o.corners.empty()) {
       const auto on_axis = [&](PlanePoint p) { return axisymmetric && std::fabs(p.x) <= on_line; };

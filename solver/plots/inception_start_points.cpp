@@ -39,7 +39,7 @@ int element_before(const ProblemModel& m, int b, int i) {
   const int first = boundary_first_node(m, b);
   const int last_element = boundary_last_element(m, b);
   if (i > first) return i - 1;
-  if (m.boundary_closed[b] == 1 && element_end(m, last_element).node == first) return last_element;
+  if (boundary_is_closed(m, b) && element_end(m, last_element).node == first) return last_element;
   return -1;
 }
 
@@ -90,7 +90,7 @@ std::optional<SurfaceStart> start_at(const ProblemModel& m, int b, int node, dou
 std::vector<ConductorOutline> inception_conductor_outlines(const ProblemModel& model) {
   std::vector<ConductorOutline> outlines = conductor_outlines(model);
   for (ConductorOutline& o : outlines) {
-    if (model.boundary_closed[o.boundary] != 1) continue;
+    if (!boundary_is_closed(model, o.boundary)) continue;
     // Twice the signed area (shoelace): negative when clockwise.
     double area = 0.0;
     const std::size_t n = o.corners.size();
@@ -163,10 +163,10 @@ std::vector<SurfaceStart> starts_between_nodes(const ProblemModel& m, std::span<
         // On the arc itself, when the nodes lie on the ellipse of the element.
         const double t = m.node_param[e] + f * (end.param - m.node_param[e]);
         const PlanePoint on{m.element_rc[e] + m.element_a[e] * std::cos(t),
-                            m.element_angle_zc[e] + m.element_b[e] * std::sin(t)};
+                            m.element_zc[e] + m.element_b[e] * std::sin(t)};
         const double t0 = m.node_param[e];
         const double miss = std::hypot(m.element_rc[e] + m.element_a[e] * std::cos(t0) - p0.x,
-                                       m.element_angle_zc[e] + m.element_b[e] * std::sin(t0) - p0.y);
+                                       m.element_zc[e] + m.element_b[e] * std::sin(t0) - p0.y);
         if (miss <= 1e-9 * std::max(1.0, std::hypot(p0.x, p0.y))) surface = on;
       }
       if (const std::optional<SurfaceStart> s = start_at(m, b, e, f, surface, n0 + f * turn, offset, conductors))

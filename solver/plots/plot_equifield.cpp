@@ -195,7 +195,7 @@ PlanePoint crossing_point(const ProblemModel& m, int n, const ElementEnd& end, d
   if (m.element_type[n] == ElementKind::arc) {
     const double p = m.node_param[n] + (double(end.param) - m.node_param[n]) * t;
     return PlanePoint{static_cast<double>(m.element_rc[n] + m.element_a[n] * std::cos(p)),
-                      static_cast<double>(m.element_angle_zc[n] + m.element_b[n] * std::sin(p))};
+                      static_cast<double>(m.element_zc[n] + m.element_b[n] * std::sin(p))};
   }
   return blend(PlanePoint{m.node_r[n], m.node_z[n]}, PlanePoint{m.node_r[end.node], m.node_z[end.node]}, t);
 }
@@ -272,7 +272,7 @@ EquifieldLine trace_equifield_line(const Solution& solution, int b, double targe
   const Search s = make_search(m, b, target);
   const int first = boundary_first_node(m, b);
   const int last = boundary_last_node(m, b);
-  const bool closed = m.boundary_closed[b] == 1;
+  const bool closed = boundary_is_closed(m, b);
   LineBuilder out;
   out.line.search_reach = double(s.max_steps) * s.step;
   for (int n = first; n <= last; ++n) {

@@ -285,7 +285,7 @@ void plot_equipotentials(const ProblemModel& model, std::span<const double> norm
 
       if (model.element_type[start.node] == ElementKind::arc) {
         have_arc_centre = true;
-        arc_centre = PlanePoint{model.element_rc[start.node], model.element_angle_zc[start.node]};
+        arc_centre = PlanePoint{model.element_rc[start.node], model.element_zc[start.node]};
       }
       const PlanePoint centre =
           have_arc_centre ? arc_centre : box_centre(boundary_node_box(model, search.electrode));

@@ -61,11 +61,11 @@ struct Span {
 // The point of element e's curve at parameter t.
 Point point_on(const ProblemModel& m, int e, double t) {
   if (m.element_type[e] == ElementKind::arc)
-    return {m.element_rc[e] + m.element_a[e] * std::cos(t), m.element_angle_zc[e] + m.element_b[e] * std::sin(t)};
+    return {m.element_rc[e] + m.element_a[e] * std::cos(t), m.element_zc[e] + m.element_b[e] * std::sin(t)};
   // A line parallel to r is the only straight element of direction exactly
   // 0, and it alone has r as its parameter; the others run along z.
-  if (m.element_angle_zc[e] == 0.0) return {t, m.node_z[e]};
-  return {m.node_r[e] + (t - m.node_z[e]) / std::tan(m.element_angle_zc[e]), t};
+  if (m.element_angle[e] == 0.0) return {t, m.node_z[e]};
+  return {m.node_r[e] + (t - m.node_z[e]) / std::tan(m.element_angle[e]), t};
 }
 
 Point node_point(const ProblemModel& m, int n) { return {m.node_r[n], m.node_z[n]}; }
@@ -91,7 +91,7 @@ Elements trace_elements(const ProblemModel& m, const std::vector<Span>& spans) {
   el.free_start.assign(count, 0);
   el.free_end.assign(count, 0);
   for (int b = 0; b <= m.last_boundary; ++b) {
-    if (m.boundary_closed[b] == 1) continue;
+    if (boundary_is_closed(m, b)) continue;
     el.free_start[std::size_t(boundary_first_node(m, b))] = 1;
     el.free_end[std::size_t(boundary_last_element(m, b))] = 1;
   }
@@ -186,7 +186,7 @@ void check_junction(const ProblemModel& m, const Span& previous, const Span& sp,
   const bool arc_after_arc = rec.input.kind == kind_elliptic_arc && m.element_type[previous.last] == ElementKind::arc;
   if (arc_after_arc) {
     const Point centre{rec.input.fixed[0], rec.input.fixed[1]};
-    const Point moved{m.element_rc[sp.first], m.element_angle_zc[sp.first]};
+    const Point moved{m.element_rc[sp.first], m.element_zc[sp.first]};
     const double centre_move = distance(centre, moved);
     if (centre_move > limit)
       refuse(rec.line, here + "the arc's centre " + point_text(centre) + " would be moved by " +
@@ -494,7 +494,7 @@ void check_contours(const ProblemModel& m, const ProblemRecord& record, std::FIL
     sp.record = &rec;
     sp.first = rec.first_node;
     sp.last = rec.first_node + rec.input.elements - 1;
-    const bool closed = m.boundary_closed[b] == 1;
+    const bool closed = boundary_is_closed(m, b);
     const bool last_segment = rec.segment == m.segment_count[b] - 1;
     sp.end_node = last_segment && closed ? boundary_first_node(m, b) : sp.last + 1;
     sp.end_param = !last_segment || closed ? m.junction_param[b][rec.segment] : m.node_param[sp.last + 1];
@@ -510,7 +510,7 @@ void check_contours(const ProblemModel& m, const ProblemRecord& record, std::FIL
     if (rec.segment == 0) boundary_start = k;
     if (rec.segment > 0) check_junction(m, spans[k - 1], sp, echo);
     check_conductor_above_plane(m, sp, el);
-    if (rec.segment == m.segment_count[rec.boundary] - 1 && m.boundary_closed[rec.boundary] == 1)
+    if (rec.segment == m.segment_count[rec.boundary] - 1 && boundary_is_closed(m, rec.boundary))
       check_closure(m, spans[boundary_start], sp);
   }
   check_crossings(m, spans, el);

@@ -101,7 +101,7 @@ Point attach_to_junction(ProblemModel& m, int b, int s, int j, Placement& p, con
       if (state.previous_kind == kind_angled_line) {
         if (parallel_to_r(m.node_r[j] - m.node_r[j - 1], m.node_z[j] - m.node_z[j - 1]))
           flattened_element = j - 1;
-        m.element_angle_zc[j - 1] = y;
+        m.element_angle[j - 1] = y;
         std::fprintf(echo, "Angle of element %4d changed to ->  %f\n", j - 1, double(y));
       }
       // The previous straight segment now ends at the moved node.
@@ -148,24 +148,24 @@ void place_node(ProblemModel& m, int j, const Placement& p, double t) {
     case kind_parallel_to_r:
       m.node_r[j] = t;
       m.node_z[j] = p.z;
-      m.element_angle_zc[j] = 0.0;
+      m.element_angle[j] = 0.0;
       break;
     case kind_perpendicular_to_r:
       m.node_r[j] = p.r;
       m.node_z[j] = t;
-      m.element_angle_zc[j] = static_cast<double>(pi / 2.0);
+      m.element_angle[j] = static_cast<double>(pi / 2.0);
       break;
     case kind_angled_line:
       m.node_r[j] = static_cast<double>(double(p.r) + (double(t) - p.t0) / std::tan(double(p.alpha)));
       m.node_z[j] = t;
-      m.element_angle_zc[j] = p.alpha;
+      m.element_angle[j] = p.alpha;
       break;
     case kind_elliptic_arc: {
       const double u = to_radians(t);
       m.node_r[j] = static_cast<double>(p.rc + p.a * std::cos(double(u)));
       m.node_z[j] = static_cast<double>(p.zc + p.b * std::sin(double(u)));
       m.element_rc[j] = p.rc;
-      m.element_angle_zc[j] = p.zc;
+      m.element_zc[j] = p.zc;
       m.element_a[j] = p.a;
       m.element_b[j] = p.b;
       m.node_param[j] = u;
@@ -188,7 +188,7 @@ void list_node(const ProblemModel& m, int j, const Placement& p, double t, std::
   } else {
     std::fprintf(echo, "Node = %d   ", j);
     std::fprintf(echo, "r = %f\tz = %f\tAngle = %f\tParam = %f\n", double(m.node_r[j]), double(m.node_z[j]),
-                 to_degrees(m.element_angle_zc[j]), double(m.node_param[j]));
+                 to_degrees(m.element_angle[j]), double(m.node_param[j]));
   }
 }
 
@@ -236,7 +236,7 @@ void discretize_segment(ProblemModel& m, int b, int s, const SegmentInput& segme
   if (p.kind == kind_elliptic_arc) state.previous_sweep = static_cast<double>(double(p.t1) - p.t0);
 
   const bool last_segment = s == m.segment_count[b] - 1;
-  const bool closed = m.boundary_closed[b] == 1;
+  const bool closed = boundary_is_closed(m, b);
   const bool known_kind = p.kind >= kind_parallel_to_r && p.kind <= kind_elliptic_arc;
   for (int j = first; j <= last; ++j) {
     const int i = j - first;

@@ -102,7 +102,7 @@ double same_place_reach(int i, const ProblemModel& m) {
   const int b = boundary_of_node(m, i);
   if (b < 0) return 0.0;
   const int first = boundary_first_node(m, b), last_element = boundary_last_element(m, b);
-  const bool closed = m.boundary_closed[b] == 1;
+  const bool closed = boundary_is_closed(m, b);
   double shortest = -1.0;
   const auto consider = [&](int e) {
     const double length = element_length(e, m);
@@ -127,7 +127,7 @@ double node_normal_angle(int i, const ProblemModel& m) {
   double n = 0.0;
   bool angled_line = false;
   if (m.element_type[i] != ElementKind::arc) {
-    const double alpha = m.element_angle_zc[i];
+    const double alpha = m.element_angle[i];
     if (std::fabs(alpha) < normal_axis_tolerance) {
       n = 1.5 * pi;
     } else if (std::fabs(alpha - pi / 2.0) < normal_axis_tolerance) {
@@ -140,7 +140,7 @@ double node_normal_angle(int i, const ProblemModel& m) {
     }
   } else {
     const double dr = double(m.node_r[i]) - m.element_rc[i];
-    const double dz = double(m.node_z[i]) - m.element_angle_zc[i];
+    const double dz = double(m.node_z[i]) - m.element_zc[i];
     const double a = m.element_a[i];
     const double b = m.element_b[i];
     // On an axis of the ellipse within the resolution of its size.
@@ -174,7 +174,7 @@ SurfaceMeasures element_surface_measures(int i, int e, const ProblemModel& m,
 
   const double h = (double(f) - g) / 2.0;
   const double mid = (double(f) + g) / 2.0;
-  const double alpha = m.element_angle_zc[i];
+  const double alpha = m.element_angle[i];
   double s1 = 0.0;
   double s2 = 0.0;
   for (std::size_t k = 0; k < gauss_weights.size() && k < gauss_abscissas.size(); ++k) {

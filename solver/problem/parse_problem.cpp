@@ -354,7 +354,7 @@ void parse_into(const std::string& text, double run_mode, ParsedProblem& parsed,
     std::fprintf(echo, "## Type of boundary %2d = %s\n\n", bn, boundary_kind_name(m.boundary_type[b]));
     m.boundary_closed[b] = read_int(in, "closed flag", 0, 1, "0 open, 1 closed");
     std::fprintf(echo, "** Nature of boundary %2d = %s\n", bn,
-                 m.boundary_closed[b] == 1 ? "Closed_Boundary" : "Non_Closed_Boundary");
+                 boundary_is_closed(m, b) ? "Closed_Boundary" : "Non_Closed_Boundary");
     m.segment_count[b] = read_int(in, "number of segments", 1, max_total_nodes,
                                      "at least 1, at most " + std::to_string(max_total_nodes));
     std::fprintf(echo, "## No. of segments in Boundary %2d = %d\n", bn, m.segment_count[b]);
@@ -441,7 +441,7 @@ void parse_into(const std::string& text, double run_mode, ParsedProblem& parsed,
       }
       discretize_segment(m, b, s, seg, state, echo);
       const bool last_segment = s == m.segment_count[b] - 1;
-      const bool closed = m.boundary_closed[b] == 1;
+      const bool closed = boundary_is_closed(m, b);
       const int end_node = (last_segment && closed) ? first_node : last + 1;
       check_segment_nodes(m, last - seg.elements + 1, last, end_node, size, in, line);
       // An angled line is measured along z: an element of it that the arc
@@ -458,9 +458,9 @@ void parse_into(const std::string& text, double run_mode, ParsedProblem& parsed,
 
     std::fprintf(echo, "\n----\t\tNo. of elements in Boundary %2d = %4d\t\t----\n\n", bn, m.boundary_elements[b]);
     const int last_element = state.last_element;
-    if (m.boundary_closed[b] != 1) ++state.last_element;
+    if (!boundary_is_closed(m, b)) ++state.last_element;
     set_boundary_range(m, b, first_node, last_element, state.last_element);
-    m.last_junction[b] = m.segment_count[b] - 2 + ((m.boundary_closed[b] == 1 && m.segment_count[b] > 1) ? 1 : 0);
+    m.last_junction[b] = m.segment_count[b] - 2 + ((boundary_is_closed(m, b) && m.segment_count[b] > 1) ? 1 : 0);
   }
   m.last_boundary = boundaries - 1;
   m.last_node = state.last_element;
@@ -494,7 +494,7 @@ std::string contour_table(const ProblemModel& m) {
     for (int b = 0; b < boundaries; ++b) {
       const int first = boundary_first_node(m, b);
       const int elements = m.boundary_elements[b];
-      const bool closed = m.boundary_closed[b] == 1;
+      const bool closed = boundary_is_closed(m, b);
       // Each contour is drawn closed or to its end node, then stays there.
       int node = first + std::min(k, elements);
       if (closed && k >= elements) node = first;

@@ -52,7 +52,8 @@ void ensure_node_capacity(ProblemModel& m, int i) {
   grow(m.node_param, n);
   grow(m.element_type, n);
   grow(m.element_rc, n);
-  grow(m.element_angle_zc, n);
+  grow(m.element_angle, n);
+  grow(m.element_zc, n);
   grow(m.element_a, n);
   grow(m.element_b, n);
   grow(m.sur_rho, n);
@@ -68,7 +69,8 @@ void resize_after_reading(ProblemModel& m) {
   set_size(m.node_param, nodes);
   set_size(m.element_type, nodes);
   set_size(m.element_rc, nodes);
-  set_size(m.element_angle_zc, nodes);
+  set_size(m.element_angle, nodes);
+  set_size(m.element_zc, nodes);
   set_size(m.element_a, nodes);
   set_size(m.element_b, nodes);
   set_size(m.sur_rho, nodes);
@@ -113,7 +115,7 @@ ElementEnd element_end(const ProblemModel& m, int element) {
   ElementEnd end;
   end.node = element + 1;
   const int b = boundary_of_node(m, element);
-  if (b >= 0 && m.boundary_closed[b] == 1 && element == boundary_last_element(m, b))
+  if (b >= 0 && boundary_is_closed(m, b) && element == boundary_last_element(m, b))
     end.node = boundary_first_node(m, b);
   end.param = m.node_param[end.node];
   if (b < 0) return end;

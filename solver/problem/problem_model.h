@@ -108,7 +108,8 @@ struct ProblemModel {
   std::vector<double> node_param;        // parameter of the node on the segment that starts at it
   std::vector<ElementKind> element_type;
   std::vector<double> element_rc;        // elliptic: r of the ellipse centre
-  std::vector<double> element_angle_zc;  // straight: direction angle (rad); elliptic: z of the centre
+  std::vector<double> element_angle;     // straight: direction angle (rad) from the r axis
+  std::vector<double> element_zc;        // elliptic: z of the centre
   std::vector<double> element_a;         // elliptic: semi-axis along r
   std::vector<double> element_b;         // elliptic: semi-axis along z
   std::vector<double> sur_rho;           // Ohm, surface resistivity of the element's segment

@@ -41,7 +41,7 @@ bool near_other_element(const ProblemModel& m, int n) {
   for (int b = 0; b <= m.last_boundary; ++b) {
     const int first = boundary_first_node(m, b), last_element = boundary_last_element(m, b);
     for (int p = first; p <= last_element; ++p) {
-      const int q = (p == last_element && m.boundary_closed[b] == 1) ? first : p + 1;
+      const int q = (p == last_element && boundary_is_closed(m, b)) ? first : p + 1;
       if (p == n || q == n) continue;
       if (near_element_mode(m, n, p, q, 0) != 0) return true;
     }
@@ -54,7 +54,7 @@ bool near_other_element(const ProblemModel& m, int n) {
 // the capacitive-resistive field reads them).
 bool surface_conduction(const ProblemModel& m, int b, int n) {
   const int first = boundary_first_node(m, b), last = boundary_last_node(m, b);
-  const bool closed = m.boundary_closed[b] == 1;
+  const bool closed = boundary_is_closed(m, b);
   const int before = n > first ? n - 1 : (closed ? boundary_last_element(m, b) : -1);
   const int after = (n < last || closed) ? n : -1;
   for (const int e : {before, after})

@@ -36,7 +36,7 @@ bool same_ellipse(const ProblemModel& m, int e1, int e2) {
   const double scale = std::max({m.element_a[e1], m.element_b[e1], m.element_a[e2], m.element_b[e2]});
   const auto close = [&](double x, double y) { return std::fabs(x - y) < same_ellipse_tolerance * scale; };
   return m.element_type[e1] == ElementKind::arc && m.element_type[e2] == ElementKind::arc && close(m.element_rc[e1], m.element_rc[e2]) &&
-         close(m.element_angle_zc[e1], m.element_angle_zc[e2]) && close(m.element_a[e1], m.element_a[e2]) &&
+         close(m.element_zc[e1], m.element_zc[e2]) && close(m.element_a[e1], m.element_a[e2]) &&
          close(m.element_b[e1], m.element_b[e2]);
 }
 
@@ -65,7 +65,7 @@ void compute_normal_angles(const ProblemModel& m, std::span<double> normal_angle
     for (int n = first; n <= boundary_last_node(m, b); ++n) {
       if (n != first && is_junction_node(m, n) && m.element_type[n - 1] != ElementKind::arc && m.element_type[n] != ElementKind::arc)
         normal_angle[n] = mean_direction(normal_angle[n], normal_angle[n - 1]);
-      if (m.boundary_closed[b] == 1 && n == boundary_last_node(m, b)) {
+      if (boundary_is_closed(m, b) && n == boundary_last_node(m, b)) {
         const bool smooth = n > first && same_ellipse(m, n, n - 1);
         if (!smooth) normal_angle[first] = mean_direction(normal_angle[first], normal_angle[n]);
       }
@@ -103,7 +103,7 @@ void compute_node_areas(RunState& run, TextFile& area_file) {
       run.element_surface_resistance[e] =
           static_cast<double>(double(measures.resistance_factor) * double(m.sur_rho[e]));
     }
-    const bool closed = m.boundary_closed[b] == 1;
+    const bool closed = boundary_is_closed(m, b);
     int on_line = 0;
     for (int n = first; n <= last_e; ++n) {
       double area = 0.0;

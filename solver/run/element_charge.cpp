@@ -38,7 +38,7 @@ RadiusAndLength point_on_element(const ProblemModel& m, int e, double t, double 
     const double b_cos = double(m.element_b[e]) * std::cos(t);
     return {m.element_rc[e] + m.element_a[e] * std::cos(t), std::sqrt(a_sin * a_sin + b_cos * b_cos)};
   }
-  const double angle = m.element_angle_zc[e];
+  const double angle = m.element_angle[e];
   if (std::fabs(angle) < axis_angle_tolerance) return {t, 1.0};
   if (std::fabs(angle - pi / 2.0) < axis_angle_tolerance) return {m.node_r[e], 1.0};
   const double tan_angle = std::tan(angle);

@@ -37,7 +37,7 @@ Complex admittivity(double relative_permittivity, double frequency, double resis
 // Node area of node n of boundary b: the half areas of the elements that meet there.
 double node_area(const ProblemModel& m, std::span<const double> half_area, int b, int n) {
   const int first = boundary_first_node(m, b), last = boundary_last_node(m, b);
-  const bool closed = m.boundary_closed[b] == 1;
+  const bool closed = boundary_is_closed(m, b);
   const int p = (closed && n == first) ? last : n - 1;
   if (!closed && n == first) return half_area[n];
   if (!closed && n == last) return half_area[p];

@@ -49,7 +49,7 @@ double contour_distance(const ProblemModel& m, int a, int b) {
 void summarize_boundary(const RunState& run, int b, BoundarySummary& s) {
   const ProblemModel& m = run.model;
   s.type = m.boundary_type[b];
-  s.closed = m.boundary_closed[b] == 1;
+  s.closed = boundary_is_closed(m, b);
   s.first_node = boundary_first_node(m, b);
   s.last_node = boundary_last_node(m, b);
   s.elements = boundary_last_element(m, b) - s.first_node + 1;
