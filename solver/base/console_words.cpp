@@ -1,25 +1,19 @@
 #include "solver/base/console_words.h"
 
+#include "solver/base/bounded_word.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
 
 bool console_word(std::FILE* in, std::string& word, bool& too_long) {
-  word.clear();
-  too_long = false;
-  int c = std::fgetc(in);
-  while (c != EOF && std::isspace(c)) c = std::fgetc(in);
-  while (c != EOF && !std::isspace(c)) {
-    if (word.size() < longest_answer_word)
-      word.push_back(static_cast<char>(c));
-    else
-      too_long = true;
-    c = std::fgetc(in);
+  const bool read = read_bounded_word(in, word, longest_answer_word);
+  too_long = word.size() > longest_answer_word;
+  if (too_long) {
+    word.resize(longest_answer_word);
+    skip_rest_of_word(in);
   }
-  // The white space that ended the word stays for the next read (a line end
-  // tells skip_console_line where the answer ended).
-  if (c != EOF) std::ungetc(c, in);
-  return !word.empty();
+  return read;
 }
 
 int console_number(std::FILE* in, double& value) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "solver/base/bounded_word.h"
 #include "solver/base/run_error.h"
 
 namespace {
@@ -19,16 +20,10 @@ constexpr std::size_t longest_word = 4096;
 
 // The next white-space-delimited word, or false at the end of the file.
 bool next_word(TextFile& file, std::string& word) {
-  word.clear();
-  int c = std::fgetc(file.get());
-  while (c != EOF && std::isspace(c)) c = std::fgetc(file.get());
-  while (c != EOF && !std::isspace(c)) {
-    if (word.size() == longest_word)
-      throw_bad_content(file, "a word of more than " + std::to_string(longest_word) + " characters");
-    word.push_back(static_cast<char>(c));
-    c = std::fgetc(file.get());
-  }
-  return !word.empty();
+  const bool read = read_bounded_word(file.get(), word, longest_word);
+  if (word.size() > longest_word)
+    throw_bad_content(file, "a word of more than " + std::to_string(longest_word) + " characters");
+  return read;
 }
 
 std::string quoted_word(const std::string& word) {

@@ -1,11 +1,11 @@
 #include "solver/evaluation/evaluate_collocation_nodes.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
+#include "solver/base/physical_constants.h"
 #include "solver/evaluation/field_at_point.h"
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/numerics/coefficient_kernels.h"

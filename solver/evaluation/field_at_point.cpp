@@ -1,10 +1,10 @@
 #include "solver/evaluation/field_at_point.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "solver/base/physical_constants.h"
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/evaluation/point_angle_about_centre.h"
 #include "solver/numerics/coefficient_kernels.h"

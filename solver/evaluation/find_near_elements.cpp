@@ -1,9 +1,9 @@
 #include "solver/evaluation/find_near_elements.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "solver/base/physical_constants.h"
 #include "solver/evaluation/point_angle_about_centre.h"
 #include "solver/problem/geometric_measures.h"
 

@@ -1,8 +1,8 @@
 #include "solver/numerics/assemble_conductor_rows.h"
-#include "solver/base/physical_constants.h"
 
 #include <cmath>
 
+#include "solver/base/physical_constants.h"
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/element_order.h"
 

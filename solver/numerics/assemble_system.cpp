@@ -1,10 +1,10 @@
 #include "solver/numerics/assemble_system.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "solver/base/physical_constants.h"
 #include "solver/numerics/assemble_conductor_rows.h"
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/element_order.h"

@@ -1,10 +1,10 @@
 #include "solver/numerics/coefficient_kernels.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
+#include "solver/base/physical_constants.h"
 #include "solver/numerics/elliptic_integrals.h"
 
 // The staged kernels exist for the x86-64 baseline and for AVX2, and the

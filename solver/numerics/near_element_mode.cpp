@@ -1,8 +1,8 @@
 #include "solver/numerics/near_element_mode.h"
-#include "solver/base/physical_constants.h"
 
 #include <cmath>
 
+#include "solver/base/physical_constants.h"
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/problem/geometric_measures.h"
 

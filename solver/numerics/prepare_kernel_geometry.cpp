@@ -1,8 +1,9 @@
 #include "solver/numerics/prepare_kernel_geometry.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "solver/base/physical_constants.h"
 
 namespace {
 

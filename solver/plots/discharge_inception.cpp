@@ -1,9 +1,9 @@
 #include "solver/plots/discharge_inception.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "solver/base/physical_constants.h"
 #include "solver/evaluation/field_at_point.h"
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/plots/conductor_outlines.h"

@@ -1,10 +1,10 @@
 #include "solver/plots/inception_start_points.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
+#include "solver/base/physical_constants.h"
 #include "solver/problem/geometric_measures.h"
 
 namespace {

@@ -1,5 +1,4 @@
 #include "solver/plots/plot_equipotentials.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "solver/base/physical_constants.h"
 #include "solver/evaluation/field_at_point.h"
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/plots/ask_yes_no.h"

@@ -1,5 +1,4 @@
 #include "solver/plots/plot_field_vectors.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "solver/base/physical_constants.h"
 #include "solver/base/worker_threads.h"
 #include "solver/plots/console_answers.h"
 #include "solver/plots/plot_extent.h"

@@ -1,9 +1,9 @@
 #include "solver/plots/trace_equipotential_line.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "solver/base/physical_constants.h"
 #include "solver/problem/geometric_measures.h"
 
 namespace {

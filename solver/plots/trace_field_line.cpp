@@ -1,8 +1,9 @@
 #include "solver/plots/trace_field_line.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "solver/base/physical_constants.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "solver/plots/write_field_line.h"
-#include "solver/base/physical_constants.h"
 
 #include <cmath>
 #include <cstdio>
 
+#include "solver/base/physical_constants.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/base/text_file.h"
 

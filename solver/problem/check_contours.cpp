@@ -1,5 +1,4 @@
 #include "solver/problem/check_contours.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "solver/base/physical_constants.h"
 #include "solver/base/run_error.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "solver/problem/discretize_segment.h"
-#include "solver/base/physical_constants.h"
 
 #include <cmath>
 
+#include "solver/base/physical_constants.h"
 #include "solver/problem/geometric_measures.h"
 
 namespace {

@@ -1,8 +1,9 @@
 #include "solver/problem/geometric_measures.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "solver/base/physical_constants.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "solver/problem/parse_problem.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +13,7 @@
 #include "solver/problem/discretize_segment.h"
 #include "solver/base/run_error.h"
 #include "solver/base/memory_stream.h"
+#include "solver/base/physical_constants.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "solver/run/check_solution.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "solver/base/physical_constants.h"
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/numerics/assemble_system.h"
 #include "solver/numerics/near_element_mode.h"

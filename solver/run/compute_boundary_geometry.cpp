@@ -1,11 +1,11 @@
 #include "solver/run/compute_boundary_geometry.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <span>
 
+#include "solver/base/physical_constants.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/base/text_file.h"
 

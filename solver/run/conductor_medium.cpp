@@ -1,10 +1,11 @@
 #include "solver/run/conductor_medium.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
+
+#include "solver/base/physical_constants.h"
 
 namespace {
 

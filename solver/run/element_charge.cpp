@@ -1,7 +1,8 @@
 #include "solver/run/element_charge.h"
-#include "solver/base/physical_constants.h"
 
 #include <cmath>
+
+#include "solver/base/physical_constants.h"
 
 namespace {
 

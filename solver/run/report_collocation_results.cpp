@@ -1,5 +1,4 @@
 #include "solver/run/report_collocation_results.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +13,8 @@
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/evaluation/evaluate_collocation_nodes.h"
 #include "solver/run/check_finite_results.h"
+#include "solver/base/bounded_word.h"
+#include "solver/base/physical_constants.h"
 #include "solver/base/run_error.h"
 #include "solver/base/text_file.h"
 
@@ -37,28 +38,21 @@ std::array<std::vector<Complex>*, 9> node_records(RunState& run) {
 }
 
 
-// The next white-space-delimited word of at most `longest` characters; a
-// longer one (a stream of digits without end, a device) is cut there, and its
-// rest is the next word. Empty at the end of the file.
-std::string bounded_word(std::FILE* file, std::size_t longest) {
-  int c = std::fgetc(file);
-  while (c != EOF && std::isspace(c)) c = std::fgetc(file);
-  std::string word;
-  while (c != EOF && !std::isspace(c)) {
-    word.push_back(char(c));
-    if (word.size() == longest) break;
-    c = std::fgetc(file);
-  }
-  return word;
-}
-
 // The longest stored value is 24 characters ("%.17g" of a negative double
 // with an exponent); a longer word is no stored value.
 constexpr std::size_t longest_stored_word = 64;
 
+// The next word, with one character more than a stored value can have when
+// it is longer (a stream of digits without end, a device).
+std::string stored_word(std::FILE* file) {
+  std::string word;
+  read_bounded_word(file, word, longest_stored_word);
+  return word;
+}
+
 // One stored value: false when the file ends or the word is not a number.
 bool stored_value(std::FILE* file, double& value) {
-  const std::string word = bounded_word(file, longest_stored_word + 1);
+  const std::string word = stored_word(file);
   if (word.empty() || word.size() > longest_stored_word) return false;
   char* end = nullptr;
   value = std::strtod(word.c_str(), &end);
@@ -72,7 +66,7 @@ bool stored_value(std::FILE* file, double& value) {
 void read_stored_results(RunState& run) {
   TextFile file = open_for_reading(file_in(run.directory, results_file_name));
   const ProblemModel& m = run.model;
-  const std::string header = bounded_word(file.get(), longest_stored_word + 1);
+  const std::string header = stored_word(file.get());
   char* header_end = nullptr;
   errno = 0;
   const long long node = header.empty() ? -1 : std::strtoll(header.c_str(), &header_end, 10);

@@ -1,5 +1,4 @@
 #include "solver/run/set_up_and_solve.h"
-#include "solver/base/physical_constants.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "solver/base/physical_constants.h"
 #include "solver/numerics/assemble_system.h"
 #include "solver/numerics/assemble_zero_normal_field.h"
 #include "solver/numerics/prepare_kernel_geometry.h"

@@ -1,10 +1,10 @@
 #include "solver/run/summarize_results.h"
-#include "solver/base/physical_constants.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "solver/base/physical_constants.h"
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/run/conductor_medium.h"
 #include "solver/run/element_charge.h"

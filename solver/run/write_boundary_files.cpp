@@ -11,6 +11,7 @@
 
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/run/protected_file_names.h"
+#include "solver/base/bounded_word.h"
 #include "solver/base/run_error.h"
 #include "solver/base/text_file.h"
 
@@ -31,16 +32,11 @@ constexpr std::size_t longest_name = 4096;
 // One white-space-separated word of up to longest_name characters; empty at
 // the end of the file.
 std::string read_word(std::FILE* file) {
-  int c = std::fgetc(file);
-  while (c != EOF && std::isspace(c)) c = std::fgetc(file);
   std::string word;
-  while (c != EOF && !std::isspace(c)) {
-    if (word.size() == longest_name)
-      throw RunError("Error in file " + std::string(names_file_name) + ": a name of more than " +
-                     std::to_string(longest_name) + " characters.\n");
-    word.push_back(char(c));
-    c = std::fgetc(file);
-  }
+  read_bounded_word(file, word, longest_name);
+  if (word.size() > longest_name)
+    throw RunError("Error in file " + std::string(names_file_name) + ": a name of more than " +
+                   std::to_string(longest_name) + " characters.\n");
   return word;
 }
 

@@ -1,10 +1,10 @@
 #include "solver/run/write_summary.h"
-#include "solver/base/physical_constants.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "solver/base/physical_constants.h"
 #include "solver/run/engineering_units.h"
 #include "solver/run/run_state.h"
 #include "solver/run/summarize_results.h"

@@ -1,0 +1,17 @@
+// The one word reader of the solver's files and console: white-space
+// separated words, each read with a bound, so that a file without white
+// space (or a device such as /dev/zero) cannot fill the memory.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Skips white space, then reads at most longest + 1 characters of the next
+// word into `word`. A word longer than `longest` thus comes back with
+// longest + 1 characters and the rest of it unread, for the caller to refuse,
+// cut or skip. The white space after a word stays unread. Returns false (and
+// an empty word) at the end of the input.
+bool read_bounded_word(std::FILE* in, std::string& word, std::size_t longest);
+
+// Reads and drops the rest of the current word.
+void skip_rest_of_word(std::FILE* in);
