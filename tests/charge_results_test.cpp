@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "solver/run/read_stored_results.h"
 #include "solver/run/element_charge.h"
 #include "solver/run/report_charges.h"
 #include "solver/base/run_error.h"
@@ -105,6 +106,7 @@ TEST(ChargeResults, stored_charges_are_read_back_and_not_rewritten) {
   RunState run = stage_setup::prepare_run(small_sphere, 2.0);  // a result run
   ASSERT_EQ(run.model.use_stored_results, 1);
   run.model.field_type = FieldType::ac_capacitive;  // show both parts in the listing
+  read_stored_charges(run);
   report_charges(run);
   close_report(run);
   EXPECT_EQ(read_file("norvex.q"), stored);
@@ -132,7 +134,7 @@ TEST(ChargeResults, missing_or_short_charge_file_stops_a_result_run) {
     if (c.content) write_file("norvex.q", c.content);
     RunState run = stage_setup::prepare_run(small_sphere, 1.0);
     try {
-      report_charges(run);
+      read_stored_charges(run);
       ADD_FAILURE() << c.message << ": accepted";
     } catch (const RunError& e) {
       EXPECT_EQ(std::string(e.what()).substr(0, c.message.size()), c.message);

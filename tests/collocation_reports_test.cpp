@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "solver/run/read_stored_results.h"
 #include "solver/run/report_collocation_results.h"
 #include "solver/base/run_error.h"
 #include "tests/report_fixtures.h"
@@ -26,6 +27,7 @@ using report_fixtures::results_text;
 std::string report_stored(RunState& run) {
   run.model.use_stored_results = 1;
   run.report = open_for_writing(report_file_name, "a");
+  read_stored_node_results(run);
   report_collocation_results(run);
   close_report(run);
   return read_file(report_file_name);

@@ -14,21 +14,6 @@ constexpr const char* charge_file_name = "norvex.q";
 // EPS0 (8.852e-12 F/m) times 1e12: turns a charge over eps0 into picocoulomb.
 constexpr double picocoulomb_per_unit = 8.852;
 
-// Reads the densities of nodes 0 to last_node, two numbers per node. A file
-// that holds fewer is not the result of this problem.
-void read_stored_charges(RunState& run) {
-  TextFile file = open_for_reading(file_in(run.directory, charge_file_name));
-  const int nodes = run.model.last_node + 1;
-  for (int n = 0; n < nodes; ++n) {
-    Complex value{};
-    if (!read_float(file, value.re, "the real part of a charge density") ||
-        !read_float(file, value.im, "the imaginary part of a charge density"))
-      throw_bad_content(file, "it holds the charge densities of " + std::to_string(n) + " nodes, the problem has " +
-                                  std::to_string(nodes));
-    run.charge_density[n] = value;
-  }
-}
-
 void list_densities(RunState& run, TextFile& charge_file) {
   const ProblemModel& m = run.model;
   std::FILE* out = run.report.get();
@@ -67,7 +52,6 @@ void list_boundary_charges(RunState& run) {
 void report_charges(RunState& run) {
   const bool stored = run.model.use_stored_results == 1;
   TextFile charge_file;
-  if (stored) read_stored_charges(run);
   check_finite_densities(run.model, run.charge_density);
   if (!stored) charge_file = open_for_writing(file_in(run.directory, charge_file_name));
   list_densities(run, charge_file);

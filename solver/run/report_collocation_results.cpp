@@ -1,6 +1,7 @@
 #include "solver/run/report_collocation_results.h"
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -26,9 +27,6 @@ constexpr const char* results_file_name = "norvex.rsl";
 constexpr const char* normal_field_file_name = "norvex.en";
 // The highest-stress search starts below any magnitude a node can have.
 constexpr double stress_search_start = -10.0;
-// A frequency at or below this is a d.c. field given as a complex field type:
-// its maximum stress has no time instant.
-constexpr double ac_frequency_threshold = 0.0001;
 
 // The nine per-node result arrays in the order of a node's record in
 // "norvex.rsl".
@@ -37,65 +35,6 @@ std::array<std::vector<Complex>*, 9> node_records(RunState& run) {
           &run.node_er2,       &run.node_ez2, &run.node_en2, &run.node_et2};
 }
 
-
-// The longest stored value is 24 characters ("%.17g" of a negative double
-// with an exponent); a longer word is no stored value.
-constexpr std::size_t longest_stored_word = 64;
-
-// The next word, with one character more than a stored value can have when
-// it is longer (a stream of digits without end, a device).
-std::string stored_word(std::FILE* file) {
-  std::string word;
-  read_bounded_word(file, word, longest_stored_word);
-  return word;
-}
-
-// One stored value: false when the file ends or the word is not a number.
-bool stored_value(std::FILE* file, double& value) {
-  const std::string word = stored_word(file);
-  if (word.empty() || word.size() > longest_stored_word) return false;
-  char* end = nullptr;
-  value = std::strtod(word.c_str(), &end);
-  return end == word.c_str() + word.size();
-}
-
-// Reads max_stress_node and the nine values of every node in file order. A
-// file that ends early or holds something other than numbers would leave
-// nodes without results, so it ends the run instead. Every word is read with
-// a bound, so a file without an end cannot fill the memory.
-void read_stored_results(RunState& run) {
-  TextFile file = open_for_reading(file_in(run.directory, results_file_name));
-  const ProblemModel& m = run.model;
-  const std::string header = stored_word(file.get());
-  char* header_end = nullptr;
-  errno = 0;
-  const long long node = header.empty() ? -1 : std::strtoll(header.c_str(), &header_end, 10);
-  if (header.empty() || header.size() > longest_stored_word || header_end != header.c_str() + header.size())
-    throw RunError("Error in file " + std::string(results_file_name) +
-                   ": the first line must hold the node of the maximum stress.\n");
-  if (errno == ERANGE || node < 0 || node > m.last_node)
-    throw RunError("Error in file " + std::string(results_file_name) + ": the node of the maximum stress, " +
-                   header + ", is not a node of the problem (0 to " + std::to_string(m.last_node) + ").\n");
-  run.max_stress_node = int(node);
-  const auto records = node_records(run);
-  for (int b = 0; b <= m.last_boundary; ++b)
-    for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n)
-      for (std::vector<Complex>* values : records) {
-        Complex& value = (*values)[n];
-        if (!stored_value(file.get(), value.re) || !stored_value(file.get(), value.im))
-          throw RunError("Error in file " + std::string(results_file_name) +
-                         ": it ends, or holds something that is not a number, before all nine values of node " +
-                         std::to_string(n) + " (the problem has " +
-                         std::to_string(m.last_node + 1) + " nodes; was it written for another problem?).\n");
-        // "%lf" also converts "nan", "inf" and values beyond double precision
-        // (to inf); no solving run writes them, and they would pass into
-        // every report and table.
-        const Complex v = (*values)[n];
-        if (!std::isfinite(v.re) || !std::isfinite(v.im))
-          throw RunError("Error in file " + std::string(results_file_name) + ": a value of node " +
-                         std::to_string(n) + " is not a finite number.\n");
-      }
-}
 
 // Real part of node_en1 once per charge range holding node n: the iteration
 // driver accumulates surface charge from it, in d.c. and a.c. fields alike.
@@ -259,7 +198,7 @@ void report_maximum_stress(RunState& run) {
     complex_fprint(out, ez, 1);
     std::fputs("Resultant Stress = ", out);
     std::fprintf(out, "%f   !!! \n", double(resultant));
-    if (m.frequency > ac_frequency_threshold) {
+    if (m.frequency > time_angle_frequency_limit) {
       std::fprintf(out, "Maximum stress occurs at time instant %f degrees !\n",
                    double(run.max_stress_phase) * 180.0 / pi);
     }
@@ -269,16 +208,8 @@ void report_maximum_stress(RunState& run) {
 }  // namespace
 
 void report_collocation_results(RunState& run) {
-  const ProblemModel& m = run.model;
-  if (m.use_stored_results == 1 || !run.node_results_evaluated) {
-    const std::size_t size = static_cast<std::size_t>(m.last_node + 5);
-    for (std::vector<Complex>* values : node_records(run)) values->assign(size, Complex{});
-    run.max_stress_node = 0;
-    if (m.use_stored_results == 1)
-      read_stored_results(run);
-    else
-      evaluate_collocation_nodes(run, run.thread_count);
-  }
+  // The node results are the solving run's evaluation or the stored ones.
+  assert(run.node_results_evaluated || run.model.use_stored_results == 1);
   // Before "norvex.rsl" is opened: a refused run keeps the earlier file.
   check_finite_node_results(run);
   TextFile rsl = open_for_writing(file_in(run.directory, results_file_name));

@@ -18,6 +18,7 @@
 #include "solver/run/directory_lock.h"
 #include "solver/run/preserve_and_wipe_files.h"
 #include "solver/run/read_iteration_inputs.h"
+#include "solver/run/read_stored_results.h"
 #include "solver/run/report_charges.h"
 #include "solver/run/report_collocation_results.h"
 #include "solver/plots/results_at_points.h"
@@ -181,6 +182,7 @@ void compute_results(RunState& run) {
   compute_boundary_geometry(run);
   if (solving) forget_fingerprint(run.directory);
   set_up_and_solve(run);
+  if (!solving) read_stored_results(run);
   const SolutionCheck check = evaluate_and_check_solution(run);
   close_checked(run.held_area_file);
   report_charges(run);
