@@ -30,7 +30,7 @@ TEST(BoundaryGeometry, corner_normals_bisect_the_two_edges) {
   WorkingDir in(dir.path());
   RunState run = stage_setup::prepare_run(square);
   compute_boundary_geometry(run);
-  close_report(run);
+  close_checked(run.report);
   // Edge normals 270 (bottom), 0 (right), 90 (top), 180 (left). The corner
   // between the bottom and the right edge straddles 0 / 360 degrees: its
   // bisector points down and to the right, at 315 degrees.
@@ -43,7 +43,7 @@ TEST(BoundaryGeometry, full_circle_keeps_the_normal_of_its_first_node) {
   WorkingDir in(dir.path());
   RunState run = stage_setup::prepare_run("0 0 0 0.0\n1\n2\n1 1 1.0 2.0\n4 8 0.0 3.0 1.0 1.0 0.0 360.0\n");
   compute_boundary_geometry(run);
-  close_report(run);
+  close_checked(run.report);
   // Outward normals of a circle travelled counterclockwise: node k at 45 k.
   for (int n = 0; n < 8; ++n) EXPECT_NEAR(degrees(run.normal_angle[n]), 45.0 * n, 1e-3) << "node " << n;
   // Creepage length of the full circle.
@@ -82,7 +82,7 @@ TEST(BoundaryGeometry, node_areas_and_surface_resistances_of_straight_interfaces
     run.settings.charge_range_last = {4, 3};
     compute_boundary_geometry(run);
     close_checked(run.held_area_file);  // the run does this after the solution check
-    close_report(run);
+    close_checked(run.report);
     for (int e = 0; e < 4; ++e) {
       EXPECT_NEAR(run.element_half_area[e], c.half_area, 1e-5 * c.half_area) << c.name << " element " << e;
       EXPECT_NEAR(run.element_surface_resistance[e], c.resistance, 1e-5 * c.resistance) << c.name << " element " << e;
@@ -142,12 +142,12 @@ TEST(BoundaryGeometry, the_area_file_replaces_the_old_one_only_when_the_run_comm
   {
     RunState run = geometry_of_a_charged_interface();
     EXPECT_EQ(read_file("norvex.ara"), "old areas\n");
-    close_report(run);
+    close_checked(run.report);
   }  // abandoned, as by a failed check
   EXPECT_EQ(read_file("norvex.ara"), "old areas\n");
 
   RunState run = geometry_of_a_charged_interface();
   close_checked(run.held_area_file);
   EXPECT_EQ(read_lines("norvex.ara").size(), 4u);  // nodes 0 to 3 of the range (the last is never written)
-  close_report(run);
+  close_checked(run.report);
 }

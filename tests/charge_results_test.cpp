@@ -56,7 +56,7 @@ TEST(ChargeResults, integrated_charge_of_known_density_profiles) {
     ScratchDir dir;
     WorkingDir in(dir.path());
     RunState run = stage_setup::prepare_run(c.problem);
-    close_report(run);
+    close_checked(run.report);
     for (int n = 0; n <= run.model.last_node; ++n)
       run.charge_density[n] = {c.density(run.model.node_r[n], run.model.node_z[n]), 0.0};
     const Complex q = boundary_charge(run, 0);
@@ -108,7 +108,7 @@ TEST(ChargeResults, stored_charges_are_read_back_and_not_rewritten) {
   run.model.field_type = FieldType::ac_capacitive;  // show both parts in the listing
   read_stored_charges(run);
   report_charges(run);
-  close_report(run);
+  close_checked(run.report);
   EXPECT_EQ(read_file("norvex.q"), stored);
   EXPECT_EQ(run.charge_density[0].re, 0.5);
   EXPECT_EQ(run.charge_density[0].im, -1.0);
@@ -155,10 +155,10 @@ TEST(ChargeResults, stored_densities_of_a_microvolt_sphere_read_back_at_full_pre
   const std::string problem = "0 1 0 0.0\n1\n1\n0 1 1e-6\n4 12 0.0 2.0 1.0 1.0 -90.0 90.0\n";
   RunState solved = stage_setup::prepare_run(problem);
   compute_results(solved);
-  close_report(solved);
+  close_checked(solved.report);
   RunState stored = stage_setup::prepare_run(problem, 7.0);
   compute_results(stored);
-  close_report(stored);
+  close_checked(stored.report);
   for (int n = 0; n <= solved.model.last_node; ++n) {
     ASSERT_GT(std::abs(solved.charge_density[n].re), 1e-8) << n;
     EXPECT_NEAR(stored.charge_density[n].re, solved.charge_density[n].re, 1e-15 * std::abs(solved.charge_density[n].re))

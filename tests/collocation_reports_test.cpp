@@ -29,7 +29,7 @@ std::string report_stored(RunState& run) {
   run.report = open_for_writing(report_file_name, "a");
   read_stored_node_results(run);
   report_collocation_results(run);
-  close_report(run);
+  close_checked(run.report);
   return read_file(report_file_name);
 }
 

@@ -42,7 +42,7 @@ TEST(ConductorMedium, each_element_gets_the_permittivity_of_the_medium_it_touche
     ScratchDir dir;
     WorkingDir in(dir.path());
     RunState run = stage_setup::prepare_run(c.problem);
-    close_report(run);
+    close_checked(run.report);
     EXPECT_EQ(conductor_element_permittivity(run.model, 0), c.expected);
   }
 }

@@ -137,7 +137,7 @@ TEST(FastElimination, assembled_systems_reduce_bit_for_bit) {
     expect_identical_solves(run.system_matrix, run.model.last_node, 1, c.name + ", AVX2", EliminationKernel::avx2);
     expect_identical_solves(run.system_matrix, run.model.last_node, 2, c.name + ", portable",
                             EliminationKernel::portable);
-    close_report(run);
+    close_checked(run.report);
   }
 }
 

@@ -59,7 +59,7 @@ TEST(SetUpAndSolve, lossy_dielectric_sphere_in_an_ac_field_carries_the_complex_p
     EXPECT_NEAR(run.charge_density[n].re, expected.real(), 0.01 * std::abs(peak)) << "node " << n;
     EXPECT_NEAR(run.charge_density[n].im, expected.imag(), 0.01 * std::abs(peak)) << "node " << n;
   }
-  close_report(run);
+  close_checked(run.report);
 }
 
 TEST(SetUpAndSolve, accumulated_charge_on_a_dielectric_sphere_is_its_whole_surface_charge) {
@@ -136,7 +136,7 @@ TEST(SetUpAndSolve, driver_charge_files_are_checked) {
     else
       EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
     EXPECT_EQ(std::filesystem::exists("norvex.qin"), c.qin_remains) << c.name;
-    close_report(run);
+    close_checked(run.report);
   }
 }
 
@@ -178,7 +178,7 @@ TEST(SetUpAndSolve, systems_without_a_solution_end_the_run_without_results) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("\n Sorry ! No Solution Possible ! \n "), std::string::npos) << c.name << out;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << error;
-    close_report(run);
+    close_checked(run.report);
   }
 }
 

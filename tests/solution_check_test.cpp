@@ -74,7 +74,7 @@ TEST(SolutionCheck, a_sound_solve_passes_and_a_spoilt_density_fails_naming_the_c
     const std::string message = failure_of(run, spoilt);
     EXPECT_NE(message.find(c.message), std::string::npos) << message;
     EXPECT_NE(message.find("(bound 1e-06)"), std::string::npos) << message;
-    close_report(run);
+    close_checked(run.report);
   }
 }
 
@@ -91,7 +91,7 @@ TEST(SolutionCheck, a_floating_conductor_with_net_charge_fails_its_balance) {
   const SolutionCheck check = check_solution(run);
   EXPECT_GT(check.charge_residual, solution_check_bound);
   EXPECT_EQ(check.charge_boundary, 1);
-  close_report(run);
+  close_checked(run.report);
 }
 
 TEST(SolutionCheck, the_closing_note_names_the_residuals_the_bound_and_what_was_left_out) {
@@ -103,7 +103,7 @@ TEST(SolutionCheck, the_closing_note_names_the_residuals_the_bound_and_what_was_
   const SolutionCheck check = check_solution(run);
   std::FILE* out = run.report.get();
   report_solution_check(out, check);
-  close_report(run);
+  close_checked(run.report);
   const std::string report = read_file("norvex.out");
   EXPECT_NE(report.find("**  Check of the solution against its own conditions :"), std::string::npos);
   EXPECT_NE(report.find("(bound 1.0e-06; potentials relative to 100 V"), std::string::npos);

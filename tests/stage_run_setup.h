@@ -21,7 +21,7 @@ inline RunState prepare_run(const std::string& problem_text, double run_mode = -
 
 // What the stages appended to "norvex.out" after the reader's echo.
 inline std::string report_after_echo(RunState& run, const std::string& echo) {
-  close_report(run);
+  close_checked(run.report);
   return test_support::read_file("norvex.out").substr(echo.size());
 }
 

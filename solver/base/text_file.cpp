@@ -130,6 +130,12 @@ void close_checked(TextFile& f) {
   f.pending.temporary.clear();
 }
 
+void flush_checked(TextFile& f) {
+  if (!f) return;
+  if (std::ferror(f.get()) != 0 || std::fflush(f.get()) != 0)
+    throw RunError("Error writing file " + f.name + ": " + std::strerror(errno) + "\n");
+}
+
 bool file_opens(const std::string& name) {
   return bool(try_open_for_reading(name));
 }

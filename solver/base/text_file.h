@@ -62,6 +62,10 @@ TextFile open_for_writing(const std::string& name, const char* mode = "w");
 // write (disk full, I/O error) names the file and ends the run, leaving the
 // previous file as it was. A replacement is then renamed over its name.
 void close_checked(TextFile& file);
+// Hands everything written so far to the system (a listing then shows how
+// far the run got); a failed write names the file and ends the run, as
+// close_checked does. The file stays open.
+void flush_checked(TextFile& file);
 // True if the file can be opened for reading (the existence test of the run).
 bool file_opens(const std::string& name);
 // The temporary files of outputs are named ".NAME.ferrin-XXXXXX" beside NAME.

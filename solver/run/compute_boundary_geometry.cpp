@@ -139,7 +139,7 @@ void compute_boundary_geometry(RunState& run) {
   run.normal_angle.assign(n, 0.0);
   compute_normal_angles(m, run.normal_angle);
   write_normal_angles(m, run.normal_angle, run.report.get());
-  reopen_report(run);
+  flush_checked(run.report);
 
   run.element_half_area.assign(n, 0.0);
   run.element_surface_resistance.assign(n, 0.0);

@@ -84,7 +84,7 @@ int solve_here(int factor, int thread_count) {
     compute_results(run);
     write_boundary_files(run);
     write_summary(run);
-    close_report(run);
+    close_checked(run.report);
     write_values(run);
   } catch (const RunError& e) {
     std::fputs(e.what(), stderr);

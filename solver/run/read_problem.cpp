@@ -23,6 +23,8 @@ const char* const contour_file_name = "norvex.con";
 // the memory.
 constexpr std::size_t max_problem_file_bytes = std::size_t(64) << 20;
 
+}  // namespace
+
 std::string read_problem_text(const std::filesystem::path& directory) {
   const std::string name = file_in(directory, problem_file_name);
   std::error_code ec;
@@ -42,6 +44,8 @@ std::string read_problem_text(const std::filesystem::path& directory) {
   }
   return text;
 }
+
+namespace {
 
 void write_text(const std::string& name, const std::string& text) {
   TextFile file = open_for_writing(name);

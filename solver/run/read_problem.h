@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "solver/problem/problem_model.h"
 #include "solver/problem/problem_record.h"
@@ -22,6 +23,11 @@
 void read_problem(ProblemModel& model, double run_mode, ProblemRecord& record,
                   const std::filesystem::path& directory = {});
 void read_problem(ProblemModel& model, double run_mode);
+
+// The text of the directory's "norvex.in" (empty directory: the working
+// directory). Throws RunError when it is a directory, cannot be opened or is
+// larger than any problem file can be.
+std::string read_problem_text(const std::filesystem::path& directory);
 
 // Reads "norvex.in" as read_problem does but writes no file and shows no
 // warning: what a run needs to know before it touches anything. False when

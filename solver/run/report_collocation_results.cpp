@@ -222,5 +222,5 @@ void report_collocation_results(RunState& run) {
 
   report_highest_stresses(run);
   report_maximum_stress(run);
-  reopen_report(run);
+  flush_checked(run.report);
 }

@@ -40,7 +40,7 @@ int run_inception(const std::vector<std::string>& arguments) {
     load_problem(run);
     refuse_capacitive_resistive(run);
     compute_results(run);
-    close_report(run);
+    close_checked(run.report);
     const InceptionResult result = find_discharge_inception(run, settings, run.thread_count);
     write_inception_file(run.model, settings, result);
     report_discharge_inception(run.model, settings, result);

@@ -87,7 +87,8 @@ int console_output_checked() {
   return 1;
 }
 
-// Every per-node result array: zero-filled, one entry per node plus margin.
+}  // namespace
+
 void create_result_arrays(RunState& run) {
   const std::size_t n = static_cast<std::size_t>(run.model.last_node + 5);
   run.accumulated_charge.assign(n, Complex{});
@@ -100,6 +101,8 @@ void create_result_arrays(RunState& run) {
                   &run.node_er2, &run.node_ez2, &run.node_en2, &run.node_et2})
     a->assign(n, Complex{});
 }
+
+namespace {
 
 // A run on stored results first makes sure they belong to norvex.in as it is
 // now, before it writes or deletes anything.
@@ -125,7 +128,7 @@ void run_stages(RunState& run) {
   if (is_driver_mode(run.run_mode)) remove_unwritten_exchange_files(run.settings);
   if (run.model.use_stored_results == 0) write_summary(run);
   if (run_mode_is(run.run_mode, 1)) results_at_points(run, run.report.get());
-  close_report(run);
+  close_checked(run.report);
   for (int option = 2; option <= 6; ++option)
     if (run_mode_is(run.run_mode, option)) run_post_processing(run);
 }
@@ -139,7 +142,7 @@ void check_only(RunState& run) {
   load_problem(run);
   check_contours(run.model, run.problem_record, run.report.get());
   std::fprintf(run.report.get(), "\n** The contours are sound: checked only, nothing solved.\n");
-  close_report(run);
+  close_checked(run.report);
   std::printf("\nThe contours of norvex.in are sound: %d boundaries, %d nodes.\n"
               "The echo is in norvex.out, the contours in norvex.con. To draw them:\n"
               "  tools/ferrin_plot.py . --contours      (writes contour_check.png and .svg)\n",
@@ -170,7 +173,7 @@ SolutionCheck evaluate_and_check_solution(RunState& run) {
     enforce_solution_check(run, check);
   } catch (const RunError&) {
     report_solution_check(run.report.get(), check);
-    close_report(run);
+    close_checked(run.report);
     throw;
   }
   return check;
@@ -190,13 +193,6 @@ void compute_results(RunState& run) {
   report_solution_check(run.report.get(), check);
   if (solving) write_fingerprint(run.problem_record, run.directory);
 }
-
-void reopen_report(RunState& run) {
-  close_checked(run.report);
-  run.report = open_for_writing(file_in(run.directory, report_file_name), "a");
-}
-
-void close_report(RunState& run) { close_checked(run.report); }
 
 int run_guarded(const std::function<void()>& work) {
   try {

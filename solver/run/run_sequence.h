@@ -19,6 +19,9 @@ void load_problem(RunState& run);
 // errors (run_guarded). The options 2 to 6 work on the working directory.
 void run_stages(RunState& run);
 
+// Every per-node array of the run: zero-filled, last_node + 5 entries.
+void create_result_arrays(RunState& run);
+
 // The stages that produce the results, in their order: the hand-over
 // inputs, the boundary geometry, the set-up and solution (nothing is solved
 // when the run works on stored results), the charge report and the

@@ -40,7 +40,3 @@ struct RunState : Solution {
 
 // The report file every stage after the problem reader appends to.
 inline constexpr const char* report_file_name = "norvex.out";
-// Closes the report stream (checked) and opens it again for appending.
-void reopen_report(RunState& run);
-// Closes the report stream for good (checked).
-void close_report(RunState& run);
