@@ -7,7 +7,6 @@
 
 #include "driver/driver_error.h"
 #include "driver/word_stream.h"
-#include "driver/write_handover_files.h"
 
 namespace {
 
@@ -74,12 +73,10 @@ DriverSettings read_driver_settings(const std::string& settings_name) {
   for (int k = 0; k < kTitleWords; ++k) take_word(s, "the end of the title");
 
   st.iterate_flag = read_int(s, "iterate_flag");
-  write_single_value_file("v_norvex.itr", st.iterate_flag);
   const bool iterating = st.iterate_flag == 1;
 
   st.null_condition = read_labelled_int(s, "null_condition");
   if (iterating) st.null_condition = 0;
-  write_single_value_file("v_norvex.null", st.null_condition);
 
   st.sur_point_file_flag = read_labelled_int(s, "sur_point_file_flag");
   if (st.null_condition == 1) st.sur_point_file_flag = 0;
@@ -87,7 +84,6 @@ DriverSettings read_driver_settings(const std::string& settings_name) {
   st.initial_charge_flag = read_labelled_int(s, "initial_charge_flag");
   if (st.null_condition == 1) st.initial_charge_flag = 0;
   if (iterating) st.initial_charge_flag = 0;
-  write_single_value_file("v_norvex.ain", st.initial_charge_flag);
 
   st.vol_iterate = read_labelled_int(s, "vol_iterate");
   if (!iterating) st.vol_iterate = 0;

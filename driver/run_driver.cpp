@@ -1,4 +1,5 @@
 #include "driver/run_driver.h"
+#include "driver/write_handover_files.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -41,6 +42,7 @@ int run_driver() {
     std::filesystem::remove("norvex.qout", ec);
   }
   const DriverSettings settings = read_driver_settings();
+  write_settings_files(settings);
   IterationOutcome outcome;
   try {
     run_iterations(settings, find_solver_program(), lock.fd, outcome);

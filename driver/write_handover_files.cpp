@@ -52,3 +52,9 @@ void write_iteration_files(const DriverSettings& settings, int iteration) {
   }
   close_output_checked(nin);
 }
+
+void write_settings_files(const DriverSettings& settings) {
+  write_single_value_file("v_norvex.itr", settings.iterate_flag);
+  write_single_value_file("v_norvex.null", settings.null_condition);
+  write_single_value_file("v_norvex.ain", settings.initial_charge_flag);
+}

@@ -9,6 +9,10 @@
 // A file of one integer: "v_norvex.itr", "v_norvex.null", "v_norvex.ain".
 void write_single_value_file(const std::string& name, int value);
 
+// The three of them, from the settings as read: what every solver run of the
+// series reads first.
+void write_settings_files(const DriverSettings& settings);
+
 // The files written before every solver run of iteration d (0-based):
 // "v_norvex.vin" (vol_iterate; when on, the last list index, vol_pass and the
 // 0-based boundaries), "v_norvex.sin" (sur_point_file_flag, sur_iterate; when

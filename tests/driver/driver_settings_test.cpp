@@ -2,11 +2,13 @@
 // messages for faulty content.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "driver/driver_error.h"
 #include "driver/read_driver_settings.h"
+#include "driver/write_handover_files.h"
 #include "tests/test_support.h"
 
 using namespace test_support;
@@ -51,7 +53,9 @@ DriverSettings read_in(const ScratchDir& dir, const SettingsText& t) {
   write_file(dir / "rho_vol.in", kTable);
   write_file(dir / "rho_sur.in", kTable);
   WorkingDir here(dir.path());
-  return read_driver_settings();
+  const DriverSettings settings = read_driver_settings();
+  write_settings_files(settings);
+  return settings;
 }
 
 std::string message_of(const ScratchDir& dir, const SettingsText& t) {
@@ -217,7 +221,7 @@ TEST(DriverSettings, faulty_values_are_named_in_the_message) {
   }
 }
 
-TEST(DriverSettings, missing_files_are_reported_and_earlier_files_stay) {
+TEST(DriverSettings, missing_files_are_reported_and_nothing_is_handed_over) {
   ScratchDir dir;
   WorkingDir here(dir.path());
   try {
@@ -233,7 +237,8 @@ TEST(DriverSettings, missing_files_are_reported_and_earlier_files_stay) {
   } catch (const DriverError& e) {
     EXPECT_STREQ(e.what(), "Can not open file rho_vol.in for reading !\n");
   }
-  EXPECT_EQ(read_file(dir / "v_norvex.itr"), "1\n");
-  EXPECT_EQ(read_file(dir / "v_norvex.null"), "0\n");
-  EXPECT_EQ(read_file(dir / "v_norvex.ain"), "0\n");
+  // Reading writes nothing: the settings are handed to the solver only once
+  // the whole file has been read.
+  for (const char* name : {"v_norvex.itr", "v_norvex.null", "v_norvex.ain"})
+    EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
 }
