@@ -1,0 +1,129 @@
+"""Parameter sweeps: one problem per parameter set, solved side by side in
+processes of this machine or on a Dask distributed cluster."""
+
+import concurrent.futures
+import itertools
+import multiprocessing
+import os
+import pickle
+import time
+import traceback
+from typing import Any, Callable, Dict, Iterable, List, Optional
+
+try:  # pickles lambdas and functions of __main__ by value; comes with dask
+    import cloudpickle as _pickler
+except ImportError:  # pragma: no cover - plain pickle: module-level functions only
+    _pickler = pickle
+
+
+def grid(**axes) -> List[Dict[str, Any]]:
+    """Every combination of the given values: grid(a=[1, 2], h=[3, 4])
+    gives four parameter sets, the last axis varying fastest."""
+    names = list(axes)
+    return [dict(zip(names, values)) for values in itertools.product(*(axes[n] for n in names))]
+
+
+def _message(error: BaseException) -> str:
+    text = str(error).strip()
+    return "%s: %s" % (type(error).__name__, text) if text else type(error).__name__
+
+
+def solve_set(make_problem: Callable, parameters: Dict[str, Any], threads: int = 1) -> Dict[str, Any]:
+    """One row of a sweep: make_problem(**parameters) solved on `threads`
+    threads. A failure (of make_problem or of the solve) is reported in the
+    row's "error", never raised."""
+    from . import solve  # the package is imported in the worker by now
+    start = time.perf_counter()
+    row = {"parameters": dict(parameters), "max_stress": None, "charges": None, "seconds": 0.0, "error": None}
+    try:
+        solution = solve(make_problem(**parameters), threads=threads)
+        row["max_stress"] = solution.max_stress
+        row["charges"] = list(solution.charges)
+    except Exception as error:  # every failure belongs to its row
+        row["error"] = _message(error)
+        if not hasattr(error, "echo"):  # not a refusal of the solver: keep where it happened
+            row["traceback"] = traceback.format_exc()
+    row["seconds"] = time.perf_counter() - start
+    return row
+
+
+def _solve_pickled(pickled_make_problem: bytes, parameters, threads):
+    try:
+        make_problem = _pickler.loads(pickled_make_problem)
+    except Exception as error:
+        return {"parameters": dict(parameters), "max_stress": None, "charges": None, "seconds": 0.0,
+                "error": "the problem maker could not be unpickled in the worker: " + _message(error)}
+    return solve_set(make_problem, parameters, threads)
+
+
+def _local_processes() -> int:
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:  # pragma: no cover
+        return os.cpu_count() or 1
+
+
+def _sweep_local(pickled, sets, processes, threads):
+    rows: List[Optional[Dict[str, Any]]] = [None] * len(sets)
+    # forkserver, not fork: a process forked after OpenMP has run in the
+    # parent can hang in its thread pool.
+    context = multiprocessing.get_context("forkserver")
+    with concurrent.futures.ProcessPoolExecutor(max_workers=processes, mp_context=context) as pool:
+        futures = {pool.submit(_solve_pickled, pickled, p, threads): k for k, p in enumerate(sets)}
+        for future in concurrent.futures.as_completed(futures):
+            k = futures[future]
+            try:
+                rows[k] = future.result()
+            except Exception as error:  # the worker itself died (a crash, a kill)
+                rows[k] = {"parameters": dict(sets[k]), "max_stress": None, "charges": None, "seconds": 0.0,
+                           "error": "the worker process failed: " + _message(error)}
+    return rows
+
+
+def _sweep_dask(pickled, sets, client, threads):
+    from distributed import Client  # only when asked for
+
+    own_client = None
+    if isinstance(client, str):
+        own_client = client = Client(client)
+    try:
+        futures = [client.submit(_solve_pickled, pickled, p, threads, pure=False) for p in sets]
+        rows = []
+        for k, future in enumerate(futures):
+            try:
+                rows.append(future.result())
+            except Exception as error:  # a worker lost, a task that could not run
+                rows.append({"parameters": dict(sets[k]), "max_stress": None, "charges": None, "seconds": 0.0,
+                             "error": "the cluster could not run the set: " + _message(error)})
+        return rows
+    finally:
+        if own_client is not None:
+            own_client.close()
+
+
+def sweep(make_problem: Callable[..., Any], parameters: Iterable[Dict[str, Any]], client=None,
+          processes: Optional[int] = None, threads: int = 1) -> List[Dict[str, Any]]:
+    """Solves make_problem(**set) for every parameter set and returns one
+    row per set, in the order of `parameters`: a dict with "parameters",
+    "max_stress" (a MaxStress, None on failure), "charges" (complex pC per
+    boundary), "seconds" (the time of making and solving the problem) and
+    "error" (the message of a set that failed, else None). A failed set
+    never stops the others.
+
+    client=None: processes of this machine (`processes` of them, by default
+    one per core), each solving on `threads` threads. client: a
+    dask.distributed Client, or the address of a scheduler
+    ("tcp://host:8786"), to solve the sets on the cluster's workers, each
+    of which must be able to import ferrin.
+
+    make_problem is sent to the workers by cloudpickle (which comes with
+    dask): a module-level function, a lambda or a closure will do, as long
+    as what it refers to can be pickled."""
+    sets = [dict(p) for p in parameters]
+    if not sets:
+        return []
+    pickled = _pickler.dumps(make_problem)
+    if client is not None:
+        return _sweep_dask(pickled, sets, client, threads)
+    count = processes or _local_processes()
+    return _sweep_local(pickled, sets, max(1, min(count, len(sets))), threads)
