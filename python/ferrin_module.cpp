@@ -174,11 +174,11 @@ py::dict node_results(const SolvedProblem& s) {
   py::dict out;
   out["r"] = node_array(m.node_r, nodes);
   out["z"] = node_array(m.node_z, nodes);
-  std::vector<int> boundary(std::size_t(nodes));
+  std::vector<int> boundary(static_cast<std::size_t>(nodes));
   for (int n = 0; n < nodes; ++n) boundary[std::size_t(n)] = boundary_of_node(m, n);
   out["boundary"] = node_array(boundary, nodes);
   out["normal_angle"] = node_array(sol.normal_angle, nodes);
-  std::vector<Complex> density(std::size_t(nodes));
+  std::vector<Complex> density(static_cast<std::size_t>(nodes));
   for (int n = 0; n < nodes; ++n) density[std::size_t(n)] = complex_scale(sol.charge_density[std::size_t(n)], eps0);
   out["charge_density"] = complex_node_array(density, nodes);
   out["potential"] = complex_node_array(sol.node_potential, nodes);
@@ -342,7 +342,8 @@ PYBIND11_MODULE(_ferrin, m) {
     const auto first = message.find_first_not_of("\n");
     const auto last = message.find_last_not_of("\n");
     message = first == std::string::npos ? std::string() : message.substr(first, last - first + 1);
-    py::object error = problem_error(py::str(message));
+    const py::object type = py::reinterpret_borrow<py::object>(problem_error.ptr());
+    py::object error = type(py::str(message));
     error.attr("echo") = py::str(echo);
     PyErr_SetObject(problem_error.ptr(), error.ptr());
   });
