@@ -57,10 +57,9 @@ class SphereAbovePlane(unittest.TestCase):
             er, ez = self.solution.field(r, z)
             want_er, want_ez = image_field(r, z)
             scale = np.hypot(want_er, want_ez)
-            # The field converges as the potential does, an order of the
-            # distance to the elements less close to the surface.
-            np.testing.assert_array_less(np.abs(er - want_er), 2e-4 * scale + 1e-9)
-            np.testing.assert_array_less(np.abs(ez - want_ez), 2e-4 * scale + 1e-9)
+            # Some 1e-5 of the field 1 cm off the surface, less farther out.
+            np.testing.assert_array_less(np.abs(er - want_er), 5e-5 * scale + 1e-9)
+            np.testing.assert_array_less(np.abs(ez - want_ez), 5e-5 * scale + 1e-9)
             np.testing.assert_allclose(self.solution.stress(r, z), np.hypot(er, ez), rtol=1e-12)
 
     def test_highest_stress_and_charge_match_the_image_series(self):
@@ -68,7 +67,8 @@ class SphereAbovePlane(unittest.TestCase):
         self.assertEqual((m.node, m.r, m.z), (0, m.r, HEIGHT - RADIUS))
         self.assertLess(abs(m.r), 1e-12)
         _, want_ez = image_field(0.0, HEIGHT - RADIUS - 1e-9)
-        self.assertLess(abs(m.value - abs(want_ez)) / abs(want_ez), 1e-4)
+        # 9e-5 at 60 elements, the error of the stress at the surface.
+        self.assertLess(abs(m.value - abs(want_ez)) / abs(want_ez), 1.5e-4)
         self.assertAlmostEqual(m.ez, -m.value)
         nodes = self.solution.nodes
         self.assertEqual(len(nodes["r"]), 61)
