@@ -28,17 +28,23 @@ def _message(error: BaseException) -> str:
     return "%s: %s" % (type(error).__name__, text) if text else type(error).__name__
 
 
-def solve_set(make_problem: Callable, parameters: Dict[str, Any], threads: int = 1) -> Dict[str, Any]:
+def solve_set(make_problem: Callable, parameters: Dict[str, Any], threads: int = 1,
+              extract: Optional[Callable] = None) -> Dict[str, Any]:
     """One row of a sweep: make_problem(**parameters) solved on `threads`
-    threads. A failure (of make_problem or of the solve) is reported in the
-    row's "error", never raised."""
+    threads, and extract(solution) in "value" when given. A failure (of
+    make_problem, the solve or extract) is reported in the row's "error",
+    never raised."""
     from . import solve  # the package is imported in the worker by now
     start = time.perf_counter()
-    row = {"parameters": dict(parameters), "max_stress": None, "charges": None, "seconds": 0.0, "error": None}
+    row = _row(parameters)
+    if extract is not None:
+        row["value"] = None
     try:
         solution = solve(make_problem(**parameters), threads=threads)
         row["max_stress"] = solution.max_stress
         row["charges"] = list(solution.charges)
+        if extract is not None:
+            row["value"] = extract(solution)
     except Exception as error:  # every failure belongs to its row
         row["error"] = _message(error)
         if not hasattr(error, "echo"):  # not a refusal of the solver: keep where it happened
@@ -47,13 +53,16 @@ def solve_set(make_problem: Callable, parameters: Dict[str, Any], threads: int =
     return row
 
 
-def _solve_pickled(pickled_make_problem: bytes, parameters, threads):
+def _row(parameters, error=None):
+    return {"parameters": dict(parameters), "max_stress": None, "charges": None, "seconds": 0.0, "error": error}
+
+
+def _solve_pickled(pickled: bytes, parameters, threads):
     try:
-        make_problem = _pickler.loads(pickled_make_problem)
+        make_problem, extract = _pickler.loads(pickled)
     except Exception as error:
-        return {"parameters": dict(parameters), "max_stress": None, "charges": None, "seconds": 0.0,
-                "error": "the problem maker could not be unpickled in the worker: " + _message(error)}
-    return solve_set(make_problem, parameters, threads)
+        return _row(parameters, "the problem maker could not be unpickled in the worker: " + _message(error))
+    return solve_set(make_problem, parameters, threads, extract)
 
 
 def _local_processes() -> int:
@@ -75,8 +84,7 @@ def _sweep_local(pickled, sets, processes, threads):
             try:
                 rows[k] = future.result()
             except Exception as error:  # the worker itself died (a crash, a kill)
-                rows[k] = {"parameters": dict(sets[k]), "max_stress": None, "charges": None, "seconds": 0.0,
-                           "error": "the worker process failed: " + _message(error)}
+                rows[k] = _row(sets[k], "the worker process failed: " + _message(error))
     return rows
 
 
@@ -93,8 +101,7 @@ def _sweep_dask(pickled, sets, client, threads):
             try:
                 rows.append(future.result())
             except Exception as error:  # a worker lost, a task that could not run
-                rows.append({"parameters": dict(sets[k]), "max_stress": None, "charges": None, "seconds": 0.0,
-                             "error": "the cluster could not run the set: " + _message(error)})
+                rows.append(_row(sets[k], "the cluster could not run the set: " + _message(error)))
         return rows
     finally:
         if own_client is not None:
@@ -102,13 +109,15 @@ def _sweep_dask(pickled, sets, client, threads):
 
 
 def sweep(make_problem: Callable[..., Any], parameters: Iterable[Dict[str, Any]], client=None,
-          processes: Optional[int] = None, threads: int = 1) -> List[Dict[str, Any]]:
+          processes: Optional[int] = None, threads: int = 1,
+          extract: Optional[Callable] = None) -> List[Dict[str, Any]]:
     """Solves make_problem(**set) for every parameter set and returns one
     row per set, in the order of `parameters`: a dict with "parameters",
     "max_stress" (a MaxStress, None on failure), "charges" (complex pC per
     boundary), "seconds" (the time of making and solving the problem) and
-    "error" (the message of a set that failed, else None). A failed set
-    never stops the others.
+    "error" (the message of a set that failed, else None), and with
+    `extract` a "value": extract(solution), computed in the worker (say the
+    highest stress of one boundary). A failed set never stops the others.
 
     client=None: processes of this machine (`processes` of them, by default
     one per core), each solving on `threads` threads. client: a
@@ -116,13 +125,15 @@ def sweep(make_problem: Callable[..., Any], parameters: Iterable[Dict[str, Any]]
     ("tcp://host:8786"), to solve the sets on the cluster's workers, each
     of which must be able to import ferrin.
 
-    make_problem is sent to the workers by cloudpickle (which comes with
-    dask): a module-level function, a lambda or a closure will do, as long
-    as what it refers to can be pickled."""
+    make_problem and extract are sent to the workers by cloudpickle (which
+    comes with dask): a module-level function, a lambda or a closure will
+    do, as long as what it refers to can be pickled. A script that sweeps
+    on this machine must guard its work with `if __name__ == "__main__":`
+    (the worker processes import it)."""
     sets = [dict(p) for p in parameters]
     if not sets:
         return []
-    pickled = _pickler.dumps(make_problem)
+    pickled = _pickler.dumps((make_problem, extract))
     if client is not None:
         return _sweep_dask(pickled, sets, client, threads)
     count = processes or _local_processes()
