@@ -18,6 +18,12 @@ def make_sphere(height):
 
 
 class Sweep(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Solved one at a time here: a sweep must give the same digits, however
+        # many solves run side by side in processes or threads.
+        cls.serial = {h: ferrin.solve(make_sphere(h), threads=1) for h in HEIGHTS}
+
     def check_rows(self, rows):
         self.assertEqual([row["parameters"] for row in rows], SETS)
         for row in rows:
@@ -29,6 +35,8 @@ class Sweep(unittest.TestCase):
                     self.assertIn("Error in norvex.in, line 5", row["error"])
                     continue
                 self.assertIsNone(row["error"])
+                self.assertEqual(row["charges"], self.serial[height].charges)
+                self.assertEqual(row["max_stress"], self.serial[height].max_stress)
                 want = image_charge_pc(RADIUS, height, VOLTAGE)
                 # 60 elements: 1e-8 of the charge at 4 m, 2.6e-7 at 1.5 m,
                 # growing as the sphere nears its image.
@@ -43,23 +51,29 @@ class Sweep(unittest.TestCase):
     def test_local_processes(self):
         rows = ferrin.sweep(make_sphere, SETS, processes=3)
         self.check_rows(rows)
-        # A lambda goes to the workers as well; a maker that raises is its row's error.
-        rows = ferrin.sweep(lambda height: make_sphere(height) if height > 1 else 1 / 0, SETS[:3], processes=2)
+        # Lambdas go to the workers as well; a maker that raises is its row's error.
+        rows = ferrin.sweep(lambda height: make_sphere(height) if height > 1 else 1 / 0, SETS[:3], processes=2,
+                            extract=lambda solution: solution.capacitance)
         self.assertIsNone(rows[0]["error"])
+        self.assertAlmostEqual(rows[0]["value"] * 1e12, rows[0]["charges"][0].real / VOLTAGE, places=6)
         self.assertIn("ZeroDivisionError", rows[2]["error"])
+        self.assertIsNone(rows[2]["value"])
 
-    def test_dask_cluster_on_the_loopback_address(self):
+    def test_dask_clusters_on_the_loopback_address(self):
         try:
             from distributed import Client, LocalCluster
         except ImportError:
             self.skipTest("python3-distributed is not installed")
-        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-                          dashboard_address=None, protocol="tcp") as cluster, \
-                Client(cluster, timeout=60) as client:
-            self.check_rows(ferrin.sweep(make_sphere, SETS, client=client))
-            # The address of the scheduler will do as well.
-            rows = ferrin.sweep(make_sphere, SETS[:2], client=cluster.scheduler_address)
-            self.assertEqual([row["error"] for row in rows], [None, None])
+        # Worker processes, and worker threads solving side by side in one process.
+        for processes, workers, threads in ((True, 2, 1), (False, 1, 3)):
+            with self.subTest(processes=processes), \
+                    LocalCluster(n_workers=workers, threads_per_worker=threads, processes=processes,
+                                 host="127.0.0.1", dashboard_address=None, protocol="tcp") as cluster, \
+                    Client(cluster, timeout=60) as client:
+                self.check_rows(ferrin.sweep(make_sphere, SETS, client=client))
+                if processes:  # the address of the scheduler will do as well
+                    rows = ferrin.sweep(make_sphere, SETS[:2], client=cluster.scheduler_address)
+                    self.assertEqual([row["error"] for row in rows], [None, None])
 
 
 if __name__ == "__main__":
