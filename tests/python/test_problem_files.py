@@ -30,6 +30,36 @@ def coated_conductor():
     return problem
 
 
+# Every kind of boundary and segment, an external field and every
+# resistivity: capacitive-resistive, planar.
+EVERY_KIND_TEXT = """2 0 0 1000.0
+50.0
+3
+1 2 3
+1 1 100.0 30.0
+4 40 0.0 3.0 0.2 0.2 0.0 360.0
+0 4 1.0 3.0 1e25 1e10
+5 10 1e12 1.0 0.5 1.5 1.0
+3 10 2e12 1.5 45.0 1.0 1.5
+2 10 3e12 2.0 1.5 2.0
+1 10 4e12 2.0 2.0 2.5
+1 1
+4 30 -2.0 3.0 0.3 0.3 0.0 360.0
+"""
+
+
+def every_kind():
+    problem = ferrin.Problem("ac_resistive", "planar", external_field=1000.0, frequency=50.0)
+    problem.add_conductor(100.0, 30.0, closed=True).arc(0.0, 3.0, 0.2, 0.2, 0.0, 360.0, 40)
+    (problem.add_interface(1.0, 3.0, 1e25, 1e10)
+        .line(1.0, 0.5, 1.5, 1.0, 10, surface_resistivity=1e12)
+        .line_angled(1.5, 45.0, 1.0, 1.5, 10, surface_resistivity=2e12)
+        .line_z(2.0, 1.5, 2.0, 10, surface_resistivity=3e12)
+        .line_r(2.0, 2.0, 2.5, 10, surface_resistivity=4e12))
+    problem.add_floating(closed=True).arc(-2.0, 3.0, 0.3, 0.3, 0.0, 360.0, 30)
+    return problem
+
+
 BUILT = {
     "sphere_plane": lambda: sphere_problem(),
     "post_insulator": post_insulator,
@@ -71,6 +101,24 @@ class ResultFiles(unittest.TestCase):
                     built = BUILT[example]()
                     self.assertEqual(built.to_text(), read.to_text())
                     self.assert_same_results(ferrin.solve(built, threads=1), expected, scratch, "built")
+
+    def test_every_kind_of_boundary_and_segment(self):
+        built = every_kind()
+        read = ferrin.Problem.from_text(EVERY_KIND_TEXT)
+        self.assertEqual(read.to_text(), built.to_text())
+        with ScratchDir() as scratch:
+            cli = os.path.join(scratch, "cli")
+            os.mkdir(cli)
+            with open(os.path.join(cli, "norvex.in"), "w") as f:
+                f.write(EVERY_KIND_TEXT)
+            with open(os.path.join(cli, "fnam.in"), "w") as f:
+                f.write(built.names_text())
+            result = run_ferrinl(cli, "-1")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            solution = ferrin.solve(built)
+            self.assertEqual(len(solution.charges), 3)
+            self.assertAlmostEqual(abs(solution.charges[2]), 0.0, delta=1e-6 * abs(solution.charges[0]))
+            self.assert_same_results(solution, files_of(cli), scratch, "every_kind")
 
     def test_options_of_the_command_line_run_on_written_results(self):
         with ScratchDir() as scratch:
