@@ -72,19 +72,38 @@ def _local_processes() -> int:
         return os.cpu_count() or 1
 
 
-def _sweep_local(pickled, sets, processes, threads):
-    rows: List[Optional[Dict[str, Any]]] = [None] * len(sets)
+def _run_in_pool(pickled, sets, indices, processes, threads, rows):
+    """Solves the sets of `indices` in one pool; returns those lost when a
+    worker process died (a crash, a kill) and took the pool with it."""
     # forkserver, not fork: a process forked after OpenMP has run in the
     # parent can hang in its thread pool.
     context = multiprocessing.get_context("forkserver")
+    lost = []
     with concurrent.futures.ProcessPoolExecutor(max_workers=processes, mp_context=context) as pool:
-        futures = {pool.submit(_solve_pickled, pickled, p, threads): k for k, p in enumerate(sets)}
+        futures = {pool.submit(_solve_pickled, pickled, sets[k], threads): k for k in indices}
         for future in concurrent.futures.as_completed(futures):
             k = futures[future]
             try:
                 rows[k] = future.result()
-            except Exception as error:  # the worker itself died (a crash, a kill)
+            except concurrent.futures.process.BrokenProcessPool:
+                lost.append(k)
+            except Exception as error:  # the set or its row could not be sent
                 rows[k] = _row(sets[k], "the worker process failed: " + _message(error))
+    return lost
+
+
+def _sweep_local(pickled, sets, processes, threads):
+    rows: List[Optional[Dict[str, Any]]] = [None] * len(sets)
+    lost = _run_in_pool(pickled, sets, range(len(sets)), processes, threads, rows)
+    if lost:
+        # A dying worker breaks the whole pool, and which set killed it is
+        # not known: every set it lost runs again in a process of its own,
+        # so that only the set that kills its process fails.
+        def alone(k):
+            if _run_in_pool(pickled, sets, [k], 1, threads, rows):
+                rows[k] = _row(sets[k], "the worker process died solving this set (a crash or a kill)")
+        with concurrent.futures.ThreadPoolExecutor(max_workers=processes) as again:
+            list(again.map(alone, sorted(lost)))
     return rows
 
 

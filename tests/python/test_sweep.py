@@ -2,6 +2,7 @@
 processes of this machine and on a Dask cluster on the loopback address;
 a broken set is reported in its row while the others finish."""
 
+import os
 import unittest
 
 from support import ferrin, image_charge_pc, sphere_problem
@@ -58,6 +59,17 @@ class Sweep(unittest.TestCase):
         self.assertAlmostEqual(rows[0]["value"] * 1e12, rows[0]["charges"][0].real / VOLTAGE, places=6)
         self.assertIn("ZeroDivisionError", rows[2]["error"])
         self.assertIsNone(rows[2]["value"])
+
+    def test_a_set_that_kills_its_process_fails_alone(self):
+        def maker(height):
+            if height == BROKEN:
+                os._exit(3)  # as a crash would
+            return make_sphere(height)
+        rows = ferrin.sweep(maker, SETS, processes=2)
+        self.assertIn("died", rows[2]["error"])
+        self.assertEqual([row["error"] is None for row in rows], [True, True, False, True, True, True])
+        self.assertEqual([row["charges"] for row in rows if row["error"] is None],
+                         [self.serial[h].charges for h in HEIGHTS])
 
     def test_dask_clusters_on_the_loopback_address(self):
         try:
