@@ -24,6 +24,7 @@ run() {  # run LOG COMMAND...: console output and status into LOG
 }
 
 for example in examples/*/; do
+  [ -f "$example/norvex.in" ] || continue  # examples/python: scripts, no problem file
   name=$(basename "$example")
   dir=$out/$name
   mkdir -p "$dir/solve"

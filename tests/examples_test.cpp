@@ -283,8 +283,10 @@ TEST(Examples, every_example_folder_is_run_and_documented) {
   int folders = 0;
   for (const auto& entry : fs::directory_iterator(source_dir() / "examples")) {
     if (!entry.is_directory()) continue;
-    ++folders;
     const std::string name = entry.path().filename().string();
+    // The Python scripts build their problems in code (and are run by the Python tests).
+    if (name == "python") continue;
+    ++folders;
     SCOPED_TRACE(name);
     EXPECT_TRUE(fs::exists(entry.path() / "norvex.in"));
     EXPECT_TRUE(fs::exists(entry.path() / "fnam.in"));

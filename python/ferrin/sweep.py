@@ -1,0 +1,159 @@
+"""Parameter sweeps: one problem per parameter set, solved side by side in
+processes of this machine or on a Dask distributed cluster."""
+
+import concurrent.futures
+import itertools
+import multiprocessing
+import os
+import pickle
+import time
+import traceback
+from typing import Any, Callable, Dict, Iterable, List, Optional
+
+try:  # pickles lambdas and functions of __main__ by value; comes with dask
+    import cloudpickle as _pickler
+except ImportError:  # pragma: no cover - plain pickle: module-level functions only
+    _pickler = pickle
+
+
+def grid(**axes) -> List[Dict[str, Any]]:
+    """Every combination of the given values: grid(a=[1, 2], h=[3, 4])
+    gives four parameter sets, the last axis varying fastest."""
+    names = list(axes)
+    return [dict(zip(names, values)) for values in itertools.product(*(axes[n] for n in names))]
+
+
+def _message(error: BaseException) -> str:
+    text = str(error).strip()
+    return "%s: %s" % (type(error).__name__, text) if text else type(error).__name__
+
+
+def solve_set(make_problem: Callable, parameters: Dict[str, Any], threads: int = 1,
+              extract: Optional[Callable] = None) -> Dict[str, Any]:
+    """One row of a sweep: make_problem(**parameters) solved on `threads`
+    threads, and extract(solution) in "value" when given. A failure (of
+    make_problem, the solve or extract) is reported in the row's "error",
+    never raised."""
+    from . import solve  # the package is imported in the worker by now
+    start = time.perf_counter()
+    row = _row(parameters)
+    if extract is not None:
+        row["value"] = None
+    try:
+        solution = solve(make_problem(**parameters), threads=threads)
+        row["max_stress"] = solution.max_stress
+        row["charges"] = list(solution.charges)
+        if extract is not None:
+            row["value"] = extract(solution)
+    except Exception as error:  # every failure belongs to its row
+        row["error"] = _message(error)
+        if not hasattr(error, "echo"):  # not a refusal of the solver: keep where it happened
+            row["traceback"] = traceback.format_exc()
+    row["seconds"] = time.perf_counter() - start
+    return row
+
+
+def _row(parameters, error=None):
+    return {"parameters": dict(parameters), "max_stress": None, "charges": None, "seconds": 0.0, "error": error}
+
+
+def _solve_pickled(pickled: bytes, parameters, threads):
+    try:
+        make_problem, extract = _pickler.loads(pickled)
+    except Exception as error:
+        return _row(parameters, "the problem maker could not be unpickled in the worker: " + _message(error))
+    return solve_set(make_problem, parameters, threads, extract)
+
+
+def _local_processes() -> int:
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:  # pragma: no cover
+        return os.cpu_count() or 1
+
+
+def _run_in_pool(pickled, sets, indices, processes, threads, rows):
+    """Solves the sets of `indices` in one pool; returns those lost when a
+    worker process died (a crash, a kill) and took the pool with it."""
+    # forkserver, not fork: a process forked after OpenMP has run in the
+    # parent can hang in its thread pool.
+    context = multiprocessing.get_context("forkserver")
+    lost = []
+    with concurrent.futures.ProcessPoolExecutor(max_workers=processes, mp_context=context) as pool:
+        futures = {pool.submit(_solve_pickled, pickled, sets[k], threads): k for k in indices}
+        for future in concurrent.futures.as_completed(futures):
+            k = futures[future]
+            try:
+                rows[k] = future.result()
+            except concurrent.futures.process.BrokenProcessPool:
+                lost.append(k)
+            except Exception as error:  # the set or its row could not be sent
+                rows[k] = _row(sets[k], "the worker process failed: " + _message(error))
+    return lost
+
+
+def _sweep_local(pickled, sets, processes, threads):
+    rows: List[Optional[Dict[str, Any]]] = [None] * len(sets)
+    lost = _run_in_pool(pickled, sets, range(len(sets)), processes, threads, rows)
+    if lost:
+        # A dying worker breaks the whole pool, and which set killed it is
+        # not known: every set it lost runs again in a process of its own,
+        # so that only the set that kills its process fails.
+        def alone(k):
+            if _run_in_pool(pickled, sets, [k], 1, threads, rows):
+                rows[k] = _row(sets[k], "the worker process died solving this set (a crash or a kill)")
+        with concurrent.futures.ThreadPoolExecutor(max_workers=processes) as again:
+            list(again.map(alone, sorted(lost)))
+    return rows
+
+
+def _sweep_dask(pickled, sets, client, threads):
+    from distributed import Client  # only when asked for
+
+    own_client = None
+    if isinstance(client, str):
+        own_client = client = Client(client)
+    try:
+        futures = [client.submit(_solve_pickled, pickled, p, threads, pure=False) for p in sets]
+        rows = []
+        for k, future in enumerate(futures):
+            try:
+                rows.append(future.result())
+            except Exception as error:  # a worker lost, a task that could not run
+                rows.append(_row(sets[k], "the cluster could not run the set: " + _message(error)))
+        return rows
+    finally:
+        if own_client is not None:
+            own_client.close()
+
+
+def sweep(make_problem: Callable[..., Any], parameters: Iterable[Dict[str, Any]], client=None,
+          processes: Optional[int] = None, threads: int = 1,
+          extract: Optional[Callable] = None) -> List[Dict[str, Any]]:
+    """Solves make_problem(**set) for every parameter set and returns one
+    row per set, in the order of `parameters`: a dict with "parameters",
+    "max_stress" (a MaxStress, None on failure), "charges" (complex pC per
+    boundary), "seconds" (the time of making and solving the problem) and
+    "error" (the message of a set that failed, else None), and with
+    `extract` a "value": extract(solution), computed in the worker (say the
+    highest stress of one boundary). A failed set never stops the others.
+
+    client=None: processes of this machine (`processes` of them, by default
+    one per core), each solving on `threads` threads. client: a
+    dask.distributed Client, or the address of a scheduler
+    ("tcp://host:8786"), to solve the sets on the cluster's workers, each
+    of which must be able to import ferrin.
+
+    make_problem and extract are sent to the workers by cloudpickle (which
+    comes with dask): a module-level function, a lambda or a closure will
+    do, as long as what it refers to can be pickled. A script that sweeps
+    on this machine must guard its work with `if __name__ == "__main__":`
+    (the worker processes import it)."""
+    sets = [dict(p) for p in parameters]
+    if not sets:
+        return []
+    pickled = _pickler.dumps((make_problem, extract))
+    if client is not None:
+        return _sweep_dask(pickled, sets, client, threads)
+    count = processes or _local_processes()
+    return _sweep_local(pickled, sets, max(1, min(count, len(sets))), threads)

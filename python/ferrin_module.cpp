@@ -1,0 +1,362 @@
+// The compiled half of the Python package `ferrin`: the problem reader and
+// its contour checks, the solving run in a private directory, the summary of
+// the results and the evaluation at arrays of points. Everything numerical
+// is the C++ library's own; this file only moves values between it and
+// Python. The pure-Python half (python/ferrin/__init__.py) builds problems,
+// wraps the solution and runs sweeps.
+#include <pybind11/complex.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <stdlib.h>  // mkdtemp
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "solver/base/memory_stream.h"
+#include "solver/base/run_error.h"
+#include "solver/base/thread_setting.h"
+#include "solver/base/worker_threads.h"
+#include "solver/evaluation/field_at_point.h"
+#include "solver/evaluation/find_near_elements.h"
+#include "solver/evaluation/solution.h"
+#include "solver/problem/check_contours.h"
+#include "solver/problem/parse_problem.h"
+#include "solver/run/solve_in_directory.h"
+#include "solver/run/summarize_results.h"
+
+namespace py = pybind11;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The solver's permittivity of free space, F/m: densities are stored over it.
+constexpr double eps0 = 8.852e-12;
+constexpr double pc_per_coulomb = 1e12;
+
+std::complex<double> to_std(Complex a) { return {a.re, a.im}; }
+
+// A directory of our own under the system's temporary directory, removed
+// with everything in it when the guard goes (also when the run throws).
+class PrivateDirectory {
+ public:
+  PrivateDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "ferrin-py-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw RunError("\nError: can not create a temporary directory for the solution in " +
+                     fs::temp_directory_path().string() + "\n");
+    path_ = pattern;
+  }
+  ~PrivateDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  PrivateDirectory(const PrivateDirectory&) = delete;
+  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw RunError("\nError: can not read back the result file " + file.string() + "\n");
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file of the run's directory (table names in fnam.in may lead into
+// subdirectories), by its path relative to the directory, in sorted order.
+std::vector<std::pair<std::string, std::string>> directory_files(const fs::path& directory) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(directory))
+    if (entry.is_regular_file())
+      files.emplace_back(fs::relative(entry.path(), directory).generic_string(), read_bytes(entry.path()));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A finished solution as the Python side holds it: the evaluation needs the
+// Solution, the summary and the files are what the run reported.
+struct SolvedProblem {
+  Solution solution;
+  SystemSummary summary;
+  std::vector<std::pair<std::string, std::string>> files;
+};
+
+std::shared_ptr<SolvedProblem> solve(const std::string& problem_text, const std::string& names_text,
+                                     int threads) {
+  auto solved = std::make_shared<SolvedProblem>();
+  {
+    py::gil_scoped_release unlocked;
+    const PrivateDirectory directory;
+    RunState run = solve_in_directory(problem_text, names_text, directory.path(), threads);
+    solved->summary = summarize_results(run);
+    solved->files = directory_files(directory.path());
+    solved->solution = std::move(static_cast<Solution&>(run));
+  }
+  return solved;
+}
+
+// The reader and the contour checks of a problem text, as `ferrinl --check`
+// runs them: the values for the Python problem builder, or the located
+// message of the first fault.
+py::dict parse(const std::string& text, bool check) {
+  const ParsedProblem parsed = parse_problem(text, -1.0);
+  if (check) {
+    const MemoryStream echo;
+    check_contours(parsed.model, parsed.record, echo.get());
+  }
+  const ProblemModel& m = parsed.model;
+  py::dict out;
+  out["field_type"] = m.field_type;
+  out["geometry"] = m.geometry;
+  out["nodes"] = m.last_node + 1;
+  out["values"] = parsed.record.values;
+  std::vector<int> types, closed, segment_counts;
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    types.push_back(m.boundary_type[b]);
+    closed.push_back(m.boundary_closed[b]);
+    segment_counts.push_back(m.segment_count[b]);
+  }
+  out["boundary_types"] = types;
+  out["closed"] = closed;
+  out["segment_counts"] = segment_counts;
+  py::list segments;
+  for (const SegmentRecord& s : parsed.record.segments) {
+    py::dict seg;
+    seg["boundary"] = s.boundary;
+    seg["kind"] = s.input.kind;
+    seg["elements"] = s.input.elements;
+    seg["surface_resistivity"] = s.input.sur_rho;
+    seg["fixed"] = std::vector<double>(s.input.fixed.begin(), s.input.fixed.end());
+    seg["start"] = s.input.start;
+    seg["end"] = s.input.end;
+    segments.append(seg);
+  }
+  out["segments"] = segments;
+  out["warnings"] = parsed.warnings;
+  out["echo"] = parsed.echo;
+  out["contours"] = contour_table(m);
+  return out;
+}
+
+// Per node 0 .. last_node of one of the solution's arrays.
+template <typename T>
+py::array_t<T> node_array(const std::vector<T>& values, int nodes) {
+  py::array_t<T> out(nodes);
+  auto w = out.template mutable_unchecked<1>();
+  for (int n = 0; n < nodes; ++n) w(n) = values[std::size_t(n)];
+  return out;
+}
+
+py::array_t<std::complex<double>> complex_node_array(const std::vector<Complex>& values, int nodes) {
+  py::array_t<std::complex<double>> out(nodes);
+  auto w = out.mutable_unchecked<1>();
+  for (int n = 0; n < nodes; ++n) w(n) = to_std(values[std::size_t(n)]);
+  return out;
+}
+
+py::dict node_results(const SolvedProblem& s) {
+  const Solution& sol = s.solution;
+  const ProblemModel& m = sol.model;
+  const int nodes = m.last_node + 1;
+  py::dict out;
+  out["r"] = node_array(m.node_r, nodes);
+  out["z"] = node_array(m.node_z, nodes);
+  std::vector<int> boundary(static_cast<std::size_t>(nodes));
+  for (int n = 0; n < nodes; ++n) boundary[std::size_t(n)] = boundary_of_node(m, n);
+  out["boundary"] = node_array(boundary, nodes);
+  out["normal_angle"] = node_array(sol.normal_angle, nodes);
+  std::vector<Complex> density(static_cast<std::size_t>(nodes));
+  for (int n = 0; n < nodes; ++n) density[std::size_t(n)] = complex_scale(sol.charge_density[std::size_t(n)], eps0);
+  out["charge_density"] = complex_node_array(density, nodes);
+  out["potential"] = complex_node_array(sol.node_potential, nodes);
+  out["er1"] = complex_node_array(sol.node_er1, nodes);
+  out["ez1"] = complex_node_array(sol.node_ez1, nodes);
+  out["en1"] = complex_node_array(sol.node_en1, nodes);
+  out["et1"] = complex_node_array(sol.node_et1, nodes);
+  out["er2"] = complex_node_array(sol.node_er2, nodes);
+  out["ez2"] = complex_node_array(sol.node_ez2, nodes);
+  out["en2"] = complex_node_array(sol.node_en2, nodes);
+  out["et2"] = complex_node_array(sol.node_et2, nodes);
+  return out;
+}
+
+py::dict stress_at(const StressAt& s) {
+  py::dict out;
+  out["value"] = s.value;
+  out["node"] = s.node;
+  out["r"] = s.r;
+  out["z"] = s.z;
+  return out;
+}
+
+py::dict summary(const SolvedProblem& s) {
+  const SystemSummary& sum = s.summary;
+  py::dict out;
+  out["field_type"] = sum.field_type;
+  out["geometry"] = sum.geometry;
+  out["frequency"] = sum.frequency;
+  out["external_field"] = sum.external_field;
+  py::list boundaries;
+  for (const BoundarySummary& b : sum.boundaries) {
+    py::dict d;
+    d["type"] = b.type;
+    d["closed"] = b.closed;
+    d["first_node"] = b.first_node;
+    d["last_node"] = b.last_node;
+    d["elements"] = b.elements;
+    d["potential"] = to_std(b.potential);
+    d["permittivity1"] = b.permittivity1;
+    d["permittivity2"] = b.permittivity2;
+    py::list highest;
+    for (const StressAt& h : b.highest) highest.append(stress_at(h));
+    d["highest"] = highest;
+    d["charge_pc"] = to_std(complex_scale(b.total_charge, pc_per_coulomb));
+    if (b.free_charge_known)
+      d["free_charge_pc"] = to_std(complex_scale(b.free_charge, pc_per_coulomb));
+    else
+      d["free_charge_pc"] = py::none();
+    boundaries.append(d);
+  }
+  out["boundaries"] = boundaries;
+  py::dict max = stress_at(sum.max_stress);
+  max["boundary"] = sum.max_boundary;
+  max["side"] = sum.max_side;
+  max["phase"] = sum.max_phase;
+  max["er"] = sum.max_er;
+  max["ez"] = sum.max_ez;
+  max["has_instant"] = sum.ac_instant;
+  out["max_stress"] = max;
+  if (sum.capacitance_known)
+    out["capacitance"] = sum.capacitance;
+  else
+    out["capacitance"] = py::none();
+  out["capacitance_note"] = sum.capacitance_note;
+  if (sum.utilisation_known)
+    out["utilisation"] = sum.utilisation;
+  else
+    out["utilisation"] = py::none();
+  return out;
+}
+
+py::dict files(const SolvedProblem& s) {
+  py::dict out;
+  for (const auto& [name, bytes] : s.files) out[py::str(name)] = py::bytes(bytes);
+  return out;
+}
+
+using PointArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// Potential, field (side 1 on an interface) and its peak at every point.
+// Every point is evaluated on its own, by one thread, exactly as it would
+// be alone: the shares of the static schedule change the speed, never a
+// digit. The caller has broadcast r and z to one flat shape.
+py::tuple evaluate(const SolvedProblem& s, const PointArray& r, const PointArray& z, int threads) {
+  if (r.ndim() != 1 || z.ndim() != 1 || r.shape(0) != z.shape(0))
+    throw py::value_error("r and z must be flat arrays of one length");
+  const py::ssize_t n = r.shape(0);
+  const double* rp = r.data();
+  const double* zp = z.data();
+  for (py::ssize_t k = 0; k < n; ++k)
+    if (!std::isfinite(rp[k]) || !std::isfinite(zp[k]))
+      throw py::value_error("point " + std::to_string(k) + " is not finite: (" + std::to_string(rp[k]) + ", " +
+                            std::to_string(zp[k]) + ")");
+  py::array_t<std::complex<double>> potential(n), er(n), ez(n);
+  py::array_t<double> peak(n);
+  std::complex<double>* pp = potential.mutable_data();
+  std::complex<double>* erp = er.mutable_data();
+  std::complex<double>* ezp = ez.mutable_data();
+  double* kp = peak.mutable_data();
+  bool failed = false;
+  {
+    py::gil_scoped_release unlocked;
+    const int team = worker_threads(threads);
+#pragma omp parallel num_threads(team)
+    {
+      LocateTable scratch;
+      bool ready = true;
+      try {
+        scratch = make_locate_table();
+      } catch (...) {
+        ready = false;
+      }
+#pragma omp for schedule(static)
+      for (py::ssize_t k = 0; k < n; ++k) {
+        if (!ready) continue;
+        try {
+          const PointField f = field_at_point(s.solution, rp[k], zp[k], scratch);
+          pp[k] = to_std(f.potential);
+          erp[k] = to_std(f.er1);
+          ezp[k] = to_std(f.ez1);
+          kp[k] = f.peak1;
+        } catch (...) {
+          ready = false;
+        }
+      }
+      if (!ready) {
+#pragma omp atomic write
+        failed = true;
+      }
+    }
+  }
+  if (failed) throw std::bad_alloc();
+  return py::make_tuple(potential, er, ez, peak);
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_ferrin, m) {
+  m.doc() = "The compiled part of ferrin: the C++ solver's reader, solving run and evaluation.";
+  m.attr("__version__") = FERRIN_VERSION;
+
+  // Everything the solver refuses (a value of the problem text, a contour,
+  // a system without a solution) is a ProblemError with the command line's
+  // message; the echo of the reader up to the fault comes along when there
+  // is one.
+  static py::exception<RunError> problem_error(m, "ProblemError", PyExc_RuntimeError);
+  py::register_exception_translator([](std::exception_ptr p) {
+    if (!p) return;
+    std::string message, echo;
+    try {
+      std::rethrow_exception(p);
+    } catch (const ProblemError& e) {
+      message = e.what();
+      echo = e.echo;
+    } catch (const RunError& e) {
+      message = e.what();
+    }
+    // The command line frames its messages with line breaks; an exception
+    // reads better without them.
+    const auto first = message.find_first_not_of("\n");
+    const auto last = message.find_last_not_of("\n");
+    message = first == std::string::npos ? std::string() : message.substr(first, last - first + 1);
+    const py::object type = py::reinterpret_borrow<py::object>(problem_error.ptr());
+    py::object error = type(py::str(message));
+    error.attr("echo") = py::str(echo);
+    PyErr_SetObject(problem_error.ptr(), error.ptr());
+  });
+
+  py::class_<SolvedProblem, std::shared_ptr<SolvedProblem>>(m, "SolvedProblem")
+      .def("node_results", &node_results)
+      .def("summary", &summary)
+      .def("files", &files)
+      .def("evaluate", &evaluate, py::arg("r"), py::arg("z"), py::arg("threads"));
+
+  m.def("parse", &parse, py::arg("text"), py::arg("check") = true,
+        "Reads a problem text (norvex.in) and checks its contours; the values read, or ProblemError.");
+  m.def("solve", &solve, py::arg("problem_text"), py::arg("names_text"), py::arg("threads"),
+        "Solves a problem text in a private temporary directory, as `ferrinl -1` does.");
+  m.def("threads_from_environment", &thread_count_from_environment,
+        "FERRIN_THREADS, or 0 (every core) when it is unset.");
+}

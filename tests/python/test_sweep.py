@@ -1,0 +1,92 @@
+"""A sweep over five sphere heights gives the image-series charges, in
+processes of this machine and on a Dask cluster on the loopback address;
+a broken set is reported in its row while the others finish."""
+
+import os
+import unittest
+
+from support import ferrin, image_charge_pc, sphere_problem
+
+RADIUS, VOLTAGE = 1.0, 100.0
+HEIGHTS = [1.5, 2.0, 2.5, 3.0, 4.0]
+# At 0.5 m the sphere reaches below the ground plane: the reader refuses it.
+BROKEN = 0.5
+SETS = [{"height": h} for h in HEIGHTS[:2]] + [{"height": BROKEN}] + [{"height": h} for h in HEIGHTS[2:]]
+
+
+def make_sphere(height):
+    return sphere_problem(RADIUS, height, VOLTAGE, elements=60)
+
+
+class Sweep(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # Solved one at a time here: a sweep must give the same digits, however
+        # many solves run side by side in processes or threads.
+        cls.serial = {h: ferrin.solve(make_sphere(h), threads=1) for h in HEIGHTS}
+
+    def check_rows(self, rows):
+        self.assertEqual([row["parameters"] for row in rows], SETS)
+        for row in rows:
+            height = row["parameters"]["height"]
+            with self.subTest(height=height):
+                if height == BROKEN:
+                    self.assertIsNone(row["charges"])
+                    self.assertIsNone(row["max_stress"])
+                    self.assertIn("Error in norvex.in, line 5", row["error"])
+                    continue
+                self.assertIsNone(row["error"])
+                self.assertEqual(row["charges"], self.serial[height].charges)
+                self.assertEqual(row["max_stress"], self.serial[height].max_stress)
+                want = image_charge_pc(RADIUS, height, VOLTAGE)
+                # 60 elements: 1e-8 of the charge at 4 m, 2.6e-7 at 1.5 m,
+                # growing as the sphere nears its image.
+                self.assertLess(abs(row["charges"][0].real - want) / want, 1e-6)
+                self.assertEqual(row["charges"][0].imag, 0.0)
+                self.assertEqual(row["max_stress"].node, 0)
+                self.assertGreater(row["seconds"], 0.0)
+        # The stress at the lowest point falls as the sphere rises.
+        stresses = [row["max_stress"].value for row in rows if row["error"] is None]
+        self.assertEqual(stresses, sorted(stresses, reverse=True))
+
+    def test_local_processes(self):
+        rows = ferrin.sweep(make_sphere, SETS, processes=3)
+        self.check_rows(rows)
+        # Lambdas go to the workers as well; a maker that raises is its row's error.
+        rows = ferrin.sweep(lambda height: make_sphere(height) if height > 1 else 1 / 0, SETS[:3], processes=2,
+                            extract=lambda solution: solution.capacitance)
+        self.assertIsNone(rows[0]["error"])
+        self.assertAlmostEqual(rows[0]["value"] * 1e12, rows[0]["charges"][0].real / VOLTAGE, places=6)
+        self.assertIn("ZeroDivisionError", rows[2]["error"])
+        self.assertIsNone(rows[2]["value"])
+
+    def test_a_set_that_kills_its_process_fails_alone(self):
+        def maker(height):
+            if height == BROKEN:
+                os._exit(3)  # as a crash would
+            return make_sphere(height)
+        rows = ferrin.sweep(maker, SETS, processes=2)
+        self.assertIn("died", rows[2]["error"])
+        self.assertEqual([row["error"] is None for row in rows], [True, True, False, True, True, True])
+        self.assertEqual([row["charges"] for row in rows if row["error"] is None],
+                         [self.serial[h].charges for h in HEIGHTS])
+
+    def test_dask_clusters_on_the_loopback_address(self):
+        try:
+            from distributed import Client, LocalCluster
+        except ImportError:
+            self.skipTest("python3-distributed is not installed")
+        # Worker processes, and worker threads solving side by side in one process.
+        for processes, workers, threads in ((True, 2, 1), (False, 1, 3)):
+            with self.subTest(processes=processes), \
+                    LocalCluster(n_workers=workers, threads_per_worker=threads, processes=processes,
+                                 host="127.0.0.1", dashboard_address=None, protocol="tcp") as cluster, \
+                    Client(cluster, timeout=60) as client:
+                self.check_rows(ferrin.sweep(make_sphere, SETS, client=client))
+                if processes:  # the address of the scheduler will do as well
+                    rows = ferrin.sweep(make_sphere, SETS[:2], client=cluster.scheduler_address)
+                    self.assertEqual([row["error"] for row in rows], [None, None])
+
+
+if __name__ == "__main__":
+    unittest.main()
