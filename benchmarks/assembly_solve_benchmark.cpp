@@ -211,7 +211,7 @@ ColumnMajorSystem reference_system(int nodes, int threads) {
   RunState run;
   prepare(run, nodes, threads);
   assemble_and_scale(run);
-  close_report(run);
+  close_checked(run.report);
   ColumnMajorSystem s;
   s.scaled = run.system_matrix;
   s.n = run.model.last_node + 1;
@@ -256,7 +256,7 @@ bool plain_loop_agrees(int nodes, const std::vector<Complex>& densities) {
   RunState run;
   prepare(run, nodes, 0);
   assemble_and_scale(run);
-  close_report(run);
+  close_checked(run.report);
   std::vector<Complex> x(densities.size());
   solve_linear_system(run.system_matrix, x, run.model.last_node);
   return std::memcmp(x.data(), densities.data(), std::size_t(run.model.last_node + 1) * sizeof(Complex)) == 0;
@@ -302,7 +302,7 @@ void print_kernel_costs(int nodes) {
     return element_kernels(m, r, z, p, q, run.tables, 0).field.a_e;
   });
   if (!std::isfinite(sink)) std::printf("(a kernel gave a value that is not finite)\n");
-  close_report(run);
+  close_checked(run.report);
 }
 
 }  // namespace
@@ -343,7 +343,7 @@ int main(int argc, char** argv) {
           std::vector<Complex> ignored_points;
           const Timing t = run_stages(repeat, ignored_points);
           timing[k] = again == 1 ? t : fastest(timing[k], t);
-          close_report(repeat);
+          close_checked(repeat.report);
         }
         RunState run;
         prepare(run, nodes, thread_counts[k]);
@@ -363,7 +363,7 @@ int main(int argc, char** argv) {
         } else {
           same[k] = same_bits(results, one_thread_results) && same_bits(point_results, one_thread_points);
         }
-        close_report(run);
+        close_checked(run.report);
       }
       const double peak = peak_resident_mib();
       // The elimination and zgesv, the pair run three times on copies of

@@ -53,7 +53,7 @@ void solve(RunState& run) {
   run.run_mode = -1.0;
   load_problem(run);
   compute_results(run);
-  close_report(run);
+  close_checked(run.report);
 }
 
 }  // namespace
