@@ -118,13 +118,13 @@ py::dict parse(const std::string& text, bool check) {
   }
   const ProblemModel& m = parsed.model;
   py::dict out;
-  out["field_type"] = m.field_type;
-  out["geometry"] = m.geometry;
+  out["field_type"] = int(m.field_type);
+  out["geometry"] = int(m.geometry);
   out["nodes"] = m.last_node + 1;
   out["values"] = parsed.record.values;
   std::vector<int> types, closed, segment_counts;
   for (int b = 0; b <= m.last_boundary; ++b) {
-    types.push_back(m.boundary_type[b]);
+    types.push_back(int(m.boundary_type[b]));
     closed.push_back(m.boundary_closed[b]);
     segment_counts.push_back(m.segment_count[b]);
   }
@@ -204,14 +204,14 @@ py::dict stress_at(const StressAt& s) {
 py::dict summary(const SolvedProblem& s) {
   const SystemSummary& sum = s.summary;
   py::dict out;
-  out["field_type"] = sum.field_type;
-  out["geometry"] = sum.geometry;
+  out["field_type"] = int(sum.field_type);
+  out["geometry"] = int(sum.geometry);
   out["frequency"] = sum.frequency;
   out["external_field"] = sum.external_field;
   py::list boundaries;
   for (const BoundarySummary& b : sum.boundaries) {
     py::dict d;
-    d["type"] = b.type;
+    d["type"] = int(b.type);
     d["closed"] = b.closed;
     d["first_node"] = b.first_node;
     d["last_node"] = b.last_node;
