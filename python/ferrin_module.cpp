@@ -9,7 +9,6 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <stdlib.h>  // mkdtemp
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +22,8 @@
 #include <vector>
 
 #include "solver/base/memory_stream.h"
+#include "solver/base/physical_constants.h"
+#include "solver/base/private_directory.h"
 #include "solver/base/run_error.h"
 #include "solver/base/thread_setting.h"
 #include "solver/base/worker_threads.h"
@@ -39,34 +40,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The solver's permittivity of free space, F/m: densities are stored over it.
-constexpr double eps0 = 8.852e-12;
 constexpr double pc_per_coulomb = 1e12;
 
 std::complex<double> to_std(Complex a) { return {a.re, a.im}; }
-
-// A directory of our own under the system's temporary directory, removed
-// with everything in it when the guard goes (also when the run throws).
-class PrivateDirectory {
- public:
-  PrivateDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "ferrin-py-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw RunError("\nError: can not create a temporary directory for the solution in " +
-                     fs::temp_directory_path().string() + "\n");
-    path_ = pattern;
-  }
-  ~PrivateDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  PrivateDirectory(const PrivateDirectory&) = delete;
-  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string read_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -98,7 +74,7 @@ std::shared_ptr<SolvedProblem> solve(const std::string& problem_text, const std:
   auto solved = std::make_shared<SolvedProblem>();
   {
     py::gil_scoped_release unlocked;
-    const PrivateDirectory directory;
+    const PrivateDirectory directory("ferrin-py", "the solution");
     RunState run = solve_in_directory(problem_text, names_text, directory.path(), threads);
     solved->summary = summarize_results(run);
     solved->files = directory_files(directory.path());

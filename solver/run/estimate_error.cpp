@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "solver/run/engineering_units.h"
+#include "solver/base/private_directory.h"
 #include "solver/base/run_error.h"
 #include "solver/run/run_sequence.h"
 #include "solver/run/run_state.h"
@@ -38,24 +39,6 @@ constexpr double agreement = 0.01;
 // Second order, element lengths halved: the given mesh's error is the
 // change times 2^2 / (2^2 - 1).
 constexpr double richardson_factor = 4.0 / 3.0;
-
-// The private directory of the two solutions, removed with everything in it.
-struct PrivateDir {
-  fs::path path;
-  PrivateDir() {
-    std::string pattern = (fs::temp_directory_path() / "ferrinl-estimate-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-      throw RunError("\nError: can not create a temporary directory for the error estimate: " +
-                     std::string(std::strerror(errno)) + "\n");
-    path = pattern;
-  }
-  ~PrivateDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  PrivateDir(const PrivateDir&) = delete;
-  PrivateDir& operator=(const PrivateDir&) = delete;
-};
 
 void write_values(const RunState& run) {
   const SystemSummary s = summarize_results(run);
@@ -233,8 +216,9 @@ namespace {
 void estimate_in_private_directory(int thread_count) {
   open_for_reading(problem_file_name);
   open_for_reading(names_file_name);
-  const PrivateDir dir;
-  const fs::path given = dir.path / "given", doubled = dir.path / "doubled";
+  const PrivateDirectory private_dir("ferrinl-estimate", "the error estimate");
+  const fs::path& dir = private_dir.path();
+  const fs::path given = dir / "given", doubled = dir / "doubled";
   copy_input(given);
   copy_input(doubled);
   std::fputs("Solving the problem as given ...\n", stdout);
