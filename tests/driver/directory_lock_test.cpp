@@ -12,8 +12,8 @@
 #include <map>
 #include <string>
 
-#include "tests/reliability_fixtures.h"
-#include "tests/test_support.h"
+#include "tests/support/reliability_fixtures.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "driver/driver_error.h"
 #include "driver/resistivity_table.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 using namespace test_support;
 

@@ -1,0 +1,70 @@
+// Forms of input that editors and mistakes produce: a byte-order mark before
+// the text, a negative frequency, a directory in the place of an input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+
+const std::string bom = "\xEF\xBB\xBF";
+const std::string sphere = "0 1 0 0.0\n1\n1\n0 1 100.0\n4 30 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+
+TEST(InputForms, a_byte_order_mark_is_not_part_of_the_first_value_or_name) {
+  ScratchDir dir;
+  write_file(dir / "norvex.in", bom + sphere);
+  write_file(dir / "fnam.in", bom + "b1s1 b1s2\n");
+  const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "b1s1"));
+  EXPECT_FALSE(fs::exists(dir / (bom + "b1s1")));
+}
+
+TEST(InputForms, faulty_forms_are_refused_with_the_file_and_the_reason) {
+  const struct {
+    const char* name;
+    std::string problem;  // empty: norvex.in is a directory
+    bool charges_directory;
+    const char* mode;
+    const char* message;
+  } cases[] = {
+      {"negative frequency", "2 1 0 0.0\n-50\n1\n1\n0 1 100.0 0.0\n4 30 0.0 2.0 1.0 1.0 -90.0 90.0\n", false, "-1",
+       "Error in norvex.in, line 2: expected frequency in Hz of 0 or more, found \"-50\""},
+      {"problem file is a directory", "", false, "-1", "Error in norvex.in: it is a directory, not a problem file."},
+      {"stored charges are a directory", sphere, true, "7",
+       "Can not open file norvex.q for reading: norvex.q is a directory, not a file"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    write_file(dir / "fnam.in", "b1s1 b1s2\n");
+    if (c.problem.empty())
+      fs::create_directory(dir / "norvex.in");
+    else
+      write_file(dir / "norvex.in", c.problem);
+    if (c.charges_directory) {
+      ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+      fs::remove(dir / "norvex.q");
+      fs::create_directory(dir / "norvex.q");
+    }
+    const ProgramResult r = run_program(ferrinl_path(), {c.mode}, dir.path());
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+  }
+}
+
+// A frequency below 1e-6 Hz, 0 included, is the d.c. limit.
+TEST(InputForms, a_zero_frequency_is_the_dc_limit) {
+  ScratchDir dir;
+  write_file(dir / "norvex.in", "2 1 0 0.0\n0\n1\n1\n0 1 100.0 0.0\n4 30 0.0 2.0 1.0 1.0 -90.0 90.0\n");
+  write_file(dir / "fnam.in", "b1s1 b1s2\n");
+  const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(read_file(dir / "norvex.out").find("** D.C. Field **"), std::string::npos);
+}
+
+}  // namespace
