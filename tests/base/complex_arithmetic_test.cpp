@@ -12,7 +12,7 @@ struct DivisionCase {
   Complex a, b, expected;
 };
 
-TEST(ComplexArithmetic, DivisionCases) {
+TEST(ComplexArithmetic, division_cases) {
   const DivisionCase cases[] = {
       {{1, 0}, {0, 1}, {0, -1}},
       {{3, 4}, {3, 4}, {1, 0}},
@@ -26,12 +26,12 @@ TEST(ComplexArithmetic, DivisionCases) {
   }
 }
 
-TEST(ComplexArithmetic, DivisionByZeroGivesIeeeValues) {
+TEST(ComplexArithmetic, division_by_zero_gives_ieee_values) {
   const Complex q = complex_div({1, 0}, {0, 0});
   EXPECT_FALSE(std::isfinite(q.re));
 }
 
-TEST(ComplexArithmetic, AbsCases) {
+TEST(ComplexArithmetic, abs_cases) {
   EXPECT_EQ(complex_abs({3, 4}), 5.0);
   EXPECT_EQ(complex_abs({0, -2}), 2.0);
   // The sum of squares is not rounded to double before the root: the parts'
@@ -39,7 +39,7 @@ TEST(ComplexArithmetic, AbsCases) {
   EXPECT_DOUBLE_EQ(complex_abs({3e20, 4e20}), 5e20);
 }
 
-TEST(ComplexArithmetic, MultiplicationRoundsEachPartOnce) {
+TEST(ComplexArithmetic, multiplication_rounds_each_part_once) {
   // (1 + 2^-24)^2 - (2^-12)^2 needs double to come out as the double nearest.
   const double x = 1.0 + std::ldexp(1.0, -23);
   const double y = std::ldexp(1.0, -12);
@@ -49,7 +49,7 @@ TEST(ComplexArithmetic, MultiplicationRoundsEachPartOnce) {
   EXPECT_EQ(p.im, 0.0);
 }
 
-TEST(ComplexArithmetic, MixedRealOperationsKeepImaginaryBits) {
+TEST(ComplexArithmetic, mixed_real_operations_keep_imaginary_bits) {
   const Complex a{1.5, 0.1};
   EXPECT_EQ(complex_add_real(a, 2.25).im, a.im);
   EXPECT_EQ(complex_sub_real(a, 2.25).im, a.im);
@@ -70,7 +70,7 @@ std::string printed(void (*write)(std::FILE*)) {
   return s;
 }
 
-TEST(ComplexArithmetic, PrintStyles) {
+TEST(ComplexArithmetic, print_styles) {
   EXPECT_EQ(printed([](std::FILE* f) { complex_print(f, {1.5, -2}, 0); }), "1.500000\t-2.000000\t");
   EXPECT_EQ(printed([](std::FILE* f) { complex_print(f, {1.5, -2}, 1); }), "1.500000\t-2.000000\t\n");
   EXPECT_EQ(printed([](std::FILE* f) { complex_print(f, {1.5, -2}, 2); }), "1.500000e+00\t-2.000000e+00\t");
@@ -81,7 +81,7 @@ TEST(ComplexArithmetic, PrintStyles) {
   EXPECT_EQ(printed([](std::FILE* f) { complex_fprint_line(f, {1, 2}); }), "1   2  \n");  // "%.17g": read back exactly
 }
 
-TEST(ComplexArithmetic, ScanLeavesMissingFieldsUnchanged) {
+TEST(ComplexArithmetic, scan_leaves_missing_fields_unchanged) {
   std::FILE* f = std::tmpfile();
   std::fputs("1.25 -3\n4.5", f);
   std::rewind(f);

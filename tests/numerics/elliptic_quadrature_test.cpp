@@ -25,7 +25,7 @@ CompleteElliptic by_trapezoid(double m) {
   return {sum.k * h, sum.e * h};
 }
 
-TEST(EllipticIntegrals, AgreeWithDirectQuadratureToDoublePrecision) {
+TEST(EllipticIntegrals, agree_with_direct_quadrature_to_double_precision) {
   for (double m : {0.0, 0.1, 0.25, 0.5, 0.75, 0.9, 0.99}) {
     const CompleteElliptic got = complete_elliptic(1.0 - m);
     const CompleteElliptic want = by_trapezoid(m);
@@ -38,7 +38,7 @@ TEST(EllipticIntegrals, AgreeWithDirectQuadratureToDoublePrecision) {
 
 // Legendre's relation E K' + E' K - K K' = pi / 2 ties small and large m1
 // together, right down to the smallest parameters a ring kernel forms.
-TEST(EllipticIntegrals, LegendreRelationHoldsFromTinyToUnitParameter) {
+TEST(EllipticIntegrals, legendre_relation_holds_from_tiny_to_unit_parameter) {
   for (double m1 : {1e-300, 1e-100, 1e-20, 1e-9, 1e-4, 0.01, 0.3, 0.5}) {
     const CompleteElliptic a = complete_elliptic(m1), b = complete_elliptic(1.0 - m1);
     EXPECT_NEAR(a.e * b.k + b.e * a.k - a.k * b.k, M_PI / 2, 8e-15 * a.k) << "m1 = " << m1;
@@ -47,7 +47,7 @@ TEST(EllipticIntegrals, LegendreRelationHoldsFromTinyToUnitParameter) {
 
 // As m1 -> 0: K = L + m1/4 (L - 1), E = 1 + m1/2 (L - 1/2) + O(m1^2 L),
 // L = ln(4 / sqrt(m1)); the parameter keeps its digits where 1 - k^2 could not.
-TEST(EllipticIntegrals, SmallParameterFollowsTheLogarithmicAsymptote) {
+TEST(EllipticIntegrals, small_parameter_follows_the_logarithmic_asymptote) {
   for (double m1 : {1e-10, 1e-16, 1e-30, 1e-200}) {
     const double l = std::log(4.0 / std::sqrt(m1));
     const CompleteElliptic v = complete_elliptic(m1);
@@ -65,7 +65,7 @@ TEST(EllipticIntegrals, SmallParameterFollowsTheLogarithmicAsymptote) {
 
 // The rule to the last digit of a double: every power up to t^31 is
 // integrated exactly, and the weights sum to 2.
-TEST(GaussLegendre, RuleIsExactToDoublePrecisionUpToDegree31) {
+TEST(GaussLegendre, rule_is_exact_to_double_precision_up_to_degree_31) {
   EXPECT_EQ(tables.gauss_abscissas[8], -tables.gauss_abscissas[7]);
   EXPECT_EQ(tables.gauss_weights[8], tables.gauss_weights[7]);
   double sum = 0;
@@ -80,7 +80,7 @@ TEST(GaussLegendre, RuleIsExactToDoublePrecisionUpToDegree31) {
   EXPECT_GT(std::fabs(t32 - 2.0 / 33.0), 1e-12);
 }
 
-TEST(GaussLegendre, SquareIntegratesForwardsAndBackwards) {
+TEST(GaussLegendre, square_integrates_forwards_and_backwards) {
   const auto square = [](double t) { return t * t; };
   EXPECT_NEAR(gauss_legendre_integral(tables, 0.0, 1.0, square), 1.0 / 3.0, 1e-15);
   EXPECT_NEAR(gauss_legendre_integral(tables, 1.0, 0.0, square), -1.0 / 3.0, 1e-15);

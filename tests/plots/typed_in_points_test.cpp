@@ -45,7 +45,7 @@ const std::string electrode_point =
     "Pot =   -3.00000  Er =    3.12500  Ez =   -3.25000\n"
     " Value of resultant stress = 4.508672 \n";
 
-TEST(TypedInPoints, DialogueAnswersPointsAtNodesAndRecordsThem) {
+TEST(TypedInPoints, dialogue_answers_points_at_nodes_and_records_them) {
   ScratchDir dir;
   write_stored_problem(dir);
   // "Yes" continues like "y": only the first character counts.
@@ -64,7 +64,7 @@ TEST(TypedInPoints, DialogueAnswersPointsAtNodesAndRecordsThem) {
 
 // The dialogue ends cleanly wherever the input ends, and input that is not
 // two numbers is asked for again under the same point number.
-TEST(TypedInPoints, EndOfInputAndBadInputEndOrRepeatTheQuestion) {
+TEST(TypedInPoints, end_of_input_and_bad_input_end_or_repeat_the_question) {
   const std::string retry = "\n  Please type two numbers, r and z.\n";
   struct Case {
     const char* name;
@@ -92,7 +92,7 @@ TEST(TypedInPoints, EndOfInputAndBadInputEndOrRepeatTheQuestion) {
 // A stored-results run without its results file, or without the names of
 // the tables, ends with a message naming the file and status 1; what was
 // written before stays.
-TEST(StoredResultsRun, MissingFilesEndTheRunNamingThem) {
+TEST(StoredResultsRun, missing_files_end_the_run_naming_them) {
   struct Case {
     const char* removed;
     const char* message;
@@ -121,7 +121,7 @@ TEST(StoredResultsRun, MissingFilesEndTheRunNamingThem) {
 
 // A complex field type lists both parts of every value; on the interface
 // both sides with their peak stresses.
-TEST(TypedInPoints, ComplexFieldDialogueListsPhasors) {
+TEST(TypedInPoints, complex_field_dialogue_lists_phasors) {
   ScratchDir dir;
   write_file(dir / "norvex.in", report_fixtures::problem_text(1));
   write_file(dir / "norvex.q", report_fixtures::charges_text());

@@ -23,7 +23,7 @@ ProblemModel two_boundaries() {
   return m;
 }
 
-TEST(ElementEnd, JunctionElementEndsAtTheJunctionParameter) {
+TEST(ElementEnd, junction_element_ends_at_the_junction_parameter) {
   const ProblemModel m = two_boundaries();
   EXPECT_EQ(element_end(m, 2).node, 3);
   EXPECT_EQ(element_end(m, 2).param, 0.75);
@@ -31,14 +31,14 @@ TEST(ElementEnd, JunctionElementEndsAtTheJunctionParameter) {
   EXPECT_EQ(element_end(m, 1).param, m.node_param[2]);
 }
 
-TEST(ElementEnd, ClosingElementEndsAtTheFirstNode) {
+TEST(ElementEnd, closing_element_ends_at_the_first_node) {
   const ProblemModel m = two_boundaries();
   EXPECT_EQ(element_end(m, 11).node, 8);
   EXPECT_EQ(element_end(m, 11).param, m.node_param[8]);
   EXPECT_EQ(element_end(m, 10).node, 11);
 }
 
-TEST(ProblemModelSizing, ResizeKeepsContentsAndAddsMargin) {
+TEST(ProblemModelSizing, resize_keeps_contents_and_adds_margin) {
   ProblemModel m = two_boundaries();
   resize_after_reading(m);
   EXPECT_EQ(m.node_r.size(), 16u);
@@ -48,7 +48,7 @@ TEST(ProblemModelSizing, ResizeKeepsContentsAndAddsMargin) {
   EXPECT_EQ(m.node_param[11], 11 * 0.1);
 }
 
-TEST(ProblemModelSizing, ManySmallBoundariesKeepTheirRanges) {
+TEST(ProblemModelSizing, many_small_boundaries_keep_their_ranges) {
   // More boundaries than nodes + 5 / 3: the node ranges must not be cut.
   ProblemModel m;
   m.last_boundary = 9;

@@ -27,7 +27,7 @@ std::string run_error_of(RunState& run) {
   return "";
 }
 
-TEST(BoundaryResultFiles, ConductorGetsOneTableDielectricTwo) {
+TEST(BoundaryResultFiles, conductor_gets_one_table_dielectric_two) {
   ScratchDir dir;
   WorkingDir in(dir.path());
   // Long names: no length limit on the names in "fnam.in".
@@ -61,7 +61,7 @@ TEST(BoundaryResultFiles, ConductorGetsOneTableDielectricTwo) {
 // The count line of "norvex.ernt" is the number of records that follow: the
 // driver reads exactly that many. Only the nodes strictly inside a listed
 // boundary are written, once per boundary even when it is listed twice.
-TEST(BoundaryResultFiles, StressFileCountMatchesItsRecords) {
+TEST(BoundaryResultFiles, stress_file_count_matches_its_records) {
   struct Case {
     const char* name;
     bool closed;
@@ -83,7 +83,7 @@ TEST(BoundaryResultFiles, StressFileCountMatchesItsRecords) {
   }
 }
 
-TEST(BoundaryResultFiles, TangentialStressFileListsTheNodesOfEachRange) {
+TEST(BoundaryResultFiles, tangential_stress_file_lists_the_nodes_of_each_range) {
   ScratchDir dir;
   WorkingDir in(dir.path());
   write_file(dir / "fnam.in", "a1 a2 b1 b2\n");
@@ -102,7 +102,7 @@ TEST(BoundaryResultFiles, TangentialStressFileListsTheNodesOfEachRange) {
 
 // A d.c. field between a grounded and a negative electrode keeps the sign of
 // the live electrode in the tables; any other arrangement shows magnitudes.
-TEST(BoundaryResultFiles, NegativeDcElectrodeAgainstGroundGivesNegativeValues) {
+TEST(BoundaryResultFiles, negative_dc_electrode_against_ground_gives_negative_values) {
   struct Case {
     const char* name;
     double frequency;
@@ -129,7 +129,7 @@ TEST(BoundaryResultFiles, NegativeDcElectrodeAgainstGroundGivesNegativeValues) {
   }
 }
 
-TEST(BoundaryResultFiles, BadNamesFileEndsTheRunNamingTheFile) {
+TEST(BoundaryResultFiles, bad_names_file_ends_the_run_naming_the_file) {
   struct Case {
     const char* name;
     const char* names_file;  // nullptr: no "fnam.in"

@@ -101,7 +101,7 @@ const std::string dc_report =
     "Er =  8.125000   Ez =  8.250000   \n"
     "Resultant Stress = 11.579211   !!! \n";
 
-TEST(CollocationReports, DcListingAndMaximumStressOnTheStrongerSide) {
+TEST(CollocationReports, dc_listing_and_maximum_stress_on_the_stronger_side) {
   ScratchDir dir;
   WorkingDir in(dir.path());
   write_file(dir / "norvex.rsl", results_text(0));
@@ -196,7 +196,7 @@ const std::string ac_report =
     "Resultant Stress = 5.000000   !!! \n"
     "Maximum stress occurs at time instant 90.000000 degrees !\n";
 
-TEST(CollocationReports, ComplexListingWithTimeInstantOfTheMaximum) {
+TEST(CollocationReports, complex_listing_with_time_instant_of_the_maximum) {
   ScratchDir dir;
   WorkingDir in(dir.path());
   RunState run = make_run(1);
@@ -211,7 +211,7 @@ TEST(CollocationReports, ComplexListingWithTimeInstantOfTheMaximum) {
 }
 
 // A d.c. field given as a complex field type has no time instant.
-TEST(CollocationReports, NoTimeInstantForDcInComplexFieldType) {
+TEST(CollocationReports, no_time_instant_for_dc_in_complex_field_type) {
   ScratchDir dir;
   WorkingDir in(dir.path());
   write_file(dir / "norvex.rsl", results_text(2));
@@ -222,7 +222,7 @@ TEST(CollocationReports, NoTimeInstantForDcInComplexFieldType) {
   EXPECT_EQ(report.find("time instant"), std::string::npos);
 }
 
-TEST(CollocationReports, StoredResultsAreRewrittenUnchanged) {
+TEST(CollocationReports, stored_results_are_rewritten_unchanged) {
   for (int field_type : {0, 1, 2}) {
     ScratchDir dir;
     WorkingDir in(dir.path());
@@ -251,7 +251,7 @@ TEST(CollocationReports, StoredResultsAreRewrittenUnchanged) {
 // The driver accumulates surface charge from the normal field of the nodes of
 // its charge ranges, in d.c. fields above all: one line per range holding
 // the node.
-TEST(CollocationReports, NormalFieldOfChargeRangesForEveryFieldType) {
+TEST(CollocationReports, normal_field_of_charge_ranges_for_every_field_type) {
   for (int field_type : {0, 1, 2}) {
     ScratchDir dir;
     WorkingDir in(dir.path());
@@ -267,7 +267,7 @@ TEST(CollocationReports, NormalFieldOfChargeRangesForEveryFieldType) {
   }
 }
 
-TEST(CollocationReports, UnusableStoredResultsEndTheRun) {
+TEST(CollocationReports, unusable_stored_results_end_the_run) {
   const std::string full = results_text(0);
   // The maximum's line and the records of nodes 0 to 2 only.
   std::size_t three_nodes = 0;

@@ -25,7 +25,7 @@ void make_files(const ScratchDir& dir, std::initializer_list<const char*> names)
 
 // Only the solver's own files go, by name; the user's files that merely
 // share the prefix stay.
-TEST(PreserveAndWipe, DeletesTheSolversOwnFilesByName) {
+TEST(PreserveAndWipe, deletes_the_solvers_own_files_by_name) {
   ScratchDir dir;
   make_files(dir, {"norvex.in", "norvex.q", "norvex.rsl", "norvex.qin", "norvex.fpr", "norvex.con", "norvex.out",
                    "norvex.en", "norvex.ara", "norvex.etan", "norvex.ernt", "norvex.lin", "norvex.eqp",
@@ -42,7 +42,7 @@ TEST(PreserveAndWipe, DeletesTheSolversOwnFilesByName) {
   EXPECT_EQ(read_file(dir / "norvex.in"), "content of norvex.in");
 }
 
-TEST(PreserveAndWipe, WithoutContourFileNothingOfThePrefixIsDeleted) {
+TEST(PreserveAndWipe, without_contour_file_nothing_of_the_prefix_is_deleted) {
   ScratchDir dir;
   make_files(dir, {"norvex.in", "norvex.out", "norvex.en"});
   preserve_and_wipe_files(dir.path());
@@ -51,7 +51,7 @@ TEST(PreserveAndWipe, WithoutContourFileNothingOfThePrefixIsDeleted) {
 
 // The exchange files the driver reads back stay until a successful run
 // replaces them, or removes those it did not write this time.
-TEST(PreserveAndWipe, ExchangeFilesTheRunDidNotWriteGoAtItsEnd) {
+TEST(PreserveAndWipe, exchange_files_the_run_did_not_write_go_at_its_end) {
   ScratchDir dir;
   make_files(dir, {"norvex.en", "norvex.ara", "norvex.etan", "norvex.ernt", "norvex.q"});
   IterationSettings settings;
@@ -62,21 +62,21 @@ TEST(PreserveAndWipe, ExchangeFilesTheRunDidNotWriteGoAtItsEnd) {
 
 // A run killed before renaming leaves its temporary file; the next driven
 // run removes it, and only it.
-TEST(PreserveAndWipe, TemporaryFilesOfAKilledRunGo) {
+TEST(PreserveAndWipe, temporary_files_of_a_killed_run_go) {
   ScratchDir dir;
   make_files(dir, {"norvex.in", ".norvex.q.ferrin-AbC123", ".boun1s1.ferrin-x1y2z3", ".hidden", "norvex.q"});
   preserve_and_wipe_files(dir.path());
   EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"norvex.in", ".hidden", "norvex.q"}));
 }
 
-TEST(PreserveAndWipe, MissingProblemFileFailsAndTouchesNothing) {
+TEST(PreserveAndWipe, missing_problem_file_fails_and_touches_nothing) {
   ScratchDir dir;
   make_files(dir, {"norvex.con", "norvex.out"});
   EXPECT_THROW(preserve_and_wipe_files(dir.path()), RunError);
   EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"norvex.con", "norvex.out"}));
 }
 
-TEST(PreserveAndWipe, DirectoriesWithThePrefixAreLeftAlone) {
+TEST(PreserveAndWipe, directories_with_the_prefix_are_left_alone) {
   ScratchDir dir;
   make_files(dir, {"norvex.in", "norvex.con"});
   fs::create_directory(dir / "norvex.d");

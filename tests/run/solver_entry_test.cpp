@@ -21,7 +21,7 @@ std::set<std::string> files_in(const fs::path& dir) {
   return names;
 }
 
-TEST(RunMode, OnlyAWholeNumberIsARunMode) {
+TEST(RunMode, only_a_whole_number_is_a_run_mode) {
   EXPECT_EQ(parse_run_mode("-1"), -1.0);
   EXPECT_EQ(parse_run_mode("2.5"), 2.5);
   EXPECT_EQ(parse_run_mode("0"), 0.0);
@@ -31,7 +31,7 @@ TEST(RunMode, OnlyAWholeNumberIsARunMode) {
     EXPECT_FALSE(parse_run_mode(word).has_value()) << word;
 }
 
-TEST(RunMode, WithinTenThousandthOfAnOption) {
+TEST(RunMode, within_ten_thousandth_of_an_option) {
   EXPECT_TRUE(run_mode_is(*parse_run_mode("1.00005"), 1));
   EXPECT_FALSE(run_mode_is(*parse_run_mode("1.001"), 1));
   EXPECT_TRUE(run_mode_is(*parse_run_mode("6"), 6));
@@ -40,7 +40,7 @@ TEST(RunMode, WithinTenThousandthOfAnOption) {
   EXPECT_FALSE(is_driver_mode(*parse_run_mode("0.00001")));
 }
 
-TEST(SolverEntry, MissingParameterTouchesNothing) {
+TEST(SolverEntry, missing_parameter_touches_nothing) {
   ScratchDir dir;
   write_file(dir / "norvex.con", "old\n");
   const auto r = run_program(ferrinl_path(), {}, dir.path());
@@ -49,7 +49,7 @@ TEST(SolverEntry, MissingParameterTouchesNothing) {
   EXPECT_EQ(files_in(dir.path()), std::set<std::string>{"norvex.con"});
 }
 
-TEST(SolverEntry, HelpAndVersionTouchNoFile) {
+TEST(SolverEntry, help_and_version_touch_no_file) {
   for (const std::string option : {"--help", "-h", "--version"}) {
     ScratchDir dir;
     write_file(dir / "norvex.con", "old\n");
@@ -60,7 +60,7 @@ TEST(SolverEntry, HelpAndVersionTouchNoFile) {
   }
 }
 
-TEST(SolverEntry, DriverModeWithoutProblemFileFails) {
+TEST(SolverEntry, driver_mode_without_problem_file_fails) {
   ScratchDir dir;
   write_file(dir / "norvex.con", "old\n");
   const auto r = run_program(ferrinl_path(), {"0"}, dir.path());
@@ -82,7 +82,7 @@ struct ModeCase {
   const char* stderr_has;   // "" for nothing in particular
 };
 
-TEST(SolverEntry, RunModesOnTheSphereExample) {
+TEST(SolverEntry, run_modes_on_the_sphere_example) {
   const ModeCase cases[] = {
       // A word is no run mode: refused with the usage, nothing touched.
       {"abc", true, "", 1, "", "", true, "Usage: ferrinl RUN_MODE"},
@@ -129,7 +129,7 @@ TEST(SolverEntry, RunModesOnTheSphereExample) {
 
 // A mistyped mode or option in a directory with results and the user's own
 // "norvex." files: refused, and every file is left exactly as it was.
-TEST(SolverEntry, AWordIsRefusedAndTouchesNoFile) {
+TEST(SolverEntry, a_word_is_refused_and_touches_no_file) {
   ScratchDir dir;
   for (const char* name : {"norvex.in", "fnam.in"})
     fs::copy_file(source_dir() / "examples" / "sphere_plane" / name, dir / name);

@@ -195,7 +195,7 @@ TEST_F(SphereAbovePlane, stored_results_run_repeats_the_reports) {
 // A solving run of each field type on an electrode sphere with a dielectric
 // sheet below it: the files have the layout the driver and the plotting
 // tables rely on, and the electrode nodes sit at the electrode's potential.
-TEST(SolvingRunReports, EachFieldTypeWritesTheListingsAndTables) {
+TEST(SolvingRunReports, each_field_type_writes_the_listings_and_tables) {
   struct Case {
     int field_type;
     const char* header;
