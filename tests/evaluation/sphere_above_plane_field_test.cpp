@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/small_problems.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -60,7 +61,7 @@ struct Answer {
 // point) and asks the field at the given points in a result run.
 std::vector<Answer> typed_in_answers(const std::vector<std::pair<double, double>>& points) {
   ScratchDir dir;
-  write_file(dir / "norvex.in", "0 1 0 0.0\n1\n1\n0 1 100.0\n4 60 0.0 2.0 1.0 1.0 -90.0 90.0\n");
+  write_file(dir / "norvex.in", small_problems::sphere_above_plane(60));
   write_file(dir / "fnam.in", "sphere_s1 sphere_s2\n");
   const auto solved = run_program(ferrinl_path(), {"-1"}, dir.path());
   EXPECT_EQ(solved.status, 0) << solved.err;

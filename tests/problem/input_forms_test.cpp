@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/small_problems.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace fs = std::filesystem;
 using namespace test_support;
 
 const std::string bom = "\xEF\xBB\xBF";
-const std::string sphere = "0 1 0 0.0\n1\n1\n0 1 100.0\n4 30 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+const std::string sphere = small_problems::sphere_above_plane(30);
 
 TEST(InputForms, a_byte_order_mark_is_not_part_of_the_first_value_or_name) {
   ScratchDir dir;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "solver/run/compute_boundary_geometry.h"
+#include "tests/support/small_problems.h"
 #include "tests/support/stage_run_setup.h"
 #include "tests/support/test_support.h"
 
@@ -105,7 +106,7 @@ TEST(BoundaryGeometry, node_areas_and_surface_resistances_of_straight_interfaces
 TEST(BoundaryGeometry, conductors_only_give_the_headers_and_an_empty_area_file) {
   ScratchDir dir;
   WorkingDir in(dir.path());
-  RunState run = stage_setup::prepare_run("0 1 0 0.0\n1\n1\n0 1 100.0\n4 2 0.0 2.0 1.0 1.0 -90.0 90.0\n");
+  RunState run = stage_setup::prepare_run(small_problems::sphere_above_plane(2));
   const std::string echo = read_file("norvex.out");
   run.settings.charge_iterate = 1;
   compute_boundary_geometry(run);

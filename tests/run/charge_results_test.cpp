@@ -10,6 +10,7 @@
 #include "solver/run/element_charge.h"
 #include "solver/run/report_charges.h"
 #include "solver/base/run_error.h"
+#include "tests/support/small_problems.h"
 #include "tests/support/stage_run_setup.h"
 #include "tests/support/test_support.h"
 
@@ -37,7 +38,7 @@ TEST(ChargeResults, integrated_charge_of_known_density_profiles) {
   const auto one = [](double, double) { return 1.0; };
   const ChargeCase cases[] = {
       // Uniform density on a sphere of radius 1 (arcs are exact geometry).
-      {"sphere", "0 1 0 0.0\n1\n1\n0 1 100.0\n4 12 0.0 2.0 1.0 1.0 -90.0 90.0\n", one, 4.0 * pi},
+      {"sphere", small_problems::sphere_above_plane(12), one, 4.0 * pi},
       // The same sphere described from the top down carries the same charge.
       {"sphere described downwards", "0 1 0 0.0\n1\n1\n0 1 100.0\n4 12 0.0 2.0 1.0 1.0 90.0 -90.0\n", one, 4.0 * pi},
       // A planar circle whose last element runs from 270 degrees to node 0 at 0.
@@ -66,7 +67,7 @@ TEST(ChargeResults, integrated_charge_of_known_density_profiles) {
 }
 
 // Sphere of 4 elements (nodes 0 to 4) with density 1 on every node.
-const std::string small_sphere = "0 1 0 0.0\n1\n1\n0 1 100.0\n4 4 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+const std::string small_sphere = small_problems::sphere_above_plane(4);
 
 TEST(ChargeResults, solved_densities_go_to_the_charge_file_and_the_listing) {
   ScratchDir dir;

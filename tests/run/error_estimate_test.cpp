@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/small_problems.h"
 #include "tests/support/test_support.h"
 
 using namespace test_support;
@@ -69,7 +70,7 @@ double sphere_bottom_stress() {
 
 TEST(ErrorEstimate, brackets_the_true_error_of_the_sphere_at_30_elements_and_leaves_only_the_summary) {
   ScratchDir dir;
-  write_file(dir / "norvex.in", "0 1 0 0.0\n1\n1\n0 1 100.0\n4 30 0.0 2.0 1.0 1.0 -90.0 90.0\n");
+  write_file(dir / "norvex.in", small_problems::sphere_above_plane(30));
   write_file(dir / "fnam.in", "sphere unused\n");
   const ProgramResult r = run_program(ferrinl_path(), {"--estimate-error"}, dir.path());
   ASSERT_EQ(r.status, 0) << r.err;

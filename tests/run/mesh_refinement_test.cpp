@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/small_problems.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -111,7 +112,7 @@ TEST(MeshRefinement, sphere_above_plane_converges_at_every_node_and_at_the_pole)
   if (run_finest()) sizes.push_back(3840);
   std::vector<Errors> errors;
   for (const int n : sizes) {
-    const Solved s = solve("0 1 0 0.0\n1\n1\n0 1 100.0\n4 " + std::to_string(n) + " 0.0 2.0 1.0 1.0 -90.0 90.0\n",
+    const Solved s = solve(small_problems::sphere_above_plane(n),
                            n + 1);
     Errors e;
     e.highest_stress = std::fabs(s.highest_stress - exact_max) / exact_max;

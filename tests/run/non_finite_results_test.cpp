@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/small_problems.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-const char* const sphere = "0 1 0 0.0\n1\n1\n0 1 100.0\n4 20 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+const std::string sphere = small_problems::sphere_above_plane(20);
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   text.replace(text.find(from), from.size(), to);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/small_problems.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -55,16 +56,14 @@ double sphere_above_plane_charge_pc(double a, double h, double v) {
   return 4.0 * pi * eps0 * a * std::sinh(alpha) * sum * v * pc;
 }
 
-std::string sphere_problem(int elements) {
-  return "0 1 0 0.0\n1\n1\n0 1 100.0\n4 " + std::to_string(elements) + " 0.0 2.0 1.0 1.0 -90.0 90.0\n";
-}
+using small_problems::sphere_above_plane;
 
 TEST(PhysicsAcceptance, sphere_above_plane_charge_converges_to_the_image_series) {
   const double exact = sphere_above_plane_charge_pc(1.0, 2.0, 100.0);
   std::vector<double> errors;
   for (const int elements : {10, 20, 40}) {
     ScratchDir dir;
-    const SolvedRun run = solve(dir, sphere_problem(elements), "b1s1 b1s2\n");
+    const SolvedRun run = solve(dir, sphere_above_plane(elements), "b1s1 b1s2\n");
     ASSERT_EQ(run.result.status, 0) << run.result.err;
     const double q = boundary_charge(run.report, 1);
     errors.push_back(std::fabs(q - exact) / exact);

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "tests/support/small_problems.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-const std::string sphere = "0 1 0 0.0\n1\n1\n0 1 100.0\n4 60 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+const std::string sphere = small_problems::sphere_above_plane(60);
 const std::string refusal = "\nnorvex.in has changed since the results were computed: solve again (ferrinl -1)\n";
 
 std::map<std::string, std::string> contents(const fs::path& dir) {
@@ -43,7 +44,7 @@ TEST(ResultsFingerprint, a_changed_problem_is_refused_until_solved_again) {
   } cases[] = {
       {"potential 100 -> 200 V, mode 1", "0 1 0 0.0\n1\n1\n0 1 200.0\n4 60 0.0 2.0 1.0 1.0 -90.0 90.0\n", {"1"},
        "0 1.5\nn\n"},
-      {"60 -> 30 elements, mode 4", "0 1 0 0.0\n1\n1\n0 1 100.0\n4 30 0.0 2.0 1.0 1.0 -90.0 90.0\n", {"4"}, "1\n2\n"},
+      {"60 -> 30 elements, mode 4", small_problems::sphere_above_plane(30), {"4"}, "1\n2\n"},
       {"stored-results flag in the file, mode -1", "0 1 1 0.0\n1\n1\n0 1 100.0\n4 60 0.0 2.0 1.2 1.0 -90.0 90.0\n",
        {"-1"}, ""},
       {"stored-results flag in the file, mode 0", "0 1 1 0.0\n1\n1\n0 1 100.0\n4 60 0.0 2.5 1.0 1.0 -90.0 90.0\n",

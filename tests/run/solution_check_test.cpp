@@ -13,6 +13,7 @@
 #include "solver/run/read_iteration_inputs.h"
 #include "solver/base/run_error.h"
 #include "solver/run/set_up_and_solve.h"
+#include "tests/support/small_problems.h"
 #include "tests/support/stage_run_setup.h"
 #include "tests/support/test_support.h"
 
@@ -22,7 +23,7 @@ using namespace test_support;
 
 // A sphere at 100 V; a dielectric sphere in a uniform field; a floating
 // ring in the field of an electrode (planar).
-const char* const electrode = "0 1 0 0.0\n1\n1\n0 1 100.0\n4 20 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+const std::string electrode = small_problems::sphere_above_plane(20);
 const char* const interface = "0 1 0 1000.0\n1\n2\n0 1 1.0 4.0\n4 20 0.0 10.0 1.0 1.0 -90.0 90.0\n";
 const char* const floating =
     "0 0 0 0.0\n2\n1 3\n0 1 100.0\n1 20 2.0 -10.0 10.0\n1 1\n4 20 0.0 1.0 0.25 0.25 0.0 360.0\n";
@@ -52,7 +53,7 @@ struct SpoilCase {
 
 TEST(SolutionCheck, a_sound_solve_passes_and_a_spoilt_density_fails_naming_the_condition) {
   const SpoilCase cases[] = {
-      {"electrode", electrode, 10, "The solution fails its own check: the potential of node "},
+      {"electrode", electrode.c_str(), 10, "The solution fails its own check: the potential of node "},
       {"interface", interface, 5, "The solution fails its own check: the normal-field condition of the interface at node 5 (boundary 1)"},
       {"floating conductor", floating, 30, "The solution fails its own check: "},
   };

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/small_problems.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -84,9 +85,7 @@ inline int promote(int v) { return v; }
 
 // The sphere as one open boundary: an elliptic arc from the lowest to the
 // highest point (-90 to 90 degrees), axisymmetric, d.c.
-std::string sphere_problem(int elements) {
-  return "0 1 0 0.0\n1\n1\n0 1 100.0\n4 " + std::to_string(elements) + " 0.0 2.0 1.0 1.0 -90.0 90.0\n";
-}
+using small_problems::sphere_above_plane;
 
 // printf into a string, for the lines a file must hold exactly.
 template <class... Values>
@@ -105,7 +104,7 @@ double number_after(const std::string& text, const std::string& label) {
 class SphereAbovePlane : public ::testing::Test {
  protected:
   void SetUp() override {
-    write_file(dir / "norvex.in", sphere_problem(60));
+    write_file(dir / "norvex.in", sphere_above_plane(60));
     write_file(dir / "fnam.in", "sphere_s1 sphere_s2\n");
     const auto r = run_program(ferrinl_path(), {"-1"}, dir.path());
     ASSERT_EQ(r.status, 0) << r.err;

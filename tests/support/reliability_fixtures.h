@@ -1,8 +1,7 @@
-// A tiny problem for the tests of failing writes, kept inputs and killed
-// runs: a rod electrode with a rounded tip at 1000 V above a resistive
-// dielectric interface, axisymmetric, 50 Hz; 20 nodes, solved in
-// milliseconds. Boundary 1 is a conductor (one table), boundary 2 a
-// dielectric interface (two tables).
+// Helpers of the tests of failing writes, kept inputs and killed runs, on
+// the tiny problem of small_problems.h (a rod electrode above a resistive
+// dielectric interface, 20 nodes, solved in milliseconds; boundary 1 a
+// conductor with one table, boundary 2 an interface with two).
 #pragma once
 
 #include <fcntl.h>
@@ -16,20 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/small_problems.h"
 #include "tests/support/test_support.h"
 
 namespace reliability {
 
-inline constexpr const char* tiny_problem =
-    "2 1 0 0.0 50\n"
-    "2\n"
-    "1 2\n"
-    "0 2 1000.0 0.0\n"
-    "2 4 0.2 1.0 2.0\n"
-    "4 6 0.5 2.0 0.3 0.3 180.0 90.0\n"
-    "0 2 2.0 4.0 1e12 1e13\n"
-    "1 5 1e14 0.5 0.0 1.0\n"
-    "5 3 1e15 1.0 0.5 2.0 1.5\n";
+using small_problems::tiny_problem;
 
 inline constexpr const char* tiny_names = "rod_side1 rod_side2 interface_side1 interface_side2\n";
 
