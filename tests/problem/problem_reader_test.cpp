@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "solver/base/run_error.h"
+#include "tests/support/file_changes.h"
 #include "tests/support/problem_reading.h"
 #include "tests/support/test_support.h"
 
@@ -202,62 +203,122 @@ TEST(ProblemReader, contour_file_pads_shorter_boundaries) {
   EXPECT_EQ(lines[0], "0.000000\t1.000000\t6.000000\t3.000000\t");
 }
 
+// Valid problems that the malformed cases change. The values are counted
+// from 0 over the whole file (file_changes::value); the layout is free, so a
+// base puts on one line what the cases' messages count as one line.
+//
+// One open conductor at 5 V, axisymmetric: a line across r (kind 2) of 4
+// elements at r = 1 from z = 1 to 3.
+//   0 1 0 0.0 | 1 | 1 | 0 1 5.0 || 2 4 1.0 1.0 3.0
+//   0 1 2 3     4   5   6 7 8      9 10 11 12  13
+const char* const conductor = "0 1 0 0.0 1 1 0 1 5.0\n2 4 1.0 1.0 3.0\n";
+// A dielectric interface (boundary 1: a line along r at z = 0.5 from r = 2
+// to 3, permittivities 2 and 4) and the conductor (boundary 2).
+//   0 1 0 0.0 2 2 1 || 0 1 2.0 4.0 || 1 4 0.5 2.0 3.0 || 0 1 5.0 || 2 4 1.0 1.0 3.0
+//   0 1 2 3   4 5 6    7 8 9   10     11 ...              16 17 18   19 ...
+const char* const interface_and_conductor = "0 1 0 0.0 2 2 1\n0 1 2.0 4.0\n1 4 0.5 2.0 3.0\n0 1 5.0\n2 4 1.0 1.0 3.0\n";
+// The conductor as a disc at z = 1 from the axis to r = 1 (kind 1) and the
+// line up to z = 3 (kind 2) on the next line.
+//   0 1 0 0.0 1 1 0 2 5.0 1 2 1.0 0.0 1.0 || 2 3 1.0 1.0 3.0
+//   0 ...             8   9 10 11  12  13    14 15 16 17 18
+const char* const disc_and_line = "0 1 0 0.0 1 1 0 2 5.0 1 2 1.0 0.0 1.0\n2 3 1.0 1.0 3.0\n";
+// A sphere of radius 1 centred on the axis at z = 3 (kind 4, from -90 to 90
+// degrees).
+//   0 1 0 0.0 1 1 0 1 5.0 || 4 4 0.0 3.0 1.0 1.0 -90.0 90.0
+//   0 ...             8      9 10 11 12  13  14  15    16
+const char* const sphere = "0 1 0 0.0 1 1 0 1 5.0\n4 4 0.0 3.0 1.0 1.0 -90.0 90.0\n";
+// A closed ring of 4 elements round (2, 3), radius 1, on one line.
+//   0 1 0 0.0 1 1 1 1 5.0 4 4 2.0 3.0 1.0 1.0 0.0 360.0
+//   0 ...           7 8   9 10 ...
+const char* const ring = "0 1 0 0.0 1 1 1 1 5.0 4 4 2.0 3.0 1.0 1.0 0.0 360.0";
+// A planar line given by its end points (kind 5), from (0, 1) to (2, 1).
+//   0 2 0 0.0 1 1 0 1 5.0 || 5 4 0.0 1.0 2.0 1.0
+//   0 ...             8      9 10 11 12  13  14
+const char* const planar_line = "0 2 0 0.0 1 1 0 1 5.0\n5 4 0.0 1.0 2.0 1.0\n";
+// A line up r = 1 from z = 1 to 2 (kind 2), then a quarter arc round (2, 2)
+// from 180 down to 90 degrees, starting where the line ends.
+//   0 1 0 0.0 1 1 0 2 5.0 || 2 2 1.0 1.0 2.0 || 4 2 2.0 2.0 1.0 1.0 180.0 90.0
+//   0 ...             8      9 10 11 12  13     14 15 16 17 18  19  20    21
+const char* const line_and_arc = "0 1 0 0.0 1 1 0 2 5.0\n2 2 1.0 1.0 2.0\n4 2 2.0 2.0 1.0 1.0 180.0 90.0\n";
+// An angled line (kind 3) at 0.0025 rad from r = 0.4, z = 0.999 to
+// z = 1.001 (so to r = 1.1999983), then a half arc of radius 0.2 that starts
+// where the line ends.
+//   0 1 0 0.0 1 1 0 2 5.0 || 3 2 0.4 0.1432394487827 0.999 1.001 || 4 8 1.19999833334 1.201 0.2 0.2 -90.0 90.0
+//   0 ...             8      9 10 11  12              13    14       15 16 17            18    19  20  21    22
+const char* const angled_line_and_arc =
+    "0 1 0 0.0 1 1 0 2 5.0\n3 2 0.4 0.1432394487827 0.999 1.001\n4 8 1.19999833334 1.201 0.2 0.2 -90.0 90.0\n";
+
 struct MalformedCase {
   const char* name;
-  const char* file;
+  const char* base;  // a valid problem
+  std::vector<file_changes::Change> changes;
   const char* message;  // the part of the message after "Error in "
 };
 
 TEST(ProblemReader, malformed_files_are_rejected_with_file_line_and_expectation) {
+  using file_changes::end_before_value;
+  using file_changes::value;
+  // A replacement that starts with line breaks puts the faulty value on a
+  // later line: the message counts lines, blank ones too.
   const MalformedCase cases[] = {
-      {"empty file", "", "norvex.in, line 1: the file ends where field type (0, 1 or 2) was expected"},
-      {"field type out of range", "3 1 0 0.0", "norvex.in, line 1: expected field type (0, 1 or 2), found \"3\""},
-      {"word instead of a number", "0 1 0\nabc", "line 2: expected external field intensity (a number), found \"abc\""},
-      {"real where an integer stands", "0 1.5 0 0", "line 1: expected geometry"},
-      {"not a finite number", "0 1 0 nan", "line 1: expected external field intensity (a number), found \"nan\""},
-      {"beyond double precision", "0 1 0 1e309", "line 1: expected external field intensity (a number), found \"1e309\""},
-      {"stored-results flag of 2", "0 1 2 0.0", "norvex.in, line 1: expected stored-results flag (0 solve, 1 use stored results), found \"2\""},
-      {"negative stored-results flag", "0 1\n-1 0.0", "line 2: expected stored-results flag (0 solve, 1 use stored results), found \"-1\""},
-      {"no boundaries", "0 1 0 0 0", "expected number of boundaries (at least 1, at most 500000), found \"0\""},
-      {"boundary type out of range", "0 1 0 0 2 1\n4",
+      {"empty file", conductor, {end_before_value(0)},
+       "norvex.in, line 1: the file ends where field type (0, 1 or 2) was expected"},
+      {"field type out of range", conductor, {value(0, "3")},
+       "norvex.in, line 1: expected field type (0, 1 or 2), found \"3\""},
+      {"word instead of a number", conductor, {value(3, "\nabc")},
+       "line 2: expected external field intensity (a number), found \"abc\""},
+      {"real where an integer stands", conductor, {value(1, "1.5")}, "line 1: expected geometry"},
+      {"not a finite number", conductor, {value(3, "nan")},
+       "line 1: expected external field intensity (a number), found \"nan\""},
+      {"beyond double precision", conductor, {value(3, "1e309")},
+       "line 1: expected external field intensity (a number), found \"1e309\""},
+      {"stored-results flag of 2", conductor, {value(2, "2")},
+       "norvex.in, line 1: expected stored-results flag (0 solve, 1 use stored results), found \"2\""},
+      {"negative stored-results flag", conductor, {value(2, "\n-1")},
+       "line 2: expected stored-results flag (0 solve, 1 use stored results), found \"-1\""},
+      {"no boundaries", conductor, {value(4, "0")},
+       "expected number of boundaries (at least 1, at most 500000), found \"0\""},
+      {"boundary type out of range", interface_and_conductor, {value(6, "\n4")},
        "line 2: expected type of boundary 2 (1 known potential, 2 dielectric interface, 3 floating potential)"},
-      {"closed flag out of range", "0 1 0 0 1 3\n2 1", "line 2: boundary 1: expected closed flag (0 open, 1 closed)"},
-      {"no segments", "0 1 0 0 1 3 0 0", "boundary 1: expected number of segments (at least 1, at most 1000000), found \"0\""},
-      {"segment kind out of range", "0 1 0 0 1 1 0 1 5.0\n\n7 2",
+      {"closed flag out of range", conductor, {value(6, "\n2")},
+       "line 2: boundary 1: expected closed flag (0 open, 1 closed)"},
+      {"no segments", conductor, {value(7, "0")},
+       "boundary 1: expected number of segments (at least 1, at most 1000000), found \"0\""},
+      {"segment kind out of range", conductor, {value(9, "\n7")},
        "line 3: boundary 1, segment 1: expected segment kind (1 to 5), found \"7\""},
-      {"no elements", "0 1 0 0 1 1 0 1 5.0 1 0", "boundary 1, segment 1: expected number of elements (at least 1"},
-      {"element count overflowing the arrays", "0 1 0 0 1 1 0 1 5.0 1 2147483647",
+      {"no elements", conductor, {value(10, "0")}, "boundary 1, segment 1: expected number of elements (at least 1"},
+      {"element count overflowing the arrays", conductor, {value(10, "2147483647")},
        "boundary 1, segment 1: expected number of elements (at least 1, and at most 1000000 nodes"},
-      {"file ends inside a segment", "0 1 0 0 1 1 0 2 5.0 1 2 1.0 0.0 1.0\n2 3 1.0",
+      {"file ends inside a segment", disc_and_line, {end_before_value(17)},
        "line 2: boundary 1, segment 2: the file ends where starting parameter (a number) was expected"},
-      {"zero permittivity", "0 1 0 0 1 2 0 1 2.0 0.0",
+      {"zero permittivity", interface_and_conductor, {value(10, "0.0")},
        "boundary 1: expected relative permittivity of dielectric 2 greater than 0, found \"0.0\""},
-      {"angled line along the r axis", "0 1 0 0 1 1 0 1 5.0 3 2 1.0 180.0",
+      {"angled line along the r axis", conductor, {value(9, "3"), value(12, "180.0")},
        "boundary 1, segment 1: an angled line (kind 3) cannot run parallel to the r axis"},
-      {"zero semi-axis", "0 1 0 0 1 1 0 1 5.0 4 2 1.0 2.0 0.0",
-       "expected semi-axis along r (A) greater than 0"},
-      {"node below the ground plane", "0 1 0 0 1 1 0 1 5.0\n2 4 1.0\n-1.0 3.0",
+      {"zero semi-axis", sphere, {value(13, "0.0")}, "expected semi-axis along r (A) greater than 0"},
+      {"node below the ground plane", conductor, {value(12, "\n-1.0")},
        "line 3: boundary 1, segment 1: node 0 lies below the plane z = 0 (z = -1)"},
-      {"planar line on y = 0", "0 2 0 0 1 1 0 1 5.0 5 4 0.0 0.0 2.0 0.0",
+      {"planar line on y = 0", planar_line, {value(12, "0.0"), value(14, "0.0")},
        "boundary 1, segment 1: the segment lies in the plane y = 0"},
-      {"axisymmetric node at negative r", "0 1 0 0 1 1 0 1 5.0 2 4 -0.5 1.0 3.0",
+      {"axisymmetric node at negative r", conductor, {value(11, "-0.5")},
        "boundary 1, segment 1: node 0 lies at r = -0.5, but in axisymmetric geometry r is the distance"},
-      {"closed boundary of one element", "0 1 0 0 1 1 1 1 5.0 4 1 0.0 3.0 1.0 1.0 0.0 360.0",
+      {"closed boundary of one element", ring, {value(10, "1")},
        "line 1: boundary 1, segment 1: element 0 has no length"},
-      {"segment of no length", "0 1 0 0 1 1 0 1 5.0 5 1 1.0 1.0 1.0 1.0",
-       "boundary 1, segment 1: element 0 has no length"},
-      {"arc of no sweep after a line", "0 1 0 0 1 1 0 2 5.0 2 2 1.0 1.0 2.0 4 2 2.0 2.0 1.0 1.0 180.0 180.0",
+      {"segment of no length", planar_line, {value(13, "0.0")}, "boundary 1, segment 1: element 0 has no length"},
+      {"arc of no sweep after a line", line_and_arc, {value(21, "180.0")},
        "boundary 1, segment 2: element 2 has no length"},
-      {"angled element laid flat by the arc after it",
-       "0 1 0 0 1 1 0 2 5.0 3 2 0.4 0.1432394487827 0.999 1.001 4 8 1.2 1.2 0.2 0.2 -90.0 90.0",
+      {"angled element laid flat by the arc after it", angled_line_and_arc, {value(18, "1.2")},
        "boundary 1, segment 2: element 1 of the angled line (kind 3) before this arc lies along the r axis"},
-      {"sphere reaching across the axis", "0 1 0 0 1 1 0 1 5.0 4 4 0.0 3.0 1.0 1.0 -90.0 180.0",
-       "node 3 lies at r = -0.38"},
+      {"sphere reaching across the axis", sphere, {value(16, "180.0")}, "node 3 lies at r = -0.38"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    test_support::write_file(dir / "norvex.in", c.file);
+    test_support::write_file(dir / "norvex.in", c.base);
+    const auto valid = test_support::run_program(test_support::ferrinl_path(), {"--check"}, dir.path());
+    EXPECT_EQ(valid.status, 0) << "the base is not a valid problem: " << valid.err;
+    EXPECT_EQ(valid.err, "") << "the base is not a valid problem";
+    test_support::write_file(dir / "norvex.in", file_changes::changed(c.base, c.changes));
     const auto run = test_support::run_program(test_support::ferrinl_path(), {"-1"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.err, std::string("Error in ") + "norvex.in")) << run.err;
