@@ -12,6 +12,7 @@
 #include "solver/run/read_stored_results.h"
 #include "solver/run/report_collocation_results.h"
 #include "solver/base/run_error.h"
+#include "tests/support/file_changes.h"
 #include "tests/support/report_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -268,10 +269,12 @@ TEST(CollocationReports, normal_field_of_charge_ranges_for_every_field_type) {
 }
 
 TEST(CollocationReports, unusable_stored_results_end_the_run) {
+  // The fixture's results: the node of the maximum (value 0), then nine
+  // complex values, 18 numbers, per node (node n from value 1 + 18 n).
   const std::string full = results_text(0);
-  // The maximum's line and the records of nodes 0 to 2 only.
-  std::size_t three_nodes = 0;
-  for (int line = 0; line < 1 + 9 * 3; ++line) three_nodes = full.find('\n', three_nodes) + 1;
+  using file_changes::changed;
+  using file_changes::end_before_value;
+  using file_changes::value;
   struct Case {
     const char* name;
     std::string contents;  // empty: no file
@@ -279,13 +282,15 @@ TEST(CollocationReports, unusable_stored_results_end_the_run) {
   };
   for (const Case& c :
        {Case{"missing", "", "Can not open file norvex.rsl for reading !\n"},
-        Case{"short", full.substr(0, three_nodes),
+        Case{"short", changed(full, end_before_value(1 + 18 * 3)),
              "norvex.rsl: it ends, or holds something that is not a number, before all nine values of node 3"},
-        Case{"not numbers", "4\n1.0 2.0\nabc\n", "not a number, before all nine values of node 0"},
+        Case{"not numbers", changed(full, value(3, "abc")), "not a number, before all nine values of node 0"},
         // "%f" converts these without complaint.
-        Case{"not a finite number", "4\n1.0 nan\n", "norvex.rsl: a value of node 0 is not a finite"},
-        Case{"beyond double precision", "4\n1.0 2.0\n1e309 0\n", "norvex.rsl: a value of node 0 is not a finite"},
-        Case{"maximum beyond the nodes", "6\n" + full.substr(2), "norvex.rsl: the node of the maximum stress, 6,"}}) {
+        Case{"not a finite number", changed(full, value(2, "nan")), "norvex.rsl: a value of node 0 is not a finite"},
+        Case{"beyond double precision", changed(full, value(3, "1e309")),
+             "norvex.rsl: a value of node 0 is not a finite"},
+        Case{"maximum beyond the nodes", changed(full, value(0, "6")),
+             "norvex.rsl: the node of the maximum stress, 6,"}}) {
     ScratchDir dir;
     WorkingDir in(dir.path());
     if (!c.contents.empty()) write_file(dir / "norvex.rsl", c.contents);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/file_changes.h"
 #include "tests/support/small_problems.h"
 #include "tests/support/test_support.h"
 
@@ -20,10 +21,7 @@ using namespace test_support;
 
 const std::string sphere = small_problems::sphere_above_plane(20);
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  text.replace(text.find(from), from.size(), to);
-  return text;
-}
+using file_changes::replaced;
 
 bool holds_non_finite(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator(dir)) {
