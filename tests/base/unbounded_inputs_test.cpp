@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_changes.h"
 #include "tests/support/reliability_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -35,8 +36,11 @@ TEST(UnboundedInputs, an_endless_or_wordless_input_is_refused_with_its_name) {
       {"table names", endless("fnam.in"), "-1", "Error in file fnam.in: a name of more than 4096 characters"},
       {"driver's flag file", endless("v_norvex.itr"), "0",
        "Error in file v_norvex.itr: a word of more than 4096 characters"},
-      {"stored charges of one long word",
-       [](const fs::path& dir) { write_file(dir / "norvex.q", std::string(5000, '7') + "\n"); }, "7",
+      {"stored charges whose first value is a word of 5000 characters",
+       [](const fs::path& dir) {
+         write_file(dir / "norvex.q", file_changes::with_value(read_file(dir / "norvex.q"), 0, std::string(5000, '7')));
+       },
+       "7",
        "Error in file norvex.q: a word of more than 4096 characters"},
   };
   for (const Case& c : cases) {

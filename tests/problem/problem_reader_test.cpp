@@ -9,6 +9,7 @@
 #include "solver/base/run_error.h"
 #include "tests/support/file_changes.h"
 #include "tests/support/problem_reading.h"
+#include "tests/support/small_problems.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -21,12 +22,7 @@ const double pi = 4.0 * std::atan(1.0);
 
 // Sphere of radius 1 at centre height 2, 100 V, d.c., axisymmetric; the
 // ground plane is the image plane z = 0 and is not a boundary of the file.
-const char* const sphere_above_plane =
-    "0 1 0 0.0\n"
-    "1\n"
-    "1\n"
-    "0 1 100.0\n"
-    "4 20 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+const std::string sphere_above_plane = small_problems::sphere_above_plane(20);
 
 TEST(ProblemReader, sphere_above_plane_has_21_nodes_on_the_circle) {
   const auto r = read_problem_text(sphere_above_plane);

@@ -9,6 +9,7 @@
 
 #include "solver/run/conductor_medium.h"
 #include "solver/run/run_state.h"
+#include "tests/support/small_problems.h"
 #include "tests/support/stage_run_setup.h"
 #include "tests/support/test_support.h"
 
@@ -35,7 +36,7 @@ TEST(ConductorMedium, each_element_gets_the_permittivity_of_the_medium_it_touche
       {"conductor beside a dielectric cylinder",
        "0 0 0 0.0\n2\n1 2\n1 1 100.0\n4 12 0.0 3.0 0.1 0.1 0.0 360.0\n1 1 1.0 4.0\n4 12 1.0 3.0 0.2 0.2 0.0 360.0\n",
        std::vector<double>(12, 1.0)},
-      {"no interface", "0 1 0 0.0\n1\n1\n0 1 100.0\n4 8 0.0 2.0 1.0 1.0 -90.0 90.0\n", std::vector<double>(8, 1.0)},
+      {"no interface", small_problems::sphere_above_plane(8), std::vector<double>(8, 1.0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_changes.h"
 #include "tests/support/small_problems.h"
 #include "tests/support/test_support.h"
 
@@ -118,11 +119,11 @@ TEST(ErrorEstimate, a_problem_that_cannot_be_solved_is_reported_and_nothing_is_w
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"no names file", "0 1 0 0.0\n1\n1\n0 1 100.0\n4 8 0.0 2.0 1.0 1.0 -90.0 90.0\n", false,
+      {"no names file", small_problems::sphere_above_plane(8), false,
        "Can not open file fnam.in for reading !"},
-      {"stored results asked", "0 1 1 0.0\n1\n1\n0 1 100.0\n4 8 0.0 2.0 1.0 1.0 -90.0 90.0\n", true,
+      {"stored results asked", file_changes::with_value(small_problems::sphere_above_plane(8), 2, "1"), true,
        "it asks for the stored results of an earlier run"},
-      {"bad problem file", "0 1 0 0.0\n1\n1\n0 1 100.0\n4 x\n", true, "norvex.in"},
+      {"bad problem file", file_changes::with_value(small_problems::sphere_above_plane(8), 10, "x"), true, "norvex.in"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

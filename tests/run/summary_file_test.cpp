@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "solver/run/engineering_units.h"
+#include "tests/support/small_problems.h"
 #include "tests/support/test_support.h"
 
 using namespace test_support;
@@ -285,7 +286,7 @@ TEST(SummaryFile, sphere_above_the_plane_has_the_capacitance_of_the_image_series
 
 TEST(SummaryFile, a_solving_run_prints_it_and_a_run_on_stored_results_writes_none) {
   ScratchDir dir;
-  write_file(dir / "norvex.in", "0 1 0 0.0\n1\n1\n0 1 100.0\n4 12 0.0 2.0 1.0 1.0 -90.0 90.0\n");
+  write_file(dir / "norvex.in", small_problems::sphere_above_plane(12));
   write_file(dir / "fnam.in", "s s\n");
   const ProgramResult solved = solve(dir.path());
   ASSERT_EQ(solved.status, 0) << solved.err;
