@@ -46,6 +46,13 @@ TEST(InputForms, faulty_forms_are_refused_with_the_file_and_the_reason) {
       {"stored charges are a directory", sphere, true, "7",
        "Can not open file norvex.q for reading: norvex.q is a directory, not a file"},
   };
+  {
+    ScratchDir dir;
+    write_file(dir / "norvex.in", resistive_sphere);
+    write_file(dir / "fnam.in", "b1s1 b1s2\n");
+    const ProgramResult valid = run_program(ferrinl_path(), {"-1"}, dir.path());
+    EXPECT_EQ(valid.status, 0) << "the base of the negative frequency is refused: " << valid.err;
+  }
   for (const auto& c : cases) {
     ScratchDir dir;
     write_file(dir / "fnam.in", "b1s1 b1s2\n");
