@@ -200,47 +200,48 @@ TEST(ProblemReader, contour_file_pads_shorter_boundaries) {
 }
 
 // Valid problems that the malformed cases change. The values are counted
-// from 0 over the whole file (file_changes::value); the layout is free, so a
+// from 0 over the whole file (file_changes::value; below each base its
+// values with their numbers, "/" a line break); the layout is free, so a
 // base puts on one line what the cases' messages count as one line.
 //
 // One open conductor at 5 V, axisymmetric: a line across r (kind 2) of 4
 // elements at r = 1 from z = 1 to 3.
-//   0 1 0 0.0 | 1 | 1 | 0 1 5.0 || 2 4 1.0 1.0 3.0
-//   0 1 2 3     4   5   6 7 8      9 10 11 12  13
+//   0 1 0 0.0 1 1 0 1 5.0 / 2 4  1.0 1.0 3.0
+//   0 1 2 3   4 5 6 7 8     9 10 11  12  13
 const char* const conductor = "0 1 0 0.0 1 1 0 1 5.0\n2 4 1.0 1.0 3.0\n";
 // A dielectric interface (boundary 1: a line along r at z = 0.5 from r = 2
 // to 3, permittivities 2 and 4) and the conductor (boundary 2).
-//   0 1 0 0.0 2 2 1 || 0 1 2.0 4.0 || 1 4 0.5 2.0 3.0 || 0 1 5.0 || 2 4 1.0 1.0 3.0
-//   0 1 2 3   4 5 6    7 8 9   10     11 ...              16 17 18   19 ...
+//   0 1 0 0.0 2 2 1 / 0 1 2.0 4.0 / 1  4  0.5 2.0 3.0 / 0  1  5.0 / 2  4  1.0 1.0 3.0
+//   0 1 2 3   4 5 6   7 8 9   10    11 12 13  14  15    16 17 18    19 20 21  22  23
 const char* const interface_and_conductor = "0 1 0 0.0 2 2 1\n0 1 2.0 4.0\n1 4 0.5 2.0 3.0\n0 1 5.0\n2 4 1.0 1.0 3.0\n";
 // The conductor as a disc at z = 1 from the axis to r = 1 (kind 1) and the
 // line up to z = 3 (kind 2) on the next line.
-//   0 1 0 0.0 1 1 0 2 5.0 1 2 1.0 0.0 1.0 || 2 3 1.0 1.0 3.0
-//   0 ...             8   9 10 11  12  13    14 15 16 17 18
+//   0 1 0 0.0 1 1 0 2 5.0 1 2  1.0 0.0 1.0 / 2  3  1.0 1.0 3.0
+//   0 1 2 3   4 5 6 7 8   9 10 11  12  13    14 15 16  17  18
 const char* const disc_and_line = "0 1 0 0.0 1 1 0 2 5.0 1 2 1.0 0.0 1.0\n2 3 1.0 1.0 3.0\n";
 // A sphere of radius 1 centred on the axis at z = 3 (kind 4, from -90 to 90
 // degrees).
-//   0 1 0 0.0 1 1 0 1 5.0 || 4 4 0.0 3.0 1.0 1.0 -90.0 90.0
-//   0 ...             8      9 10 11 12  13  14  15    16
+//   0 1 0 0.0 1 1 0 1 5.0 / 4 4  0.0 3.0 1.0 1.0 -90.0 90.0
+//   0 1 2 3   4 5 6 7 8     9 10 11  12  13  14  15    16
 const char* const sphere = "0 1 0 0.0 1 1 0 1 5.0\n4 4 0.0 3.0 1.0 1.0 -90.0 90.0\n";
 // A closed ring of 4 elements round (2, 3), radius 1, on one line.
-//   0 1 0 0.0 1 1 1 1 5.0 4 4 2.0 3.0 1.0 1.0 0.0 360.0
-//   0 ...           7 8   9 10 ...
+//   0 1 0 0.0 1 1 1 1 5.0 4 4  2.0 3.0 1.0 1.0 0.0 360.0
+//   0 1 2 3   4 5 6 7 8   9 10 11  12  13  14  15  16
 const char* const ring = "0 1 0 0.0 1 1 1 1 5.0 4 4 2.0 3.0 1.0 1.0 0.0 360.0";
 // A planar line given by its end points (kind 5), from (0, 1) to (2, 1).
-//   0 2 0 0.0 1 1 0 1 5.0 || 5 4 0.0 1.0 2.0 1.0
-//   0 ...             8      9 10 11 12  13  14
+//   0 2 0 0.0 1 1 0 1 5.0 / 5 4  0.0 1.0 2.0 1.0
+//   0 1 2 3   4 5 6 7 8     9 10 11  12  13  14
 const char* const planar_line = "0 2 0 0.0 1 1 0 1 5.0\n5 4 0.0 1.0 2.0 1.0\n";
 // A line up r = 1 from z = 1 to 2 (kind 2), then a quarter arc round (2, 2)
 // from 180 down to 90 degrees, starting where the line ends.
-//   0 1 0 0.0 1 1 0 2 5.0 || 2 2 1.0 1.0 2.0 || 4 2 2.0 2.0 1.0 1.0 180.0 90.0
-//   0 ...             8      9 10 11 12  13     14 15 16 17 18  19  20    21
+//   0 1 0 0.0 1 1 0 2 5.0 / 2 2  1.0 1.0 2.0 / 4  2  2.0 2.0 1.0 1.0 180.0 90.0
+//   0 1 2 3   4 5 6 7 8     9 10 11  12  13    14 15 16  17  18  19  20    21
 const char* const line_and_arc = "0 1 0 0.0 1 1 0 2 5.0\n2 2 1.0 1.0 2.0\n4 2 2.0 2.0 1.0 1.0 180.0 90.0\n";
 // An angled line (kind 3) at 0.0025 rad from r = 0.4, z = 0.999 to
 // z = 1.001 (so to r = 1.1999983), then a half arc of radius 0.2 that starts
 // where the line ends.
-//   0 1 0 0.0 1 1 0 2 5.0 || 3 2 0.4 0.1432394487827 0.999 1.001 || 4 8 1.19999833334 1.201 0.2 0.2 -90.0 90.0
-//   0 ...             8      9 10 11  12              13    14       15 16 17            18    19  20  21    22
+//   0 1 0 0.0 1 1 0 2 5.0 / 3 2  0.4 0.1432394487827 0.999 1.001 / 4  8  1.19999833334 1.201 0.2 0.2 -90.0 90.0
+//   0 1 2 3   4 5 6 7 8     9 10 11  12              13    14      15 16 17            18    19  20  21    22
 const char* const angled_line_and_arc =
     "0 1 0 0.0 1 1 0 2 5.0\n3 2 0.4 0.1432394487827 0.999 1.001\n4 8 1.19999833334 1.201 0.2 0.2 -90.0 90.0\n";
 
