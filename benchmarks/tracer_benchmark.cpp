@@ -32,6 +32,7 @@
 #include "solver/base/run_error.h"
 #include "solver/run/run_sequence.h"
 #include "solver/run/run_state.h"
+#include "tests/support/small_problems.h"
 
 namespace {
 
@@ -39,12 +40,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const double pi = 4.0 * std::atan(1.0);
-
-// Sphere of radius 1 at 100 V, centre 2 above the ground plane, one arc from
-// the lowest to the highest point.
-std::string sphere_problem(int elements) {
-  return "0 1 0 0.0\n1\n1\n0 1 100.0\n4 " + std::to_string(elements) + " 0.0 2.0 1.0 1.0 -90.0 90.0\n";
-}
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -70,7 +65,7 @@ int main(int argc, char** argv) {
   fs::current_path(dir);
   int status = 0;
   try {
-    std::ofstream(dir / "norvex.in") << sphere_problem(elements);
+    std::ofstream(dir / "norvex.in") << small_problems::sphere_above_plane(elements);
     RunState run;
     solve(run);
     LocateTable scratch = make_locate_table();

@@ -1,10 +1,11 @@
 // A private working directory holding a tiny solved problem, for the fuzz
 // targets that run the whole solver in-process on one replaced input file (or
-// on answers typed into a dialogue). The problem is a charged electrode
-// (a rod end with a rounded tip) above a resistive dielectric interface, in
-// an a.c. field, axisymmetric: 20 nodes, so one solving run takes
-// milliseconds (tiny_dc_problem: the same in a d.c. field). Its stored results ("norvex.q", "norvex.rsl") are computed
-// once when the fixture is created.
+// on answers typed into a dialogue). The problem is one of the small problems
+// of tests/support/small_problems.h: by default the rod electrode with a
+// rounded tip above a resistive dielectric interface, in an a.c. field,
+// axisymmetric, 20 nodes, so one solving run takes milliseconds. Its stored
+// results ("norvex.q", "norvex.rsl") are computed once when the fixture is
+// created.
 #pragma once
 
 #include <unistd.h>
@@ -21,59 +22,18 @@
 
 #include "fuzz/fuzz_support.h"
 #include "solver/run/run_sequence.h"
+#include "tests/support/small_problems.h"
 
 namespace fuzz_fixture {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* tiny_problem =
-    "2 1 0 0.0 50\n"
-    "2\n"
-    "1 2\n"
-    "0 2 1000.0 0.0\n"
-    "2 4 0.2 1.0 2.0\n"
-    "4 6 0.5 2.0 0.3 0.3 180.0 90.0\n"
-    "0 2 2.0 4.0 1e12 1e13\n"
-    "1 5 1e14 0.5 0.0 1.0\n"
-    "5 3 1e15 1.0 0.5 2.0 1.5\n";
-
-// The same arrangement in a d.c. field (real values, no resistivities).
-inline constexpr const char* tiny_dc_problem =
-    "0 1 0 0.0\n"
-    "2\n"
-    "1 2\n"
-    "0 2 1000.0\n"
-    "2 4 0.2 1.0 2.0\n"
-    "4 6 0.5 2.0 0.3 0.3 180.0 90.0\n"
-    "0 2 2.0 4.0\n"
-    "1 5 0.5 0.0 1.0\n"
-    "5 3 1.0 0.5 2.0 1.5\n";
-
-// The same arrangement with the fewest elements (8 nodes), for the dialogue
-// target: a wrong answer to the equipotential search range makes the option
-// search the start of a line anew, node by node, so the cost of one input
-// grows with the answers it holds times the nodes and elements.
-inline constexpr const char* smallest_problem =
-    "2 1 0 0.0 50\n"
-    "2\n"
-    "1 2\n"
-    "0 2 1000.0 0.0\n"
-    "2 1 0.2 1.0 2.0\n"
-    "4 2 0.5 2.0 0.3 0.3 180.0 90.0\n"
-    "0 2 2.0 4.0 1e12 1e13\n"
-    "1 2 1e14 0.5 0.0 1.0\n"
-    "5 1 1e15 1.0 0.5 2.0 1.5\n";
-
-inline constexpr const char* smallest_dc_problem =
-    "0 1 0 0.0\n"
-    "2\n"
-    "1 2\n"
-    "0 2 1000.0\n"
-    "2 1 0.2 1.0 2.0\n"
-    "4 2 0.5 2.0 0.3 0.3 180.0 90.0\n"
-    "0 2 2.0 4.0\n"
-    "1 2 0.5 0.0 1.0\n"
-    "5 1 1.0 0.5 2.0 1.5\n";
+// The problems are the tests' own small problems: a fault a fuzz target
+// finds on them can be written down as a test on the same text.
+using small_problems::smallest_dc_problem;
+using small_problems::smallest_problem;
+using small_problems::tiny_dc_problem;
+using small_problems::tiny_problem;
 
 inline constexpr const char* tiny_names = "b1s1 b1s2 b2s1 b2s2\n";
 

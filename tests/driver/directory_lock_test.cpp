@@ -12,8 +12,9 @@
 #include <map>
 #include <string>
 
-#include "tests/reliability_fixtures.h"
-#include "tests/test_support.h"
+#include "tests/support/reliability_fixtures.h"
+#include "tests/support/small_problems.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(DirectoryLock, a_stray_handed_on_descriptor_is_ignored) {
 TEST(DirectoryLock, two_runs_at_once_leave_one_complete_result) {
   ScratchDir dir, alone;
   for (const fs::path& d : {dir.path(), alone.path()}) {
-    write_file(d / "norvex.in", "0 1 0 0.0\n1\n1\n0 1 100.0\n4 400 0.0 2.0 1.0 1.0 -90.0 90.0\n");
+    write_file(d / "norvex.in", small_problems::sphere_above_plane(400));
     write_file(d / "fnam.in", "b1s1 b1s2\n");
   }
   ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, alone.path()).status, 0);

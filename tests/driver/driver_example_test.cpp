@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 using namespace test_support;
 namespace fs = std::filesystem;

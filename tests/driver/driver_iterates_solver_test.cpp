@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 using namespace test_support;
 namespace fs = std::filesystem;
@@ -113,8 +113,9 @@ std::vector<std::string> exchange_files_left(const fs::path& dir) {
   return left;
 }
 
-// The solver is complete enough for the driver when one driven run writes
-// every file the iterations read. Until then the end-to-end tests skip.
+// The solver serves the driver when one driven run writes every file the
+// iterations read. A solver that stops writing one of them breaks the
+// driver, so the end-to-end tests fail then (they do not skip).
 std::string solver_missing_outputs() {
   if (!fs::exists(ferrinl_path())) return "the solver is not built";
   ScratchDir dir;
@@ -133,10 +134,10 @@ std::string solver_missing_outputs() {
   return missing.empty() ? "" : "the solver does not write" + missing + " yet";
 }
 
-#define SKIP_UNLESS_SOLVER_READY()                                       \
+#define ASSERT_SOLVER_READY()                                            \
   do {                                                                   \
     const std::string missing = solver_missing_outputs();                \
-    if (!missing.empty()) GTEST_SKIP() << missing;                       \
+    if (!missing.empty()) FAIL() << missing;                             \
   } while (0)
 
 ProgramResult run_driver(const fs::path& dir) { return run_program(VFERRIN_PATH, {}, dir); }
@@ -148,7 +149,7 @@ ProgramResult run_driver(const fs::path& dir) { return run_program(VFERRIN_PATH,
 // the lower layer is V / h * |y2| / |y1 + y2| with y = eps0 (eps_r - j / (w eps0 rho)),
 // so the stress and the resistivity settle on a common value.
 TEST(DriverIteratesSolver, volume_resistivity_of_the_lower_layer_settles_in_a_few_iterations) {
-  SKIP_UNLESS_SOLVER_READY();
+  ASSERT_SOLVER_READY();
   ScratchDir dir;
   write_problem(dir.path(), capacitor(50.0, 2.0, 1.0, 1.0, 1.0));
   Iterations it;
@@ -192,7 +193,7 @@ TEST(DriverIteratesSolver, volume_resistivity_of_the_lower_layer_settles_in_a_fe
 // uniform field of 50 V/m: its tangential stress is 50 V/m times the sine of
 // the slope, 1 in 12.
 TEST(DriverIteratesSolver, surface_resistivity_follows_the_tangential_stress_of_a_sloped_interface) {
-  SKIP_UNLESS_SOLVER_READY();
+  ASSERT_SOLVER_READY();
   ScratchDir dir;
   write_problem(dir.path(), capacitor(50.0, 1.0, 1.0, 0.5, 1.5));
   Iterations it;
@@ -241,7 +242,7 @@ TEST(DriverIteratesSolver, surface_resistivity_follows_the_tangential_stress_of_
 // sigma at mid-gap lowers that field by sigma / (2 eps0), so each iteration
 // halves it; the end state is sigma = -eps0 V / h, no field below the sheet.
 TEST(DriverIteratesSolver, charge_accumulates_until_the_lower_normal_field_vanishes) {
-  SKIP_UNLESS_SOLVER_READY();
+  ASSERT_SOLVER_READY();
   const double area = 1.0;  // m^2 per metre of depth: half of each of two 1 m elements
   // The normal field of each iteration, from the charge added in it.
   std::vector<double> previous_charge{0.0}, normal_field;
@@ -304,7 +305,7 @@ TEST(DriverIteratesSolver, charge_accumulates_until_the_lower_normal_field_vanis
 // Charge accumulates only on dielectric boundaries: a node range that reaches
 // into the electrode finds too few node areas, and the driver says so.
 TEST(DriverIteratesSolver, charge_range_reaching_into_a_conductor_is_refused) {
-  SKIP_UNLESS_SOLVER_READY();
+  ASSERT_SOLVER_READY();
   ScratchDir dir;
   write_problem(dir.path(), capacitor(0.0, 1.0, 1.0, 1.0, 1.0));
   Iterations it;

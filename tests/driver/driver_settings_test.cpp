@@ -9,7 +9,7 @@
 #include "driver/driver_error.h"
 #include "driver/read_driver_settings.h"
 #include "driver/write_handover_files.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 using namespace test_support;
 

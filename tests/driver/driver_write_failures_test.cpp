@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/reliability_fixtures.h"
-#include "tests/test_support.h"
+#include "tests/support/reliability_fixtures.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

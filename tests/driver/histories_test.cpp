@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "driver/write_histories.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 using namespace test_support;
 

@@ -12,7 +12,7 @@
 #include "driver/surface_iteration.h"
 #include "driver/volume_iteration.h"
 #include "driver/write_handover_files.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 using namespace test_support;
 

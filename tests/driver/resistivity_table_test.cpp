@@ -3,10 +3,12 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "driver/driver_error.h"
 #include "driver/resistivity_table.h"
-#include "tests/test_support.h"
+#include "tests/support/file_changes.h"
+#include "tests/support/test_support.h"
 
 using namespace test_support;
 
@@ -51,27 +53,38 @@ TEST(ResistivityTable, reads_rows_until_a_word_that_is_not_a_number) {
 }
 
 TEST(ResistivityTable, faulty_tables_are_refused_with_a_message) {
+  // Three rows of stress (V/m) and resistivity; values counted from 0.
+  //   0 1e14 | 10 1e12 | 20 1e10
+  //   0 1      2  3      4  5
+  const std::string table = "0 1e14\n10 1e12\n20 1e10\n";
+  using file_changes::end_before_value;
+  using file_changes::value;
   const struct {
     const char* name;
-    const char* text;
+    std::vector<file_changes::Change> changes;
     const char* expected;
   } cases[] = {
-      {"empty", "", "holds no rows"},
-      {"only words", "stress rho\n", "holds no rows"},
-      {"stress without resistivity", "0 1e14\n10\n", "row 2 has a stress but no valid resistivity"},
-      {"resistivity not a number", "0 1e14\n10 high\n", "row 2 has a stress but no valid resistivity"},
-      {"falling stress", "0 1e14\n10 1e12\n5 1e10\n", "stress of row 3 does not rise"},
-      {"repeated stress", "0 1e14\n0 1e12\n", "stress of row 2 does not rise"},
-      {"overflowing resistivity", "0 1e14\n10 1e309\n", "row 2 has a stress but no valid resistivity"},
-      {"overflowing stress", "0 1e14\n1e309 1e12\n", "stress of row 2 is not a finite number"},
-      {"stress not a number", "0 1e14\nnan 1e12\n", "stress of row 2 is not a finite"},
-      {"zero resistivity", "0 1e14\n10 0\n", "resistivity of row 2 is not greater than 0"},
-      {"negative resistivity", "0 -1e14\n10 1e12\n", "resistivity of row 1 is not greater than 0"},
+      {"empty", {end_before_value(0)}, "holds no rows"},
+      {"only words", {value(0, "stress"), value(1, "rho")}, "holds no rows"},
+      {"stress without resistivity", {end_before_value(3)}, "row 2 has a stress but no valid resistivity"},
+      {"resistivity not a number", {value(3, "high")}, "row 2 has a stress but no valid resistivity"},
+      {"falling stress", {value(4, "5")}, "stress of row 3 does not rise"},
+      {"repeated stress", {value(2, "0")}, "stress of row 2 does not rise"},
+      {"overflowing resistivity", {value(3, "1e309")}, "row 2 has a stress but no valid resistivity"},
+      {"overflowing stress", {value(2, "1e309")}, "stress of row 2 is not a finite number"},
+      {"stress not a number", {value(2, "nan")}, "stress of row 2 is not a finite"},
+      {"zero resistivity", {value(3, "0")}, "resistivity of row 2 is not greater than 0"},
+      {"negative resistivity", {value(1, "-1e14")}, "resistivity of row 1 is not greater than 0"},
   };
+  {
+    ScratchDir dir;
+    write_file(dir / "rho_vol.in", table);
+    EXPECT_NO_THROW(read_resistivity_table((dir / "rho_vol.in").string())) << "the base table is refused";
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    write_file(dir / "rho_vol.in", c.text);
+    write_file(dir / "rho_vol.in", file_changes::changed(table, c.changes));
     try {
       read_resistivity_table((dir / "rho_vol.in").string());
       ADD_FAILURE() << "table accepted";

@@ -11,26 +11,22 @@
 #include <string>
 #include <vector>
 
-#include "tests/reliability_fixtures.h"
-#include "tests/test_support.h"
+#include "tests/support/file_changes.h"
+#include "tests/support/reliability_fixtures.h"
+#include "tests/support/small_problems.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace test_support;
 
-// The rod and interface of the tiny problem with ten times the elements
-// (182 nodes): a run long enough to be interrupted at chosen moments.
-constexpr const char* problem =
-    "2 1 0 0.0 50\n"
-    "2\n"
-    "1 2\n"
-    "0 2 1000.0 0.0\n"
-    "2 40 0.2 1.0 2.0\n"
-    "4 60 0.5 2.0 0.3 0.3 180.0 90.0\n"
-    "0 2 2.0 4.0 1e12 1e13\n"
-    "1 50 1e14 0.5 0.0 1.0\n"
-    "5 30 1e15 1.0 0.5 2.0 1.5\n";
+// The rod and interface of the tiny problem with ten times the elements of
+// each segment (182 nodes): a run long enough to be interrupted at chosen
+// moments.
+const std::string problem = file_changes::changed(
+    small_problems::tiny_problem, {file_changes::value_on_line(5, 2, "40"), file_changes::value_on_line(6, 2, "60"),
+                                   file_changes::value_on_line(8, 2, "50"), file_changes::value_on_line(9, 2, "30")});
 
 constexpr int nodes = 182;
 

@@ -8,7 +8,7 @@
 
 #include "solver/problem/parse_problem.h"
 #include "solver/run/solve_in_directory.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 using namespace test_support;
 namespace fs = std::filesystem;

@@ -1,0 +1,107 @@
+// Inputs without an end or without white space (a device such as /dev/zero
+// linked in their place, a file that is not text) are refused with a
+// message naming the file, instead of being read until the memory runs out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/file_changes.h"
+#include "tests/support/reliability_fixtures.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test_support;
+
+TEST(UnboundedInputs, an_endless_or_wordless_input_is_refused_with_its_name) {
+  if (!fs::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero on this system";
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> spoil;
+    const char* mode;
+    const char* message;
+  };
+  const auto endless = [](const char* name) {
+    return [name](const fs::path& dir) {
+      fs::remove(dir / name);
+      fs::create_symlink("/dev/zero", dir / name);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"problem file", endless("norvex.in"), "-1", "Error in norvex.in: the file is larger than 64 MiB"},
+      {"table names", endless("fnam.in"), "-1", "Error in file fnam.in: a name of more than 4096 characters"},
+      {"driver's flag file", endless("v_norvex.itr"), "0",
+       "Error in file v_norvex.itr: a word of more than 4096 characters"},
+      {"stored charges whose first value is a word of 5000 characters",
+       [](const fs::path& dir) {
+         write_file(dir / "norvex.q", file_changes::with_value(read_file(dir / "norvex.q"), 0, std::string(5000, '7')));
+       },
+       "7",
+       "Error in file norvex.q: a word of more than 4096 characters"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    reliability::write_tiny_problem(dir.path());
+    ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+    c.spoil(dir.path());
+    const ProgramResult r = run_program(ferrinl_path(), {c.mode}, dir.path());
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Console answers without an end: an endless number, and answers the
+// dialogue cannot use without end (as "yes y" gives them). Each dialogue
+// ends within its bound of invalid answers, as at the end of the input, and
+// what it printed stays small.
+TEST(UnboundedInputs, endless_console_answers_end_the_dialogue) {
+  const std::string digits(4 << 20, '1');  // one "number" of 4 MiB
+  std::string yes;
+  for (int k = 0; k < 200000; ++k) yes += "y\n";
+  const struct {
+    const char* name;
+    const char* mode;
+    const std::string* input;
+  } cases[] = {{"typed-in points, endless y", "1", &yes},
+               {"field along lines, endless y", "2", &yes},
+               {"field along lines, an endless number", "2", &digits},
+               {"equipotential lines, endless y", "3", &yes}};
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    reliability::write_tiny_problem(dir.path());
+    ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+    const ProgramResult r = run_program(ferrinl_path(), {c.mode}, dir.path(), *c.input);
+    EXPECT_EQ(r.status, 0) << c.name << r.err;
+    EXPECT_LT(r.out.size(), std::size_t(1) << 20) << c.name;
+    if (c.input == &yes) {
+      EXPECT_NE(r.out.find("100 answers in a row were not understood"), std::string::npos) << c.name;
+    }
+  }
+}
+
+// Stored node results without an end (digits without white space) are read
+// word by word with a bound, and refused.
+TEST(UnboundedInputs, endless_stored_results_are_refused) {
+  ScratchDir dir;
+  reliability::write_tiny_problem(dir.path());
+  ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+  write_file(dir / "norvex.rsl", "3\n" + std::string(8 << 20, '7'));
+  const ProgramResult r = run_program(ferrinl_path(), {"7"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Error in file norvex.rsl"), std::string::npos) << r.err;
+  write_file(dir / "norvex.rsl", "99999999999999999999999\n");
+  const ProgramResult header = run_program(ferrinl_path(), {"7"}, dir.path());
+  EXPECT_NE(header.err.find("the node of the maximum stress, 99999999999999999999999, is not a node"),
+            std::string::npos)
+      << header.err;
+}
+
+}  // namespace

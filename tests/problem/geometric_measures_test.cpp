@@ -1,0 +1,162 @@
+// Direction angles, point-line distances, element lengths, normals and
+// element surfaces, checked against plane geometry and the surfaces of
+// revolution of cylinders, discs and spheres.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "solver/numerics/constant_tables.h"
+#include "solver/problem/geometric_measures.h"
+#include "tests/support/problem_reading.h"
+
+namespace {
+
+using problem_test::read_problem_text;
+
+const double pi = 4.0 * std::atan(1.0);
+
+struct DirectionCase {
+  double x, y;  // the vector from the origin
+  double angle;
+};
+
+TEST(GeometricMeasures, direction_angle_covers_the_full_turn_and_snaps_to_axes) {
+  const DirectionCase cases[] = {
+      {1, 0, 0},           {-1, 0, pi},          {0, 1, pi / 2},       {0, -1, 1.5 * pi},
+      {1, -1, 1.75 * pi},  {1, 1, pi / 4},       {-1, 1, 0.75 * pi},   {-1, -1, 1.25 * pi},
+      {5e-7, 5e-7, pi / 4}, {1, 1e-10, 0},     {-1, -1e-10, pi},    {0, 0, pi / 2},
+      {1e-10, -1, 1.5 * pi}, {1e-8, 1e-8, pi / 4},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(direction_angle(c.x, c.y, 0.0, 0.0), c.angle, 1e-6) << c.x << ", " << c.y;
+    // Only the difference of the points counts.
+    EXPECT_NEAR(direction_angle(c.x + 3.0, c.y - 2.0, 3.0, -2.0), c.angle, 1e-6) << c.x << ", " << c.y;
+  }
+}
+
+TEST(GeometricMeasures, point_line_distance_and_subtended_angle) {
+  // Arguments: x1, x2, xp, then y1, y2, yp.
+  auto above = point_line_distance(0, 2, 1, 0, 0, 1);
+  EXPECT_DOUBLE_EQ(above.distance, 1.0);
+  EXPECT_NEAR(above.angle, pi / 2, 1e-6);
+  auto between = point_line_distance(0, 2, 1, 0, 0, 0);
+  EXPECT_DOUBLE_EQ(between.distance, 0.0);
+  EXPECT_NEAR(between.angle, pi, 1e-6);
+  // Beyond the end of a slanted segment: distance from the infinite line.
+  auto slanted = point_line_distance(0, 1, 3, 0, 1, 1);
+  EXPECT_NEAR(slanted.distance, 2.0 / std::sqrt(2.0), 1e-6);
+  // From P the points lie in directions (-3, -1) and (-2, 0).
+  EXPECT_NEAR(slanted.angle, std::atan(1.0 / 3.0), 1e-6);
+}
+
+// One open conductor, axisymmetric, made of one segment.
+ProblemModel one_segment(const std::string& segment, int geometry = 1) {
+  return read_problem_text("0 " + std::to_string(geometry) + " 0 0.0 1 1 0 1 1.0 " + segment).model;
+}
+
+TEST(GeometricMeasures, arc_length_is_the_same_either_way_round) {
+  EXPECT_NEAR(element_length(0, one_segment("4 1 0.0 2.0 1.0 1.0 0.0 90.0")), pi / 2, 1e-6);
+  EXPECT_NEAR(element_length(0, one_segment("4 1 0.0 2.0 1.0 1.0 90.0 0.0")), pi / 2, 1e-6);
+  // From 350 to 10 degrees: 20 degrees through angle 0, not 340 back.
+  EXPECT_NEAR(element_length(0, one_segment("4 1 0.0 2.0 3.0 3.0 350.0 10.0")), 3.0 * 20.0 * pi / 180.0, 1e-5);
+  EXPECT_NEAR(element_length(0, one_segment("3 1 1.0 45.0 1.0 2.0")), std::sqrt(2.0), 1e-6);
+}
+
+TEST(GeometricMeasures, ellipse_lengths_add_up_to_the_approximate_circumference) {
+  const ProblemModel m = one_segment("4 8 3.0 3.0 2.0 1.0 0.0 360.0");
+  double total = 0.0;
+  for (int i = 0; i < 8; ++i) total += element_length(i, m);
+  EXPECT_NEAR(total, pi * (1.5 * 3.0 - std::sqrt(2.0)), 1e-5);
+}
+
+// Normal angle brought to [0, 2 pi), as the geometry stage does.
+double normal_at(int node, const ProblemModel& m) {
+  double n = node_normal_angle(node, m);
+  if (n < 0.0) n += 2.0 * pi;
+  return n;
+}
+
+struct NormalCase {
+  const char* name;
+  const char* segment;
+  double normal;  // at every node, right-hand side of the travel
+};
+
+TEST(GeometricMeasures, straight_line_normal_points_to_the_right_of_travel) {
+  const NormalCase cases[] = {
+      {"along r, increasing", "1 2 1.0 0.0 2.0", 1.5 * pi},
+      {"along r, decreasing", "1 2 1.0 2.0 0.0", pi / 2},
+      {"along z, increasing", "2 2 1.0 1.0 3.0", 0.0},
+      {"along z, decreasing", "2 2 1.0 3.0 1.0", pi},
+      {"angled up at 45 degrees", "3 2 1.0 45.0 1.0 2.0", 1.75 * pi},
+      {"angled down at 225 degrees", "3 2 2.0 225.0 2.0 1.0", 0.75 * pi},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProblemModel m = one_segment(c.segment);
+    for (int i = 0; i <= m.last_node; ++i) EXPECT_NEAR(normal_at(i, m), c.normal, 1e-6) << "node " << i;
+  }
+}
+
+TEST(GeometricMeasures, circle_normal_is_outward_counterclockwise_and_inward_clockwise) {
+  const ProblemModel ccw = one_segment("4 6 1.0 3.0 1.0 1.0 -90.0 90.0");
+  const ProblemModel cw = one_segment("4 6 1.0 3.0 1.0 1.0 90.0 -90.0");
+  for (int i = 0; i <= 6; ++i) {
+    const double outward = std::fmod(std::atan2(ccw.node_z[i] - 3.0, ccw.node_r[i] - 1.0) + 2.0 * pi, 2.0 * pi);
+    EXPECT_NEAR(std::fmod(normal_at(i, ccw), 2.0 * pi), outward, 1e-5) << "node " << i;
+    const double inward = std::fmod(std::atan2(3.0 - cw.node_z[i], 1.0 - cw.node_r[i]) + 2.0 * pi, 2.0 * pi);
+    EXPECT_NEAR(std::fmod(normal_at(i, cw), 2.0 * pi), inward, 1e-5) << "node " << i;
+  }
+  // On an ellipse the normal is the gradient direction (r/a^2, z/b^2).
+  const ProblemModel ellipse = one_segment("4 4 3.0 3.0 2.0 1.0 10.0 80.0");
+  for (int i = 0; i <= 4; ++i) {
+    const double dr = ellipse.node_r[i] - 3.0, dz = ellipse.node_z[i] - 3.0;
+    EXPECT_NEAR(normal_at(i, ellipse), std::atan2(dz / 1.0, dr / 4.0), 1e-5) << "node " << i;
+  }
+}
+
+SurfaceMeasures measures(const ProblemModel& m, int i) {
+  const ConstantTables t = make_constant_tables();
+  return element_surface_measures(i, element_end(m, i).node, m, t.gauss_weights, t.gauss_abscissas);
+}
+
+TEST(GeometricMeasures, cylinder_and_disc_surfaces_of_revolution) {
+  // Cylinder of radius 0.5 from z = 1 to 3 in two elements: each element is
+  // a band of surface 2 pi R, with resistance factor 1 / (2 pi R) per metre.
+  const ProblemModel cylinder = one_segment("2 2 0.5 1.0 3.0");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(measures(cylinder, i).half_area, pi * 0.5, 1e-6);
+    EXPECT_NEAR(measures(cylinder, i).resistance_factor, 1.0 / (2.0 * pi * 0.5), 1e-6);
+  }
+  // Annulus from r = 1 to 2 (travelled inwards): area 3 pi, radial
+  // resistance factor ln 2 / (2 pi).
+  const ProblemModel disc = one_segment("1 1 1.0 2.0 1.0");
+  EXPECT_NEAR(measures(disc, 0).half_area, 1.5 * pi, 1e-5);
+  EXPECT_NEAR(measures(disc, 0).resistance_factor, std::log(2.0) / (2.0 * pi), 1e-6);
+  // A cone from (1, 1) at 45 degrees to (2, 2): lateral surface pi (r1 + r2) s.
+  const ProblemModel cone = one_segment("3 1 1.0 45.0 1.0 2.0");
+  EXPECT_NEAR(2.0 * measures(cone, 0).half_area, pi * 3.0 * std::sqrt(2.0), 1e-5);
+}
+
+TEST(GeometricMeasures, sphere_elements_add_up_to_the_sphere_surface) {
+  const ProblemModel sphere = one_segment("4 20 0.0 2.0 1.5 1.5 -90.0 90.0");
+  double area = 0.0;
+  for (int i = 0; i < 20; ++i) area += 2.0 * measures(sphere, i).half_area;
+  EXPECT_NEAR(area, 4.0 * pi * 1.5 * 1.5, 1e-4);
+}
+
+TEST(GeometricMeasures, planar_half_surfaces_are_half_the_element_lengths) {
+  // A quarter circle of radius 2 followed by a line along r, planar.
+  const ProblemModel m =
+      read_problem_text("0 2 0 0.0 1 1 0 2 1.0 4 3 0.0 3.0 2.0 2.0 90.0 180.0 1 2 0.0 -2.0 -4.0").model;
+  ASSERT_EQ(m.last_node, 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NEAR(measures(m, i).half_area, element_length(i, m) / 2.0, 1e-6) << "element " << i;
+    EXPECT_NEAR(measures(m, i).resistance_factor, element_length(i, m), 1e-6) << "element " << i;
+  }
+  EXPECT_NEAR(element_length(0, m), pi / 3.0, 1e-6);
+  EXPECT_NEAR(element_length(3, m), 1.0, 1e-6);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// The solution's check of itself: a solved problem meets the conditions its
+// rows state (potentials of conductors, the normal-field condition of
+// interfaces, the charge balance of floating conductors) from the node
+// results of the collocation evaluation; a solution spoilt after the solve
+// fails, naming the node and the condition.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "solver/evaluation/evaluate_collocation_nodes.h"
+#include "solver/run/check_solution.h"
+#include "solver/run/compute_boundary_geometry.h"
+#include "solver/run/read_iteration_inputs.h"
+#include "solver/base/run_error.h"
+#include "solver/run/set_up_and_solve.h"
+#include "tests/support/small_problems.h"
+#include "tests/support/stage_run_setup.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace test_support;
+
+// A sphere at 100 V; a dielectric sphere in a uniform field; a floating
+// ring in the field of an electrode (planar).
+const std::string electrode = small_problems::sphere_above_plane(20);
+const char* const interface = "0 1 0 1000.0\n1\n2\n0 1 1.0 4.0\n4 20 0.0 10.0 1.0 1.0 -90.0 90.0\n";
+const char* const floating =
+    "0 0 0 0.0\n2\n1 3\n0 1 100.0\n1 20 2.0 -10.0 10.0\n1 1\n4 20 0.0 1.0 0.25 0.25 0.0 360.0\n";
+
+void solve_in_process(RunState& run) {
+  read_iteration_inputs(run);
+  compute_boundary_geometry(run);
+  set_up_and_solve(run);
+  evaluate_collocation_nodes(run, run.thread_count);
+}
+
+std::string failure_of(const RunState& run, const SolutionCheck& check) {
+  try {
+    enforce_solution_check(run, check);
+  } catch (const RunError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+struct SpoilCase {
+  const char* name;
+  const char* problem;
+  int node;             // whose density is changed by 1 % after the solve
+  const char* message;  // part of the failure
+};
+
+TEST(SolutionCheck, a_sound_solve_passes_and_a_spoilt_density_fails_naming_the_condition) {
+  const SpoilCase cases[] = {
+      {"electrode", electrode.c_str(), 10, "The solution fails its own check: the potential of node "},
+      {"interface", interface, 5, "The solution fails its own check: the normal-field condition of the interface at node 5 (boundary 1)"},
+      {"floating conductor", floating, 30, "The solution fails its own check: "},
+  };
+  for (const SpoilCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WorkingDir here(dir.path());
+    write_file("fnam.in", "a b c d\n");
+    RunState run = stage_setup::prepare_run(c.problem);
+    solve_in_process(run);
+    const SolutionCheck sound = check_solution(run);
+    EXPECT_LT(largest_residual(sound), 1e-9);
+    EXPECT_EQ(failure_of(run, sound), "");
+
+    run.charge_density[c.node] = complex_scale(run.charge_density[c.node], 1.01);
+    evaluate_collocation_nodes(run, run.thread_count);
+    const SolutionCheck spoilt = check_solution(run);
+    EXPECT_GT(largest_residual(spoilt), solution_check_bound);
+    const std::string message = failure_of(run, spoilt);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_NE(message.find("(bound 1e-06)"), std::string::npos) << message;
+    close_checked(run.report);
+  }
+}
+
+TEST(SolutionCheck, a_floating_conductor_with_net_charge_fails_its_balance) {
+  ScratchDir dir;
+  WorkingDir here(dir.path());
+  write_file("fnam.in", "a b c d\n");
+  RunState run = stage_setup::prepare_run(floating);
+  solve_in_process(run);
+  // The same density added on every node of the ring changes its charge,
+  // and shifts its potential almost evenly.
+  for (int n = 21; n <= 40; ++n) run.charge_density[n] = complex_add_real(run.charge_density[n], 1.0);
+  evaluate_collocation_nodes(run, run.thread_count);
+  const SolutionCheck check = check_solution(run);
+  EXPECT_GT(check.charge_residual, solution_check_bound);
+  EXPECT_EQ(check.charge_boundary, 1);
+  close_checked(run.report);
+}
+
+TEST(SolutionCheck, the_closing_note_names_the_residuals_the_bound_and_what_was_left_out) {
+  ScratchDir dir;
+  WorkingDir here(dir.path());
+  write_file("fnam.in", "a b c d\n");
+  RunState run = stage_setup::prepare_run(floating);
+  solve_in_process(run);
+  const SolutionCheck check = check_solution(run);
+  std::FILE* out = run.report.get();
+  report_solution_check(out, check);
+  close_checked(run.report);
+  const std::string report = read_file("norvex.out");
+  EXPECT_NE(report.find("**  Check of the solution against its own conditions :"), std::string::npos);
+  EXPECT_NE(report.find("(bound 1.0e-06; potentials relative to 100 V"), std::string::npos);
+  EXPECT_NE(report.find("Charge balance of floating bodies"), std::string::npos);
+  EXPECT_NE(report.find("Left out: 0 interface corner nodes"), std::string::npos);
+}
+
+// Sound solves of awkward shapes pass their check: a coating a thousandth of
+// the radius thick stays an interface (not a ring of triple points), and a
+// coating whose nodes sit between those of its conductor is left out where
+// the rows integrate the near elements more finely than the node
+// evaluation does.
+TEST(SolutionCheck, thin_coatings_pass_and_say_what_was_left_out) {
+  struct Case {
+    const char* name;
+    const char* problem;
+    const char* left_out;
+  };
+  const Case cases[] = {
+      // A coating thinner than 1 % of its element length is refused
+      // by the contour checks (it cannot be told from a contour lying on the
+      // electrode); 2e-3 is 2.5 % of the element length here.
+      {"coated sphere, gap 2e-3",
+       "0 1 0 0.0\n2\n1 2\n0 1 100.0\n4 40 0.0 3.0 1.0 1.0 -90.0 90.0\n0 1 1.0 4.0\n"
+       "4 40 0.0 3.0 1.002 1.002 -90.0 90.0\n",
+       " 0 triple-point nodes"},
+      {"coated cylinder, nodes staggered, gap 5e-3",
+       "0 0 0 0.0\n2\n1 2\n1 1 100.0\n4 40 0.0 3.0 1.0 1.0 0.0 360.0\n1 1 1.0 4.0\n"
+       "4 40 0.0 3.0 1.005 1.005 4.5 364.5\n",
+       " 40 interface nodes closer to another element than a tenth of its length"},
+      // Volume conduction enters y = eps0 eps_r - j / (2 pi f rho); an
+      // insulating surface adds no conduction term, so the nodes are checked.
+      {"resistive coating of an a.c. conductor",
+       "2 0 0 0.0 50.0\n2\n1 2\n1 1 100.0 0.0\n4 40 0.0 3.0 0.1 0.1 0.0 360.0\n1 1 1.0 4.0 1e25 2e7\n"
+       "4 40 1e25 0.0 3.0 0.2 0.2 0.0 360.0\n",
+       "Normal-field condition, interfaces"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    write_file(dir / "norvex.in", c.problem);
+    write_file(dir / "fnam.in", "a b c d\n");
+    const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string report = read_file(dir / "norvex.out");
+    const auto at = report.find("Largest residual = ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(std::stod(report.substr(at + 19)), solution_check_bound);
+    EXPECT_NE(report.find(c.left_out, at), std::string::npos);
+  }
+}
+
+}  // namespace
