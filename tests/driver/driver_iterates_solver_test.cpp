@@ -131,7 +131,7 @@ std::string solver_missing_outputs() {
   std::string missing;
   for (const char* name : {"norvex.ernt", "norvex.etan", "norvex.ara", "norvex.en"})
     if (!fs::exists(dir / name) || fs::file_size(dir / name) == 0) missing += std::string(" ") + name;
-  return missing.empty() ? "" : "the solver does not write" + missing + " yet";
+  return missing.empty() ? "" : "the solver does not write" + missing;
 }
 
 #define ASSERT_SOLVER_READY()                                            \
