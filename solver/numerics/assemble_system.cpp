@@ -112,10 +112,12 @@ DielectricRow dielectric_row(const ProblemModel& m, const InterfaceArrays& g, in
 // node and of its two neighbours read.
 using PotentialRow = std::vector<PotentialCoefficients>;
 
-PotentialRow potential_row(const ProblemModel& m, int node, const ConstantTables& tables) {
+PotentialRow potential_row(const ProblemModel& m, std::span<const RowElement> elements, int node,
+                           const ConstantTables& tables) {
+  std::vector<ElementCoefficients> c(elements.size());
+  element_row(m, m.node_r[node], m.node_z[node], elements, tables, KernelSet::potential, c);
   PotentialRow row(std::size_t(m.last_node + 1));
-  const double r = m.node_r[node], z = m.node_z[node];
-  for_each_element(m, [&](int p, int q) { row[std::size_t(p)] = potential_kernel(m, r, z, p, q, tables); });
+  for (std::size_t k = 0; k < elements.size(); ++k) row[std::size_t(elements[k].s)] = c[k].potential;
   return row;
 }
 
@@ -142,9 +144,14 @@ void assemble_dielectric_row(const ProblemModel& m, const InterfaceArrays& g, co
   const PotentialRow* prev_potential = row.surface_terms && row.has_prev ? &potentials.at(row.prev) : nullptr;
   const PotentialRow* next_potential = row.surface_terms && row.has_next ? &potentials.at(row.next) : nullptr;
 
-  for_each_element(m, [&](int p, int q) {
-    const int mode = (p == j || p == j - 1) ? own_element_mode : near_element_mode(m, j, p, q, 0);
-    const FieldCoefficients f = field_kernel(m, rj, zj, p, q, tables, mode);
+  std::vector<RowElement> elements = row_elements(m);
+  for (RowElement& el : elements)
+    el.mode = (el.s == j || el.s == j - 1) ? own_element_mode : near_element_mode(m, j, el.s, el.e, 0);
+  std::vector<ElementCoefficients> field(elements.size());
+  element_row(m, rj, zj, elements, tables, KernelSet::field, field);
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    const int p = elements[k].s, q = elements[k].e;
+    const FieldCoefficients& f = field[k].field;
     const double en_p = row.cos_n * f.a_s + row.sin_n * f.b_s;
     const double en_q = row.cos_n * f.a_e + row.sin_n * f.b_e;
     Complex row_p = complex_scale(row.lambda, en_p);
@@ -166,7 +173,7 @@ void assemble_dielectric_row(const ProblemModel& m, const InterfaceArrays& g, co
     }
     matrix.at(j, p) = complex_add(matrix.at(j, p), row_p);
     matrix.at(j, q) = complex_add(matrix.at(j, q), row_q);
-  });
+  }
   external_rhs[j] = row.surface_terms ? row.external : Complex{};
 }
 
@@ -189,7 +196,8 @@ void assemble_dielectric_rows(const ProblemModel& m, const InterfaceArrays& g, i
     need(j);
     if (row.has_next) need(row.next);
   }
-  for (const int node : potentials.nodes) potentials.rows.push_back(potential_row(m, node, tables));
+  const std::vector<RowElement> elements = row_elements(m);
+  for (const int node : potentials.nodes) potentials.rows.push_back(potential_row(m, elements, node, tables));
   for (const DielectricRow& row : rows) assemble_dielectric_row(m, g, row, potentials, tables, matrix, external_rhs);
 }
 

@@ -11,7 +11,7 @@ inline constexpr int gauss_point_count = 16;
 
 // The plain 16-point rule of one element of the problem: what every field
 // point's kernel reads of it, formed once per run (the source points need a
-// sine and a cosine each).
+// sine and a cosine each, the parameter range a look through the junctions).
 inline constexpr int far_point_count = 8;
 
 struct ElementRule {
@@ -23,6 +23,8 @@ struct ElementRule {
   std::array<double, far_point_count> far_r{}, far_z{}, far_w_start{}, far_w_end{};
   double centre_r = 0.0, centre_z = 0.0;  // the element's middle point, m
   double length = 0.0;                    // its length, m
+  double span = 0.0;                      // t1 - t0 of its parameter range
+  double sign = 1.0;                      // -1 for an element described against its parameter
 };
 
 struct ConstantTables {

@@ -1,0 +1,104 @@
+// Arithmetic on four doubles at once, for the kernels that evaluate four
+// elements side by side. Every operation acts on each lane alone with the
+// plain IEEE operation of a double (+ - * / and sqrt, correctly rounded), so
+// a lane's value never depends on the other lanes nor on the instruction set
+// the code is built for: the AVX2 build does four lanes per instruction, the
+// baseline build two, and both give the same bits as a lane worked alone.
+//
+// The logarithm is our own (not the C library's, which differs between
+// library versions and has no four-lane form): the argument is split into
+// 2^k x m with m in [sqrt(1/2), sqrt(2)), and ln m = 2 atanh(s),
+// s = (m - 1) / (m + 1), from an odd minimax polynomial in s on |s| < 0.1716.
+// Measured against a long double logarithm (see the tests) its error stays
+// below one unit in the last place.
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+// Vector types in arguments and results would change the calling convention
+// between builds with and without AVX; every function taking or giving them
+// is inlined into its caller, so no such call is ever made. GCC warns at the
+// end of the translation unit, so the warning is off for every file that
+// uses the lanes.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace lanes {
+
+inline constexpr int width = 4;
+using Lanes = double __attribute__((vector_size(32)));
+using LaneBits = std::int64_t __attribute__((vector_size(32)));
+
+#define FERRIN_LANE_INLINE [[gnu::always_inline]] inline
+
+FERRIN_LANE_INLINE Lanes broadcast(double v) { return Lanes{v, v, v, v}; }
+
+FERRIN_LANE_INLINE LaneBits as_bits(const Lanes& v) { return __builtin_bit_cast(LaneBits, v); }
+FERRIN_LANE_INLINE Lanes as_lanes(const LaneBits& v) { return __builtin_bit_cast(Lanes, v); }
+
+// mask (all ones or all zeros per lane, as a comparison gives) ? a : b
+FERRIN_LANE_INLINE Lanes select(const LaneBits& mask, const Lanes& a, const Lanes& b) {
+  return as_lanes((mask & as_bits(a)) | (~mask & as_bits(b)));
+}
+
+FERRIN_LANE_INLINE Lanes sqrt(const Lanes& v) {
+  Lanes out;
+  for (int l = 0; l < width; ++l) out[l] = __builtin_sqrt(v[l]);
+  return out;
+}
+
+// Natural logarithm, lane by lane: ln 0 = -inf, ln inf = inf, NaN for
+// negative or NaN arguments; subnormal arguments are scaled first.
+FERRIN_LANE_INLINE Lanes log(const Lanes& x) {
+  // 2^54, to bring a subnormal argument into the normal range.
+  const Lanes two_54 = broadcast(18014398509481984.0);
+  const LaneBits subnormal = x < broadcast(DBL_MIN);
+  const Lanes scaled = select(subnormal, x * two_54, x);
+  const LaneBits bits = as_bits(scaled);
+  // The exponent k with m = x / 2^k in [sqrt(1/2), sqrt(2)): subtracting the
+  // bits of sqrt(1/2) carries into the exponent field exactly there.
+  const std::int64_t sqrt_half_bits = 0x3fe6a09e667f3bcdLL;
+  const LaneBits k = (bits - sqrt_half_bits) >> 52;
+  const Lanes m = as_lanes(bits - (k << 52));
+  // k as a double: placed in the mantissa of 2^52 + 2^51 (exact for |k| < 2^51).
+  const Lanes magic = broadcast(6755399441055744.0);
+  const Lanes dk = as_lanes(k + as_bits(magic)) - magic - select(subnormal, broadcast(54.0), broadcast(0.0));
+
+  const Lanes f = m - broadcast(1.0);  // exact: m is within a factor 2 of 1
+  const Lanes s = f / (broadcast(2.0) + f);
+  const Lanes z = s * s;
+  const Lanes w = z * z;
+  // ln((1 + s) / (1 - s)) = 2 s + s z R(z), R(z) = sum c_i z^(i-1), split in
+  // even and odd halves to shorten the chain of dependent operations.
+  const Lanes odd = w * (broadcast(3.999999999940941908e-01) +
+                         w * (broadcast(2.222219843214978396e-01) + w * broadcast(1.531383769920937332e-01)));
+  const Lanes even = z * (broadcast(6.666666666666735130e-01) +
+                          w * (broadcast(2.857142874366239149e-01) +
+                               w * (broadcast(1.818357216161805012e-01) + w * broadcast(1.479819860511658591e-01))));
+  const Lanes r = even + odd;
+  const Lanes half_f2 = broadcast(0.5) * f * f;
+  // ln 2 in two parts: the high part has zero low bits, so k ln2_hi is exact.
+  const Lanes ln2_hi = broadcast(6.93147180369123816490e-01);
+  const Lanes ln2_lo = broadcast(1.90821492927058770002e-10);
+  Lanes y = dk * ln2_hi - ((half_f2 - (s * (half_f2 + r) + dk * ln2_lo)) - f);
+
+  const Lanes inf = broadcast(HUGE_VAL);
+  y = select(x == inf, inf, y);
+  y = select(x == broadcast(0.0), -inf, y);
+  y = select((x < broadcast(0.0)) | (x != x), broadcast(NAN), y);
+  return y;
+}
+
+// Horner's rule for c[0] + c[1] x + ... + c[n-1] x^(n-1), highest first.
+template <std::size_t n>
+FERRIN_LANE_INLINE Lanes polynomial(const Lanes& x, const double (&c)[n]) {
+  Lanes sum = broadcast(c[n - 1]);
+  for (std::size_t i = n - 1; i-- > 0;) sum = sum * x + broadcast(c[i]);
+  return sum;
+}
+
+}  // namespace lanes
