@@ -8,7 +8,11 @@
 // sphere above the plane it left the density at the poles drifting away from
 // the exact value beyond a thousand elements (1.2e-5 at 240, 5.8e-6 at 960,
 // 1.3e-5 at 3840 elements). The mean is exact to a few units of the last
-// digit of a double and costs a handful of square roots.
+// digit of a double and costs a handful of square roots; it stays the form
+// of single values (the sub-interval field kernels). The kernels that work
+// four elements at a time use the fitted form below, which is as accurate
+// (its E more so: the mean's E = K (1 - sum) loses K units to cancellation)
+// and costs one logarithm and four polynomials.
 #pragma once
 
 #include <array>
@@ -36,7 +40,8 @@ inline double elliptic_e(double k) { return complete_elliptic(1.0 - k * k).e; }
 
 // The same integrals four at a time, for the kernels that work on four
 // elements side by side: K = P(m1) - ln(m1) Q(m1) and E likewise, P and Q of
-// degree 10 fitted (relative minimax, 60-digit arithmetic) on the whole range
+// degree 10 fitted (relative minimax, 60-digit arithmetic, by
+// tools/fit_elliptic.py) on the whole range
 // 0 < m1 <= 1, with P(0) and Q(0) the exact limits (K -> ln 4 - ln(m1)/2,
 // E -> 1), so that the relative error stays bounded as m1 -> 0. The fits
 // themselves err by 1.3e-18 (K) and 3.2e-18 (E); in double arithmetic the
