@@ -81,11 +81,13 @@ FERRIN_LANE_INLINE EllipticLanes complete_elliptic_lanes(const lanes::Lanes& par
   using lanes::broadcast;
   lanes::Lanes m1 = lanes::select(parameter > broadcast(DBL_MIN), parameter, broadcast(DBL_MIN));
   m1 = lanes::select(m1 > broadcast(1.0), broadcast(1.0), m1);
-  const lanes::Lanes log_m1 = lanes::log(m1);
+  const lanes::Lanes log_m1 = lanes::log_of_normal(m1);
+  const lanes::Lanes m1_2 = m1 * m1;
   EllipticLanes out;
-  out.k = lanes::polynomial(m1, elliptic_fit::k_regular) - log_m1 * lanes::polynomial(m1, elliptic_fit::k_logarithmic);
-  out.e = want_e ? lanes::polynomial(m1, elliptic_fit::e_regular) -
-                       log_m1 * lanes::polynomial(m1, elliptic_fit::e_logarithmic)
+  out.k = lanes::degree_10(m1, m1_2, elliptic_fit::k_regular) -
+          log_m1 * lanes::degree_10(m1, m1_2, elliptic_fit::k_logarithmic);
+  out.e = want_e ? lanes::degree_10(m1, m1_2, elliptic_fit::e_regular) -
+                       log_m1 * lanes::degree_10(m1, m1_2, elliptic_fit::e_logarithmic)
                  : broadcast(0.0);
   return out;
 }

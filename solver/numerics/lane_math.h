@@ -10,7 +10,7 @@
 // 2^k x m with m in [sqrt(1/2), sqrt(2)), and ln m = 2 atanh(s),
 // s = (m - 1) / (m + 1), from an odd minimax polynomial in s on |s| < 0.1716.
 // Measured against a long double logarithm (see the tests) its error stays
-// below one unit in the last place.
+// below one unit in the last place (0.83 ulp at most).
 #pragma once
 
 #include <cfloat>
@@ -51,14 +51,11 @@ FERRIN_LANE_INLINE Lanes sqrt(const Lanes& v) {
   return out;
 }
 
-// Natural logarithm, lane by lane: ln 0 = -inf, ln inf = inf, NaN for
-// negative or NaN arguments; subnormal arguments are scaled first.
-FERRIN_LANE_INLINE Lanes log(const Lanes& x) {
-  // 2^54, to bring a subnormal argument into the normal range.
-  const Lanes two_54 = broadcast(18014398509481984.0);
-  const LaneBits subnormal = x < broadcast(DBL_MIN);
-  const Lanes scaled = select(subnormal, x * two_54, x);
-  const LaneBits bits = as_bits(scaled);
+// Natural logarithm of a positive, finite, normal argument, lane by lane
+// (what the elliptic integrals need: their parameter is kept in
+// [DBL_MIN, 1]).
+FERRIN_LANE_INLINE Lanes log_of_normal(const Lanes& x) {
+  const LaneBits bits = as_bits(x);
   // The exponent k with m = x / 2^k in [sqrt(1/2), sqrt(2)): subtracting the
   // bits of sqrt(1/2) carries into the exponent field exactly there.
   const std::int64_t sqrt_half_bits = 0x3fe6a09e667f3bcdLL;
@@ -66,7 +63,7 @@ FERRIN_LANE_INLINE Lanes log(const Lanes& x) {
   const Lanes m = as_lanes(bits - (k << 52));
   // k as a double: placed in the mantissa of 2^52 + 2^51 (exact for |k| < 2^51).
   const Lanes magic = broadcast(6755399441055744.0);
-  const Lanes dk = as_lanes(k + as_bits(magic)) - magic - select(subnormal, broadcast(54.0), broadcast(0.0));
+  const Lanes dk = as_lanes(k + as_bits(magic)) - magic;
 
   const Lanes f = m - broadcast(1.0);  // exact: m is within a factor 2 of 1
   const Lanes s = f / (broadcast(2.0) + f);
@@ -84,8 +81,17 @@ FERRIN_LANE_INLINE Lanes log(const Lanes& x) {
   // ln 2 in two parts: the high part has zero low bits, so k ln2_hi is exact.
   const Lanes ln2_hi = broadcast(6.93147180369123816490e-01);
   const Lanes ln2_lo = broadcast(1.90821492927058770002e-10);
-  Lanes y = dk * ln2_hi - ((half_f2 - (s * (half_f2 + r) + dk * ln2_lo)) - f);
+  return dk * ln2_hi - ((half_f2 - (s * (half_f2 + r) + dk * ln2_lo)) - f);
+}
 
+// Natural logarithm, lane by lane: ln 0 = -inf, ln inf = inf, NaN for
+// negative or NaN arguments; subnormal arguments are scaled by 2^54 first.
+// For normal arguments the bits are those of log_of_normal.
+FERRIN_LANE_INLINE Lanes log(const Lanes& x) {
+  const Lanes two_54 = broadcast(18014398509481984.0);
+  const LaneBits subnormal = x < broadcast(DBL_MIN);
+  const Lanes ln_2_54 = broadcast(37.42994775023704670853);  // 54 ln 2
+  Lanes y = log_of_normal(select(subnormal, x * two_54, x)) - select(subnormal, ln_2_54, broadcast(0.0));
   const Lanes inf = broadcast(HUGE_VAL);
   y = select(x == inf, inf, y);
   y = select(x == broadcast(0.0), -inf, y);
@@ -93,12 +99,17 @@ FERRIN_LANE_INLINE Lanes log(const Lanes& x) {
   return y;
 }
 
-// Horner's rule for c[0] + c[1] x + ... + c[n-1] x^(n-1), highest first.
-template <std::size_t n>
-FERRIN_LANE_INLINE Lanes polynomial(const Lanes& x, const double (&c)[n]) {
-  Lanes sum = broadcast(c[n - 1]);
-  for (std::size_t i = n - 1; i-- > 0;) sum = sum * x + broadcast(c[i]);
-  return sum;
+// c[0] + c[1] x + ... + c[10] x^10 by Horner's rule in x^2 for the even and
+// the odd coefficients side by side, then even + x odd: two chains of ten
+// operations instead of one of twenty, so that the polynomials of a point
+// overlap in the pipeline. (Estrin's scheme, shorter still, rounds worse:
+// 4.9e-16 against 3.2e-16 in E.)
+FERRIN_LANE_INLINE Lanes degree_10(const Lanes& x, const Lanes& x2, const double (&c)[11]) {
+  Lanes even = broadcast(c[10]);
+  Lanes odd = broadcast(c[9]);
+  for (int i = 8; i >= 0; i -= 2) even = even * x2 + broadcast(c[i]);
+  for (int i = 7; i >= 1; i -= 2) odd = odd * x2 + broadcast(c[i]);
+  return even + x * odd;
 }
 
 }  // namespace lanes
