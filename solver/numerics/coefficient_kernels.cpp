@@ -440,80 +440,96 @@ struct LaneElement {
 };
 
 using lanes::Lanes;
+using lanes::Pair;
 using lanes::broadcast;
 
 
-FERRIN_LANE_INLINE Lanes gather(const LaneElement (&lane)[lanes::width], const double* LaneElement::*values, int i) {
-  return Lanes{(lane[0].*values)[i], (lane[1].*values)[i], (lane[2].*values)[i], (lane[3].*values)[i]};
+// Points i and i + 1 of the four lanes.
+FERRIN_LANE_INLINE Pair gather(const LaneElement (&lane)[lanes::width], const double* LaneElement::*values, int i) {
+  return Pair{Lanes{(lane[0].*values)[i], (lane[1].*values)[i], (lane[2].*values)[i], (lane[3].*values)[i]},
+              Lanes{(lane[0].*values)[i + 1], (lane[1].*values)[i + 1], (lane[2].*values)[i + 1],
+                    (lane[3].*values)[i + 1]}};
 }
 FERRIN_LANE_INLINE Lanes gather(const LaneElement (&lane)[lanes::width], double LaneElement::*value) {
   return Lanes{lane[0].*value, lane[1].*value, lane[2].*value, lane[3].*value};
 }
 
-// Four elements with `count` points each (every lane the same count), each
-// lane summing its own points in point order. Per point: the source ring and
-// its image (axisymmetric; K and E by the fitted forms), or the line charge
-// and its image (planar). The potential's arithmetic is the same whether the
-// field is wanted too, and the other way round. Divisions are replaced by
-// multiplications where one reciprocal serves several terms: 1/M^2 gives
-// both the parameter R/M^2 and 1/M = M/M^2.
+// Adds the terms of points i and i + 1 (a pair) to a lane's sum, in that order.
+FERRIN_LANE_INLINE void add_in_order(Lanes& sum, const Pair& terms) {
+  sum = sum + terms.one;
+  sum = sum + terms.two;
+}
+
+// Four elements with `count` points each (every lane the same, even count),
+// each lane summing its own points in point order. Per point: the source
+// ring and its image (axisymmetric; K and E by the fitted forms), or the
+// line charge and its image (planar). Two points are worked at once (the
+// arithmetic of each is its own), which keeps the processor busy through
+// the long chains of the logarithm and the polynomials. The potential's
+// arithmetic is the same whether the field is wanted too, and the other way
+// round. Divisions are replaced by multiplications where one reciprocal
+// serves several terms: 1/M^2 gives both the parameter R/M^2 and
+// 1/M = M/M^2.
 FERRIN_MACHINE_CLONES
 void evaluate_batch(const BatchPoint& point, const LaneElement (&lane)[lanes::width], int count) {
-  const Lanes rp = broadcast(point.rp), zp = broadcast(point.zp);
-  const Lanes zero = broadcast(0.0), one = broadcast(1.0);
+  const auto b = [](double v) { return broadcast<Pair>(v); };
+  const Pair rp = b(point.rp), zp = b(point.zp);
+  const Pair zero = b(0.0), one = b(1.0);
   const bool given = lane[0].d != nullptr;
-  Lanes c_start = zero, c_end = zero, a_start = zero, a_end = zero, b_start = zero, b_end = zero;
-  for (int i = 0; i < count; ++i) {
-    const Lanes r = gather(lane, &LaneElement::r, i), z = gather(lane, &LaneElement::z, i);
-    const Lanes w_start = gather(lane, &LaneElement::w_start, i), w_end = gather(lane, &LaneElement::w_end, i);
-    const Lanes d = given ? gather(lane, &LaneElement::d, i) : rp - r;
-    const Lanes e = given ? gather(lane, &LaneElement::e, i) : zp - z;
-    const Lanes s = zp + z;  // to the image
-    const Lanes d2 = d * d;
-    const Lanes r1 = d2 + e * e, r2 = d2 + s * s;  // squared distances to the near side
-    Lanes g_c = zero, g_a = zero, g_b = zero;
+  Lanes c_start = broadcast(0.0), c_end = c_start, a_start = c_start, a_end = c_start, b_start = c_start,
+        b_end = c_start;
+  for (int i = 0; i + 1 < count; i += 2) {
+    const Pair r = gather(lane, &LaneElement::r, i), z = gather(lane, &LaneElement::z, i);
+    const Pair d = given ? gather(lane, &LaneElement::d, i) : rp - r;
+    const Pair e = given ? gather(lane, &LaneElement::e, i) : zp - z;
+    const Pair s = zp + z;  // to the image
+    const Pair d2 = d * d;
+    const Pair r1 = d2 + e * e, r2 = d2 + s * s;  // squared distances to the near side
+    Pair g_c = zero, g_a = zero, g_b = zero;
     if (point.axisymmetric) {
-      const Lanes sum_r = r + rp;
-      const Lanes sum_r2 = sum_r * sum_r;
-      const Lanes far1 = sum_r2 + e * e, far2 = sum_r2 + s * s;  // M^2, to the far side
-      const Lanes inv_far1 = one / far1, inv_far2 = one / far2;
-      const Lanes inv_m1 = lanes::sqrt(far1) * inv_far1, inv_m2 = lanes::sqrt(far2) * inv_far2;
+      const Pair sum_r = r + rp;
+      const Pair sum_r2 = sum_r * sum_r;
+      const Pair far1 = sum_r2 + e * e, far2 = sum_r2 + s * s;  // M^2, to the far side
+      const Pair inv_far1 = one / far1, inv_far2 = one / far2;
+      const Pair inv_m1 = lanes::sqrt(far1) * inv_far1, inv_m2 = lanes::sqrt(far2) * inv_far2;
       // A ring of radius 0, or a field point on the axis: k = 0.
-      const lanes::LaneBits ring = rp * r > zero;
-      const Lanes c1 = lanes::select(ring, r1 * inv_far1, one), c2 = lanes::select(ring, r2 * inv_far2, one);
-      const EllipticLanes ring1 = complete_elliptic_lanes(c1, point.field);
-      const EllipticLanes ring2 = complete_elliptic_lanes(c2, point.field);
+      const lanes::PairBits ring = rp * r > zero;
+      const Pair c1 = lanes::select(ring, r1 * inv_far1, one), c2 = lanes::select(ring, r2 * inv_far2, one);
+      const EllipticLanes<Pair> ring1 = complete_elliptic_lanes(c1, point.field);
+      const EllipticLanes<Pair> ring2 = complete_elliptic_lanes(c2, point.field);
       if (point.potential) g_c = r * (ring1.k * inv_m1 - ring2.k * inv_m2);
       if (point.field) {
-        const Lanes inv_r1 = one / r1, inv_r2 = one / r2;
-        const Lanes e1 = ring1.e * inv_r1, e2 = ring2.e * inv_r2;
+        const Pair inv_r1 = one / r1, inv_r2 = one / r2;
+        const Pair e1 = ring1.e * inv_r1, e2 = ring2.e * inv_r2;
         g_b = r * (e * e1 * inv_m1 - s * e2 * inv_m2);
         if (point.radial) {
-          const Lanes rr = -d * sum_r;  // r'^2 - rP^2
+          const Pair rr = -d * sum_r;  // r'^2 - rP^2
           g_a = r * ((ring1.k - (rr + e * e) * e1) * inv_m1 - (ring2.k - (rr + s * s) * e2) * inv_m2);
         }
       }
     } else {
       if (point.potential) g_c = lanes::log(r2 / r1);
       if (point.field) {
-        const Lanes inv_r1 = one / r1, inv_r2 = one / r2;
+        const Pair inv_r1 = one / r1, inv_r2 = one / r2;
         g_a = d * (inv_r1 - inv_r2);
         g_b = e * inv_r1 - s * inv_r2;
       }
     }
+    const Pair w_start = gather(lane, &LaneElement::w_start, i), w_end = gather(lane, &LaneElement::w_end, i);
     if (point.potential) {
-      c_start = c_start + g_c * w_start;
-      c_end = c_end + g_c * w_end;
+      add_in_order(c_start, g_c * w_start);
+      add_in_order(c_end, g_c * w_end);
     }
     if (point.field) {
-      a_start = a_start + g_a * w_start;
-      a_end = a_end + g_a * w_end;
-      b_start = b_start + g_b * w_start;
-      b_end = b_end + g_b * w_end;
+      add_in_order(a_start, g_a * w_start);
+      add_in_order(a_end, g_a * w_end);
+      add_in_order(b_start, g_b * w_start);
+      add_in_order(b_end, g_b * w_end);
     }
   }
 
   // The sums times the interval's factor, over the norm of the kernel.
+  const Lanes zero4 = broadcast(0.0);
   const Lanes factor = gather(lane, &LaneElement::factor), span = gather(lane, &LaneElement::span);
   const Lanes sign = gather(lane, &LaneElement::sign);
   const double pi_ = pi;
@@ -523,8 +539,8 @@ void evaluate_batch(const BatchPoint& point, const LaneElement (&lane)[lanes::wi
   const Lanes c_s = sign * (c_start * factor) / potential_norm, c_e = sign * (c_end * factor) / potential_norm;
   const Lanes b_s = sign * (b_start * factor) / z_norm, b_e = sign * (b_end * factor) / z_norm;
   const bool with_a = !point.axisymmetric || point.radial;
-  const Lanes a_s = with_a ? sign * (a_start * factor) / r_norm : zero;
-  const Lanes a_e = with_a ? sign * (a_end * factor) / r_norm : zero;
+  const Lanes a_s = with_a ? sign * (a_start * factor) / r_norm : zero4;
+  const Lanes a_e = with_a ? sign * (a_end * factor) / r_norm : zero4;
   for (int l = 0; l < lanes::width; ++l) {
     ElementCoefficients* out = lane[l].out;
     if (out == nullptr) continue;

@@ -72,22 +72,24 @@ inline constexpr double e_logarithmic[11] = {
     0.001019003109387001907616205, 0.00003319887026940875093148599};
 }  // namespace elliptic_fit
 
+template <class V = lanes::Lanes>
 struct EllipticLanes {
-  lanes::Lanes k, e;
+  V k, e;
 };
 // m1 is taken into [DBL_MIN, 1] as complete_elliptic takes it; E is formed
 // only when asked for (K does not depend on it).
-FERRIN_LANE_INLINE EllipticLanes complete_elliptic_lanes(const lanes::Lanes& parameter, bool want_e) {
-  using lanes::broadcast;
-  lanes::Lanes m1 = lanes::select(parameter > broadcast(DBL_MIN), parameter, broadcast(DBL_MIN));
-  m1 = lanes::select(m1 > broadcast(1.0), broadcast(1.0), m1);
-  const lanes::Lanes log_m1 = lanes::log_of_normal(m1);
-  const lanes::Lanes m1_2 = m1 * m1;
-  EllipticLanes out;
+template <class V>
+FERRIN_LANE_INLINE EllipticLanes<V> complete_elliptic_lanes(const V& parameter, bool want_e) {
+  const auto b = [](double v) { return lanes::broadcast<V>(v); };
+  V m1 = lanes::select(parameter > b(DBL_MIN), parameter, b(DBL_MIN));
+  m1 = lanes::select(m1 > b(1.0), b(1.0), m1);
+  const V log_m1 = lanes::log_of_normal(m1);
+  const V m1_2 = m1 * m1;
+  EllipticLanes<V> out;
   out.k = lanes::degree_10(m1, m1_2, elliptic_fit::k_regular) -
           log_m1 * lanes::degree_10(m1, m1_2, elliptic_fit::k_logarithmic);
   out.e = want_e ? lanes::degree_10(m1, m1_2, elliptic_fit::e_regular) -
                        log_m1 * lanes::degree_10(m1, m1_2, elliptic_fit::e_logarithmic)
-                 : broadcast(0.0);
+                 : b(0.0);
   return out;
 }

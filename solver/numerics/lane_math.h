@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // Vector types in arguments and results would change the calling convention
 // between builds with and without AVX; every function taking or giving them
@@ -29,20 +30,80 @@
 
 namespace lanes {
 
+// Four elements side by side.
 inline constexpr int width = 4;
 using Lanes = double __attribute__((vector_size(32)));
 using LaneBits = std::int64_t __attribute__((vector_size(32)));
 
 #define FERRIN_LANE_INLINE [[gnu::always_inline]] inline
 
-FERRIN_LANE_INLINE Lanes broadcast(double v) { return Lanes{v, v, v, v}; }
+// Two points of the same four elements: every operation is done on both
+// halves, one after the other in the instruction stream, which gives the
+// processor two independent chains to work on at once (a vector type twice
+// as wide would do the same, but GCC breaks its comparisons into scalars).
+template <class T>
+struct Twice {
+  T one, two;
+};
+using Pair = Twice<Lanes>;
+using PairBits = Twice<LaneBits>;
 
-FERRIN_LANE_INLINE LaneBits as_bits(const Lanes& v) { return __builtin_bit_cast(LaneBits, v); }
-FERRIN_LANE_INLINE Lanes as_lanes(const LaneBits& v) { return __builtin_bit_cast(Lanes, v); }
+#define FERRIN_TWICE_OPERATOR(op)                                                   \
+  template <class T>                                                                \
+  FERRIN_LANE_INLINE auto operator op(const Twice<T>& x, const Twice<T>& y) {       \
+    return Twice<decltype(x.one op y.one)>{x.one op y.one, x.two op y.two};         \
+  }                                                                                 \
+  template <class T, class S>                                                       \
+  FERRIN_LANE_INLINE auto operator op(const Twice<T>& x, const S& y) {              \
+    return Twice<decltype(x.one op y)>{x.one op y, x.two op y};                     \
+  }
+FERRIN_TWICE_OPERATOR(+)
+FERRIN_TWICE_OPERATOR(-)
+FERRIN_TWICE_OPERATOR(*)
+FERRIN_TWICE_OPERATOR(/)
+FERRIN_TWICE_OPERATOR(<)
+FERRIN_TWICE_OPERATOR(>)
+FERRIN_TWICE_OPERATOR(==)
+FERRIN_TWICE_OPERATOR(!=)
+FERRIN_TWICE_OPERATOR(&)
+FERRIN_TWICE_OPERATOR(|)
+FERRIN_TWICE_OPERATOR(<<)
+FERRIN_TWICE_OPERATOR(>>)
+#undef FERRIN_TWICE_OPERATOR
+template <class T>
+FERRIN_LANE_INLINE Twice<T> operator-(const Twice<T>& x) {
+  return {-x.one, -x.two};
+}
+template <class T>
+FERRIN_LANE_INLINE Twice<T> operator~(const Twice<T>& x) {
+  return {~x.one, ~x.two};
+}
+
+template <class V>
+using BitsOf = decltype(V{} < V{});
+template <class V = Lanes>
+FERRIN_LANE_INLINE V broadcast(double v) {
+  if constexpr (std::is_same_v<V, Lanes>) {
+    return Lanes{v, v, v, v};
+  } else {
+    const Lanes half = Lanes{v, v, v, v};
+    return V{half, half};
+  }
+}
+
+template <class V>
+FERRIN_LANE_INLINE BitsOf<V> as_bits(const V& v) {
+  return __builtin_bit_cast(BitsOf<V>, v);
+}
+template <class V, class B>
+FERRIN_LANE_INLINE V as_lanes(const B& v) {
+  return __builtin_bit_cast(V, v);
+}
 
 // mask (all ones or all zeros per lane, as a comparison gives) ? a : b
-FERRIN_LANE_INLINE Lanes select(const LaneBits& mask, const Lanes& a, const Lanes& b) {
-  return as_lanes((mask & as_bits(a)) | (~mask & as_bits(b)));
+template <class V>
+FERRIN_LANE_INLINE V select(const BitsOf<V>& mask, const V& a, const V& b) {
+  return as_lanes<V>((mask & as_bits(a)) | (~mask & as_bits(b)));
 }
 
 FERRIN_LANE_INLINE Lanes sqrt(const Lanes& v) {
@@ -50,52 +111,56 @@ FERRIN_LANE_INLINE Lanes sqrt(const Lanes& v) {
   for (int l = 0; l < width; ++l) out[l] = __builtin_sqrt(v[l]);
   return out;
 }
+FERRIN_LANE_INLINE Pair sqrt(const Pair& v) { return {sqrt(v.one), sqrt(v.two)}; }
 
 // Natural logarithm of a positive, finite, normal argument, lane by lane
 // (what the elliptic integrals need: their parameter is kept in
 // [DBL_MIN, 1]).
-FERRIN_LANE_INLINE Lanes log_of_normal(const Lanes& x) {
-  const LaneBits bits = as_bits(x);
+template <class V>
+FERRIN_LANE_INLINE V log_of_normal(const V& x) {
+  using Bits = BitsOf<V>;
+  const auto b = [](double v) { return broadcast<V>(v); };
+  const Bits bits = as_bits(x);
   // The exponent k with m = x / 2^k in [sqrt(1/2), sqrt(2)): subtracting the
   // bits of sqrt(1/2) carries into the exponent field exactly there.
   const std::int64_t sqrt_half_bits = 0x3fe6a09e667f3bcdLL;
-  const LaneBits k = (bits - sqrt_half_bits) >> 52;
-  const Lanes m = as_lanes(bits - (k << 52));
+  const Bits k = (bits - sqrt_half_bits) >> 52;
+  const V m = as_lanes<V>(bits - (k << 52));
   // k as a double: placed in the mantissa of 2^52 + 2^51 (exact for |k| < 2^51).
-  const Lanes magic = broadcast(6755399441055744.0);
-  const Lanes dk = as_lanes(k + as_bits(magic)) - magic;
+  const V magic = b(6755399441055744.0);
+  const V dk = as_lanes<V>(k + as_bits(magic)) - magic;
 
-  const Lanes f = m - broadcast(1.0);  // exact: m is within a factor 2 of 1
-  const Lanes s = f / (broadcast(2.0) + f);
-  const Lanes z = s * s;
-  const Lanes w = z * z;
+  const V f = m - b(1.0);  // exact: m is within a factor 2 of 1
+  const V s = f / (b(2.0) + f);
+  const V z = s * s;
+  const V w = z * z;
   // ln((1 + s) / (1 - s)) = 2 s + s z R(z), R(z) = sum c_i z^(i-1), split in
   // even and odd halves to shorten the chain of dependent operations.
-  const Lanes odd = w * (broadcast(3.999999999940941908e-01) +
-                         w * (broadcast(2.222219843214978396e-01) + w * broadcast(1.531383769920937332e-01)));
-  const Lanes even = z * (broadcast(6.666666666666735130e-01) +
-                          w * (broadcast(2.857142874366239149e-01) +
-                               w * (broadcast(1.818357216161805012e-01) + w * broadcast(1.479819860511658591e-01))));
-  const Lanes r = even + odd;
-  const Lanes half_f2 = broadcast(0.5) * f * f;
+  const V odd = w * (b(3.999999999940941908e-01) + w * (b(2.222219843214978396e-01) + w * b(1.531383769920937332e-01)));
+  const V even = z * (b(6.666666666666735130e-01) +
+                      w * (b(2.857142874366239149e-01) +
+                           w * (b(1.818357216161805012e-01) + w * b(1.479819860511658591e-01))));
+  const V r = even + odd;
+  const V half_f2 = b(0.5) * f * f;
   // ln 2 in two parts: the high part has zero low bits, so k ln2_hi is exact.
-  const Lanes ln2_hi = broadcast(6.93147180369123816490e-01);
-  const Lanes ln2_lo = broadcast(1.90821492927058770002e-10);
+  const V ln2_hi = b(6.93147180369123816490e-01);
+  const V ln2_lo = b(1.90821492927058770002e-10);
   return dk * ln2_hi - ((half_f2 - (s * (half_f2 + r) + dk * ln2_lo)) - f);
 }
 
 // Natural logarithm, lane by lane: ln 0 = -inf, ln inf = inf, NaN for
 // negative or NaN arguments; subnormal arguments are scaled by 2^54 first.
 // For normal arguments the bits are those of log_of_normal.
-FERRIN_LANE_INLINE Lanes log(const Lanes& x) {
-  const Lanes two_54 = broadcast(18014398509481984.0);
-  const LaneBits subnormal = x < broadcast(DBL_MIN);
-  const Lanes ln_2_54 = broadcast(37.42994775023704670853);  // 54 ln 2
-  Lanes y = log_of_normal(select(subnormal, x * two_54, x)) - select(subnormal, ln_2_54, broadcast(0.0));
-  const Lanes inf = broadcast(HUGE_VAL);
+template <class V>
+FERRIN_LANE_INLINE V log(const V& x) {
+  const auto b = [](double v) { return broadcast<V>(v); };
+  const BitsOf<V> subnormal = x < b(DBL_MIN);
+  const V ln_2_54 = b(37.42994775023704670853);  // 54 ln 2
+  V y = log_of_normal(select(subnormal, x * b(18014398509481984.0), x)) - select(subnormal, ln_2_54, b(0.0));
+  const V inf = b(HUGE_VAL);
   y = select(x == inf, inf, y);
-  y = select(x == broadcast(0.0), -inf, y);
-  y = select((x < broadcast(0.0)) | (x != x), broadcast(NAN), y);
+  y = select(x == b(0.0), -inf, y);
+  y = select((x < b(0.0)) | (x != x), b(NAN), y);
   return y;
 }
 
@@ -104,12 +169,14 @@ FERRIN_LANE_INLINE Lanes log(const Lanes& x) {
 // operations instead of one of twenty, so that the polynomials of a point
 // overlap in the pipeline. (Estrin's scheme, shorter still, rounds worse:
 // 4.9e-16 against 3.2e-16 in E.)
-FERRIN_LANE_INLINE Lanes degree_10(const Lanes& x, const Lanes& x2, const double (&c)[11]) {
-  Lanes even = broadcast(c[10]);
-  Lanes odd = broadcast(c[9]);
-  for (int i = 8; i >= 0; i -= 2) even = even * x2 + broadcast(c[i]);
-  for (int i = 7; i >= 1; i -= 2) odd = odd * x2 + broadcast(c[i]);
+template <class V>
+FERRIN_LANE_INLINE V degree_10(const V& x, const V& x2, const double (&c)[11]) {
+  V even = broadcast<V>(c[10]);
+  V odd = broadcast<V>(c[9]);
+  for (int i = 8; i >= 0; i -= 2) even = even * x2 + broadcast<V>(c[i]);
+  for (int i = 7; i >= 1; i -= 2) odd = odd * x2 + broadcast<V>(c[i]);
   return even + x * odd;
 }
+
 
 }  // namespace lanes
