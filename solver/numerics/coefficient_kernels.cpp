@@ -682,11 +682,18 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const RowElement& el = elements[k];
     out[k] = ElementCoefficients{};
-    const SingularEnd at = singular_end(m, rp, z_p, el.s, el.e);
+    const ElementRule& rule = rule_of(k);
+    const double dr = rp - rule.centre_r, dz = z_p - rule.centre_z;
+    const double reach = far_ratio * rule.length;
+    const bool is_far = dr * dr + dz * dz >= reach * reach;
+    // Both end nodes lie within one length (the arc) of the middle, so a far
+    // point is at neither; the test is needed only near the element (and
+    // where the middle was moved onto the axis, which the bound ignores).
+    const bool middle_kept = !point.axisymmetric || rule.centre_r > 0.0;
+    const SingularEnd at = is_far && middle_kept ? SingularEnd::none : singular_end(m, rp, z_p, el.s, el.e);
     if (at != SingularEnd::none) {
       PointSet& points = graded.graded[graded.used];
       points = graded_point_set(m, rp, z_p, el.s, el.e, at, tables);
-      const ElementRule& rule = rule_of(k);
       LaneElement lane;
       lane.r = points.r.data();
       lane.z = points.z.data();
@@ -706,10 +713,6 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
     const bool subdivided = point.field && subinterval_count(el.mode) != 1;
     any_subdivided = any_subdivided || subdivided;
     if (subdivided && !point.potential) continue;
-    const ElementRule& rule = rule_of(k);
-    const double dr = rp - rule.centre_r, dz = z_p - rule.centre_z;
-    const double reach = far_ratio * rule.length;
-    const bool is_far = dr * dr + dz * dz >= reach * reach;
     add_to_batch(point, is_far ? far : near, plain_lane(rule, is_far, &out[k]));
   }
   run_batch(point, near);
