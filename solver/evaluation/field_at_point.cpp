@@ -4,8 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include <omp.h>
-
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/evaluation/point_angle_about_centre.h"
 #include "solver/numerics/coefficient_kernels.h"
@@ -145,13 +143,12 @@ PointField free_point_field(const ProblemModel& model, double r, double z, std::
   if (team <= 1) {
     element_row(model, p.r, p.z, elements, tables, KernelSet::both, coefficients);
   } else {
-    // Each member takes one stretch of the elements; a coefficient does not
-    // depend on the others worked with it, so neither does the sum below.
-#pragma omp parallel num_threads(team)
-    {
-      const int member = omp_get_thread_num(), members = omp_get_num_threads();
-      const std::size_t first = std::size_t(count) * std::size_t(member) / std::size_t(members);
-      const std::size_t last = std::size_t(count) * std::size_t(member + 1) / std::size_t(members);
+    // The elements in one stretch per member of the team; a coefficient does
+    // not depend on the others worked with it, so neither does the sum below.
+#pragma omp parallel for schedule(static) num_threads(team)
+    for (int stretch = 0; stretch < team; ++stretch) {
+      const std::size_t first = std::size_t(count) * std::size_t(stretch) / std::size_t(team);
+      const std::size_t last = std::size_t(count) * std::size_t(stretch + 1) / std::size_t(team);
       element_row(model, p.r, p.z, std::span(elements).subspan(first, last - first), tables, KernelSet::both,
                   std::span(coefficients).subspan(first, last - first));
     }

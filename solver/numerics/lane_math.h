@@ -23,8 +23,8 @@
 // between builds with and without AVX; every function taking or giving them
 // is inlined into its caller, so no such call is ever made. GCC warns at the
 // end of the translation unit, so the warning is off for every file that
-// uses the lanes.
-#if defined(__GNUC__) && !defined(__clang__)
+// uses the lanes (Clang too).
+#if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
@@ -33,7 +33,9 @@ namespace lanes {
 // Four elements side by side.
 inline constexpr int width = 4;
 using Lanes = double __attribute__((vector_size(32)));
-using LaneBits = std::int64_t __attribute__((vector_size(32)));
+// What a comparison of two Lanes gives (the compilers differ in its element
+// type: long in GCC, long long in Clang).
+using LaneBits = decltype(Lanes{} < Lanes{});
 
 #define FERRIN_LANE_INLINE [[gnu::always_inline]] inline
 
