@@ -337,12 +337,10 @@ namespace {
 
 using PointValues = std::array<double, gauss_point_count>;
 
-// The 16 (or, far from the element, 8) points of one interval as every
-// kernel uses them: source points, offsets of the field point from them,
-// and the weights of the two shape functions (rule weight x length factor x
-// shape weight).
+// The 16 points of a graded rule as the kernels use them: source points,
+// offsets of the field point from them, and the weights of the two shape
+// functions (rule weight x length factor x shape weight).
 struct PointSet {
-  int count = gauss_point_count;
   PointValues r{}, z{}, d{}, e{}, w_start{}, w_end{};
   double factor = 0.0;  // multiplies the weighted sums
 };
