@@ -265,7 +265,8 @@ bool plain_loop_agrees(int nodes, const std::vector<Complex>& densities) {
 // The cost of the row kernel on one thread, over every pair of a node and
 // an element of a problem of `nodes` nodes, as the assembly meets them (one
 // row per node): ns per element and per Gauss point evaluated (16 on
-// elements near the point, 8 on those four or more lengths away).
+// elements near the point, 8 on those four or more lengths away, 4 on
+// straight elements and circular arcs farther still).
 void print_kernel_costs(int nodes) {
   RunState run;
   prepare(run, nodes, 1);
@@ -278,7 +279,10 @@ void print_kernel_costs(int nodes) {
       const ElementRule& rule = run.tables.element_rules[std::size_t(p)];
       const double dr = m.node_r[j] - rule.centre_r, dz = m.node_z[j] - rule.centre_z;
       ++calls;
-      points += dr * dr + dz * dz >= 16.0 * rule.length * rule.length ? far_point_count : gauss_point_count;
+      const double distance2 = dr * dr + dz * dz;
+      points += distance2 >= rule.farthest_reach2             ? farthest_point_count
+                : distance2 >= 16.0 * rule.length * rule.length ? far_point_count
+                                                                : gauss_point_count;
     });
   double sink = 0.0;
   const std::vector<RowElement> elements = row_elements(m);

@@ -352,7 +352,64 @@ struct PointSet {
 // sum, and half the work is saved on most elements of every row.
 constexpr double far_ratio = 4.0;
 
-// The plain rules of one element (16 and 8 points), its middle and length:
+// Farther still, 4 points. An n-point rule errs by about rho^(-2n), rho the
+// size (sum of semi-axes, in half lengths) of the largest ellipse about the
+// element, foci at its ends, on which the integrand stays analytic; its
+// singularities lie where a source point would meet the field point (or the
+// points nearer it of the image and the far side of the ring, which lie
+// farther). For a straight element that is at the distance D of the point,
+// rho ~ 4 D / L: 8 points at 4 lengths err by about (16 / 2)^-16 = 4e-15
+// (rho halved for safety), 4 points at 64 lengths by (256 / 2)^-8 = 1e-17,
+// below the rounding of the sums. On a circular arc of radius a the
+// singularity lies at parameter phi + i ln(R), R = |P - centre| / a, nearer
+// than D says once D is comparable with a: its distance in the parameter is
+// at least ln(1 + D / a) (|e^w - 1| <= e^|w| - 1), so the rule needs
+// a ln(1 + D / a) >= 64 L, D >= a (e^(64 L / a) - 1). Ellipses, and elements
+// the axis clamps, keep 8 points. Most elements of a row are that far.
+constexpr double farthest_ratio = 64.0;
+
+// e^x - 1 for 0 <= x <= 20 by its series (basic operations only, so the
+// threshold is the same on every machine), a little on the high side.
+double exp_minus_one(double x) {
+  double sum = 1.0;
+  for (int n = 90; n >= 2; --n) sum = 1.0 + sum * x / n;
+  return x * sum * (1.0 + 1e-12);
+}
+
+// Whether an arc of parameters t0..t1 about (rc, zc) reaches r < 0, where
+// the source points are moved onto the axis (the integrand is not analytic).
+bool arc_crosses_axis(const ElementShape& shape, double t0, double t1) {
+  const double lo = std::min(t0, t1), hi = std::max(t0, t1);
+  if (shape.rc - shape.a >= 0.0) return false;
+  // The arc is leftmost at t = pi (mod 2 pi), elsewhere at an end.
+  const double turns = std::ceil((lo - pi) / (2.0 * pi));
+  const bool through_pi = pi + 2.0 * pi * turns <= hi;
+  return through_pi || shape.rc + shape.a * std::cos(t0) < 0.0 || shape.rc + shape.a * std::cos(t1) < 0.0;
+}
+
+// The squared distance from the middle beyond which the 4-point rule serves.
+double farthest_reach2(const ElementShape& shape, double t0, double t1, double length) {
+  const double never = HUGE_VAL;
+  if (shape.type != 2) {
+    // r at the two ends, before any clamping (the parameter is r itself
+    // along r, z otherwise).
+    const double r0 = shape.straight_kind == 0 ? t0 : shape.r_s;
+    const double r1 = shape.straight_kind == 0   ? t1
+                      : shape.straight_kind == 1 ? shape.r_s
+                                                 : (t1 - t0) * shape.inverse_tan + shape.r_s;
+    if (shape.clamp_to_axis && std::min(r0, r1) < 0.0) return never;
+    const double reach = farthest_ratio * length;
+    return reach * reach;
+  }
+  if (shape.a != shape.b || !(shape.a > 0.0)) return never;
+  if (shape.clamp_to_axis && arc_crosses_axis(shape, t0, t1)) return never;
+  const double x = farthest_ratio * length / shape.a;
+  if (!(x <= 20.0)) return never;
+  const double reach = shape.a * exp_minus_one(x);
+  return reach * reach;
+}
+
+// The plain rules of one element (16, 8 and 4 points), its middle and length:
 // what prepare_element_rules stores and what the kernels form when nothing
 // is stored, the same values either way.
 ElementRule element_rule(const ElementShape& shape, double t0, double t1, const ConstantTables& tables) {
@@ -381,6 +438,16 @@ ElementRule element_rule(const ElementShape& shape, double t0, double t1, const 
     rule.far_w_start[i] = weight * (t1 - t);
     rule.far_w_end[i] = weight * (t - t0);
   }
+  for (int i = 0; i < farthest_point_count; ++i) {
+    const double t = half_width * tables.farthest_abscissas[i] + centre;
+    const SourcePoint p = source_point(shape, t);
+    rule.farthest_r[i] = p.r;
+    rule.farthest_z[i] = p.z;
+    const double weight = tables.farthest_weights[i] * p.length_factor;
+    rule.farthest_w_start[i] = weight * (t1 - t);
+    rule.farthest_w_end[i] = weight * (t - t0);
+  }
+  rule.farthest_reach2 = farthest_reach2(shape, t0, t1, rule.length);
   const SourcePoint middle = source_point(shape, centre);
   rule.centre_r = middle.r;
   rule.centre_z = middle.z;
@@ -572,12 +639,27 @@ void add_to_batch(const BatchPoint& point, PendingBatch& batch, const LaneElemen
   if (batch.used == lanes::width) run_batch(point, batch);
 }
 
-LaneElement plain_lane(const ElementRule& rule, bool far, ElementCoefficients* out) {
+// Which plain rule an element gets at a field point.
+enum class Reach { near, far, farthest };
+
+LaneElement plain_lane(const ElementRule& rule, Reach reach, ElementCoefficients* out) {
   LaneElement lane;
-  lane.r = far ? rule.far_r.data() : rule.r.data();
-  lane.z = far ? rule.far_z.data() : rule.z.data();
-  lane.w_start = far ? rule.far_w_start.data() : rule.w_start.data();
-  lane.w_end = far ? rule.far_w_end.data() : rule.w_end.data();
+  if (reach == Reach::farthest) {
+    lane.r = rule.farthest_r.data();
+    lane.z = rule.farthest_z.data();
+    lane.w_start = rule.farthest_w_start.data();
+    lane.w_end = rule.farthest_w_end.data();
+  } else if (reach == Reach::far) {
+    lane.r = rule.far_r.data();
+    lane.z = rule.far_z.data();
+    lane.w_start = rule.far_w_start.data();
+    lane.w_end = rule.far_w_end.data();
+  } else {
+    lane.r = rule.r.data();
+    lane.z = rule.z.data();
+    lane.w_start = rule.w_start.data();
+    lane.w_end = rule.w_end.data();
+  }
   lane.factor = rule.factor;
   lane.span = rule.span;
   lane.sign = rule.sign;
@@ -672,9 +754,10 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
     return stored ? tables.element_rules[std::size_t(elements[k].s)] : formed[k];
   };
 
-  PendingBatch near, far, graded;
+  PendingBatch near, far, farthest, graded;
   near.count = gauss_point_count;
   far.count = far_point_count;
+  farthest.count = farthest_point_count;
   graded.count = gauss_point_count;
   bool any_subdivided = false;
   for (std::size_t k = 0; k < elements.size(); ++k) {
@@ -683,7 +766,8 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
     const ElementRule& rule = rule_of(k);
     const double dr = rp - rule.centre_r, dz = z_p - rule.centre_z;
     const double reach = far_ratio * rule.length;
-    const bool is_far = dr * dr + dz * dz >= reach * reach;
+    const double distance2 = dr * dr + dz * dz;
+    const bool is_far = distance2 >= reach * reach;
     // Both end nodes lie within one length (the arc) of the middle, so a far
     // point is at neither; the test is needed only near the element (and
     // where the middle was moved onto the axis, which the bound ignores).
@@ -711,10 +795,14 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
     const bool subdivided = point.field && subinterval_count(el.mode) != 1;
     any_subdivided = any_subdivided || subdivided;
     if (subdivided && !point.potential) continue;
-    add_to_batch(point, is_far ? far : near, plain_lane(rule, is_far, &out[k]));
+    const Reach rule_reach =
+        distance2 >= rule.farthest_reach2 ? Reach::farthest : (is_far ? Reach::far : Reach::near);
+    PendingBatch& batch = rule_reach == Reach::farthest ? farthest : (is_far ? far : near);
+    add_to_batch(point, batch, plain_lane(rule, rule_reach, &out[k]));
   }
   run_batch(point, near);
   run_batch(point, far);
+  run_batch(point, farthest);
   run_batch(point, graded);
   if (!any_subdivided) return;
   for (std::size_t k = 0; k < elements.size(); ++k) {
