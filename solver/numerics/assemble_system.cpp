@@ -185,10 +185,14 @@ void assemble_dielectric_rows(const ProblemModel& m, const InterfaceArrays& g, i
   };
   const std::vector<RowElement> plain = row_elements(m);
   std::vector<RowElement> elements = plain;
+  std::vector<double> lengths(plain.size());
+  for (std::size_t k = 0; k < plain.size(); ++k) lengths[k] = element_length(plain[k].s, m);
   RunCoefficients run;
   for (int j = first; j <= last; ++j) {
-    for (RowElement& el : elements)
-      el.mode = (el.s == j || el.s == j - 1) ? own_element_mode : near_element_mode(m, j, el.s, el.e, 0);
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+      RowElement& el = elements[k];
+      el.mode = (el.s == j || el.s == j - 1) ? own_element_mode : near_element_mode(m, j, el.s, el.e, 0, lengths[k]);
+    }
     run.nodes.push_back(j);
     run.rows.emplace_back(elements.size());
     element_row(m, m.node_r[j], m.node_z[j], elements, tables,
