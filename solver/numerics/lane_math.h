@@ -5,10 +5,11 @@
 // the code is built for: the AVX2 build does four lanes per instruction, the
 // baseline build two, and both give the same bits as a lane worked alone.
 //
-// The logarithm is our own (not the C library's, which differs between
-// library versions and has no four-lane form): the argument is split into
-// 2^k x m with m in [sqrt(1/2), sqrt(2)), and ln m = 2 atanh(s),
-// s = (m - 1) / (m + 1), from an odd minimax polynomial in s on |s| < 0.1716.
+// The logarithm is computed here (not by the C library, which differs
+// between library versions and has no four-lane form), by the classic
+// reduction: the argument is split into 2^k x m with m in
+// [sqrt(1/2), sqrt(2)), and ln m = 2 atanh(s), s = (m - 1) / (m + 1), from
+// the published minimax polynomial in s^2 for |s| < 0.1716.
 // Measured against a long double logarithm (see the tests) its error stays
 // below one unit in the last place (0.83 ulp at most).
 #pragma once
