@@ -262,10 +262,11 @@ bool plain_loop_agrees(int nodes, const std::vector<Complex>& densities) {
   return std::memcmp(x.data(), densities.data(), std::size_t(run.model.last_node + 1) * sizeof(Complex)) == 0;
 }
 
-// The cost of each kernel on one thread, over every pair of a node and an
-// element of a problem of `nodes` nodes, as the assembly meets them: ns per
-// call (one element at one field point) and per Gauss point evaluated (16 on
-// elements near the point, 8 on those four or more lengths away).
+// The cost of the row kernel on one thread, over every pair of a node and
+// an element of a problem of `nodes` nodes, as the assembly meets them (one
+// row per node): ns per element and per Gauss point evaluated (16 on
+// elements near the point, 8 on those four or more lengths away, 4 on
+// straight elements and circular arcs farther still).
 void print_kernel_costs(int nodes) {
   RunState run;
   prepare(run, nodes, 1);
@@ -278,29 +279,29 @@ void print_kernel_costs(int nodes) {
       const ElementRule& rule = run.tables.element_rules[std::size_t(p)];
       const double dr = m.node_r[j] - rule.centre_r, dz = m.node_z[j] - rule.centre_z;
       ++calls;
-      points += dr * dr + dz * dz >= 16.0 * rule.length * rule.length ? far_point_count : gauss_point_count;
+      const double distance2 = dr * dr + dz * dz;
+      points += distance2 >= rule.farthest_reach2             ? farthest_point_count
+                : distance2 >= 16.0 * rule.length * rule.length ? far_point_count
+                                                                : gauss_point_count;
     });
   double sink = 0.0;
-  const auto time_kernel = [&](const char* name, auto&& kernel) {
+  const std::vector<RowElement> elements = row_elements(m);
+  std::vector<ElementCoefficients> row(elements.size());
+  const auto time_kernel = [&](const char* name, KernelSet set) {
     const Clock::time_point start = Clock::now();
     for (int j = 0; j <= m.last_node; ++j) {
-      const double r = m.node_r[j], z = m.node_z[j];
-      for_each_element(m, [&](int p, int q) { sink += kernel(r, z, p, q); });
+      element_row(m, m.node_r[j], m.node_z[j], elements, run.tables, set, row);
+      sink += row[std::size_t(j) % row.size()].field.a_e + row[std::size_t(j) % row.size()].potential.c_s;
     }
     const double ns = seconds_since(start) * 1e9;
-    std::printf("  %-22s %8.1f ns per call  %6.2f ns per Gauss point\n", name, ns / double(calls), ns / double(points));
+    std::printf("  %-22s %8.1f ns per element  %6.2f ns per Gauss point\n", name, ns / double(calls),
+                ns / double(points));
   };
-  std::printf("\nkernels, %d nodes, one thread (%ld calls, %.1f Gauss points per call on average):\n",
+  std::printf("\nrow kernel, %d nodes, one thread (%ld elements at a node, %.1f Gauss points per element on average):\n",
               m.last_node + 1, calls, double(points) / double(calls));
-  time_kernel("potential", [&](double r, double z, int p, int q) {
-    return potential_kernel(m, r, z, p, q, run.tables).c_s;
-  });
-  time_kernel("field", [&](double r, double z, int p, int q) {
-    return field_kernel(m, r, z, p, q, run.tables, 0).b_s;
-  });
-  time_kernel("potential and field", [&](double r, double z, int p, int q) {
-    return element_kernels(m, r, z, p, q, run.tables, 0).field.a_e;
-  });
+  time_kernel("potential", KernelSet::potential);
+  time_kernel("field", KernelSet::field);
+  time_kernel("potential and field", KernelSet::both);
   if (!std::isfinite(sink)) std::printf("(a kernel gave a value that is not finite)\n");
   close_checked(run.report);
 }

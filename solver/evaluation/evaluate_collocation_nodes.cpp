@@ -203,21 +203,17 @@ double evaluate_triple_point(const ProblemModel& model, int d, int m, int c, boo
 NodeSum sum_at_node(const ProblemModel& model, int j, std::span<const Complex> charge_density,
                     const ConstantTables& tables) {
   NodeSum sum;
-  const double rj = model.node_r[j], zj = model.node_z[j];
-  for (int b = 0; b <= model.last_boundary; ++b) {
-    const int first = boundary_first_node(model, b);
-    const int last_element = boundary_last_element(model, b);
-    for (int p = first; p <= last_element; ++p) {
-      const int q = (p == last_element && boundary_is_closed(model, b)) ? first : p + 1;
-      const int mode = (j == p || j == q) ? node_on_element_mode : node_off_element_mode;
-      const ElementCoefficients k = element_kernels(model, rj, zj, p, q, tables, mode);
-      const PotentialCoefficients& c = k.potential;
-      const FieldCoefficients& f = k.field;
-      const Complex qp = charge_density[p], qq = charge_density[q];
-      sum.potential = complex_add(sum.potential, complex_add(complex_scale(qp, c.c_s), complex_scale(qq, c.c_e)));
-      sum.er = complex_add(sum.er, complex_add(complex_scale(qp, f.a_s), complex_scale(qq, f.a_e)));
-      sum.ez = complex_add(sum.ez, complex_add(complex_scale(qp, f.b_s), complex_scale(qq, f.b_e)));
-    }
+  std::vector<RowElement> elements = row_elements(model);
+  for (RowElement& el : elements) el.mode = (j == el.s || j == el.e) ? node_on_element_mode : node_off_element_mode;
+  std::vector<ElementCoefficients> coefficients(elements.size());
+  element_row(model, model.node_r[j], model.node_z[j], elements, tables, KernelSet::both, coefficients);
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    const PotentialCoefficients& c = coefficients[k].potential;
+    const FieldCoefficients& f = coefficients[k].field;
+    const Complex qp = charge_density[elements[k].s], qq = charge_density[elements[k].e];
+    sum.potential = complex_add(sum.potential, complex_add(complex_scale(qp, c.c_s), complex_scale(qq, c.c_e)));
+    sum.er = complex_add(sum.er, complex_add(complex_scale(qp, f.a_s), complex_scale(qq, f.a_e)));
+    sum.ez = complex_add(sum.ez, complex_add(complex_scale(qp, f.b_s), complex_scale(qq, f.b_e)));
   }
   return sum;
 }

@@ -108,15 +108,10 @@ bool listed_start(const LocateTable& table, const NearElements& near, int s) {
 
 namespace {
 
-// What one element adds to the sums of a free point.
-struct ElementTerms {
-  Complex potential{};
-  Complex er{};
-  Complex ez{};
-};
-
-ElementTerms element_terms(const ProblemModel& model, Point p, int s, int e, std::span<const Complex> charge_density,
-                           const ConstantTables& tables, const NearElements& near, const LocateTable& listed) {
+// The integration mode of element s -> e at a free point: listed elements
+// close to the point are integrated on sub-intervals.
+int free_point_mode(const ProblemModel& model, Point p, int s, int e, const NearElements& near,
+                    const LocateTable& listed) {
   const double tol = near.locate_tol;
   int mode = single_interval_mode;
   if (near.last_listed >= 0 && listed_start(listed, near, s)) {
@@ -124,25 +119,7 @@ ElementTerms element_terms(const ProblemModel& model, Point p, int s, int e, std
     if (tol < d && within_tolerance(d, finest_reach * tol)) mode = integration_mode_fine;
     else if (finest_reach * tol < d && within_tolerance(d, finer_reach * tol)) mode = integration_mode_medium;
   }
-  const ElementCoefficients k = element_kernels(model, p.r, p.z, s, e, tables, mode);
-  const PotentialCoefficients& c = k.potential;
-  const FieldCoefficients& f = k.field;
-  const Complex qs = charge_density[s], qe = charge_density[e];
-  return {complex_add(complex_scale(qs, c.c_s), complex_scale(qe, c.c_e)),
-          complex_add(complex_scale(qs, f.a_s), complex_scale(qe, f.a_e)),
-          complex_add(complex_scale(qs, f.b_s), complex_scale(qe, f.b_e))};
-}
-
-void add_terms(PointField& result, const ElementTerms& t) {
-  result.potential = complex_add(result.potential, t.potential);
-  result.er1 = complex_add(result.er1, t.er);
-  result.ez1 = complex_add(result.ez1, t.ez);
-}
-
-int end_node(const ProblemModel& model, int b, int s) {
-  const int first = boundary_first_node(model, b);
-  const int last_element = boundary_last_element(model, b);
-  return (s == last_element && boundary_is_closed(model, b)) ? first : s + 1;
+  return mode;
 }
 
 }  // namespace
@@ -157,27 +134,33 @@ PointField free_point_field(const ProblemModel& model, double r, double z, std::
   const Point p{left_of_axis ? 0.0 : r, z};
   result.r = p.r;
   result.z = p.z;
-  const int team =
-      std::min({worker_threads(threads), (model.last_node + 1) / elements_per_thread, most_threads_per_point});
+  std::vector<RowElement> elements = row_elements(model);
+  for (RowElement& el : elements) el.mode = free_point_mode(model, p, el.s, el.e, near, listed);
+  std::vector<ElementCoefficients> coefficients(elements.size());
+  const int count = static_cast<int>(elements.size());
+  const int team = std::min({worker_threads(threads), count / elements_per_thread, most_threads_per_point});
   if (team <= 1) {
-    for (int b = 0; b <= model.last_boundary; ++b)
-      for (int s = boundary_first_node(model, b); s <= boundary_last_element(model, b); ++s)
-        add_terms(result, element_terms(model, p, s, end_node(model, b, s), charge_density, tables, near, listed));
+    element_row(model, p.r, p.z, elements, tables, KernelSet::both, coefficients);
   } else {
-    // Terms per element, by its start node; then added in element order.
-    std::vector<ElementTerms> terms(static_cast<std::size_t>(model.last_node + 1));
-#pragma omp parallel num_threads(team)
-    for (int b = 0; b <= model.last_boundary; ++b) {
-      const int first = boundary_first_node(model, b);
-      const int last_element = boundary_last_element(model, b);
-#pragma omp for schedule(static) nowait
-      for (int s = first; s <= last_element; ++s)
-        terms[static_cast<std::size_t>(s)] =
-            element_terms(model, p, s, end_node(model, b, s), charge_density, tables, near, listed);
+    // The elements in one stretch per member of the team; a coefficient does
+    // not depend on the others worked with it, so neither does the sum below.
+#pragma omp parallel for schedule(static) num_threads(team)
+    for (int stretch = 0; stretch < team; ++stretch) {
+      const std::size_t first = std::size_t(count) * std::size_t(stretch) / std::size_t(team);
+      const std::size_t last = std::size_t(count) * std::size_t(stretch + 1) / std::size_t(team);
+      element_row(model, p.r, p.z, std::span(elements).subspan(first, last - first), tables, KernelSet::both,
+                  std::span(coefficients).subspan(first, last - first));
     }
-    for (int b = 0; b <= model.last_boundary; ++b)
-      for (int s = boundary_first_node(model, b); s <= boundary_last_element(model, b); ++s)
-        add_terms(result, terms[static_cast<std::size_t>(s)]);
+  }
+  // Added in element order.
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    const PotentialCoefficients& c = coefficients[k].potential;
+    const FieldCoefficients& f = coefficients[k].field;
+    const Complex qs = charge_density[elements[k].s], qe = charge_density[elements[k].e];
+    result.potential =
+        complex_add(result.potential, complex_add(complex_scale(qs, c.c_s), complex_scale(qe, c.c_e)));
+    result.er1 = complex_add(result.er1, complex_add(complex_scale(qs, f.a_s), complex_scale(qe, f.a_e)));
+    result.ez1 = complex_add(result.ez1, complex_add(complex_scale(qs, f.b_s), complex_scale(qe, f.b_e)));
   }
   const double e0 = model.external_field;
   if (std::fabs(e0) > no_external_field) {

@@ -41,9 +41,51 @@ bool straight_element_listed(const ProblemModel& model, double r, double z, int 
   return std::fabs(at_s - half_pi) < right_angle_slack || std::fabs(at_e - half_pi) < right_angle_slack;
 }
 
+// An arc element whose angular range is at most this wide (rad) may be
+// ruled out by directions alone.
+constexpr double quick_look_widest = 0.75;
+// A point whose direction lies this far (rad) outside the range is ruled
+// out: well beyond every slack and reading rule of the angles below (1e-5,
+// 1e-4), so that no element those would list is ever ruled out.
+constexpr double quick_look_margin = 1e-2;
+
+// True if the point (r, z) lies clearly outside the angular range of arc
+// element s -> e about its centre rc, zc. It needs no angles, only
+// directions, and it declines (false) wherever the angles below are read by
+// their special rules: a point or a node in the band just above the level
+// of the centre (its angle read from the other side), a point close to the
+// centre, a wide element. Most elements of every free point are ruled out
+// here, at a fraction of the cost of their three angles.
+bool clearly_outside_arc(const ProblemModel& model, double r, double z, int s, int e, double rc, double zc,
+                         double level) {
+  const auto in_band = [&](double height) { return height >= 0.0 && height < 2.0 * level; };
+  const double pr = r - rc, pz = z - zc;
+  const double sr = model.node_r[s] - rc, sz = model.node_z[s] - zc;
+  const double er = model.node_r[e] - rc, ez = model.node_z[e] - zc;
+  if (in_band(pz) || in_band(sz) || in_band(ez)) return false;
+  const double np2 = pr * pr + pz * pz, ns2 = sr * sr + sz * sz, ne2 = er * er + ez * ez;
+  const double close = 1e3 * level;
+  if (!(np2 > close * close && ns2 > close * close && ne2 > close * close)) return false;
+  // The bisector m = |u_s| u_e + |u_e| u_s of the node directions u_s, u_e,
+  // and the half width h of the range: |m| = 2 |u_s| |u_e| cos h.
+  const double ns = std::sqrt(ns2), ne = std::sqrt(ne2);
+  const double mr = sr * ne + er * ns, mz = sz * ne + ez * ns;
+  const double nm2 = mr * mr + mz * mz;
+  const double cos_h2 = nm2 / (4.0 * ns2 * ne2);
+  const double widest = std::cos(0.5 * quick_look_widest);
+  if (!(cos_h2 > widest * widest)) return false;
+  const double cos_h = std::sqrt(cos_h2), sin_h = std::sqrt(std::max(0.0, 1.0 - cos_h2));
+  // The point's angle phi from the bisector; outside when phi > h + margin,
+  // that is cos phi < cos(h + margin) (positive: h + margin < pi / 2).
+  const double cos_limit = cos_h * std::cos(quick_look_margin) - sin_h * std::sin(quick_look_margin);
+  const double along = pr * mr + pz * mz;  // |p| |m| cos phi
+  return along <= 0.0 || along * along < cos_limit * cos_limit * (np2 * nm2);
+}
+
 bool arc_element_listed(const ProblemModel& model, double r, double z, int s, int e) {
   const double rc = model.element_rc[s], zc = model.element_zc[s];
   const double level = level_with_centre * std::max(model.element_a[s], model.element_b[s]);
+  if (clearly_outside_arc(model, r, z, s, e, rc, zc, level)) return false;
   // Angle about the centre in [0, 2 pi], a point level with the centre read as 2 pi.
   const auto angle = [&](double pr, double pz) {
     const double a = point_angle_about_centre(pr, pz, rc, zc);

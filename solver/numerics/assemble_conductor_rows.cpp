@@ -1,30 +1,34 @@
 #include "solver/numerics/assemble_conductor_rows.h"
 
 #include <cmath>
+#include <vector>
 
 #include "solver/base/physical_constants.h"
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/element_order.h"
 
 void assemble_known_potential_row(const ProblemModel& m, int j, const ConstantTables& tables, SystemMatrix& matrix) {
-  const double rj = m.node_r[j], zj = m.node_z[j];
-  for_each_element(m, [&](int p, int q) {
-    const PotentialCoefficients c = potential_kernel(m, rj, zj, p, q, tables);
-    matrix.at(j, p) = complex_add_real(matrix.at(j, p), c.c_s);
-    matrix.at(j, q) = complex_add_real(matrix.at(j, q), c.c_e);
-  });
+  const std::vector<RowElement> elements = row_elements(m);
+  std::vector<ElementCoefficients> c(elements.size());
+  element_row(m, m.node_r[j], m.node_z[j], elements, tables, KernelSet::potential, c);
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    const int p = elements[k].s, q = elements[k].e;
+    matrix.at(j, p) = complex_add_real(matrix.at(j, p), c[k].potential.c_s);
+    matrix.at(j, q) = complex_add_real(matrix.at(j, q), c[k].potential.c_e);
+  }
 }
 
 void assemble_potential_difference_row(const ProblemModel& m, int j, const ConstantTables& tables,
                                        SystemMatrix& matrix) {
-  const double rj = m.node_r[j], zj = m.node_z[j];
-  const double rn = m.node_r[j + 1], zn = m.node_z[j + 1];
-  for_each_element(m, [&](int p, int q) {
-    const PotentialCoefficients c = potential_kernel(m, rj, zj, p, q, tables);
-    const PotentialCoefficients cn = potential_kernel(m, rn, zn, p, q, tables);
-    matrix.at(j, p) = complex_add_real(matrix.at(j, p), double(cn.c_s) - double(c.c_s));
-    matrix.at(j, q) = complex_add_real(matrix.at(j, q), double(cn.c_e) - double(c.c_e));
-  });
+  const std::vector<RowElement> elements = row_elements(m);
+  std::vector<ElementCoefficients> c(elements.size()), cn(elements.size());
+  element_row(m, m.node_r[j], m.node_z[j], elements, tables, KernelSet::potential, c);
+  element_row(m, m.node_r[j + 1], m.node_z[j + 1], elements, tables, KernelSet::potential, cn);
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    const int p = elements[k].s, q = elements[k].e;
+    matrix.at(j, p) = complex_add_real(matrix.at(j, p), double(cn[k].potential.c_s) - double(c[k].potential.c_s));
+    matrix.at(j, q) = complex_add_real(matrix.at(j, q), double(cn[k].potential.c_e) - double(c[k].potential.c_e));
+  }
 }
 
 void assemble_charge_neutrality_row(const ProblemModel& m, int d, int j, const ConstantTables& tables,

@@ -106,66 +106,55 @@ DielectricRow dielectric_row(const ProblemModel& m, const InterfaceArrays& g, in
   return row;
 }
 
-// Potential coefficients of every element at one node, indexed by the
-// element's start node: what the surface-conduction terms of the rows of the
-// node and of its two neighbours read.
-using PotentialRow = std::vector<PotentialCoefficients>;
-
-PotentialRow potential_row(const ProblemModel& m, int node, const ConstantTables& tables) {
-  PotentialRow row(std::size_t(m.last_node + 1));
-  const double r = m.node_r[node], z = m.node_z[node];
-  for_each_element(m, [&](int p, int q) { row[std::size_t(p)] = potential_kernel(m, r, z, p, q, tables); });
-  return row;
-}
-
-// The potential rows of one run of dielectric rows, each node's computed
-// once: a node's own potential and those of its neighbours are the same
-// values in every row that needs them.
-struct RunPotentials {
+// The coefficients of every element (in element order) at the nodes of one
+// run of dielectric rows, each node's computed once: at a row's own node the
+// field (with the row's integration modes) and, where a surface term needs
+// it, the potential from the same evaluation; at a neighbour outside the run
+// the potential alone. A node's potentials are the same values in every row
+// that reads them, however they were computed.
+using CoefficientRow = std::vector<ElementCoefficients>;
+struct RunCoefficients {
   std::vector<int> nodes;
-  std::vector<PotentialRow> rows;
-  const PotentialRow& at(int node) const {
+  std::vector<CoefficientRow> rows;
+  const CoefficientRow& at(int node) const {
     for (std::size_t k = 0; k < nodes.size(); ++k)
       if (nodes[k] == node) return rows[k];
     return rows.front();  // never reached: every node asked for was stored
   }
 };
 
-void assemble_dielectric_row(const ProblemModel& m, const InterfaceArrays& g, const DielectricRow& row,
-                             const RunPotentials& potentials, const ConstantTables& tables, SystemMatrix& matrix,
-                             std::span<Complex> external_rhs) {
+void assemble_dielectric_row(const DielectricRow& row, std::span<const RowElement> elements,
+                             const RunCoefficients& run, SystemMatrix& matrix, std::span<Complex> external_rhs) {
   const int j = row.j;
-  const double rj = m.node_r[j], zj = m.node_z[j];
-  (void)g;
-  const PotentialRow* own_potential = row.surface_terms ? &potentials.at(j) : nullptr;
-  const PotentialRow* prev_potential = row.surface_terms && row.has_prev ? &potentials.at(row.prev) : nullptr;
-  const PotentialRow* next_potential = row.surface_terms && row.has_next ? &potentials.at(row.next) : nullptr;
-
-  for_each_element(m, [&](int p, int q) {
-    const int mode = (p == j || p == j - 1) ? own_element_mode : near_element_mode(m, j, p, q, 0);
-    const FieldCoefficients f = field_kernel(m, rj, zj, p, q, tables, mode);
+  const CoefficientRow& field = run.at(j);
+  const CoefficientRow* own_potential = row.surface_terms ? &field : nullptr;
+  const CoefficientRow* prev_potential = row.surface_terms && row.has_prev ? &run.at(row.prev) : nullptr;
+  const CoefficientRow* next_potential = row.surface_terms && row.has_next ? &run.at(row.next) : nullptr;
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    const int p = elements[k].s, q = elements[k].e;
+    const FieldCoefficients& f = field[k].field;
     const double en_p = row.cos_n * f.a_s + row.sin_n * f.b_s;
     const double en_q = row.cos_n * f.a_e + row.sin_n * f.b_e;
     Complex row_p = complex_scale(row.lambda, en_p);
     Complex row_q = complex_scale(row.lambda, en_q);
     if (row.surface_terms) {
-      const PotentialCoefficients& c = (*own_potential)[std::size_t(p)];
+      const PotentialCoefficients& c = (*own_potential)[k].potential;
       row_p = complex_add(row_p, complex_mul(complex_scale(row.yc, std::fabs(c.c_s)), row.minus_j_i));
       row_q = complex_add(row_q, complex_mul(complex_scale(row.yc, std::fabs(c.c_e)), row.minus_j_i));
       if (row.has_prev) {
-        const PotentialCoefficients& cp = (*prev_potential)[std::size_t(p)];
+        const PotentialCoefficients& cp = (*prev_potential)[k].potential;
         row_p = complex_add(row_p, complex_mul(complex_scale(row.yp, std::fabs(cp.c_s)), row.plus_j_i));
         row_q = complex_add(row_q, complex_mul(complex_scale(row.yp, std::fabs(cp.c_e)), row.plus_j_i));
       }
       if (row.has_next) {
-        const PotentialCoefficients& cn = (*next_potential)[std::size_t(p)];
+        const PotentialCoefficients& cn = (*next_potential)[k].potential;
         row_p = complex_add(row_p, complex_mul(complex_scale(row.yn, std::fabs(cn.c_s)), row.plus_j_i));
         row_q = complex_add(row_q, complex_mul(complex_scale(row.yn, std::fabs(cn.c_e)), row.plus_j_i));
       }
     }
     matrix.at(j, p) = complex_add(matrix.at(j, p), row_p);
     matrix.at(j, q) = complex_add(matrix.at(j, q), row_q);
-  });
+  }
   external_rhs[j] = row.surface_terms ? row.external : Complex{};
 }
 
@@ -174,11 +163,11 @@ void assemble_dielectric_rows(const ProblemModel& m, const InterfaceArrays& g, i
                               double external_field, double frequency, const ConstantTables& tables,
                               SystemMatrix& matrix, std::span<Complex> external_rhs) {
   std::vector<DielectricRow> rows;
-  RunPotentials potentials;
+  std::vector<int> potential_nodes;
   const auto need = [&](int node) {
-    for (const int n : potentials.nodes)
+    for (const int n : potential_nodes)
       if (n == node) return;
-    potentials.nodes.push_back(node);
+    potential_nodes.push_back(node);
   };
   for (int j = first; j <= last; ++j) {
     rows.push_back(dielectric_row(m, g, d, j, external_field, frequency));
@@ -188,8 +177,33 @@ void assemble_dielectric_rows(const ProblemModel& m, const InterfaceArrays& g, i
     need(j);
     if (row.has_next) need(row.next);
   }
-  for (const int node : potentials.nodes) potentials.rows.push_back(potential_row(m, node, tables));
-  for (const DielectricRow& row : rows) assemble_dielectric_row(m, g, row, potentials, tables, matrix, external_rhs);
+  const auto needs_potential = [&](int node) {
+    for (const int n : potential_nodes)
+      if (n == node) return true;
+    return false;
+  };
+  const std::vector<RowElement> plain = row_elements(m);
+  std::vector<RowElement> elements = plain;
+  std::vector<double> lengths(plain.size());
+  for (std::size_t k = 0; k < plain.size(); ++k) lengths[k] = element_length(plain[k].s, m);
+  RunCoefficients run;
+  for (int j = first; j <= last; ++j) {
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+      RowElement& el = elements[k];
+      el.mode = (el.s == j || el.s == j - 1) ? own_element_mode : near_element_mode(m, j, el.s, el.e, 0, lengths[k]);
+    }
+    run.nodes.push_back(j);
+    run.rows.emplace_back(elements.size());
+    element_row(m, m.node_r[j], m.node_z[j], elements, tables,
+                needs_potential(j) ? KernelSet::both : KernelSet::field, run.rows.back());
+  }
+  for (const int node : potential_nodes) {
+    if (node >= first && node <= last) continue;
+    run.nodes.push_back(node);
+    run.rows.emplace_back(plain.size());
+    element_row(m, m.node_r[node], m.node_z[node], plain, tables, KernelSet::potential, run.rows.back());
+  }
+  for (const DielectricRow& row : rows) assemble_dielectric_row(row, plain, run, matrix, external_rhs);
 }
 
 }  // namespace

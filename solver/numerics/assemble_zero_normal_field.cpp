@@ -1,6 +1,7 @@
 #include "solver/numerics/assemble_zero_normal_field.h"
 
 #include <cmath>
+#include <vector>
 
 #include "solver/numerics/assemble_conductor_rows.h"
 #include "solver/numerics/coefficient_kernels.h"
@@ -21,14 +22,19 @@ void assemble_zero_field_row(const ProblemModel& m, const InterfaceArrays& g, in
   const double theta = g.normal_angle[j];
   const double cos_n = std::cos(theta), sin_n = std::sin(theta);
   const double rj = m.node_r[j], zj = m.node_z[j];
-  for_each_element(m, [&](int p, int q) {
-    const int mode = (p == j || p == j - 1) ? own_element_mode : near_element_mode(m, j, p, q, 0);
-    const FieldCoefficients f = field_kernel(m, rj, zj, p, q, tables, mode);
+  std::vector<RowElement> elements = row_elements(m);
+  for (RowElement& el : elements)
+    el.mode = (el.s == j || el.s == j - 1) ? own_element_mode : near_element_mode(m, j, el.s, el.e, 0);
+  std::vector<ElementCoefficients> field(elements.size());
+  element_row(m, rj, zj, elements, tables, KernelSet::field, field);
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    const int p = elements[k].s, q = elements[k].e;
+    const FieldCoefficients& f = field[k].field;
     const double v_p = triple ? 0.0 : static_cast<double>(2.0 * (cos_n * f.a_s + sin_n * f.b_s));
     const double v_q = triple ? 0.0 : static_cast<double>(2.0 * (cos_n * f.a_e + sin_n * f.b_e));
     matrix.at(j, p) = complex_add(matrix.at(j, p), complex_make(v_p, 0.0));
     matrix.at(j, q) = complex_add(matrix.at(j, q), complex_make(v_q, 0.0));
-  });
+  }
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "solver/base/physical_constants.h"
+#include "solver/numerics/element_order.h"
 #include "solver/numerics/elliptic_integrals.h"
+#include "solver/numerics/lane_math.h"
 
-// The staged kernels exist for the x86-64 baseline and for AVX2, and the
+// The batch kernel exists for the x86-64 baseline and for AVX2, and the
 // machine picks one when the program starts; both compute the same IEEE
 // operations in the same order, so the results are the same bit for bit.
 #if defined(__x86_64__) && !defined(__AVX2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__clang__)
@@ -335,12 +337,10 @@ namespace {
 
 using PointValues = std::array<double, gauss_point_count>;
 
-// The 16 (or, far from the element, 8) points of one interval as every
-// kernel uses them: source points, offsets of the field point from them,
-// and the weights of the two shape functions (rule weight x length factor x
-// shape weight).
+// The 16 points of a graded rule as the kernels use them: source points,
+// offsets of the field point from them, and the weights of the two shape
+// functions (rule weight x length factor x shape weight).
 struct PointSet {
-  int count = gauss_point_count;
   PointValues r{}, z{}, d{}, e{}, w_start{}, w_end{};
   double factor = 0.0;  // multiplies the weighted sums
 };
@@ -352,7 +352,64 @@ struct PointSet {
 // sum, and half the work is saved on most elements of every row.
 constexpr double far_ratio = 4.0;
 
-// The plain rules of one element (16 and 8 points), its middle and length:
+// Farther still, 4 points. An n-point rule errs by about rho^(-2n), rho the
+// size (sum of semi-axes, in half lengths) of the largest ellipse about the
+// element, foci at its ends, on which the integrand stays analytic; its
+// singularities lie where a source point would meet the field point (or the
+// points nearer it of the image and the far side of the ring, which lie
+// farther). For a straight element that is at the distance D of the point,
+// rho ~ 4 D / L: 8 points at 4 lengths err by about (16 / 2)^-16 = 4e-15
+// (rho halved for safety), 4 points at 64 lengths by (256 / 2)^-8 = 1e-17,
+// below the rounding of the sums. On a circular arc of radius a the
+// singularity lies at parameter phi + i ln(R), R = |P - centre| / a, nearer
+// than D says once D is comparable with a: its distance in the parameter is
+// at least ln(1 + D / a) (|e^w - 1| <= e^|w| - 1), so the rule needs
+// a ln(1 + D / a) >= 64 L, D >= a (e^(64 L / a) - 1). Ellipses, and elements
+// the axis clamps, keep 8 points. Most elements of a row are that far.
+constexpr double farthest_ratio = 64.0;
+
+// e^x - 1 for 0 <= x <= 20 by its series (basic operations only, so the
+// threshold is the same on every machine), a little on the high side.
+double exp_minus_one(double x) {
+  double sum = 1.0;
+  for (int n = 90; n >= 2; --n) sum = 1.0 + sum * x / n;
+  return x * sum * (1.0 + 1e-12);
+}
+
+// Whether an arc of parameters t0..t1 about (rc, zc) reaches r < 0, where
+// the source points are moved onto the axis (the integrand is not analytic).
+bool arc_crosses_axis(const ElementShape& shape, double t0, double t1) {
+  const double lo = std::min(t0, t1), hi = std::max(t0, t1);
+  if (shape.rc - shape.a >= 0.0) return false;
+  // The arc is leftmost at t = pi (mod 2 pi), elsewhere at an end.
+  const double turns = std::ceil((lo - pi) / (2.0 * pi));
+  const bool through_pi = pi + 2.0 * pi * turns <= hi;
+  return through_pi || shape.rc + shape.a * std::cos(t0) < 0.0 || shape.rc + shape.a * std::cos(t1) < 0.0;
+}
+
+// The squared distance from the middle beyond which the 4-point rule serves.
+double farthest_reach2(const ElementShape& shape, double t0, double t1, double length) {
+  const double never = HUGE_VAL;
+  if (shape.type != ElementKind::arc) {
+    // r at the two ends, before any clamping (the parameter is r itself
+    // along r, z otherwise).
+    const double r0 = shape.straight_kind == 0 ? t0 : shape.r_s;
+    const double r1 = shape.straight_kind == 0   ? t1
+                      : shape.straight_kind == 1 ? shape.r_s
+                                                 : (t1 - t0) * shape.inverse_tan + shape.r_s;
+    if (shape.clamp_to_axis && std::min(r0, r1) < 0.0) return never;
+    const double reach = farthest_ratio * length;
+    return reach * reach;
+  }
+  if (shape.a != shape.b || !(shape.a > 0.0)) return never;
+  if (shape.clamp_to_axis && arc_crosses_axis(shape, t0, t1)) return never;
+  const double x = farthest_ratio * length / shape.a;
+  if (!(x <= 20.0)) return never;
+  const double reach = shape.a * exp_minus_one(x);
+  return reach * reach;
+}
+
+// The plain rules of one element (16, 8 and 4 points), its middle and length:
 // what prepare_element_rules stores and what the kernels form when nothing
 // is stored, the same values either way.
 ElementRule element_rule(const ElementShape& shape, double t0, double t1, const ConstantTables& tables) {
@@ -381,47 +438,33 @@ ElementRule element_rule(const ElementShape& shape, double t0, double t1, const 
     rule.far_w_start[i] = weight * (t1 - t);
     rule.far_w_end[i] = weight * (t - t0);
   }
+  for (int i = 0; i < farthest_point_count; ++i) {
+    const double t = half_width * tables.farthest_abscissas[i] + centre;
+    const SourcePoint p = source_point(shape, t);
+    rule.farthest_r[i] = p.r;
+    rule.farthest_z[i] = p.z;
+    const double weight = tables.farthest_weights[i] * p.length_factor;
+    rule.farthest_w_start[i] = weight * (t1 - t);
+    rule.farthest_w_end[i] = weight * (t - t0);
+  }
+  rule.farthest_reach2 = farthest_reach2(shape, t0, t1, rule.length);
   const SourcePoint middle = source_point(shape, centre);
   rule.centre_r = middle.r;
   rule.centre_z = middle.z;
+  rule.span = t1 - t0;
+  rule.sign = t1 < t0 ? -1.0 : 1.0;
   rule.stored = true;
   return rule;
 }
 
-// From the element's stored rules when there are some (the plain rules do
-// not depend on the field point), otherwise formed here.
-PointSet point_set(const ElementShape& shape, double rp, double zp, int s, double t0, double t1, SingularEnd at,
-                   const ConstantTables& tables) {
+// The graded rule of an element one of whose ends is the field point: its
+// points depend on the field point, so they are formed here each time.
+PointSet graded_point_set(const ProblemModel& m, double rp, double zp, int s, int e, SingularEnd at,
+                          const ConstantTables& tables) {
+  const ParameterRange range = element_parameter_range(m, s, e);
+  const ElementShape shape = element_shape(m, s, range.t0);
+  const IntervalRule rule = interval_rule(tables, range.t0, range.t1, range.t0, range.t1, at);
   PointSet set;
-  if (at == SingularEnd::none) {
-    const bool have = static_cast<std::size_t>(s) < tables.element_rules.size() &&
-                      tables.element_rules[std::size_t(s)].stored;
-    const ElementRule formed = have ? ElementRule{} : element_rule(shape, t0, t1, tables);
-    const ElementRule& rule = have ? tables.element_rules[std::size_t(s)] : formed;
-    const double dr = rp - rule.centre_r, dz = zp - rule.centre_z;
-    const double reach = far_ratio * rule.length;
-    set.factor = rule.factor;
-    if (dr * dr + dz * dz >= reach * reach) {
-      set.count = far_point_count;
-      for (int i = 0; i < far_point_count; ++i) {
-        set.r[i] = rule.far_r[i];
-        set.z[i] = rule.far_z[i];
-        set.w_start[i] = rule.far_w_start[i];
-        set.w_end[i] = rule.far_w_end[i];
-      }
-    } else {
-      set.r = rule.r;
-      set.z = rule.z;
-      set.w_start = rule.w_start;
-      set.w_end = rule.w_end;
-    }
-    for (int i = 0; i < set.count; ++i) {
-      set.d[i] = rp - set.r[i];
-      set.e[i] = zp - set.z[i];
-    }
-    return set;
-  }
-  const IntervalRule rule = interval_rule(tables, t0, t1, t0, t1, at);
   for (int i = 0; i < gauss_point_count; ++i) {
     const SourcePoint p = rule_source(shape, rule, i, rp, zp);
     set.r[i] = p.r;
@@ -436,106 +479,192 @@ PointSet point_set(const ElementShape& shape, double rp, double zp, int s, doubl
   return set;
 }
 
-// Which coefficients a staged evaluation forms.
-struct Wanted {
-  bool potential = true;
-  bool field = true;
+// What a batch of four elements is evaluated for: the field point (already
+// on the axis if it lay left of it) and the coefficients wanted.
+struct BatchPoint {
+  double rp = 0.0, zp = 0.0;
+  bool axisymmetric = true;
+  bool radial = true;  // axisymmetric: off the axis, where a radial field exists
+  bool potential = true, field = true;
 };
 
-// Both kernels of one element on one interval of 16 points, stage by stage
-// over the points (arrays the compiler turns into vector instructions); the
-// weighted sums keep point order. The potential's arithmetic does not depend
-// on whether the field is wanted too, and the other way round.
+// One element as a lane of a batch sees it. The offsets d, e of the field
+// point from the source points are given only for a graded rule (formed near
+// the node); otherwise the lane forms them as rp - r, zp - z.
+struct LaneElement {
+  const double* r = nullptr;
+  const double* z = nullptr;
+  const double* w_start = nullptr;
+  const double* w_end = nullptr;
+  const double* d = nullptr;
+  const double* e = nullptr;
+  double factor = 0.0;  // multiplies the weighted sums
+  double span = 0.0;    // t1 - t0
+  double sign = 1.0;
+  ElementCoefficients* out = nullptr;  // none for a lane that only fills the batch
+};
+
+using lanes::Lanes;
+using lanes::Pair;
+using lanes::broadcast;
+
+
+// Points i and i + 1 of the four lanes.
+FERRIN_LANE_INLINE Pair gather(const LaneElement (&lane)[lanes::width], const double* LaneElement::*values, int i) {
+  return Pair{Lanes{(lane[0].*values)[i], (lane[1].*values)[i], (lane[2].*values)[i], (lane[3].*values)[i]},
+              Lanes{(lane[0].*values)[i + 1], (lane[1].*values)[i + 1], (lane[2].*values)[i + 1],
+                    (lane[3].*values)[i + 1]}};
+}
+FERRIN_LANE_INLINE Lanes gather(const LaneElement (&lane)[lanes::width], double LaneElement::*value) {
+  return Lanes{lane[0].*value, lane[1].*value, lane[2].*value, lane[3].*value};
+}
+
+// Adds the terms of points i and i + 1 (a pair) to a lane's sum, in that order.
+FERRIN_LANE_INLINE void add_in_order(Lanes& sum, const Pair& terms) {
+  sum = sum + terms.one;
+  sum = sum + terms.two;
+}
+
+// Four elements with `count` points each (every lane the same, even count),
+// each lane summing its own points in point order. Per point: the source
+// ring and its image (axisymmetric; K and E by the fitted forms), or the
+// line charge and its image (planar). Two points are worked at once (the
+// arithmetic of each is its own), which keeps the processor busy through
+// the long chains of the logarithm and the polynomials. The potential's
+// arithmetic is the same whether the field is wanted too, and the other way
+// round. Divisions are replaced by multiplications where one reciprocal
+// serves several terms: 1/M^2 gives both the parameter R/M^2 and
+// 1/M = M/M^2.
 FERRIN_MACHINE_CLONES
-ElementCoefficients staged_kernels(const ProblemModel& m, double rp, double zp, int s, int e, SingularEnd at,
-                                   const ConstantTables& tables, Wanted wanted) {
-  const ParameterRange range = element_parameter_range(m, s, e);
-  const double t0 = range.t0, t1 = range.t1;
-  const double length = t1 - t0;
-  const ElementShape shape = element_shape(m, s, t0);
-  const double sign = t1 < t0 ? -1.0 : 1.0;
-  const PointSet p = point_set(shape, rp, zp, s, t0, t1, at, tables);
-  const int n = p.count;
-
-  PointValues g_c{}, g_a{}, g_b{};
-  bool radial = true;
-  double potential_norm = 0.0, z_norm = 0.0, r_norm = 0.0;
-  if (m.geometry == Geometry::axisymmetric) {
-    radial = std::fabs(rp) > axis_radius * m.size;
-    PointValues s_{}, m1{}, m2{}, r1{}, r2{}, c1{}, c2{};
-    for (int i = 0; i < n; ++i) {
-      s_[i] = zp + p.z[i];
-      const double sum_r = p.r[i] + rp;
-      const double m1_squared = sum_r * sum_r + p.e[i] * p.e[i];
-      const double m2_squared = sum_r * sum_r + s_[i] * s_[i];
-      m1[i] = std::sqrt(m1_squared);
-      m2[i] = std::sqrt(m2_squared);
-      r1[i] = p.d[i] * p.d[i] + p.e[i] * p.e[i];
-      r2[i] = p.d[i] * p.d[i] + s_[i] * s_[i];
+void evaluate_batch(const BatchPoint& point, const LaneElement (&lane)[lanes::width], int count) {
+  const auto b = [](double v) { return broadcast<Pair>(v); };
+  const Pair rp = b(point.rp), zp = b(point.zp);
+  const Pair zero = b(0.0), one = b(1.0);
+  const bool given = lane[0].d != nullptr;
+  Lanes c_start = broadcast(0.0), c_end = c_start, a_start = c_start, a_end = c_start, b_start = c_start,
+        b_end = c_start;
+  for (int i = 0; i + 1 < count; i += 2) {
+    const Pair r = gather(lane, &LaneElement::r, i), z = gather(lane, &LaneElement::z, i);
+    const Pair d = given ? gather(lane, &LaneElement::d, i) : rp - r;
+    const Pair e = given ? gather(lane, &LaneElement::e, i) : zp - z;
+    const Pair s = zp + z;  // to the image
+    const Pair d2 = d * d;
+    const Pair r1 = d2 + e * e, r2 = d2 + s * s;  // squared distances to the near side
+    Pair g_c = zero, g_a = zero, g_b = zero;
+    if (point.axisymmetric) {
+      const Pair sum_r = r + rp;
+      const Pair sum_r2 = sum_r * sum_r;
+      const Pair far1 = sum_r2 + e * e, far2 = sum_r2 + s * s;  // M^2, to the far side
+      const Pair inv_far1 = one / far1, inv_far2 = one / far2;
+      const Pair inv_m1 = lanes::sqrt(far1) * inv_far1, inv_m2 = lanes::sqrt(far2) * inv_far2;
       // A ring of radius 0, or a field point on the axis: k = 0.
-      const bool ring = rp * p.r[i] > 0.0;
-      c1[i] = ring ? r1[i] / m1_squared : 1.0;
-      c2[i] = ring ? r2[i] / m2_squared : 1.0;
-    }
-    PointValues big_k1{}, big_e1{}, big_k2{}, big_e2{};
-    complete_elliptic_points(c1, big_k1, big_e1, n);
-    complete_elliptic_points(c2, big_k2, big_e2, n);
-    if (wanted.potential)
-      for (int i = 0; i < n; ++i) g_c[i] = p.r[i] * (big_k1[i] / m1[i] - big_k2[i] / m2[i]);
-    if (wanted.field)
-      for (int i = 0; i < n; ++i) {
-        g_b[i] = p.r[i] * (p.e[i] * big_e1[i] / (m1[i] * r1[i]) - s_[i] * big_e2[i] / (m2[i] * r2[i]));
-        const double rr = -p.d[i] * (p.r[i] + rp);  // r'^2 - rP^2
-        g_a[i] = p.r[i] * ((big_k1[i] - (rr + p.e[i] * p.e[i]) * big_e1[i] / r1[i]) / m1[i] -
-                           (big_k2[i] - (rr + s_[i] * s_[i]) * big_e2[i] / r2[i]) / m2[i]);
+      const lanes::PairBits ring = rp * r > zero;
+      const Pair c1 = lanes::select(ring, r1 * inv_far1, one), c2 = lanes::select(ring, r2 * inv_far2, one);
+      const EllipticLanes<Pair> ring1 = complete_elliptic_lanes(c1, point.field);
+      const EllipticLanes<Pair> ring2 = complete_elliptic_lanes(c2, point.field);
+      if (point.potential) g_c = r * (ring1.k * inv_m1 - ring2.k * inv_m2);
+      if (point.field) {
+        const Pair inv_r1 = one / r1, inv_r2 = one / r2;
+        const Pair e1 = ring1.e * inv_r1, e2 = ring2.e * inv_r2;
+        g_b = r * (e * e1 * inv_m1 - s * e2 * inv_m2);
+        if (point.radial) {
+          const Pair rr = -d * sum_r;  // r'^2 - rP^2
+          g_a = r * ((ring1.k - (rr + e * e) * e1) * inv_m1 - (ring2.k - (rr + s * s) * e2) * inv_m2);
+        }
       }
-    potential_norm = pi * length;
-    z_norm = pi * length;
-    r_norm = 2.0 * pi * rp * length;
-  } else {
-    PointValues r1{}, r2{};
-    for (int i = 0; i < n; ++i) {
-      const double s_ = zp + p.z[i];
-      r1[i] = p.d[i] * p.d[i] + p.e[i] * p.e[i];
-      r2[i] = p.d[i] * p.d[i] + s_ * s_;
-    }
-    if (wanted.potential)
-      for (int i = 0; i < n; ++i) g_c[i] = std::log(r2[i] / r1[i]);
-    if (wanted.field)
-      for (int i = 0; i < n; ++i) {
-        const double s_ = zp + p.z[i];
-        g_a[i] = p.d[i] * (1.0 / r1[i] - 1.0 / r2[i]);
-        g_b[i] = p.e[i] / r1[i] - s_ / r2[i];
+    } else {
+      if (point.potential) g_c = lanes::log(r2 / r1);
+      if (point.field) {
+        const Pair inv_r1 = one / r1, inv_r2 = one / r2;
+        g_a = d * (inv_r1 - inv_r2);
+        g_b = e * inv_r1 - s * inv_r2;
       }
-    potential_norm = 4.0 * pi * length;
-    z_norm = 2.0 * pi * length;
-    r_norm = 2.0 * pi * length;
+    }
+    const Pair w_start = gather(lane, &LaneElement::w_start, i), w_end = gather(lane, &LaneElement::w_end, i);
+    if (point.potential) {
+      add_in_order(c_start, g_c * w_start);
+      add_in_order(c_end, g_c * w_end);
+    }
+    if (point.field) {
+      add_in_order(a_start, g_a * w_start);
+      add_in_order(a_end, g_a * w_end);
+      add_in_order(b_start, g_b * w_start);
+      add_in_order(b_end, g_b * w_end);
+    }
   }
 
-  // The weighted sums, in point order, then the interval's factor.
-  double c_start = 0.0, c_end = 0.0, a_start = 0.0, a_end = 0.0, b_start = 0.0, b_end = 0.0;
-  for (int i = 0; i < n; ++i) {
-    c_start += g_c[i] * p.w_start[i];
-    c_end += g_c[i] * p.w_end[i];
-    a_start += g_a[i] * p.w_start[i];
-    a_end += g_a[i] * p.w_end[i];
-    b_start += g_b[i] * p.w_start[i];
-    b_end += g_b[i] * p.w_end[i];
+  // The sums times the interval's factor, over the norm of the kernel.
+  const Lanes zero4 = broadcast(0.0);
+  const Lanes factor = gather(lane, &LaneElement::factor), span = gather(lane, &LaneElement::span);
+  const Lanes sign = gather(lane, &LaneElement::sign);
+  const double pi_ = pi;
+  const Lanes potential_norm = broadcast(point.axisymmetric ? pi_ : 4.0 * pi_) * span;
+  const Lanes z_norm = broadcast(point.axisymmetric ? pi_ : 2.0 * pi_) * span;
+  const Lanes r_norm = broadcast(point.axisymmetric ? 2.0 * pi_ * point.rp : 2.0 * pi_) * span;
+  const Lanes c_s = sign * (c_start * factor) / potential_norm, c_e = sign * (c_end * factor) / potential_norm;
+  const Lanes b_s = sign * (b_start * factor) / z_norm, b_e = sign * (b_end * factor) / z_norm;
+  const bool with_a = !point.axisymmetric || point.radial;
+  const Lanes a_s = with_a ? sign * (a_start * factor) / r_norm : zero4;
+  const Lanes a_e = with_a ? sign * (a_end * factor) / r_norm : zero4;
+  for (int l = 0; l < lanes::width; ++l) {
+    ElementCoefficients* out = lane[l].out;
+    if (out == nullptr) continue;
+    if (point.potential) out->potential = {c_s[l], c_e[l]};
+    if (point.field) out->field = {a_s[l], a_e[l], b_s[l], b_e[l]};
   }
-  ElementCoefficients out;
-  if (wanted.potential) {
-    out.potential.c_s = sign * (c_start * p.factor) / potential_norm;
-    out.potential.c_e = sign * (c_end * p.factor) / potential_norm;
+}
+
+
+// Up to four elements waiting for their batch, all with the same number of
+// points; a graded rule's points are kept here until the batch is run.
+struct PendingBatch {
+  int count = gauss_point_count;
+  int used = 0;
+  LaneElement lane[lanes::width];
+  PointSet graded[lanes::width];
+};
+
+void run_batch(const BatchPoint& point, PendingBatch& batch) {
+  if (batch.used == 0) return;
+  for (int l = batch.used; l < lanes::width; ++l) {
+    batch.lane[l] = batch.lane[0];
+    batch.lane[l].out = nullptr;
   }
-  if (wanted.field) {
-    out.field.b_s = sign * (b_start * p.factor) / z_norm;
-    out.field.b_e = sign * (b_end * p.factor) / z_norm;
-    if (m.geometry != Geometry::axisymmetric || radial) {
-      out.field.a_s = sign * (a_start * p.factor) / r_norm;
-      out.field.a_e = sign * (a_end * p.factor) / r_norm;
-    }
+  evaluate_batch(point, batch.lane, batch.count);
+  batch.used = 0;
+}
+
+void add_to_batch(const BatchPoint& point, PendingBatch& batch, const LaneElement& element) {
+  batch.lane[batch.used++] = element;
+  if (batch.used == lanes::width) run_batch(point, batch);
+}
+
+// Which plain rule an element gets at a field point.
+enum class Reach { near, far, farthest };
+
+LaneElement plain_lane(const ElementRule& rule, Reach reach, ElementCoefficients* out) {
+  LaneElement lane;
+  if (reach == Reach::farthest) {
+    lane.r = rule.farthest_r.data();
+    lane.z = rule.farthest_z.data();
+    lane.w_start = rule.farthest_w_start.data();
+    lane.w_end = rule.farthest_w_end.data();
+  } else if (reach == Reach::far) {
+    lane.r = rule.far_r.data();
+    lane.z = rule.far_z.data();
+    lane.w_start = rule.far_w_start.data();
+    lane.w_end = rule.far_w_end.data();
+  } else {
+    lane.r = rule.r.data();
+    lane.z = rule.z.data();
+    lane.w_start = rule.w_start.data();
+    lane.w_end = rule.w_end.data();
   }
-  return out;
+  lane.factor = rule.factor;
+  lane.span = rule.span;
+  lane.sign = rule.sign;
+  lane.out = out;
+  return lane;
 }
 
 // The field kernel on `count` equal sub-intervals of the plain rule, for
@@ -591,42 +720,128 @@ FieldCoefficients subdivided_field_kernel(const ProblemModel& m, double rp, doub
 
 }  // namespace
 
+std::vector<RowElement> row_elements(const ProblemModel& m) {
+  std::vector<RowElement> elements;
+  elements.reserve(std::size_t(std::max(m.last_node + 1, 0)));
+  for_each_element(m, [&](int p, int q) { elements.push_back({p, q, 0}); });
+  return elements;
+}
+
+void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const RowElement> elements,
+                 const ConstantTables& tables, KernelSet set, std::span<ElementCoefficients> out) {
+  const double rp = field_point_r(m, r_p);
+  BatchPoint point;
+  point.rp = rp;
+  point.zp = z_p;
+  point.axisymmetric = m.geometry == Geometry::axisymmetric;
+  // On the axis the radial field vanishes by symmetry (and 1/rP has no value).
+  point.radial = !point.axisymmetric || std::fabs(rp) > axis_radius * m.size;
+  point.potential = set != KernelSet::field;
+  point.field = set != KernelSet::potential;
+
+  // The stored plain rules, or (some not stored) every rule formed here.
+  bool stored = true;
+  for (const RowElement& el : elements) {
+    const std::size_t s = std::size_t(el.s);
+    stored = stored && s < tables.element_rules.size() && tables.element_rules[s].stored;
+  }
+  std::vector<ElementRule> formed(stored ? 0 : elements.size());
+  for (std::size_t k = 0; k < formed.size(); ++k) {
+    const ParameterRange range = element_parameter_range(m, elements[k].s, elements[k].e);
+    formed[k] = element_rule(element_shape(m, elements[k].s, range.t0), range.t0, range.t1, tables);
+  }
+  const auto rule_of = [&](std::size_t k) -> const ElementRule& {
+    return stored ? tables.element_rules[std::size_t(elements[k].s)] : formed[k];
+  };
+
+  PendingBatch near, far, farthest, graded;
+  near.count = gauss_point_count;
+  far.count = far_point_count;
+  farthest.count = farthest_point_count;
+  graded.count = gauss_point_count;
+  bool any_subdivided = false;
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    const RowElement& el = elements[k];
+    out[k] = ElementCoefficients{};
+    const ElementRule& rule = rule_of(k);
+    const double dr = rp - rule.centre_r, dz = z_p - rule.centre_z;
+    const double reach = far_ratio * rule.length;
+    const double distance2 = dr * dr + dz * dz;
+    const bool is_far = distance2 >= reach * reach;
+    // Both end nodes lie within one length (the arc) of the middle, so a far
+    // point is at neither; the test is needed only near the element (and
+    // where the middle was moved onto the axis, which the bound ignores).
+    const bool middle_kept = !point.axisymmetric || rule.centre_r > 0.0;
+    const SingularEnd at = is_far && middle_kept ? SingularEnd::none : singular_end(m, rp, z_p, el.s, el.e);
+    if (at != SingularEnd::none) {
+      PointSet& points = graded.graded[graded.used];
+      points = graded_point_set(m, rp, z_p, el.s, el.e, at, tables);
+      LaneElement lane;
+      lane.r = points.r.data();
+      lane.z = points.z.data();
+      lane.d = points.d.data();
+      lane.e = points.e.data();
+      lane.w_start = points.w_start.data();
+      lane.w_end = points.w_end.data();
+      lane.factor = points.factor;
+      lane.span = rule.span;
+      lane.sign = rule.sign;
+      lane.out = &out[k];
+      add_to_batch(point, graded, lane);
+      continue;
+    }
+    // Close to the element the field is integrated on sub-intervals (below);
+    // the potential, if wanted, still comes from the one-interval rule.
+    const bool subdivided = point.field && subinterval_count(el.mode) != 1;
+    any_subdivided = any_subdivided || subdivided;
+    if (subdivided && !point.potential) continue;
+    const Reach rule_reach =
+        distance2 >= rule.farthest_reach2 ? Reach::farthest : (is_far ? Reach::far : Reach::near);
+    PendingBatch& batch = rule_reach == Reach::farthest ? farthest : (is_far ? far : near);
+    add_to_batch(point, batch, plain_lane(rule, rule_reach, &out[k]));
+  }
+  run_batch(point, near);
+  run_batch(point, far);
+  run_batch(point, farthest);
+  run_batch(point, graded);
+  if (!any_subdivided) return;
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    const RowElement& el = elements[k];
+    const int count = subinterval_count(el.mode);
+    if (count == 1 || singular_end(m, rp, z_p, el.s, el.e) != SingularEnd::none) continue;
+    out[k].field = subdivided_field_kernel(m, rp, z_p, el.s, el.e, tables, count);
+  }
+}
+
 PotentialCoefficients potential_kernel(const ProblemModel& m, double r_p, double z_p, int s, int e,
                                        const ConstantTables& tables) {
-  const double rp = field_point_r(m, r_p);
-  const SingularEnd at = singular_end(m, rp, z_p, s, e);
-  return staged_kernels(m, rp, z_p, s, e, at, tables, Wanted{true, false}).potential;
+  const RowElement element{s, e, 0};
+  ElementCoefficients out;
+  element_row(m, r_p, z_p, std::span(&element, 1), tables, KernelSet::potential, std::span(&out, 1));
+  return out.potential;
 }
 
 FieldCoefficients field_kernel(const ProblemModel& m, double r_p, double z_p, int s, int e,
                                const ConstantTables& tables, int integration_mode) {
-  const double rp = field_point_r(m, r_p);
-  const SingularEnd at = singular_end(m, rp, z_p, s, e);
-  const int count = subinterval_count(integration_mode);
-  if (count != 1 && at == SingularEnd::none) return subdivided_field_kernel(m, rp, z_p, s, e, tables, count);
-  return staged_kernels(m, rp, z_p, s, e, at, tables, Wanted{false, true}).field;
+  const RowElement element{s, e, integration_mode};
+  ElementCoefficients out;
+  element_row(m, r_p, z_p, std::span(&element, 1), tables, KernelSet::field, std::span(&out, 1));
+  return out.field;
 }
 
 ElementCoefficients element_kernels(const ProblemModel& m, double r_p, double z_p, int s, int e,
                                     const ConstantTables& tables, int integration_mode) {
-  const double rp = field_point_r(m, r_p);
-  const SingularEnd at = singular_end(m, rp, z_p, s, e);
-  const int count = subinterval_count(integration_mode);
-  if (count != 1 && at == SingularEnd::none)
-    return {potential_kernel(m, r_p, z_p, s, e, tables), subdivided_field_kernel(m, rp, z_p, s, e, tables, count)};
-  return staged_kernels(m, rp, z_p, s, e, at, tables, Wanted{true, true});
+  const RowElement element{s, e, integration_mode};
+  ElementCoefficients out;
+  element_row(m, r_p, z_p, std::span(&element, 1), tables, KernelSet::both, std::span(&out, 1));
+  return out;
 }
 
 void prepare_element_rules(const ProblemModel& m, ConstantTables& tables) {
   tables.element_rules.clear();
   tables.element_rules.resize(std::size_t(std::max(m.last_node + 1, 0)));
-  for (int b = 0; b <= m.last_boundary; ++b) {
-    const int first = boundary_first_node(m, b);
-    const int last_element = boundary_last_element(m, b);
-    for (int s = first; s <= last_element; ++s) {
-      const int e = (boundary_is_closed(m, b) && s == last_element) ? first : s + 1;
-      const ParameterRange range = element_parameter_range(m, s, e);
-      tables.element_rules[std::size_t(s)] = element_rule(element_shape(m, s, range.t0), range.t0, range.t1, tables);
-    }
-  }
+  for_each_element(m, [&](int s, int e) {
+    const ParameterRange range = element_parameter_range(m, s, e);
+    tables.element_rules[std::size_t(s)] = element_rule(element_shape(m, s, range.t0), range.t0, range.t1, tables);
+  });
 }

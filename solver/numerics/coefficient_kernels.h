@@ -20,6 +20,9 @@
 // given and the sources are never clamped.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "solver/numerics/constant_tables.h"
 #include "solver/problem/problem_model.h"
 
@@ -65,11 +68,8 @@ FieldCoefficients field_kernel(const ProblemModel& model, double r_p, double z_p
                                const ConstantTables& tables, int integration_mode);
 
 // Both kernels of one element at one field point, bit for bit the values of
-// potential_kernel and field_kernel called one after the other. With a
-// single interval the two share their Gauss points, source points,
-// distances and elliptic integrals (one logarithm per modulus instead of
-// three), and the 16 points are worked through stage by stage in arrays
-// that the compiler vectorises; the weighted sums keep their order.
+// potential_kernel and field_kernel called one after the other (the two
+// share their source points, distances and elliptic integrals).
 struct ElementCoefficients {
   PotentialCoefficients potential;
   FieldCoefficients field;
@@ -77,9 +77,31 @@ struct ElementCoefficients {
 ElementCoefficients element_kernels(const ProblemModel& model, double r_p, double z_p, int s, int e,
                                     const ConstantTables& tables, int integration_mode);
 
+// One element of a row: start node s, end node e (as element_end gives it)
+// and its integration mode.
+struct RowElement {
+  int s = 0;
+  int e = 0;
+  int mode = 0;
+};
+// Every element of the model in the order of for_each_element, mode 0.
+std::vector<RowElement> row_elements(const ProblemModel& model);
+
+// Which coefficients a row evaluation forms; the others are left zero.
+enum class KernelSet { potential, field, both };
+
+// The coefficients of many elements at one field point: out[k] for
+// elements[k] (out.size() >= elements.size()). Each value is bit for bit
+// what potential_kernel, field_kernel or element_kernels gives for that
+// element alone: the elements are worked four at a time, one per vector
+// lane, and a lane's arithmetic does not depend on the other lanes. This is
+// the form every stage should call: one field point, the whole row.
+void element_row(const ProblemModel& model, double r_p, double z_p, std::span<const RowElement> elements,
+                 const ConstantTables& tables, KernelSet set, std::span<ElementCoefficients> out);
+
 // Stores the plain rule of every element of `model` in tables.element_rules
-// (per element: 16 source points, weights; see ElementRule), so that the
-// kernels need not form them again for every field point. Run it after
-// prepare_kernel_geometry, whenever the geometry of the problem is final;
-// the kernels give the same values with or without it.
+// (per element: 16 and 8 source points, weights, parameter range; see
+// ElementRule), so that the kernels need not form them again for every field
+// point. Run it after prepare_kernel_geometry, whenever the geometry of the
+// problem is final; the kernels give the same values with or without it.
 void prepare_element_rules(const ProblemModel& model, ConstantTables& tables);

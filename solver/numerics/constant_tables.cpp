@@ -28,5 +28,14 @@ ConstantTables make_constant_tables() {
     t.far_weights[i] = w8[i];
     t.far_weights[7 - i] = w8[i];
   }
+  // The 4-point rule, to the same precision.
+  const std::array<double, 2> x4 = {0.8611363115940525752239, 0.3399810435848562648027};
+  const std::array<double, 2> w4 = {0.3478548451374538573731, 0.6521451548625461426269};
+  for (int i = 0; i < 2; ++i) {
+    t.farthest_abscissas[i] = x4[i];
+    t.farthest_abscissas[3 - i] = -x4[i];
+    t.farthest_weights[i] = w4[i];
+    t.farthest_weights[3 - i] = w4[i];
+  }
   return t;
 }

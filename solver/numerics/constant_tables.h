@@ -11,8 +11,9 @@ inline constexpr int gauss_point_count = 16;
 
 // The plain 16-point rule of one element of the problem: what every field
 // point's kernel reads of it, formed once per run (the source points need a
-// sine and a cosine each).
+// sine and a cosine each, the parameter range a look through the junctions).
 inline constexpr int far_point_count = 8;
+inline constexpr int farthest_point_count = 4;
 
 struct ElementRule {
   bool stored = false;
@@ -21,8 +22,14 @@ struct ElementRule {
   double factor = 0.0;                                          // half the parameter interval
   // The same with the 8-point rule, for field points far from the element.
   std::array<double, far_point_count> far_r{}, far_z{}, far_w_start{}, far_w_end{};
+  // And with the 4-point rule, for field points at least farthest_reach
+  // (squared, m^2) from the middle; infinite where that rule is never used.
+  std::array<double, farthest_point_count> farthest_r{}, farthest_z{}, farthest_w_start{}, farthest_w_end{};
+  double farthest_reach2 = 0.0;
   double centre_r = 0.0, centre_z = 0.0;  // the element's middle point, m
   double length = 0.0;                    // its length, m
+  double span = 0.0;                      // t1 - t0 of its parameter range
+  double sign = 1.0;                      // -1 for an element described against its parameter
 };
 
 struct ConstantTables {
@@ -33,6 +40,9 @@ struct ConstantTables {
   // The 8-point rule, for elements far from the field point.
   std::array<double, far_point_count> far_abscissas{};
   std::array<double, far_point_count> far_weights{};
+  // The 4-point rule, for elements farther still.
+  std::array<double, farthest_point_count> farthest_abscissas{};
+  std::array<double, farthest_point_count> farthest_weights{};
   // Per element of the run's problem, once its geometry is final
   // (prepare_element_rules); empty, the kernels form the same values as they go.
   std::vector<ElementRule> element_rules;

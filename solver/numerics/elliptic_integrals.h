@@ -8,10 +8,17 @@
 // sphere above the plane it left the density at the poles drifting away from
 // the exact value beyond a thousand elements (1.2e-5 at 240, 5.8e-6 at 960,
 // 1.3e-5 at 3840 elements). The mean is exact to a few units of the last
-// digit of a double and costs a handful of square roots.
+// digit of a double and costs a handful of square roots; it stays the form
+// of single values (the sub-interval field kernels). The kernels that work
+// four elements at a time use the fitted form below, which is as accurate
+// (its E more so: the mean's E = K (1 - sum) loses K units to cancellation)
+// and costs one logarithm and four polynomials.
 #pragma once
 
 #include <array>
+#include <cfloat>
+
+#include "solver/numerics/lane_math.h"
 
 struct CompleteElliptic {
   double k = 0.0;  // K(m1), first kind
@@ -27,13 +34,62 @@ struct CompleteElliptic {
 // as the smallest normal double, so the result stays finite.
 CompleteElliptic complete_elliptic(double m1);
 
-// complete_elliptic at the first `count` (at most 16) parameters at once
-// (the Gauss points of one element), bit for bit the values of single calls.
-inline constexpr int elliptic_point_count = 16;
-using EllipticPoints = std::array<double, elliptic_point_count>;
-void complete_elliptic_points(const EllipticPoints& m1, EllipticPoints& k, EllipticPoints& e,
-                              int count = elliptic_point_count);
-
 // The same from the modulus k, 0 <= k < 1 (m1 = 1 - k^2).
 inline double elliptic_k(double k) { return complete_elliptic(1.0 - k * k).k; }
 inline double elliptic_e(double k) { return complete_elliptic(1.0 - k * k).e; }
+
+// The same integrals four at a time, for the kernels that work on four
+// elements side by side: K = P(m1) - ln(m1) Q(m1) and E likewise, P and Q of
+// degree 10 fitted (relative minimax, 60-digit arithmetic, by
+// tools/fit_elliptic.py) on the whole range
+// 0 < m1 <= 1, with P(0) and Q(0) the exact limits (K -> ln 4 - ln(m1)/2,
+// E -> 1), so that the relative error stays bounded as m1 -> 0. The fits
+// themselves err by 1.3e-18 (K) and 3.2e-18 (E); in double arithmetic the
+// values agree with a long double reference to a few units of the last
+// digit over 1e-300 <= m1 <= 1 (the tests state the bound). One logarithm
+// and four short polynomials cost far less than the mean's square roots,
+// and, unlike the mean, the work is the same for every lane.
+namespace elliptic_fit {
+inline constexpr double k_regular[11] = {
+    1.386294361119890618834464, 0.09657359028147949709552001, 0.03088514705529757217721024,
+    0.01493813661297623712497928, 0.008794356227933832854780619, 0.006229731255203125699758113,
+    0.007013978518761891340975446, 0.009934481552846909563929785, 0.007825355740735891068488505,
+    0.002178574068156556699269106, 0.0001286143616144847867225766};
+inline constexpr double k_logarithmic[11] = {
+    0.5, 0.1249999999998398584182622, 0.0703124996137236474586331,
+    0.04882801504385505001652744, 0.03737637040165854213652066, 0.03010270011972035901750162,
+    0.02380217245265957145030366, 0.01524432895788394787863643, 0.005745310514221300312999974,
+    0.0008661647733661160071135847, 0.00002729337849170384379915715};
+inline constexpr double e_regular[11] = {
+    1.0, 0.4431471805607625391219038, 0.05680519436212182077830043,
+    0.02183177308677914730932166, 0.01156795250288460274848707, 0.007574740933048605590290533,
+    0.007744815324848103996795127, 0.01072131365640329350958957, 0.008719029663391519953609329,
+    0.00252897853559332755999102, 0.0001553481690636538059023335};
+inline constexpr double e_logarithmic[11] = {
+    0.0, 0.2499999999999152168793757, 0.0937499997529854116373851,
+    0.05859366940261741360665432, 0.04271836706508638641596957, 0.03348755652717651106517756,
+    0.02620037126479032908073449, 0.01693642867844188890187281, 0.006545340214753805554890991,
+    0.001019003109387001907616205, 0.00003319887026940875093148599};
+}  // namespace elliptic_fit
+
+template <class V = lanes::Lanes>
+struct EllipticLanes {
+  V k, e;
+};
+// m1 is taken into [DBL_MIN, 1] as complete_elliptic takes it; E is formed
+// only when asked for (K does not depend on it).
+template <class V>
+FERRIN_LANE_INLINE EllipticLanes<V> complete_elliptic_lanes(const V& parameter, bool want_e) {
+  const auto b = [](double v) { return lanes::broadcast<V>(v); };
+  V m1 = lanes::select(parameter > b(DBL_MIN), parameter, b(DBL_MIN));
+  m1 = lanes::select(m1 > b(1.0), b(1.0), m1);
+  const V log_m1 = lanes::log_of_normal(m1);
+  const V m1_2 = m1 * m1;
+  EllipticLanes<V> out;
+  out.k = lanes::degree_10(m1, m1_2, elliptic_fit::k_regular) -
+          log_m1 * lanes::degree_10(m1, m1_2, elliptic_fit::k_logarithmic);
+  out.e = want_e ? lanes::degree_10(m1, m1_2, elliptic_fit::e_regular) -
+                       log_m1 * lanes::degree_10(m1, m1_2, elliptic_fit::e_logarithmic)
+                 : b(0.0);
+  return out;
+}

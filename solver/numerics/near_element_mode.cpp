@@ -19,11 +19,14 @@ constexpr double right_angle_margin = 1e-6;
 }  // namespace
 
 int near_element_mode(const ProblemModel& m, int j, int p, int q, int mode) {
+  return near_element_mode(m, j, p, q, mode, element_length(p, m));
+}
+
+int near_element_mode(const ProblemModel& m, int j, int p, int q, int mode, double length) {
   const double rj = m.node_r[j], zj = m.node_z[j];
   const double rp = m.node_r[p], zp = m.node_z[p];
   const double rq = m.node_r[q], zq = m.node_z[q];
   const double d = line_distance(rp, rq, rj, zp, zq, zj);
-  const double length = element_length(p, m);
   if (!(medium_distance_share * length > d)) return mode;
   const double angle_at_q = point_line_distance(rp, rj, rq, zp, zj, zq).angle;
   const double angle_at_p = point_line_distance(rq, rj, rp, zq, zj, zp).angle;

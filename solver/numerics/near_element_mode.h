@@ -10,3 +10,7 @@
 // cases only where the foot of the perpendicular falls on the element;
 // otherwise `mode` unchanged. Reads node_r, node_z (m) and the element data.
 int near_element_mode(const ProblemModel& model, int j, int p, int q, int mode);
+
+// The same with the element's length (element_length(p, model)) given, for
+// callers that visit every element from many field points.
+int near_element_mode(const ProblemModel& model, int j, int p, int q, int mode, double length);

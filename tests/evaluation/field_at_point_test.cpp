@@ -295,6 +295,37 @@ TEST(FindNearElements, lists_the_elements_under_the_point_and_scales_the_toleran
   }
 }
 
+// An ellipse about (1, 1) from -90 to 90 degrees in 40 elements, through
+// angle 0 at a node: a point is listed on exactly the elements whose range of
+// directions from the centre holds its own, far from the centre or close to
+// it, just above or below the level of the centre (points within 1e-3 rad of
+// a node's direction, where the slack of the test decides, are left out).
+TEST(FindNearElements, lists_exactly_the_arcs_whose_directions_hold_the_point) {
+  const ProblemModel model = read_model("0 0 0 0.0\n1\n1\n0 1 100.0\n4 40 1.0 1.0 0.5 0.3 -90.0 90.0\n");
+  LocateTable table = make_locate_table();
+  const auto direction = [&](double r, double z) { return std::atan2(z - 1.0, r - 1.0); };
+  std::vector<double> node_angle;
+  for (int n = 0; n <= 40; ++n) node_angle.push_back(direction(model.node_r[n], model.node_z[n]));
+  int compared = 0;
+  for (int i = 0; i < 997; ++i) {
+    const double angle = -pi + 2.0 * pi * (i + 0.5) / 997;
+    bool near_node = false;
+    for (const double a : node_angle) near_node = near_node || std::fabs(angle - a) < 1e-3;
+    if (near_node) continue;
+    std::vector<int> want;
+    for (int k = 0; k < 40; ++k)
+      if (angle > node_angle[k] && angle < node_angle[k + 1]) want.push_back(k);
+    for (const double distance : {1e-3, 0.2, 0.4, 3.0}) {
+      const double r = 1.0 + distance * std::cos(angle), z = 1.0 + distance * std::sin(angle);
+      const NearElements near = find_near_elements(model, r, z, table);
+      std::vector<int> got(table.start_node.begin(), table.start_node.begin() + (near.last_listed + 1));
+      EXPECT_EQ(got, want) << "angle " << angle << " distance " << distance;
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 3000);
+}
+
 TEST(FindNearElements, table_grows_beyond_eighty_elements) {
   // 100 parallel lines all under the point: every one is listed, and a point
   // on the 96th is still found on it.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <string>
 
 #include "solver/numerics/coefficient_kernels.h"
@@ -165,6 +166,65 @@ TEST(CoefficientKernels, subdivision_resolves_the_field_just_off_an_element) {
   EXPECT_NEAR(double(fine.b_s) + fine.b_e, exact, 2e-3 * exact);
   EXPECT_GT(std::fabs(double(coarse.b_s) + coarse.b_e - exact), 0.05 * exact);
   EXPECT_EQ(near_element_mode(m, 2, 0, 1, 0), 0);  // node 2: the margin slot at (0, 0), far away
+}
+
+// Far from an element the kernels take 8 points (4 lengths and more) or 4
+// (straight elements and circular arcs, 64 lengths and more, on arcs by the
+// distance of the integrand's singularity in the parameter). Against the
+// same element kept on 16 points (its stored rule told that it is never
+// far), potential and field agree to the last digits: the largest
+// difference measured is 1.2e-15 of the coefficients' sum, and 4 points at
+// 32 lengths (2.9e-15) or on the plain distance of an arc would fail.
+TEST(CoefficientKernels, fewer_points_far_away_keep_the_coefficients_to_the_last_digits) {
+  const double deg = pi / 180.0;
+  struct Case {
+    const char* name;
+    ProblemModel model;
+  };
+  double worst = 0.0;
+  for (const int geometry : {1, 0}) {
+    const Case cases[] = {
+        {"line along r", straight_element(geometry, 0.6, 1.9, 0.7, 1.9)},
+        {"angled line", straight_element(geometry, 0.6, 1.9, 0.7, 2.1)},
+        {"arc of 1 degree", arc_element(geometry, 0.0, 2.0, 1.0, 1.0, 20.0 * deg, 21.0 * deg)},
+        {"arc of 10 degrees", arc_element(geometry, 0.0, 2.0, 1.0, 1.0, 0.0, 10.0 * deg)},
+        {"arc of 30 degrees", arc_element(geometry, 0.0, 2.0, 1.0, 1.0, -40.0 * deg, -10.0 * deg)},
+        {"ellipse arc of 10 degrees", arc_element(geometry, 0.0, 2.0, 1.0, 0.4, 0.0, 10.0 * deg)},
+    };
+    for (const Case& c : cases) {
+      ConstantTables prepared = make_constant_tables();
+      prepare_element_rules(c.model, prepared);
+      ConstantTables sixteen = prepared;
+      sixteen.element_rules[0].length = HUGE_VAL;
+      sixteen.element_rules[0].farthest_reach2 = HUGE_VAL;
+      const double mr = 0.5 * (c.model.node_r[0] + c.model.node_r[1]);
+      const double mz = 0.5 * (c.model.node_z[0] + c.model.node_z[1]);
+      const double length = prepared.element_rules[0].length;
+      // Upwards, where the field of the charge and of its image do not cancel
+      // (which would magnify the rounding of either sum alike).
+      for (const double lengths : {4.5, 60.0, 70.0, 150.0}) {
+        for (const double direction : {45.0, 100.0, 135.0}) {
+          const double r = mr + lengths * length * std::cos(direction * deg);
+          const double z = mz + lengths * length * std::sin(direction * deg);
+          if (z < 0.1 || (geometry == 1 && r < 0.1)) continue;
+          const ElementCoefficients got = element_kernels(c.model, r, z, 0, 1, prepared, 0);
+          const ElementCoefficients want = element_kernels(c.model, r, z, 0, 1, sixteen, 0);
+          const double field_scale = std::fabs(want.field.a_s) + std::fabs(want.field.b_s) +
+                                     std::fabs(want.field.a_e) + std::fabs(want.field.b_e);
+          const double potential_scale = std::fabs(want.potential.c_s) + std::fabs(want.potential.c_e);
+          const std::pair<double, double> field[] = {{got.field.a_s, want.field.a_s}, {got.field.a_e, want.field.a_e},
+                                                     {got.field.b_s, want.field.b_s}, {got.field.b_e, want.field.b_e}};
+          double here = 0.0;
+          for (const auto& [g, w] : field) here = std::max(here, std::fabs(g - w) / field_scale);
+          here = std::max({here, std::fabs(got.potential.c_s - want.potential.c_s) / potential_scale,
+                           std::fabs(got.potential.c_e - want.potential.c_e) / potential_scale});
+          EXPECT_LT(here, 2e-15) << c.name << " geometry " << geometry << " at " << lengths << " lengths";
+          worst = std::max(worst, here);
+        }
+      }
+    }
+  }
+  EXPECT_GT(worst, 0.0);  // the two rules did differ somewhere
 }
 
 TEST(CoefficientKernels, near_element_mode_depends_on_distance_and_on_the_foot_of_the_perpendicular) {

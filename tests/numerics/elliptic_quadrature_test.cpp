@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "solver/numerics/constant_tables.h"
@@ -61,6 +62,55 @@ TEST(EllipticIntegrals, small_parameter_follows_the_logarithmic_asymptote) {
     EXPECT_NEAR(complete_elliptic(m1).e, 1.0, 4e-16 * complete_elliptic(m1).k) << m1;
   }
   EXPECT_EQ(complete_elliptic(1.0).k, complete_elliptic(1.0).e);
+}
+
+// The four-lane form against the mean in long double (64-bit mantissa,
+// settled to 1e-19): over 1e-300 <= m1 <= 1 the largest relative errors
+// measured are 3.7e-16 (K) and 3.2e-16 (E), against 9e-16 and 1e-13 of the
+// double mean itself (whose E loses K units to cancellation).
+struct LongMean {
+  long double k = 0, e = 0;
+};
+LongMean long_double_mean(long double m1) {
+  long double a = 1, g = std::sqrt(m1), weight = 0.5L, sum = 0.5L * (1 - m1);
+  for (int t = 0; t < 40 && a - g > 1e-19L * a; ++t) {
+    const long double c = 0.5L * (a - g), next_a = 0.5L * (a + g);
+    g = std::sqrt(a * g);
+    a = next_a;
+    weight *= 2;
+    sum += weight * c * c;
+  }
+  const long double k = 1.5707963267948966192313216916397514L / a;
+  return {k, k * (1 - sum)};
+}
+
+TEST(EllipticIntegrals, FourLaneFormIsAccurateToTheLastDigitsFromTinyToUnitParameter) {
+  double worst_k = 0, worst_e = 0;
+  const auto check = [&](double a, double b, double c, double d) {
+    const EllipticLanes v = complete_elliptic_lanes(lanes::Lanes{a, b, c, d}, true);
+    const double m1[4] = {a, b, c, d};
+    for (int l = 0; l < 4; ++l) {
+      const LongMean want = long_double_mean(m1[l]);
+      worst_k = std::max(worst_k, double(std::fabs((v.k[l] - want.k) / want.k)));
+      worst_e = std::max(worst_e, double(std::fabs((v.e[l] - want.e) / want.e)));
+      // A lane does not depend on its neighbours.
+      EXPECT_EQ(v.k[l], complete_elliptic_lanes(lanes::broadcast(m1[l]), true).k[0]) << m1[l];
+    }
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const double x = std::pow(10.0, -300.0 * i / 20000.0);  // log-spaced down to 1e-300
+    const double y = (i + 0.5) / 20000.0;                     // evenly over (0, 1)
+    check(x, y, 1.0 - y, std::pow(10.0, -12.0 * y));
+  }
+  EXPECT_LT(worst_k, 4e-16);
+  EXPECT_LT(worst_e, 4e-16);
+  // k = 0 exactly, and parameters outside (0, 1] as the mean takes them.
+  const EllipticLanes edge = complete_elliptic_lanes(lanes::Lanes{1.0, 0.0, -1.0, 2.0}, true);
+  EXPECT_EQ(edge.k[0], M_PI / 2);
+  EXPECT_EQ(edge.e[0], M_PI / 2);
+  EXPECT_NEAR(edge.k[1], complete_elliptic(0.0).k, 1e-15 * edge.k[1]);
+  EXPECT_EQ(edge.k[2], edge.k[1]);
+  EXPECT_EQ(edge.k[3], edge.k[0]);
 }
 
 // The rule to the last digit of a double: every power up to t^31 is

@@ -5,6 +5,7 @@
 // left of it, and for every integration mode.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -17,8 +18,8 @@ namespace {
 
 using namespace kernel_fixtures;
 
-std::uint32_t bits(double v) {
-  std::uint32_t b = 0;
+std::uint64_t bits(double v) {
+  std::uint64_t b = 0;
   std::memcpy(&b, &v, sizeof b);
   return b;
 }
@@ -74,6 +75,73 @@ TEST(FusedKernels, give_the_coefficients_of_the_separate_kernels_bit_for_bit) {
     }
   }
   EXPECT_GT(compared, 1000);
+}
+
+// A row of many elements, worked four to a batch with whatever elements
+// fall beside each one, gives every element the bits it has on its own, with
+// or without stored rules: near, far, graded and sub-interval elements mixed.
+ProblemModel half_circle(int geometry, int elements) {
+  ProblemModel m;
+  m.geometry = geometry == 1 ? Geometry::axisymmetric : Geometry::planar;
+  m.last_boundary = 0;
+  m.last_node = elements;
+  ensure_boundary_capacity(m, 0);
+  ensure_node_capacity(m, elements);
+  m.boundary_type[0] = BoundaryKind::known_potential;
+  m.boundary_closed[0] = 0;
+  m.segment_count[0] = 1;
+  m.last_junction[0] = -1;
+  m.boundary_node_range = {0, elements - 1, elements};
+  resize_after_reading(m);
+  for (int n = 0; n <= elements; ++n) {
+    const double t = -pi / 2.0 + pi * n / elements;
+    m.node_r[n] = 0.8 * std::cos(t);
+    m.node_z[n] = 2.0 + 0.6 * std::sin(t);
+    m.node_param[n] = t;
+    m.element_type[n] = ElementKind::arc;
+    m.element_rc[n] = 0.0, m.element_zc[n] = 2.0, m.element_a[n] = 0.8, m.element_b[n] = 0.6;
+  }
+  return m;
+}
+
+TEST(FusedKernels, a_row_gives_every_element_its_own_bits) {
+  for (const int geometry : {1, 0}) {
+    const ProblemModel model = half_circle(geometry, 23);
+    const ConstantTables prepared = [&] {
+      ConstantTables t = make_constant_tables();
+      prepare_element_rules(model, t);
+      return t;
+    }();
+    const ConstantTables plain = make_constant_tables();
+    std::vector<RowElement> elements = row_elements(model);
+    ASSERT_EQ(elements.size(), 23u);
+    for (std::size_t k = 0; k < elements.size(); ++k)
+      elements[k].mode = k % 5 == 1 ? integration_mode_medium : (k % 7 == 3 ? integration_mode_fine : 0);
+    const double node_r = model.node_r[5], node_z = model.node_z[5];
+    for (const auto& [r, z] : std::vector<std::pair<double, double>>{
+             {node_r, node_z}, {0.79, 2.01}, {0.0, 2.3}, {3.0, 0.4}, {0.3, 1.5}}) {
+      for (const ConstantTables* tables : {&prepared, &plain}) {
+        for (const KernelSet set : {KernelSet::potential, KernelSet::field, KernelSet::both}) {
+          std::vector<ElementCoefficients> row(elements.size());
+          element_row(model, r, z, elements, *tables, set, row);
+          for (std::size_t k = 0; k < elements.size(); ++k) {
+            const RowElement& el = elements[k];
+            const ElementCoefficients alone = element_kernels(model, r, z, el.s, el.e, *tables, el.mode);
+            const std::string where = "geometry " + std::to_string(geometry) + " at (" + std::to_string(r) + ", " +
+                                      std::to_string(z) + ") element " + std::to_string(k);
+            if (set != KernelSet::field) {
+              EXPECT_EQ(bits(row[k].potential.c_s), bits(alone.potential.c_s)) << where;
+              EXPECT_EQ(bits(row[k].potential.c_e), bits(alone.potential.c_e)) << where;
+            }
+            if (set != KernelSet::potential) {
+              EXPECT_EQ(bits(row[k].field.a_s), bits(alone.field.a_s)) << where;
+              EXPECT_EQ(bits(row[k].field.b_e), bits(alone.field.b_e)) << where;
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

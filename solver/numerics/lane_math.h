@@ -1,0 +1,185 @@
+// Arithmetic on four doubles at once, for the kernels that evaluate four
+// elements side by side. Every operation acts on each lane alone with the
+// plain IEEE operation of a double (+ - * / and sqrt, correctly rounded), so
+// a lane's value never depends on the other lanes nor on the instruction set
+// the code is built for: the AVX2 build does four lanes per instruction, the
+// baseline build two, and both give the same bits as a lane worked alone.
+//
+// The logarithm is computed here (not by the C library, which differs
+// between library versions and has no four-lane form), by the classic
+// reduction: the argument is split into 2^k x m with m in
+// [sqrt(1/2), sqrt(2)), and ln m = 2 atanh(s), s = (m - 1) / (m + 1), from
+// the published minimax polynomial in s^2 for |s| < 0.1716.
+// Measured against a long double logarithm (see the tests) its error stays
+// below one unit in the last place (0.83 ulp at most).
+#pragma once
+
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+// Vector types in arguments and results would change the calling convention
+// between builds with and without AVX; every function taking or giving them
+// is inlined into its caller, so no such call is ever made. GCC warns at the
+// end of the translation unit, so the warning is off for every file that
+// uses the lanes (Clang too).
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace lanes {
+
+// Four elements side by side.
+inline constexpr int width = 4;
+using Lanes = double __attribute__((vector_size(32)));
+// What a comparison of two Lanes gives (the compilers differ in its element
+// type: long in GCC, long long in Clang).
+using LaneBits = decltype(Lanes{} < Lanes{});
+
+#define FERRIN_LANE_INLINE [[gnu::always_inline]] inline
+
+// Two points of the same four elements: every operation is done on both
+// halves, one after the other in the instruction stream, which gives the
+// processor two independent chains to work on at once (a vector type twice
+// as wide would do the same, but GCC breaks its comparisons into scalars).
+template <class T>
+struct Twice {
+  T one, two;
+};
+using Pair = Twice<Lanes>;
+using PairBits = Twice<LaneBits>;
+
+#define FERRIN_TWICE_OPERATOR(op)                                                   \
+  template <class T>                                                                \
+  FERRIN_LANE_INLINE auto operator op(const Twice<T>& x, const Twice<T>& y) {       \
+    return Twice<decltype(x.one op y.one)>{x.one op y.one, x.two op y.two};         \
+  }                                                                                 \
+  template <class T, class S>                                                       \
+  FERRIN_LANE_INLINE auto operator op(const Twice<T>& x, const S& y) {              \
+    return Twice<decltype(x.one op y)>{x.one op y, x.two op y};                     \
+  }
+FERRIN_TWICE_OPERATOR(+)
+FERRIN_TWICE_OPERATOR(-)
+FERRIN_TWICE_OPERATOR(*)
+FERRIN_TWICE_OPERATOR(/)
+FERRIN_TWICE_OPERATOR(<)
+FERRIN_TWICE_OPERATOR(>)
+FERRIN_TWICE_OPERATOR(==)
+FERRIN_TWICE_OPERATOR(!=)
+FERRIN_TWICE_OPERATOR(&)
+FERRIN_TWICE_OPERATOR(|)
+FERRIN_TWICE_OPERATOR(<<)
+FERRIN_TWICE_OPERATOR(>>)
+#undef FERRIN_TWICE_OPERATOR
+template <class T>
+FERRIN_LANE_INLINE Twice<T> operator-(const Twice<T>& x) {
+  return {-x.one, -x.two};
+}
+template <class T>
+FERRIN_LANE_INLINE Twice<T> operator~(const Twice<T>& x) {
+  return {~x.one, ~x.two};
+}
+
+template <class V>
+using BitsOf = decltype(V{} < V{});
+template <class V = Lanes>
+FERRIN_LANE_INLINE V broadcast(double v) {
+  if constexpr (std::is_same_v<V, Lanes>) {
+    return Lanes{v, v, v, v};
+  } else {
+    const Lanes half = Lanes{v, v, v, v};
+    return V{half, half};
+  }
+}
+
+template <class V>
+FERRIN_LANE_INLINE BitsOf<V> as_bits(const V& v) {
+  return __builtin_bit_cast(BitsOf<V>, v);
+}
+template <class V, class B>
+FERRIN_LANE_INLINE V as_lanes(const B& v) {
+  return __builtin_bit_cast(V, v);
+}
+
+// mask (all ones or all zeros per lane, as a comparison gives) ? a : b
+template <class V>
+FERRIN_LANE_INLINE V select(const BitsOf<V>& mask, const V& a, const V& b) {
+  return as_lanes<V>((mask & as_bits(a)) | (~mask & as_bits(b)));
+}
+
+FERRIN_LANE_INLINE Lanes sqrt(const Lanes& v) {
+  Lanes out;
+  for (int l = 0; l < width; ++l) out[l] = __builtin_sqrt(v[l]);
+  return out;
+}
+FERRIN_LANE_INLINE Pair sqrt(const Pair& v) { return {sqrt(v.one), sqrt(v.two)}; }
+
+// Natural logarithm of a positive, finite, normal argument, lane by lane
+// (what the elliptic integrals need: their parameter is kept in
+// [DBL_MIN, 1]).
+template <class V>
+FERRIN_LANE_INLINE V log_of_normal(const V& x) {
+  using Bits = BitsOf<V>;
+  const auto b = [](double v) { return broadcast<V>(v); };
+  const Bits bits = as_bits(x);
+  // The exponent k with m = x / 2^k in [sqrt(1/2), sqrt(2)): subtracting the
+  // bits of sqrt(1/2) carries into the exponent field exactly there.
+  const std::int64_t sqrt_half_bits = 0x3fe6a09e667f3bcdLL;
+  const Bits k = (bits - sqrt_half_bits) >> 52;
+  const V m = as_lanes<V>(bits - (k << 52));
+  // k as a double: placed in the mantissa of 2^52 + 2^51 (exact for |k| < 2^51).
+  const V magic = b(6755399441055744.0);
+  const V dk = as_lanes<V>(k + as_bits(magic)) - magic;
+
+  const V f = m - b(1.0);  // exact: m is within a factor 2 of 1
+  const V s = f / (b(2.0) + f);
+  const V z = s * s;
+  const V w = z * z;
+  // ln((1 + s) / (1 - s)) = 2 s + s z R(z), R(z) = sum c_i z^(i-1), split in
+  // even and odd halves to shorten the chain of dependent operations.
+  const V odd = w * (b(3.999999999940941908e-01) + w * (b(2.222219843214978396e-01) + w * b(1.531383769920937332e-01)));
+  const V even = z * (b(6.666666666666735130e-01) +
+                      w * (b(2.857142874366239149e-01) +
+                           w * (b(1.818357216161805012e-01) + w * b(1.479819860511658591e-01))));
+  const V r = even + odd;
+  const V half_f2 = b(0.5) * f * f;
+  // ln 2 in two parts: the high part has zero low bits, so k ln2_hi is exact.
+  const V ln2_hi = b(6.93147180369123816490e-01);
+  const V ln2_lo = b(1.90821492927058770002e-10);
+  return dk * ln2_hi - ((half_f2 - (s * (half_f2 + r) + dk * ln2_lo)) - f);
+}
+
+// Natural logarithm, lane by lane: ln 0 = -inf, ln inf = inf, NaN for
+// negative or NaN arguments; subnormal arguments are scaled by 2^54 first.
+// For normal arguments the bits are those of log_of_normal.
+template <class V>
+FERRIN_LANE_INLINE V log(const V& x) {
+  const auto b = [](double v) { return broadcast<V>(v); };
+  const BitsOf<V> subnormal = x < b(DBL_MIN);
+  const V ln_2_54 = b(37.42994775023704670853);  // 54 ln 2
+  V y = log_of_normal(select(subnormal, x * b(18014398509481984.0), x)) - select(subnormal, ln_2_54, b(0.0));
+  const V inf = b(HUGE_VAL);
+  y = select(x == inf, inf, y);
+  y = select(x == b(0.0), -inf, y);
+  y = select((x < b(0.0)) | (x != x), b(NAN), y);
+  return y;
+}
+
+// c[0] + c[1] x + ... + c[10] x^10 by Horner's rule in x^2 for the even and
+// the odd coefficients side by side, then even + x odd: two chains of ten
+// operations instead of one of twenty, so that the polynomials of a point
+// overlap in the pipeline. (Estrin's scheme, shorter still, rounds worse:
+// 4.9e-16 against 3.2e-16 in E.)
+template <class V>
+FERRIN_LANE_INLINE V degree_10(const V& x, const V& x2, const double (&c)[11]) {
+  V even = broadcast<V>(c[10]);
+  V odd = broadcast<V>(c[9]);
+  for (int i = 8; i >= 0; i -= 2) even = even * x2 + broadcast<V>(c[i]);
+  for (int i = 7; i >= 1; i -= 2) odd = odd * x2 + broadcast<V>(c[i]);
+  return even + x * odd;
+}
+
+
+}  // namespace lanes
