@@ -117,10 +117,12 @@ double same_place_reach(int i, const ProblemModel& m) {
 }
 
 double node_normal_angle(int i, const ProblemModel& m) {
-  assert(i >= 0 && std::size_t(i) + 1 < m.node_param.size());
+  assert(i >= 0 && std::size_t(i) < m.node_param.size());
   bool last_node_of_boundary = false;
   for (int b = 0; b <= m.last_boundary; ++b)
     if (boundary_last_node(m, b) == i) last_node_of_boundary = true;
+  // The node after is read unless the node ends its boundary.
+  assert(last_node_of_boundary || std::size_t(i) + 1 < m.node_param.size());
   // The element along which the travel direction is read: the one ending at
   // a boundary's last node, otherwise the one starting at the node.
   const double c = last_node_of_boundary && i > 0 ? m.node_param[i - 1] : m.node_param[i];

@@ -62,7 +62,8 @@ double same_place_reach(int i, const ProblemModel& model);
 // boundary's last node.
 //
 // Inputs:
-//   node   node index, 0-based, at most last_node (node + 1 is read)
+//   node   node index, 0-based, at most last_node (node + 1 is read too
+//          unless node is a boundary's last node)
 //   model  the discretized model
 // Returns the angle, rad, in (-pi, 2 pi]; the caller adds 2 pi to a negative
 // result.
