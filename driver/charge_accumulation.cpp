@@ -1,6 +1,7 @@
 #include "driver/charge_accumulation.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <cstdio>
@@ -14,6 +15,7 @@ constexpr double kPicocoulomb = 1e-12;  // C per pC, for "norvex.qout"
 }  // namespace
 
 std::size_t charge_node_count(const DriverSettings& settings) {
+  assert(settings.charge_range_first.size() == settings.charge_range_last.size());
   std::size_t count = 0;
   for (std::size_t k = 0; k < settings.charge_range_first.size(); ++k)
     count += static_cast<std::size_t>(settings.charge_range_last[k] - settings.charge_range_first[k] + 1);
@@ -22,6 +24,11 @@ std::size_t charge_node_count(const DriverSettings& settings) {
 
 bool accumulate_charge(const DriverSettings& settings, const std::vector<double>& areas,
                        const std::vector<double>& normal_fields, int iteration, ChargeState& state) {
+  // One area and one field per node of the ranges, walked in step with them;
+  // the state keeps iteration 0's sizes.
+  assert(areas.size() == charge_node_count(settings) && normal_fields.size() == areas.size());
+  assert(iteration == 0 || (state.charge.size() == areas.size() && state.threshold.size() == areas.size() &&
+                            state.first_field.size() == areas.size()));
   if (iteration == 0) {
     state.charge.assign(areas.size(), 0.0);
     state.threshold.assign(areas.size(), 0.0);

@@ -18,14 +18,26 @@ struct ChargeState {
   double largest_change_percent = 0.0;
 };
 
-// The number of nodes over all charge ranges (last - first + 1 each).
+// Returns the number of nodes over all charge ranges (last - first + 1 each).
 std::size_t charge_node_count(const DriverSettings& settings);
 
-// For iteration d (0-based), with the node areas (m^2) and side-1 normal
-// fields (V/m) of the charge-range nodes in range order: every node's charge
-// grows by -En x EPS0 x area. Writes "norvex.qin" (one one-node record per
-// node, coulomb) and "norvex.qout" (picocoulomb, a blank line after each
-// range). Returns true when no |En| exceeds its node's threshold (never in
+// One accumulation step: the side-1 normal field drives charge onto the
+// interface until it vanishes; every node's charge grows by
+// -En x EPS0 x area.
+//
+// Inputs:
+//   settings       the charge ranges and the tolerance (percent)
+//   areas          per charge-range node in range order, m^2;
+//                  charge_node_count(settings) entries
+//   normal_fields  per node likewise, side-1 normal field, V/m
+//   iteration      d, 0-based; iteration 0 (re)starts the state
+// Outputs:
+//   state          the charges (C), the thresholds and first fields of
+//                  iteration 0, the largest field left (percent)
+//   "norvex.qin"   one one-node record per node, C, "%.17g"
+//   "norvex.qout"  pC, a blank line after each range
+// Returns true when no |En| exceeds its node's threshold (never in
 // iteration 0).
+// Throws DriverError naming a file that cannot be written.
 bool accumulate_charge(const DriverSettings& settings, const std::vector<double>& areas,
                        const std::vector<double>& normal_fields, int iteration, ChargeState& state);

@@ -20,6 +20,9 @@ struct DriverDirectoryLock {
   ~DriverDirectoryLock();
 };
 
+// Takes the lock of the current directory for the whole series.
+//
+// Returns the lock; its descriptor stays open across the solver starts.
 // Throws DriverError "another run is working in this directory" when a
 // solver or another driver holds the lock.
 DriverDirectoryLock lock_driver_directory();

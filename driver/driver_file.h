@@ -18,12 +18,26 @@ struct DriverFile {
   explicit operator bool() const { return bool(file); }
 };
 
-// Opens an output ("w" or "a"); a failure names the file and ends the run.
+// Opens an output.
+//
+// Inputs:
+//   name  the file, in the working directory
+//   mode  "w" or "a", as for fopen
+// Returns the open file.
+// Throws DriverError "Can not open file NAME for writing: REASON".
 DriverFile open_output_file(const std::string& name, const char* mode = "w");
-// Closes an output and checks that everything reached the disk; a failed
-// write (disk full, I/O error) names the file and ends the run.
+
+// Closes an output and checks that everything reached the disk; a closed
+// (empty) file is left alone.
+//
+// Throws DriverError "Error writing file NAME: REASON" for a failed write
+// (disk full, I/O error).
 void close_output_checked(DriverFile& file);
-// True if the file can be opened for reading (the existence test of the run).
+
+// Returns true if the file can be opened for reading (the existence test of
+// the run).
 bool input_file_opens(const std::string& name);
-// The message for a required input that does not open.
+
+// Returns the message for a required input that does not open:
+// "Can not open file NAME for reading !\n".
 std::string cannot_open_message(const std::string& name);

@@ -11,10 +11,12 @@ struct HistoryTable {
   std::vector<std::vector<double>> columns;  // per iteration d (0-based): one value per row
 };
 
-// Convergence of one value against its value of the previous iteration: the
-// change must not exceed tolerance_percent of the previous value's magnitude.
-// The change of value against previous in percent of the previous value's
-// magnitude (infinite for a change from 0).
+// The change of a value against its value of the previous iteration.
+//
+// Inputs:
+//   value, previous  the two values, in the same unit
+// Returns |value - previous| in percent of |previous| (0 for no change,
+// infinite for a change from 0).
 inline double change_percent(double value, double previous) {
   const double change = value > previous ? value - previous : previous - value;
   const double magnitude = previous < 0 ? -previous : previous;
@@ -22,6 +24,13 @@ inline double change_percent(double value, double previous) {
   return magnitude > 0.0 ? 100.0 * change / magnitude : std::numeric_limits<double>::infinity();
 }
 
+// Convergence of one value against its value of the previous iteration.
+//
+// Inputs:
+//   value, previous    the two values, in the same unit
+//   tolerance_percent  percent
+// Returns true when the change does not exceed tolerance_percent of the
+// previous value's magnitude.
 inline bool value_settled(double value, double previous, double tolerance_percent) {
   const double change = value > previous ? value - previous : previous - value;
   const double magnitude = previous < 0 ? -previous : previous;

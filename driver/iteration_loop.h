@@ -23,21 +23,31 @@ struct IterationOutcome {
   double largest_change_percent = 0.0;
 };
 
-// Whether some kind of iteration (volume, surface or charge) is on.
+// Returns true when some kind of iteration (volume, surface or charge) is on.
 bool iteration_is_on(const DriverSettings& settings);
 
-// Whether the run stops after an iteration whose tests gave these flags: the
-// resistivity iterations that are on have all converged, or the charge
-// accumulation (when on) has.
+// Whether the run stops after an iteration.
+//
+// Inputs:
+//   settings  which iterations are on
+//   volume_converged, surface_converged, charge_converged  the iteration's tests
+// Returns true when the resistivity iterations that are on have all
+// converged, or the charge accumulation (when on) has.
 bool iterations_finished(const DriverSettings& settings, bool volume_converged, bool surface_converged,
                          bool charge_converged);
 
-// Runs up to max_iterations iterations with solver_program. A solver that
+// Runs up to max_iterations iterations with the solver.
+//
+// Inputs:
+//   settings        the driver's settings
+//   solver_program  the solver to start (find_solver_program)
+//   lock_fd         the driver's directory lock, handed on to every solver run
+// Outputs:
+//   outcome  the completed iterations (also when a failure is thrown, so
+//            that their histories can still be written), the states and
+//            whether the series converged
+// Throws DriverError naming the iteration (1-based) and why when a solver
 // cannot be started, ends with a failure status or leaves a result file
-// missing or short ends the run with a message that names the iteration
-// (1-based) and why; the driver's files of the last good iteration stay.
-// lock_fd: the driver's directory lock, handed on to every solver run.
-// outcome holds the completed iterations also when a failure is thrown, so
-// that their histories can still be written.
+// missing or short; the driver's files of the last good iteration stay.
 void run_iterations(const DriverSettings& settings, const std::string& solver_program, int lock_fd,
                     IterationOutcome& outcome);

@@ -1,8 +1,7 @@
 // Reads the driver's settings file and, for the iterations that are on, the
 // resistivity tables "rho_vol.in" and "rho_sur.in", applying the rules by
-// which some settings switch others off. On the way it writes the three
-// run-wide files for the solver: "v_norvex.itr", "v_norvex.null" and
-// "v_norvex.ain" (so they stay written if a later value is faulty).
+// which some settings switch others off. Reading only: the run writes the
+// solver's run-wide files once the whole file is read.
 //
 // The settings file is a stream of words: four title words, iterate_flag,
 // then every value preceded by one free label word. A value that is missing
@@ -16,4 +15,10 @@
 
 #include "driver/driver_settings.h"
 
+// Inputs:
+//   settings_name  the settings file, in the working directory
+// Returns the settings, the switch-off rules applied, with the tables of the
+// iterations that are on.
+// Throws DriverError naming the file and the value as above, or the fault of
+// a resistivity table.
 DriverSettings read_driver_settings(const std::string& settings_name = "vferrin.in");

@@ -1,5 +1,6 @@
 #include "driver/read_solver_results.h"
 
+#include <cassert>
 #include <optional>
 
 #include "driver/driver_error.h"
@@ -50,6 +51,7 @@ std::vector<StressRecord> read_stress_file(const std::string& name) {
 
 TangentialFile read_tangential_file(const std::string& name, const std::vector<int>& first,
                                     const std::vector<int>& last) {
+  assert(first.size() == last.size());
   WordStream s = read_word_stream(name);
   TangentialFile file;
   file.count = read_int(s, "the element count");

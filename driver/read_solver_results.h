@@ -19,7 +19,13 @@ struct StressRecord {
   double tangential = 0;
 };
 
-// The count on the first line, then that many records.
+// Reads "norvex.ernt": the count on the first line, then that many records.
+//
+// Inputs:
+//   name  the file
+// Returns the records in file order.
+// Throws DriverError naming the file for a negative count, fewer records
+// than announced or a word that is not a number.
 std::vector<StressRecord> read_stress_file(const std::string& name);
 
 // One record of "norvex.etan": node and |tangential stress| of side 1 (V/m).
@@ -33,13 +39,29 @@ struct TangentialFile {
   std::vector<TangentialRecord> records;  // per range in order, nodes first .. last + 1
 };
 
-// Reads the count and, for each element range k (first[k] to last[k]), the
-// records of its nodes first[k] to last[k] + 1, checking their node numbers.
+// Reads "norvex.etan": the count and, for each element range k, the records
+// of its nodes first[k] to last[k] + 1, checking their node numbers.
+//
+// Inputs:
+//   name         the file
+//   first, last  per element range, its first and last element (as many
+//                entries each)
+// Returns the count and the records, per range in order.
+// Throws DriverError naming the file for a missing value, a word that is not
+// a number or a record of another node.
 TangentialFile read_tangential_file(const std::string& name, const std::vector<int>& first,
                                     const std::vector<int>& last);
 
-// The first `needed` numbers of a one-column file ("norvex.ara": m^2,
-// "norvex.en": V/m). `what` names the values in messages; `hint`, if not
-// empty, is added to the message when the file holds too few of them.
+// Reads the first numbers of a one-column file ("norvex.ara": m^2,
+// "norvex.en": V/m).
+//
+// Inputs:
+//   name    the file
+//   needed  how many values are read
+//   what    names the values in messages
+//   hint    if not empty, added to the message when the file holds too few
+// Returns `needed` values in file order.
+// Throws DriverError naming the file when it holds fewer words than needed
+// or one of them is not a finite number.
 std::vector<double> read_value_column(const std::string& name, std::size_t needed,
                                      const std::string& what, const std::string& hint = "");

@@ -1,5 +1,6 @@
 #include "driver/resistivity_table.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdlib>
 #include <optional>
@@ -52,6 +53,8 @@ ResistivityTable read_resistivity_table(const std::string& name) {
 }
 
 double interpolate_rho(const ResistivityTable& table, double s) {
+  // The reader refuses an empty table.
+  assert(!table.stress.empty() && table.rho.size() == table.stress.size());
   const std::size_t count = table.stress.size();
   if (s < table.stress[0]) return table.rho[0];
   if (s > table.stress[count - 1]) return table.rho[count - 1];

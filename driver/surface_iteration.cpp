@@ -1,6 +1,7 @@
 #include "driver/surface_iteration.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <vector>
 
@@ -8,6 +9,8 @@
 
 bool update_surface_resistivity(const DriverSettings& settings, const TangentialFile& file,
                                 int iteration, SurfaceIterationState& state) {
+  assert(settings.sur_range_first.size() == settings.sur_range_last.size());
+  assert(iteration == 0 || !state.stress_history.columns.empty());
   std::vector<double> stresses, rhos;
   bool converged = iteration > 0;
   state.largest_change_percent = 0.0;
@@ -16,6 +19,8 @@ bool update_surface_resistivity(const DriverSettings& settings, const Tangential
   std::size_t record = 0;  // the range's first node, then one node per element
   std::size_t row = 0;     // elements over all ranges in order
   for (std::size_t k = 0; k < settings.sur_range_first.size(); ++k) {
+    // A range of elements first..last has the records of nodes first..last + 1.
+    assert(record + std::size_t(settings.sur_range_last[k] - settings.sur_range_first[k] + 2) <= file.records.size());
     double start_stress = file.records[record++].stress;
     for (int u = settings.sur_range_first[k]; u <= settings.sur_range_last[k]; ++u, ++row) {
       const double end_stress = file.records[record++].stress;

@@ -1,6 +1,7 @@
 #include "driver/volume_iteration.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 
 #include "driver/driver_error.h"
@@ -29,6 +30,9 @@ bool update_volume_resistivity(const DriverSettings& settings, const std::vector
                       std::to_string(state.stress_history.leading.size()) + "\n");
   }
 
+  // Iteration 0 has left its column of the same records.
+  assert(iteration == 0 || (!state.stress_history.columns.empty() &&
+                            state.stress_history.columns.back().size() == records.size()));
   std::vector<double> stresses, rhos;
   bool converged = iteration > 0;
   state.largest_change_percent = 0.0;

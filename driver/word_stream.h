@@ -13,18 +13,29 @@ struct WordStream {
   std::size_t next = 0;            // index of the next unread word
 };
 
-// Reads the whole file; an empty optional if it does not open. A word of more
-// than 4096 characters (no text file of the programs holds one) throws
-// DriverError naming the file.
+// Reads a whole file as words.
+//
+// Inputs:
+//   name  the file
+// Returns the stream, positioned at its first word; an empty optional if it
+// does not open.
+// Throws DriverError naming the file for a word of more than 4096
+// characters (no text file of the programs holds one).
 std::optional<WordStream> try_read_word_stream(const std::string& name);
-// Reads the whole file; "Can not open file NAME for reading !" otherwise.
+
+// As try_read_word_stream, for a required file.
+// Throws DriverError "Can not open file NAME for reading !" when it does not
+// open.
 WordStream read_word_stream(const std::string& name);
 
+// Returns true when every word has been read.
 bool at_end(const WordStream& stream);
-// The next word, or an empty optional at the end (the word is consumed).
+
+// Returns the next word (consumed), or an empty optional at the end.
 std::optional<std::string> next_word(WordStream& stream);
 
 // A whole word as a number: an int in decimal, or a finite double in plain or
-// exponent notation. Trailing characters, overflow or inf/nan give nothing.
+// exponent notation. Returns nothing for trailing characters, overflow or
+// inf/nan.
 std::optional<int> parse_int_word(const std::string& word);
 std::optional<double> parse_float_word(const std::string& word);

@@ -1,5 +1,6 @@
 #include "driver/write_handover_files.h"
 
+#include <cassert>
 #include <cstddef>
 #include <vector>
 
@@ -14,6 +15,7 @@ void write_single_value_file(const std::string& name, int value) {
 namespace {
 
 void write_ranges(DriverFile& f, const std::vector<int>& first, const std::vector<int>& last) {
+  assert(first.size() == last.size());
   for (std::size_t k = 0; k < first.size(); ++k) std::fprintf(f.get(), "%d\t%d\n", first[k], last[k]);
 }
 

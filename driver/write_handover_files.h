@@ -6,11 +6,15 @@
 
 #include "driver/driver_settings.h"
 
-// A file of one integer: "v_norvex.itr", "v_norvex.null", "v_norvex.ain".
+// Writes a file of one integer ("%d" and a line end): "v_norvex.itr",
+// "v_norvex.null", "v_norvex.ain".
+//
+// Throws DriverError naming the file when it cannot be written.
 void write_single_value_file(const std::string& name, int value);
 
-// The three of them, from the settings as read: what every solver run of the
-// series reads first.
+// Writes the three of them, from the settings as read (iterate_flag,
+// null_condition, initial_charge_flag): what every solver run of the series
+// reads first. Throws as write_single_value_file.
 void write_settings_files(const DriverSettings& settings);
 
 // The files written before every solver run of iteration d (0-based):
@@ -20,4 +24,9 @@ void write_settings_files(const DriverSettings& settings);
 // ranges) and "v_norvex.nin" (charge_iterate; when on, the last range index,
 // charge_pass and the node ranges). The passes are 1, 1, 0 in iteration 0 and
 // 2, 2, 1 afterwards.
+//
+// Inputs:
+//   settings   the driver's settings
+//   iteration  d, 0-based
+// Throws DriverError naming a file that cannot be written.
 void write_iteration_files(const DriverSettings& settings, int iteration);

@@ -1,5 +1,6 @@
 #include "driver/write_histories.h"
 
+#include <cassert>
 #include <cstdio>
 
 #include "driver/driver_file.h"
@@ -31,8 +32,10 @@ void write_history_file(const std::string& name, const std::string& header, cons
   const char* value_format = exponent_format ? "%e\t" : "%f\t";
   for (std::size_t row = 0; row < table.leading.size(); ++row) {
     std::fprintf(f.get(), "%.0f\t", static_cast<double>(table.leading[row]));
-    for (const int u : iterations)
+    for (const int u : iterations) {
+      assert(u >= 0 && std::size_t(u) < table.columns.size() && row < table.columns[std::size_t(u)].size());
       std::fprintf(f.get(), value_format, static_cast<double>(table.columns[static_cast<std::size_t>(u)][row]));
+    }
     std::fprintf(f.get(), "\n");
   }
   close_output_checked(f);

@@ -7,11 +7,22 @@
 #include <string>
 
 // Skips white space, then reads at most longest + 1 characters of the next
-// word into `word`. A word longer than `longest` thus comes back with
-// longest + 1 characters and the rest of it unread, for the caller to refuse,
-// cut or skip. The white space after a word stays unread. Returns false (and
-// an empty word) at the end of the input.
+// word. A word longer than `longest` thus comes back with longest + 1
+// characters and the rest of it unread, for the caller to refuse, cut or
+// skip. The white space after a word stays unread (on the console a line end
+// tells where an answer ended).
+//
+// Inputs:
+//   in       the stream read
+//   longest  longest acceptable word, characters
+// Outputs:
+//   word     the word, at most longest + 1 characters; empty at the end
+// Returns false at the end of the input with no word, true otherwise.
 bool read_bounded_word(std::FILE* in, std::string& word, std::size_t longest);
 
-// Reads and drops the rest of the current word.
+// Reads and drops the rest of the current word; the white space after it
+// stays unread.
+//
+// Inputs:
+//   in  the stream read
 void skip_rest_of_word(std::FILE* in);

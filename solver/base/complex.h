@@ -15,7 +15,10 @@ struct Complex {
 };
 
 // The arithmetic is defined here, inline, so that the loops of the solver
-// that call it millions of times pay no call for each value.
+// that call it millions of times pay no call for each value. Each returns
+// the result of its one operation on its arguments (make: from the real and
+// imaginary parts; real / imag: a part; store: copies a into out; the _real
+// forms: with a real number x; scale: times x; div_real: over x).
 inline Complex complex_make(double re, double im) { return {re, im}; }
 
 inline double complex_real(Complex a) { return a.re; }
@@ -47,14 +50,37 @@ inline Complex complex_div_real(Complex a, double x) { return {a.re / x, a.im / 
 // sqrt(re^2 + im^2).
 inline double complex_abs(Complex a) { return std::sqrt(a.re * a.re + a.im * a.im); }
 
-// Console output. style <= 1: "%f\t%f\t", style >= 2: "%e\t%e\t";
-// styles 1 and 3 end the line.
+// Writes a value to the console, both parts tab-separated.
+//
+// Inputs:
+//   console  the stream written (stdout for the one-argument form)
+//   a        the value
+//   style    <= 1: "%f\t%f\t"; >= 2: "%e\t%e\t"; styles 1 and 3 end the line
 void complex_print(std::FILE* console, Complex a, int style);
 inline void complex_print(Complex a, int style) { complex_print(stdout, a, style); }
-// "%f\t%f\t", then "\n" only if newline is 1.
+
+// Writes "%f\t%f\t", then "\n" only if newline is 1.
+//
+// Inputs:
+//   file     the stream written
+//   a        the value
+//   newline  1 ends the line, anything else does not
 void complex_fprint(std::FILE* file, Complex a, int newline);
-// "%f   %f  \n".
+
+// Writes a value that later runs read back: "%.17g   %.17g  \n" (17
+// significant digits give the same double again).
+//
+// Inputs:
+//   file  the stream written
+//   a     the value
 void complex_fprint_line(std::FILE* file, Complex a);
-// Reads "%f%f" into out.re then out.im; a field that finds no number is left
-// unchanged. Returns the number of fields read (0, 1 or 2).
+
+// Reads "%lf%lf" into the real, then the imaginary part; a field that finds
+// no number is left as it was.
+//
+// Inputs:
+//   file  the stream read
+// Outputs:
+//   out   the value read (parts not read unchanged)
+// Returns the number of parts read: 0, 1 or 2.
 int complex_fscan(std::FILE* file, Complex& out);

@@ -13,17 +13,33 @@ inline constexpr std::size_t longest_answer_word = 256;
 // Invalid answers in a row after which a question gives up.
 inline constexpr int max_invalid_answers = 100;
 
-// The next white-space-delimited word of `in`, at most longest_answer_word
-// characters (the rest of a longer word is read and dropped, and the word is
-// then flagged too long). False at the end of the input with no word.
+// Reads the next white-space-delimited word of an answer. The rest of a
+// word longer than longest_answer_word is read and dropped.
+//
+// Inputs:
+//   in        the stream read (the console)
+// Outputs:
+//   word      the word, at most longest_answer_word characters
+//   too_long  true when the word was longer and has been cut
+// Returns false at the end of the input with no word.
 bool console_word(std::FILE* in, std::string& word, bool& too_long);
 
-// The next word as one finite number: 1 read, 0 a word that is not one, -1
-// the end of the input.
+// Reads the next word as one finite number (the whole word must be it).
+//
+// Inputs:
+//   in     the stream read (the console)
+// Outputs:
+//   value  the number; unchanged unless 1 is returned
+// Returns 1 for a number read, 0 for a word that is not one (or too long),
+// -1 at the end of the input.
 int console_number(std::FILE* in, double& value);
 
-// Drops the rest of the current input line.
+// Reads and drops the rest of the current input line, its line end included.
+//
+// Inputs:
+//   in  the stream read (the console)
 void skip_console_line(std::FILE* in);
 
-// The message when a question gives up after max_invalid_answers.
+// Writes the message, on standard output, of a question that gives up after
+// max_invalid_answers answers in a row that it could not use.
 void report_too_many_invalid_answers();

@@ -8,13 +8,17 @@
 
 class MemoryStream {
  public:
-  MemoryStream();  // throws std::bad_alloc when the stream cannot be made
+  // Opens an empty stream in memory.
+  // Throws std::bad_alloc when the stream cannot be made.
+  MemoryStream();
   ~MemoryStream();
   MemoryStream(const MemoryStream&) = delete;
   MemoryStream& operator=(const MemoryStream&) = delete;
 
+  // Returns the stream to write with the printf family; owned by this object.
   std::FILE* get() const { return stream_; }
-  // Everything written so far.
+  // Returns everything written so far (the stream is flushed first).
+  // Throws std::bad_alloc when the flush fails.
   std::string text();
 
  private:

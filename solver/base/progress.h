@@ -26,11 +26,25 @@ struct Progress {
   bool printed = false;                // a line is on the terminal and must be cleared
 };
 
-// Starts the display of a stage of `total` items, 0 if not known (nothing
-// yet shown).
+// Starts the display of a stage; nothing is shown yet.
+//
+// Inputs:
+//   label  name of the stage as shown ("assembly" ...)
+//   total  items of the stage; 0 if not known beforehand (a count is shown
+//          instead of a percentage)
+// Outputs:
+//   progress  reset: no items done, shown only if standard error is a terminal
 void start_progress(Progress& progress, const std::string& label, long total);
-// Counts `items` more finished items; prints when the first thread of a
-// parallel loop (or the only thread) calls it and the last update is old.
+
+// Counts finished items; prints when the first thread of a parallel loop (or
+// the only thread) calls it and the last update is old.
+//
+// Inputs:
+//   items  items finished since the last call
+// Outputs:
+//   progress  done raised by items (atomically; only counted when shown), the
+//             line perhaps rewritten
 void advance_progress(Progress& progress, long items = 1);
-// Clears the line.
+
+// Ends the display: wipes the line if one was printed.
 void finish_progress(Progress& progress);

@@ -43,30 +43,63 @@ struct TextFile {
   explicit operator bool() const { return bool(file); }
 };
 
-// The name of a run's file: the name itself for the working directory (an
-// empty directory), directory/name otherwise. Files are opened, and named in
-// messages, by it.
+// The name of a run's file, by which it is opened and named in messages.
+//
+// Inputs:
+//   directory  the run directory; empty for the working directory
+//   name       the file's name within it
+// Returns the name itself for an empty directory, directory/name otherwise.
 std::string file_in(const std::filesystem::path& directory, const std::string& name);
 
-// Opens a required input; failure is "Can not open file NAME for reading !".
-// A directory of that name is refused as "NAME is a directory, not a file".
+// Opens a required input.
+//
+// Inputs:
+//   name  the file (as file_in gives it)
+// Returns the open file.
+// Throws RunError "Can not open file NAME for reading !" when it does not
+// open, and "... NAME is a directory, not a file" for a directory.
 TextFile open_for_reading(const std::string& name);
-// Opens an input that may be absent; an empty TextFile if it does not open
-// (or is a directory).
+
+// Opens an input that may be absent.
+//
+// Inputs:
+//   name  the file
+// Returns the open file, or an empty TextFile (false, name kept) if it does
+// not open or is a directory.
 TextFile try_open_for_reading(const std::string& name);
-// Opens an output: "w" writes a replacement (see above; the listings are
-// created fresh), "a" appends without following a link. Failure names the
-// file and ends the run.
+
+// Opens an output.
+//
+// Inputs:
+//   name  the file
+//   mode  "w" writes a replacement (see above; the listings are created
+//         fresh), "a" appends without following a link
+// Returns the open file; for "w" but a listing, the temporary file is the one
+// open and `pending` holds its name.
+// Throws RunError "Can not open file NAME for writing: REASON" on failure.
 TextFile open_for_writing(const std::string& name, const char* mode = "w");
-// Closes an output and checks that everything reached the disk; a failed
-// write (disk full, I/O error) names the file and ends the run, leaving the
-// previous file as it was. A replacement is then renamed over its name.
+
+// Closes an output and checks that everything reached the disk; a
+// replacement is then renamed over its name. A closed (empty) file is left
+// alone.
+//
+// Outputs:
+//   file  closed; its temporary file renamed, or removed on failure
+// Throws RunError "Error writing file NAME: REASON" for a failed write (disk
+// full, I/O error) or rename, leaving the previous file as it was.
 void close_checked(TextFile& file);
+
 // Hands everything written so far to the system (a listing then shows how
-// far the run got); a failed write names the file and ends the run, as
-// close_checked does. The file stays open.
+// far the run got). The file stays open.
+//
+// Throws RunError "Error writing file NAME: REASON" for a failed write, as
+// close_checked does.
 void flush_checked(TextFile& file);
-// True if the file can be opened for reading (the existence test of the run).
+
+// Returns true if the file can be opened for reading and is not a directory
+// (the existence test of the run).
 bool file_opens(const std::string& name);
-// The temporary files of outputs are named ".NAME.ferrin-XXXXXX" beside NAME.
+
+// Returns true for the name (without directory) of an output's temporary
+// file: ".NAME.ferrin-XXXXXX" beside NAME.
 bool is_temporary_output_name(const std::string& file_name);

@@ -6,6 +6,9 @@
 
 inline constexpr const char* thread_count_variable = "FERRIN_THREADS";
 
-// 0 (every core) when the variable is unset or empty, else its value, a
-// whole number from 1 to 1024. Throws RunError for anything else.
+// Reads the thread count of the run from FERRIN_THREADS.
+//
+// Returns 0 (every core) when the variable is unset or empty, else its value,
+// a whole number from 1 to 1024.
+// Throws RunError naming the variable and its value for anything else.
 int thread_count_from_environment();

@@ -4,10 +4,15 @@
 // the speed only, never a digit of a result.
 #pragma once
 
-// requested: a count above 0 is taken as it is; 0 (or less) means every
-// core (OpenMP's default team size). Inside a parallel region the answer is
-// 1: the loops do not nest.
+// The team size of a parallel loop.
+//
+// Inputs:
+//   requested  a count above 0 is taken as it is; 0 (or less) means every
+//              core (OpenMP's default team size)
+// Returns the threads to use: 1 inside a parallel region (the loops do not
+// nest) and in a build without OpenMP.
 int worker_threads(int requested);
 
-// The index of the calling thread within its team (0 outside a parallel region).
+// Returns the index of the calling thread within its team, 0-based (0
+// outside a parallel region).
 int worker_index();

@@ -1,6 +1,7 @@
 #include "solver/evaluation/evaluate_collocation_nodes.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -202,6 +203,8 @@ double evaluate_triple_point(const ProblemModel& model, int d, int m, int c, boo
 
 NodeSum sum_at_node(const ProblemModel& model, int j, std::span<const Complex> charge_density,
                     const ConstantTables& tables) {
+  assert(j >= 0 && std::size_t(j) < model.node_r.size());
+  assert(std::size_t(model.last_node + 1) <= charge_density.size());
   NodeSum sum;
   std::vector<RowElement> elements = row_elements(model);
   for (RowElement& el : elements) el.mode = (j == el.s || j == el.e) ? node_on_element_mode : node_off_element_mode;
@@ -222,6 +225,12 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
                                          double external_field, std::span<const double> normal_angle,
                                          const ConstantTables& tables, LocateTable& scratch,
                                          const CollocationResults& out, [[maybe_unused]] int threads) {
+  // Every node of every boundary is read and written by its index.
+  [[maybe_unused]] const std::size_t nodes_needed = std::size_t(model.last_node + 1);
+  assert(charge_density.size() >= nodes_needed && normal_angle.size() >= nodes_needed);
+  assert(out.potential.size() >= nodes_needed && out.er1.size() >= nodes_needed && out.ez1.size() >= nodes_needed &&
+         out.en1.size() >= nodes_needed && out.et1.size() >= nodes_needed && out.er2.size() >= nodes_needed &&
+         out.ez2.size() >= nodes_needed && out.en2.size() >= nodes_needed && out.et2.size() >= nodes_needed);
   const std::vector<TriplePoint> triple_points = find_triple_points(model);
 
   MaximumStress maximum;

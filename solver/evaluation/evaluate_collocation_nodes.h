@@ -42,27 +42,55 @@ struct MaximumStress {
   double phase = 0.0;  // rad, time angle at which the field of that node peaks (on its stronger side)
 };
 
-// charge_density: per node, surface charge density over eps0 (V/m).
-// external_field: V/m along +z. normal_angle: per node, rad in [0, 2 pi).
-// Writes `out` and `scratch` only. The first pass runs on `threads` threads
-// (0: every core), each with a LocateTable of its own.
+// Evaluates every collocation node (first pass, shared over threads), then
+// the triple points, and picks the node of the highest peak stress.
+//
+// Inputs:
+//   model           the discretized model
+//   charge_density  per node, surface charge density over eps0, V/m; at
+//                   least last_node + 1 entries
+//   external_field  uniform external field along +z, V/m
+//   normal_angle    per node, rad in [0, 2 pi), at least last_node + 1 entries
+//   tables          the kernels' constant tables
+//   threads         threads of the first pass (0: every core), each with a
+//                   LocateTable of its own
+// Outputs:
+//   scratch  reused for the triple-point pass
+//   out      entries 0 to last_node written (see CollocationResults); every
+//            span at least last_node + 1 entries
+// Returns the node of the highest stress (0-based) and its time angle.
 MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<const Complex> charge_density,
                                          double external_field, std::span<const double> normal_angle,
                                          const ConstantTables& tables, LocateTable& scratch,
                                          const CollocationResults& out, int threads = 0);
 
-// The same on a solution: fills node_potential ... node_et2 (which must have
-// last_node + 5 zero-filled entries), max_stress_node and max_stress_phase,
-// on threads threads.
-// Prints nothing: the listings are the report stage's.
+// The same on a solution. Prints nothing: the listings are the report
+// stage's.
+//
+// Inputs:
+//   solution  model, tables, charge_density and normal_angle as solved;
+//             node_potential ... node_et2 with last_node + 5 zero-filled entries
+//   threads   threads of the first pass (0: every core)
+// Outputs:
+//   solution  node_potential ... node_et2 (V, V/m), max_stress_node,
+//             max_stress_phase (rad)
 void evaluate_collocation_nodes(Solution& solution, int threads);
 
-// Potential and field at node j from all elements, each integrated on one
-// interval; neither the node's own sheet-charge field nor the external field.
+// What the elements give at a node.
 struct NodeSum {
-  Complex potential{};
-  Complex er{};
-  Complex ez{};
+  Complex potential{};  // V
+  Complex er{};         // V/m, r (planar x) component
+  Complex ez{};         // V/m, z (planar y) component
 };
+// Potential and field at a node from all elements, each integrated on one
+// interval (the elements that end at the node in the kernel's own mode);
+// neither the node's own sheet-charge field nor the external field.
+//
+// Inputs:
+//   model           the discretized model
+//   j               node index, 0-based, at most last_node
+//   charge_density  per node, over eps0, V/m; at least last_node + 1 entries
+//   tables          the kernels' constant tables
+// Returns the sums (V, V/m).
 NodeSum sum_at_node(const ProblemModel& model, int j, std::span<const Complex> charge_density,
                     const ConstantTables& tables);

@@ -1,6 +1,7 @@
 #include "solver/evaluation/field_at_point.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -127,6 +128,8 @@ int free_point_mode(const ProblemModel& model, Point p, int s, int e, const Near
 PointField free_point_field(const ProblemModel& model, double r, double z, std::span<const Complex> charge_density,
                             const ConstantTables& tables, const NearElements& near, const LocateTable& listed,
                             int threads) {
+  assert(std::size_t(model.last_node + 1) <= charge_density.size());
+  assert(near.last_listed < static_cast<int>(listed.start_node.size()));
   PointField result;
   // In axisymmetric geometry no field point lies left of the axis of
   // rotation: it is evaluated on the axis. Planar x is an ordinary coordinate.

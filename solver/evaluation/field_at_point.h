@@ -58,26 +58,47 @@ struct NodeResultsView {
   std::span<const Complex> ez2;
 };
 
-// The full evaluation at (r, z), m. charge_density: per node, surface charge
-// density over eps0 (V/m). Writes only `scratch`. threads: for the sum of a
-// free point (0: every core).
+// The full evaluation at a point: a node's stored results, a blend of the
+// two nodes of the element it lies on, or the sum of a free point.
+//
+// Inputs:
+//   model           the discretized model
+//   r, z            the point, m (planar x, y)
+//   charge_density  per node, surface charge density over eps0, V/m; at
+//                   least last_node + 1 entries
+//   node_results    the stored results at the nodes (V, V/m)
+//   tables          the kernels' constant tables
+//   threads         for the sum of a free point (0: every core)
+// Outputs:
+//   scratch  the elements the point projects onto (the only thing written)
+// Returns the potential and field at the point (see PointField).
 PointField field_at_point(const ProblemModel& model, double r, double z, std::span<const Complex> charge_density,
                           const NodeResultsView& node_results, const ConstantTables& tables, LocateTable& scratch,
                           int threads = 1);
 
-// The same with the run's model, charges, node results and tables, on one
-// thread (for callers that run many evaluations side by side).
+// The same with the solution's model, charges, node results and tables, on
+// one thread (for callers that run many evaluations side by side). r, z in m.
 PointField field_at_point(const Solution& solution, double r, double z, LocateTable& scratch);
 // The same with the sum of a free point on `threads` threads (0: every
 // core), for callers that evaluate one point after the other (the tracers).
 PointField field_at_point(const Solution& solution, double r, double z, LocateTable& scratch, int threads);
 
 // Situation 3 alone: the sum over all elements plus the external field, for a
-// point known to lie off the boundary. `near` and `listed` must be the result
-// of find_near_elements for this very point (they choose the finer
-// integration of the elements close by). An axisymmetric r below 0 is
-// evaluated at 0 (see PointField::r). Used where the point is placed off the boundary on purpose
-// and the stored node results must not be read (they may be in the making).
+// point known to lie off the boundary. Used where the point is placed off
+// the boundary on purpose and the stored node results must not be read
+// (they may be in the making).
+//
+// Inputs:
+//   model           the discretized model
+//   r, z            the point, m; an axisymmetric r below 0 is evaluated at
+//                   0 (see PointField::r)
+//   charge_density  per node, over eps0, V/m; at least last_node + 1 entries
+//   tables          the kernels' constant tables
+//   near, listed    find_near_elements' result for this very point (they
+//                   choose the finer integration of the elements close by)
+//   threads         threads sharing the sum (0: every core; at most 4, and
+//                   only with 250 elements a thread)
+// Returns side 1 only (on_interface 0): potential, field and its peak.
 PointField free_point_field(const ProblemModel& model, double r, double z, std::span<const Complex> charge_density,
                             const ConstantTables& tables, const NearElements& near, const LocateTable& listed,
                             int threads = 1);

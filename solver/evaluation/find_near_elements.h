@@ -16,8 +16,8 @@ struct LocateTable {
   std::vector<int> end_node;    // per listed element: its end node
 };
 
-// A table with room for the usual worst case, so that ordinary evaluations
-// never allocate.
+// Returns an empty table with room for the usual worst case (80 elements),
+// so that ordinary evaluations never allocate.
 LocateTable make_locate_table();
 
 struct NearElements {
@@ -26,13 +26,20 @@ struct NearElements {
                             // meaningless (0) when nothing is listed
 };
 
-// Lists (overwriting the table) every element whose closed extent the point
-// (r, z) projects onto: the foot of the perpendicular falls on a straight
-// element, or the point's angle about an arc's centre lies within the arc.
-// Elements are visited boundary by boundary, by start node. r, z in metres
-// (planar: x, y), taken as given (no clamping). Writes only `table`.
+// Lists every element whose closed extent a point projects onto: the foot
+// of the perpendicular falls on a straight element, or the point's angle
+// about an arc's centre lies within the arc. Elements are visited boundary
+// by boundary, by start node.
+//
+// Inputs:
+//   model  the discretized model
+//   r, z   the point, m (planar: x, y), taken as given (no clamping)
+// Outputs:
+//   table  overwritten: the listed elements' start and end nodes (0-based);
+//          the only thing written
+// Returns the index of the last listed element and the tolerance (m).
 NearElements find_near_elements(const ProblemModel& model, double r, double z, LocateTable& table);
 
-// True if distance d lies within the tolerance tol: below it, or differing
-// from it by less than 1e-8 m.
+// Returns true if distance d (m) lies within the tolerance tol (m): below
+// it, or differing from it by less than 2e-4 tol.
 bool within_tolerance(double d, double tol);

@@ -8,9 +8,13 @@
 
 #include "solver/base/complex.h"
 
-// Peak magnitude over one period of the field vector with components er, ez
-// (V/m): the semi-major axis of the field ellipse. sqrt(er^2 + ez^2) for
-// real components.
+// Peak magnitude over one period of a rotating field vector: the semi-major
+// axis of the field ellipse, the sum of the radii of its two
+// counter-rotating circular components.
+//
+// Inputs:
+//   er, ez  the field's r and z (planar x, y) phasors, V/m
+// Returns the peak, V/m; sqrt(er^2 + ez^2) for real components.
 double field_peak(Complex er, Complex ez);
 
 struct Polar {
@@ -19,10 +23,19 @@ struct Polar {
 };
 
 // Magnitude and phase of a phasor (the phase follows direction_angle's
-// snapping of components within 1e-6 of an axis).
+// snapping of a part far below the other onto the other's axis).
+//
+// Inputs:
+//   a  the phasor
+// Returns |a| and arg a (rad, in [0, 2 pi)).
 Polar phasor_polar(Complex a);
 
-// |a| sin(arg a + theta), theta in radians.
+// The value of a phasor at an instant of the cycle.
+//
+// Inputs:
+//   a      the phasor
+//   theta  the time angle omega t, rad
+// Returns |a| sin(arg a + theta), in a's unit.
 double instantaneous_value(Complex a, double theta);
 
 struct PlanePoint {
@@ -30,11 +43,21 @@ struct PlanePoint {
   double y = 0.0;  // m, z (planar: y)
 };
 
-// The point at distance length (m) from (x0, y0) in direction angle (rad,
-// from the +r axis towards +z).
+// Steps a point along a direction.
+//
+// Inputs:
+//   x0, y0  the point, m
+//   length  the step, m
+//   angle   the direction, rad, from the +r axis towards +z
+// Returns the point length away from (x0, y0) in that direction, m.
 PlanePoint offset_point(double x0, double y0, double length, double angle);
 
-// First time angle (rad, in [0, pi], sampled every eighth of a degree) at
-// which the instantaneous field magnitude comes within 2e-6 of the peak;
-// 0 if no sample does.
+// The instant of the peak of a rotating field (the magnitude repeats every
+// half period, so [0, pi] is sampled, every eighth of a degree).
+//
+// Inputs:
+//   er, ez  the field's r and z phasors, V/m
+// Returns the first sampled time angle (rad, in [0, pi]) at which the
+// instantaneous magnitude comes within 2e-6 of the peak (relative); 0 if no
+// sample does.
 double peak_time_angle(Complex er, Complex ez);

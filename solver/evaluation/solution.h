@@ -14,12 +14,14 @@ struct Solution {
   ProblemModel model;
   ConstantTables tables = make_constant_tables();
 
-  // Per node, last_node + 5 entries each (1-based, zero-filled when created).
-  std::vector<double> normal_angle;      // rad, direction of the normal (side 1 to side 2)
+  // Per node, last_node + 5 entries each (0-based node index, zero-filled
+  // when created).
+  std::vector<double> normal_angle;      // rad, in [0, 2 pi): the boundary normal, pointing into side 1 (dielectric 1)
   std::vector<Complex> charge_density;   // solved surface-charge density (over eps0), V/m
 
-  // Results at the collocation nodes: potential (V) and, per side, the r and
-  // z field components and the normal and tangential stresses (V/m).
+  // Results at the collocation nodes, last_node + 5 entries each: potential
+  // (V) and, per side, the r and z field components and the normal and
+  // tangential stresses (V/m).
   std::vector<Complex> node_potential;
   std::vector<Complex> node_er1, node_ez1, node_en1, node_et1;
   std::vector<Complex> node_er2, node_ez2, node_en2, node_et2;

@@ -3,9 +3,18 @@
 
 #include <string>
 
-// Prints prompt and reads one white-space-separated word of any length into
-// answer. False at the end of the input (answer emptied).
+// Prints a prompt on standard output and reads one white-space-separated
+// word from standard input (only its first letter counts: a word longer than
+// 256 characters is cut, the rest of it dropped, so an endless word cannot
+// fill the memory).
+//
+// Inputs:
+//   prompt  the question, as printed
+// Outputs:
+//   answer  the word; empty at the end of the input
+// Returns false at the end of the input.
 bool ask_word(const std::string& prompt, std::string& answer);
 
-// A yes/no answer means yes when its first character is 'y' or 'Y'.
+// Returns true when a yes/no answer means yes: its first character is 'y' or
+// 'Y'.
 bool answer_is_yes(const std::string& answer);

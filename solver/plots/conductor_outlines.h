@@ -21,8 +21,13 @@ struct ConductorOutline {
 // Outlines of every conductor. A closed contour encloses its metal; an open
 // one does too when its ends lie on the axis of symmetry (axisymmetric) or
 // on the ground plane, which then complete it (through the origin when one
-// end lies on each). Any other open contour is a thin sheet: it can be
-// reached but has no inside.
+// end lies on each); such ends are put exactly on the axis or plane. Any
+// other open contour is a thin sheet: it can be reached but has no inside.
+//
+// Inputs:
+//   model  the discretized model
+// Returns one outline per conductor (known or floating potential), in
+// boundary order, its corners at the nodes (m).
 std::vector<ConductorOutline> conductor_outlines(const ProblemModel& model);
 
 struct OutlineCrossing {
@@ -31,19 +36,43 @@ struct OutlineCrossing {
   PlanePoint point;   // m
 };
 
-// The first chord that the step from a to b meets (the one nearest a); a
-// step that starts on a chord does not meet that chord there.
+// The first chord that a step meets (the one nearest its start); a step
+// that starts on a chord does not meet that chord there.
+//
+// Inputs:
+//   outlines  the conductors' outlines
+//   a, b      start and end of the step, m
+// Returns the conductor, the fraction of the step and the crossing point
+// (m), or none.
 std::optional<OutlineCrossing> first_outline_crossing(std::span<const ConductorOutline> outlines, PlanePoint a,
                                                       PlanePoint b);
 
-// The conductor whose outline encloses p (the first in boundary order), if any.
+// The conductor whose outline encloses a point (even-odd rule; outlines
+// without an inside never do).
+//
+// Inputs:
+//   outlines  the conductors' outlines
+//   p         the point, m
+// Returns the first such conductor's boundary index (0-based), or none.
 std::optional<int> enclosing_conductor(std::span<const ConductorOutline> outlines, PlanePoint p);
 
-// The conductor whose chords pass within `reach` (m) of p (the nearest), if any.
+// The conductor whose chords pass nearest a point, within a reach.
+//
+// Inputs:
+//   outlines  the conductors' outlines
+//   p         the point, m
+//   reach     the largest distance that counts, m
+// Returns the nearest such conductor's boundary index (0-based), or none.
 std::optional<int> conductor_within(std::span<const ConductorOutline> outlines, PlanePoint p, double reach);
 
-// The conductor that the step from a to b runs into: the first chord it
-// crosses, or else (a step from a point on an outline into the metal) the
-// conductor that encloses b, met at a.
+// The conductor that a step runs into: the first chord it crosses, or else
+// (a step from a point on an outline into the metal) the conductor that
+// encloses its end, met at its start.
+//
+// Inputs:
+//   outlines  the conductors' outlines
+//   a, b      start and end of the step, m
+// Returns the crossing (fraction 0 and point a for the enclosing case), or
+// none.
 std::optional<OutlineCrossing> step_into_conductor(std::span<const ConductorOutline> outlines, PlanePoint a,
                                                    PlanePoint b);

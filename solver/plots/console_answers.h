@@ -10,16 +10,37 @@
 #include <string>
 
 // printf-style formatting of a question (prompts carry the line number).
+//
+// Inputs:
+//   format, ...  as for printf
+// Returns the formatted text (empty if formatting fails).
 [[gnu::format(printf, 1, 2)]] std::string format_prompt(const char* format, ...);
 
-// Prints prompt and reads one integer ("%d"). False at the end of the input
-// (value untouched).
+// Prints a prompt and reads one whole number, asking again (with a hint) for
+// an answer that is not one or is beyond the range of int.
+//
+// Inputs:
+//   prompt  the question, as printed
+// Outputs:
+//   value  the number; untouched unless true is returned
+// Returns false at the end of the input, or after max_invalid_answers
+// unusable answers in a row (told on the console).
 bool ask_int(const std::string& prompt, int& value);
 
-// Prints prompt and reads values.size() finite numbers ("%f" each) into
-// values, in order. False at the end of the input (values untouched).
+// Prints a prompt and reads values.size() finite numbers, asking again (the
+// whole set) when one of them is not a number.
+//
+// Inputs:
+//   prompt  the question, as printed
+// Outputs:
+//   values  the numbers, in order; untouched unless true is returned
+// Returns false at the end of the input, or after max_invalid_answers
+// unusable answers in a row.
 bool ask_floats(const std::string& prompt, std::span<double> values);
 
-// Tells the user that the input ended during the dialogue and that
-// file_name holds what was done before.
+// Tells the user on standard output that the input ended during the
+// dialogue and which file holds what was done before.
+//
+// Inputs:
+//   file_name  the option's output file, as named to the user
 void report_end_of_input(const std::string& file_name);

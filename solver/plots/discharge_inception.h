@@ -44,7 +44,18 @@ struct InceptionResult {
   int start_index = 0;          // the start point in line
 };
 
-// Works on the run's stored results (charges and node results). Every
-// traced line is followed with its own scratch table, one after the other,
-// so the result does not depend on the thread count.
+// Finds the discharge inception of a solved arrangement: traces a field line
+// from every gas-facing surface point (highest stress first, then between
+// the nodes of the best one), integrates the streamer criterion along each
+// and keeps the smallest factor on the applied potentials. The lines are
+// traced one after the other, so the result does not depend on the thread
+// count.
+//
+// Inputs:
+//   solution  the model, charges and node results (V/m) as solved or stored
+//   settings  gas, pressure (bar), temperature (degC) and streamer constant
+//   threads   threads sharing each free-point sum of the tracer (0: every core)
+// Returns the critical field (V/m), the searched range, the line that sets
+// the inception and its factor, or no start when none reaches K within
+// most_factor.
 InceptionResult find_discharge_inception(const Solution& solution, const InceptionSettings& settings, int threads);

@@ -12,13 +12,17 @@
 // evaluated (r clamped to 0), from which a tracer continues.
 using FieldProbe = std::function<PointField(double r, double z)>;
 
-// True when the tracers follow side 2: on a dielectric-dielectric interface
-// whose side 2 carries the stronger field.
+// Returns true when the tracers follow side 2 of an evaluation: on a
+// dielectric-dielectric interface whose side 2 carries the stronger peak.
 bool follows_side2(const PointField& f);
 
-// The peak field (V/m) of the side the tracers follow.
+// Returns the peak field (V/m) of the side the tracers follow.
 double followed_peak(const PointField& f);
 
-// Direction (rad, [0, 2 pi)) of the instantaneous field vector of the
-// followed side at time angle theta (rad).
+// Direction of the instantaneous field vector of the followed side.
+//
+// Inputs:
+//   f      the evaluation
+//   theta  the time angle, rad
+// Returns the direction, rad in [0, 2 pi) from the +r axis.
 double followed_field_direction(const PointField& f, double theta);

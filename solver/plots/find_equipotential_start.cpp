@@ -1,6 +1,7 @@
 #include "solver/plots/find_equipotential_start.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace {
@@ -106,6 +107,8 @@ WalkResult walk_from_node(const FieldProbe& probe, const ProblemModel& model, st
 EquipotentialStart find_equipotential_start(const FieldProbe& probe, const ProblemModel& model,
                                             std::span<const double> normal_angle, const StartSearch& search,
                                             const SearchWindow& window) {
+  assert(search.electrode >= 0 && search.electrode <= model.last_boundary);
+  assert(normal_angle.size() >= std::size_t(model.last_node + 1));
   const int first = boundary_first_node(model, search.electrode);
   const int last = boundary_last_node(model, search.electrode);
   const int budget = evaluation_budget(window, search.coarse_step);

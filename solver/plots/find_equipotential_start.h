@@ -31,8 +31,19 @@ struct EquipotentialStart {
 // target inside the window gives the start. A node is given up when its walk
 // leaves the window, when the potential is already past the target at the
 // node, when a step does not move the point, when the values stop being
-// finite, or after a bounded number of evaluations. normal_angle: rad per node (the boundary normal, into
-// dielectric 1). Writes nothing but the probe's scratch.
+// finite, or after a bounded number of evaluations. Writes nothing but the
+// probe's scratch.
+//
+// Inputs:
+//   probe         the field at a point
+//   model         the discretized model
+//   normal_angle  per node, rad, the boundary normal into dielectric 1 (the
+//                 direction of the walk); at least last_node + 1 entries
+//   search        the electrode (0-based boundary), order, target (V),
+//                 tolerance (V), time angle (rad) and step (m)
+//   window        the walk must stay inside it (m)
+// Returns the start point (m), the field direction there (rad) and the node
+// it came from; found false when no node's walk reaches the target.
 EquipotentialStart find_equipotential_start(const FieldProbe& probe, const ProblemModel& model,
                                             std::span<const double> normal_angle, const StartSearch& search,
                                             const SearchWindow& window);

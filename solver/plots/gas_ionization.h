@@ -17,18 +17,27 @@ struct Gas {
   const char* reference = "";      // the fit and the constant
 };
 
-// The gas of a command-line name (case ignored), or none.
+// Returns the gas of a command-line name ("air", "SF6", case ignored), or
+// none.
 std::optional<Gas> find_gas(const std::string& name);
 
-// Density relative to 1 bar and 20 degC of an ideal gas at pressure_bar and
-// temperature_celsius.
+// Density of an ideal gas relative to 1 bar and 20 degC.
+//
+// Inputs:
+//   pressure_bar         bar
+//   temperature_celsius  degC
+// Returns the relative density (1 at 1 bar and 20 degC).
 double relative_density(double pressure_bar, double temperature_celsius);
 
-// The field (V/m) above which the coefficient is positive, at the relative
-// density.
+// Returns the field (V/m) above which the effective coefficient of the gas
+// is positive, at a relative density (it scales with it).
 double critical_field(const Gas& gas, double density);
 
-// The positive part of the effective ionization coefficient (1/m) in the
-// field e (V/m, magnitude) at the relative density: 0 at and below the
-// critical field.
+// The positive part of the effective ionization coefficient.
+//
+// Inputs:
+//   gas      the gas
+//   e        the field magnitude, V/m
+//   density  relative density (see relative_density)
+// Returns alpha_eff, 1/m: 0 at and below the critical field.
 double effective_ionization(const Gas& gas, double e, double density);

@@ -1,6 +1,7 @@
 #include "solver/plots/inception_start_points.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <optional>
 
@@ -129,6 +130,10 @@ std::vector<SurfaceStart> gas_facing_nodes(const ProblemModel& m, std::span<cons
                                            std::span<const Complex> er1, std::span<const Complex> ez1,
                                            std::span<const Complex> er2, std::span<const Complex> ez2,
                                            std::span<const ConductorOutline> conductors) {
+  // Every node of every boundary is read by its index.
+  [[maybe_unused]] const std::size_t nodes = std::size_t(m.last_node + 1);
+  assert(normal_angle.size() >= nodes && er1.size() >= nodes && ez1.size() >= nodes && er2.size() >= nodes &&
+         ez2.size() >= nodes);
   std::vector<SurfaceStart> starts;
   for (int b = 0; b <= m.last_boundary; ++b) {
     for (int i = boundary_first_node(m, b); i <= boundary_last_node(m, b); ++i) {
@@ -146,6 +151,9 @@ std::vector<SurfaceStart> gas_facing_nodes(const ProblemModel& m, std::span<cons
 
 std::vector<SurfaceStart> starts_between_nodes(const ProblemModel& m, std::span<const double> normal_angle,
                                                const SurfaceStart& at, std::span<const ConductorOutline> conductors) {
+  assert(at.boundary >= 0 && at.boundary <= m.last_boundary);
+  assert(at.node >= boundary_first_node(m, at.boundary) && at.node <= boundary_last_node(m, at.boundary));
+  assert(normal_angle.size() >= std::size_t(m.last_node + 1));
   std::vector<SurfaceStart> starts;
   const int b = at.boundary;
   const double offset = offset_length(m, b, at.node);

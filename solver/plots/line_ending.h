@@ -25,15 +25,17 @@ struct LineEnding {
   int boundary = -1;  // 0-based, for electrode and inside_conductor
 };
 
-// The file word: "closed", "axis", "plane", "electrode-N" (N 1-based),
-// "left-window", "point-limit", "step-limit", "not-closed",
-// "inside-conductor-N", "untraced".
+// Returns the file word of an ending: "closed", "axis", "plane",
+// "electrode-N" (N the boundary, 1-based), "left-window", "point-limit",
+// "step-limit", "not-closed", "inside-conductor-N", "untraced".
 std::string ending_word(const LineEnding& end);
 
-// Where the end lies, for the console, e.g. "on electrode 2".
+// Returns where the end lies, for the console, e.g. "on electrode 2"
+// (boundary 1-based).
 std::string ending_text(const LineEnding& end);
 
-// True for the endings that a limit or a failure imposed, not the physics.
+// Returns true for the endings that a limit or a failure imposed, not the
+// physics: point limit, step limit, not closed, untraced.
 bool cut_short(const LineEnding& end);
 
 // Both ends of one line, in the order of its points in the table.
@@ -42,13 +44,18 @@ struct LineEnds {
   LineEnding last;
 };
 
-// The line's word: "closed" for a closed line, "untraced", the one word of
-// a line that started inside a conductor or did not close, else the two
-// ends' words joined by a slash, first end first ("plane/left-window").
+// Returns the line's word: "closed" for a closed line, "untraced", the one
+// word of a line that started inside a conductor or did not close, else the
+// two ends' words joined by a slash, first end first ("plane/left-window").
 std::string ends_word(const LineEnds& ends);
 
-// True when either end was cut short.
+// Returns true when either end was cut short.
 bool cut_short(const LineEnds& ends);
 
-// Writes one word per line, in order, to file_name in the working directory.
+// Writes one word per line (ends_word), in order.
+//
+// Inputs:
+//   file_name  the ending file, in the working directory
+//   lines      the lines' ends, in the order of the option's table
+// Throws RunError naming the file when it cannot be written.
 void write_ending_file(const char* file_name, std::span<const LineEnds> lines);

@@ -1,6 +1,7 @@
 #include "solver/plots/plot_equifield.h"
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -268,6 +269,8 @@ bool ask_boundary(const ProblemModel& m, int& b) {
 }  // namespace
 
 EquifieldLine trace_equifield_line(const Solution& solution, int b, double target, LocateTable& scratch) {
+  assert(b >= 0 && b <= solution.model.last_boundary);
+  assert(solution.node_er1.size() >= std::size_t(solution.model.last_node + 1));
   const ProblemModel& m = solution.model;
   const Search s = make_search(m, b, target);
   const int first = boundary_first_node(m, b);

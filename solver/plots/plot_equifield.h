@@ -13,6 +13,14 @@
 #include "solver/evaluation/find_near_elements.h"
 #include "solver/evaluation/solution.h"
 
+// The option's console dialogue: asks for the intensity, then for a
+// boundary again and again, each time tracing the line around it and
+// writing "norvex.eqf" in the working directory (the last attempt stays);
+// ends at the end of the input.
+//
+// Inputs:
+//   solution  the model and node results (V/m) as solved or stored
+// Throws RunError naming the file when it cannot be written.
 void plot_equifield(const Solution& solution);
 
 // One entry of the line: a point (m) or a break between pieces.
@@ -30,6 +38,14 @@ struct EquifieldLine {
   double search_reach = 0.0;  // m, the outward distance searched from each node
 };
 
-// The line of intensity target (V/m, above 0) around boundary b (0-based).
-// Writes only `scratch`.
+// The line of equal field intensity around one boundary.
+//
+// Inputs:
+//   solution  the model and node results (V/m)
+//   b         boundary index, 0-based, within 0..last_boundary
+//   target    the intensity, V/m, above 0
+// Outputs:
+//   scratch   the only thing written
+// Returns the entries along the boundary (m) with their breaks, the nodes
+// out of reach and the reach searched (m).
 EquifieldLine trace_equifield_line(const Solution& solution, int b, double target, LocateTable& scratch);

@@ -1,6 +1,7 @@
 #include "solver/plots/plot_extent.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace {
@@ -39,6 +40,7 @@ NodeBox node_bounding_box(const ProblemModel& model, bool start_at_origin) {
 }
 
 NodeBox boundary_node_box(const ProblemModel& model, int b) {
+  assert(b >= 0 && b <= model.last_boundary);
   const int first = boundary_first_node(model, b);
   const int last = boundary_last_node(model, b);
   NodeBox box{model.node_r[first], model.node_r[first], model.node_z[first], model.node_z[first]};

@@ -12,17 +12,29 @@ struct NodeBox {
   double zmax = 0.0;
 };
 
-// Box of every node from the first to the last node of every boundary. It
-// starts from the origin when start_at_origin is true (axisymmetric plots:
-// the axis and the ground plane belong to the picture), else from node 0.
+// Box of every node from the first to the last node of every boundary.
+//
+// Inputs:
+//   model            the discretized model
+//   start_at_origin  true: the box starts from the origin (axisymmetric
+//                    plots: the axis and the ground plane belong to the
+//                    picture); false: from node 0
+// Returns the box, m.
 NodeBox node_bounding_box(const ProblemModel& model, bool start_at_origin);
 
-// Box of the nodes of boundary b alone (first to last node).
+// Returns the box (m) of the nodes of boundary b alone (first to last node);
+// b is 0-based, within 0..last_boundary.
 NodeBox boundary_node_box(const ProblemModel& model, int b);
 
-// Base step of the tracers (m): a hundredth of the smaller non-vanishing
-// extent of the box (z first, then r), a further fifth in planar geometry
-// geometry, whose lines run in free space and close on themselves.
+// Base step of the tracers: a hundredth of the smaller extent of the box
+// above 1e-5 m (z first, then r; 1e6 m when the box is flat both ways), a
+// further fifth in planar geometry, whose lines run in free space and close
+// on themselves.
+//
+// Inputs:
+//   box       the node box, m
+//   geometry  planar or axisymmetric
+// Returns the step, m.
 double tracer_base_step(const NodeBox& box, Geometry geometry);
 
 // The window the tracers keep their lines in unless a range is typed: the
@@ -32,8 +44,10 @@ double tracer_base_step(const NodeBox& box, Geometry geometry);
 // problem and holds the lines that close round the electrodes far out;
 // never left of the axis (axisymmetric) nor below the ground plane.
 // Planar x may be negative.
+//
+// Returns the window, m.
 SearchWindow default_search_window(const ProblemModel& model);
 
-// Longest step of an adaptive tracer in the window (m): a hundredth of
-// its diagonal.
+// Returns the longest step of an adaptive tracer in a window (m): a
+// hundredth of its diagonal.
 double longest_tracer_step(const SearchWindow& window);

@@ -13,6 +13,13 @@
 #include "solver/evaluation/find_near_elements.h"
 #include "solver/evaluation/solution.h"
 
+// The option: the console dialogue, the samples (shared over `threads`
+// threads, 0: every core), and the two files in the working directory.
+//
+// Inputs:
+//   solution  the model, charges and node results as solved or stored
+//   threads   threads sharing the samples (0: every core)
+// Throws RunError naming a file that cannot be written.
 void plot_field_along_lines(const Solution& solution, int threads);
 
 // A straight line by its end points, m.
@@ -26,6 +33,14 @@ struct LineSample {
   double stress = 0.0;               // V/m, peak resultant stress, the higher side on an interface
 };
 
-// Sample j (1 .. 50) of line: depends on nothing but its arguments, so the
-// samples may be evaluated in any order. Writes only `scratch`.
+// One sample of a line; depends on nothing but its arguments, so the
+// samples may be evaluated in any order.
+//
+// Inputs:
+//   solution  the model, charges and node results
+//   line      the line's end points, m
+//   j         the sample, 1-based, 1 .. 50 (1 the start point, 50 the end)
+// Outputs:
+//   scratch   the only thing written
+// Returns |potential| (V) and the peak stress (V/m) at the sample.
 LineSample sample_line(const Solution& solution, const SampledLine& line, int j, LocateTable& scratch);

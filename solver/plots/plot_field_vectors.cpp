@@ -1,6 +1,7 @@
 #include "solver/plots/plot_field_vectors.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -153,6 +154,7 @@ ArrowScale arrow_scale(const Solution& solution, double enlargement) {
 }
 
 ArrowPolyline field_arrow(const Solution& solution, int node, int side, double theta, const ArrowScale& scale) {
+  assert(node >= 0 && node <= solution.model.last_node && std::size_t(node) < solution.node_er1.size());
   const std::size_t n = static_cast<std::size_t>(node);
   const bool side2 = side == 2;
   const Complex er_phasor = side2 ? solution.node_er2[n] : solution.node_er1[n];

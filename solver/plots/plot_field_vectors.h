@@ -13,6 +13,14 @@
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/evaluation/solution.h"
 
+// The option: asks for the enlargement, the node interval and (a.c. above
+// the time-angle limit) the time instants, then writes the arrows of every
+// boundary to "norvex.vec" in the working directory.
+//
+// Inputs:
+//   solution  the model and node results as solved or stored
+//   threads   threads drawing the arrows (0: every core)
+// Throws RunError naming the file when it cannot be written.
 void plot_field_vectors(const Solution& solution, int threads);
 
 // The polyline of one arrow: tail A, tip W, head ends H1, H2 as
@@ -24,11 +32,25 @@ struct ArrowScale {
   double reference_stress = 0.0;  // V/m, the higher side's peak at the node of maximum stress
 };
 
-// Extent of the geometry and the highest stress give the scale; a reference
-// stress of 0 (no field anywhere) gives arrows of no length.
+// The scale of the arrows from the extent of the geometry and the highest
+// stress: the stronger side at max_stress_node, or the strongest node of all
+// when that is no valid node. A reference stress of 0 (no field anywhere)
+// gives arrows of no length.
+//
+// Inputs:
+//   solution     the model and node results (V/m)
+//   enlargement  the factor typed in
+// Returns the vector unit (m) and the reference stress (V/m).
 ArrowScale arrow_scale(const Solution& solution, double enlargement);
 
-// The arrow of side 1 or 2 at node n at time angle theta (rad), from the
-// stored node results of run. Depends on nothing but its arguments, so the
-// arrows may be drawn in any order.
+// One arrow from the stored node results. Depends on nothing but its
+// arguments, so the arrows may be drawn in any order.
+//
+// Inputs:
+//   solution  the model and node results (V/m)
+//   node      node index, 0-based, within 0..last_node
+//   side      2 for side 2, anything else side 1
+//   theta     time angle, rad
+//   scale     from arrow_scale
+// Returns the polyline, m.
 ArrowPolyline field_arrow(const Solution& solution, int node, int side, double theta, const ArrowScale& scale);

@@ -1,5 +1,6 @@
 #include "solver/plots/results_at_points.h"
 
+#include <cassert>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -86,6 +87,7 @@ void results_at_points(Solution& solution, std::FILE* report) {
   std::fputs("\n\n**\t Results at specified points --   \t**\n\n", report);
   // The typed-in point's slot beyond the last node.
   const std::size_t slot = static_cast<std::size_t>(solution.model.last_node + 2);
+  assert(slot < solution.model.node_r.size() && slot < solution.model.node_z.size());
   LocateTable scratch = make_locate_table();
   std::string answer = "y";
   for (int i = 1; answer_is_yes(answer); ++i) {

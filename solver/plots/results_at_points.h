@@ -8,6 +8,14 @@
 
 #include "solver/evaluation/solution.h"
 
-// The last point typed in is kept in the solution's spare node slot
-// (last_node + 2), which is why the solution is written.
+// The option's dialogue: asks for a point, prints its potential and field
+// (on the console and to report), and asks whether to go on.
+//
+// Inputs:
+//   solution  the model, charges and node results; node arrays of
+//             last_node + 5 entries
+//   report    the report stream the results are copied to
+// Outputs:
+//   solution  the last point typed in (as evaluated, m) kept in the spare
+//             node slot last_node + 2, which is why the solution is written
 void results_at_points(Solution& solution, std::FILE* report);

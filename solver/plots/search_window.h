@@ -9,7 +9,7 @@ struct SearchWindow {
   double y_hi = 0.0;
 };
 
-// Closed test: the limits belong to the window.
+// Returns true when (r, z) (m) lies in the window; the limits belong to it.
 inline bool inside_window(const SearchWindow& w, double r, double z) {
   return w.x_lo <= r && r <= w.x_hi && w.y_lo <= z && z <= w.y_hi;
 }

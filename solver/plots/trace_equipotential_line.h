@@ -29,14 +29,21 @@ struct LineTrace {
   std::span<const ConductorOutline> conductors;  // a step across one ends the line there
 };
 
-// Traces the line and appends its points (m) to `points`, which the caller
-// has emptied: first along the tangent that continues the start direction
-// turned by a quarter turn; a closed line ends there with its start once
-// more. An open line is then traced back from its start as well, and those
-// points come first, so that the points run from one end to the other
-// (both ends returned in that order; a closed line has both closed, a line
-// that did not close both not_closed). The point limit holds for the whole
-// line. Each point costs one probe evaluation, plus one per Newton step and
-// per refused step.
+// Traces the line: first along the tangent that continues the start
+// direction turned by a quarter turn; a closed line ends there with its
+// start once more. An open line is then traced back from its start as
+// well, and those points come first, so that the points run from one end to
+// the other. The point limit holds for the whole line. Each point costs one
+// probe evaluation, plus one per Newton step and per refused step.
+//
+// Inputs:
+//   probe   the field at a point
+//   line    start, steps (m), limits, target potential and tolerance (V)
+//   window  a line that leaves it ends there (m)
+// Outputs:
+//   points  the line's points (m) appended; the caller has emptied it
+// Returns both ends, in the order of the points: a closed line has both
+// closed, a line that did not close both not_closed, a start that cannot be
+// brought onto the line both step_limit.
 LineEnds trace_equipotential_line(const FieldProbe& probe, const LineTrace& line, const SearchWindow& window,
                                     std::vector<PlanePoint>& points);

@@ -44,7 +44,14 @@ struct FieldLine {
   LineEnding end1;  // how half 1 ended
 };
 
-// Traces both halves from start (m); the field is taken at time angle 90
-// degrees (the real parts). A start inside a conductor gives the start point
-// alone, both halves ending inside_conductor.
+// Traces both halves from a start point; the field is taken at time angle
+// 90 degrees (the real parts).
+//
+// Inputs:
+//   probe  the field at a point
+//   start  the start point, m (an axisymmetric r below 0 is evaluated at 0)
+//   trace  steps, tolerance (m), window and conductors
+// Returns the line: half 0 from the start point, then half 1. A start
+// inside a conductor gives the start point alone, both halves ending
+// inside_conductor.
 FieldLine trace_field_line(const FieldProbe& probe, PlanePoint start, const FieldLineTrace& trace);

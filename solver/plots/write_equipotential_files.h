@@ -12,14 +12,22 @@ inline constexpr const char* equipotential_table_file_name = "norvex.eqp";
 // (see line_ending.h).
 inline constexpr const char* equipotential_ending_file_name = "norvex.eqp_end";
 
-// "norvex.eqp_cfg": the number of lines, then each line's percentage (per
-// line, per cent of the electrode potential range).
+// Writes "norvex.eqp_cfg" in the working directory: the number of lines,
+// then each line's percentage ("%.1f").
+//
+// Inputs:
+//   percent  per line, its potential in per cent of the electrode potential range
+// Throws RunError naming the file when it cannot be written.
 void write_equipotential_config(std::span<const double> percent);
 
-// "norvex.eqp": all lines side by side, one row per point index, as many
-// rows as the longest line has points. points: per line, its points (m) in
-// tracing order. A line that has run out of points, and an entry at the
-// origin (taken as empty), repeat the line's last written point; a line with
-// no point at all shows the origin in every row, which keeps the columns in
+// Writes "norvex.eqp" in the working directory: all lines side by side, one
+// row per point index, as many rows as the longest line has points. A line
+// that has run out of points, and an entry within 1e-5 m of the origin
+// (taken as empty), repeat the line's last written point; a line with no
+// point at all shows the origin in every row, which keeps the columns in
 // step with "norvex.eqp_cfg".
+//
+// Inputs:
+//   points  per line, its points (m) in tracing order
+// Throws RunError naming the file when it cannot be written.
 void write_equipotential_table(const std::vector<std::vector<PlanePoint>>& points);

@@ -1,5 +1,6 @@
 #include "solver/plots/write_field_line.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 
@@ -27,6 +28,8 @@ void write_point(std::FILE* out, const FieldLinePoint& p) {
 }  // namespace
 
 void write_field_line(const FieldLine& line) {
+  // The two halves are the line's points, half 0 first.
+  assert(line.n0 >= 0 && line.n1 >= 0 && std::size_t(line.n0) + std::size_t(line.n1) <= line.points.size());
   const auto& p = line.points;
   const int n0 = line.n0;
   int n1 = line.n1;

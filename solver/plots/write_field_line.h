@@ -14,5 +14,9 @@ inline constexpr const char* field_line_ending_file_name = "norvex.fld_end";
 // point. Each half is cut at its first sharp bend (a turn of more than 90
 // degrees between successive steps), where a line that ran into a corner
 // turns back on itself; the tracer refuses such steps, so a traced line is
-// written whole.
+// written whole. The file is in the working directory.
+//
+// Inputs:
+//   line  from trace_field_line: n0 + n1 points (m, V/m)
+// Throws RunError naming the file when it cannot be written.
 void write_field_line(const FieldLine& line);

@@ -13,5 +13,12 @@
 
 inline constexpr const char* inception_file_name = "norvex.inc";
 
+// Writes "norvex.inc" in the working directory (see above).
+//
+// Inputs:
+//   model     the discretized model (the inception voltages of its conductors)
+//   settings  the gas, pressure, temperature and streamer constant
+//   result    from find_discharge_inception
+// Throws RunError naming the file when it cannot be written.
 void write_inception_file(const ProblemModel& model, const InceptionSettings& settings,
                           const InceptionResult& result);

@@ -16,9 +16,15 @@
 #include "solver/problem/problem_model.h"
 #include "solver/problem/problem_record.h"
 
+// Checks the discretized contours of a parsed problem as a whole.
+//
+// Inputs:
+//   model   the discretized model, as the parser leaves it
+//   record  its segments in file order (where each was placed, its input)
+// Outputs:
+//   echo    warnings appended (may be null): a junction whose overridden
+//           start value disagrees by less than the refusal limit, but more
+//           than rounding, is warned of here and on the error stream
 // Throws RunError "Error in norvex.in, line N: boundary B, segment S: ..."
-// with the points concerned and their distance for the first fault found.
-// A junction whose overridden start value disagrees by less than the
-// refusal limit (but more than rounding) gets a warning on the error stream
-// and in echo (may be null).
+// with the points concerned and their distance, for the first fault found.
 void check_contours(const ProblemModel& model, const ProblemRecord& record, std::FILE* echo);

@@ -1,5 +1,6 @@
 #include "solver/problem/discretize_segment.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "solver/base/physical_constants.h"
@@ -199,6 +200,11 @@ double junction_value(const Placement& p) { return p.kind == kind_elliptic_arc ?
 
 void discretize_segment(ProblemModel& m, int b, int s, const SegmentInput& segment, ContourState& state,
                         std::FILE* echo) {
+  // The caller has grown the tables for this segment: boundary b, junction s
+  // and every node up to the end node after its elements.
+  assert(b >= 0 && std::size_t(b) < m.segment_count.size() && std::size_t(b) < m.junction_element.size());
+  assert(s >= 0 && s < m.segment_count[b] && std::size_t(s) < m.junction_element[b].size());
+  assert(segment.elements >= 1 && std::size_t(state.last_element + segment.elements + 1) < m.node_r.size());
   Placement p;
   state.flattened_element = -1;
   p.kind = segment.kind;

@@ -44,15 +44,24 @@ struct ContourState {
   int flattened_element = -1;
 };
 
-// Discretizes segment s of boundary b into nodes last_element + 1 to
-// last_element + elements (and, at the end of an open boundary, the end
-// node after them). Reads boundary_type, boundary_closed and segment_count
-// of b; writes the node and element arrays of those nodes (and moves the
-// junction node onto an arc that follows a straight segment), the junction
-// entries of segment s (and of s - 1 when the junction is moved),
-// boundary_elements[b], and state. The caller has grown the node arrays to
-// hold index last_element + elements + 1 and the junction row b to hold s.
-// Writes the correction lines, the parameter line and the node listing to
-// echo.
+// Discretizes one segment into elements of equal parameter steps: nodes
+// state.last_element + 1 to state.last_element + elements (and, at the end of
+// an open boundary, the end node after them).
+//
+// Inputs:
+//   model    reads boundary_type, boundary_closed and segment_count of b; the
+//            node arrays grown to hold index last_element + elements + 1 and
+//            junction row b to hold s (the caller's job)
+//   b        boundary, 0-based
+//   s        segment within the boundary, 0-based, below segment_count[b]
+//   segment  the segment's block as read (metres, degrees, Ohm)
+//   state    what the previous segment handed on
+// Outputs:
+//   model    the node and element arrays of those nodes (m, rad); the
+//            junction node moved onto an arc that follows a straight
+//            segment; the junction entries of segment s (and of s - 1 when
+//            the junction is moved); boundary_elements[b]
+//   state    handed on to the next segment: last_element raised by elements
+//   echo     the correction lines, the parameter line and the node listing
 void discretize_segment(ProblemModel& model, int b, int s, const SegmentInput& segment,
                         ContourState& state, std::FILE* echo);

@@ -1,6 +1,7 @@
 #include "solver/problem/geometric_measures.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "solver/base/physical_constants.h"
@@ -116,9 +117,12 @@ double same_place_reach(int i, const ProblemModel& m) {
 }
 
 double node_normal_angle(int i, const ProblemModel& m) {
+  assert(i >= 0 && std::size_t(i) < m.node_param.size());
   bool last_node_of_boundary = false;
   for (int b = 0; b <= m.last_boundary; ++b)
     if (boundary_last_node(m, b) == i) last_node_of_boundary = true;
+  // The node after is read unless the node ends its boundary.
+  assert(last_node_of_boundary || std::size_t(i) + 1 < m.node_param.size());
   // The element along which the travel direction is read: the one ending at
   // a boundary's last node, otherwise the one starting at the node.
   const double c = last_node_of_boundary && i > 0 ? m.node_param[i - 1] : m.node_param[i];
@@ -168,6 +172,7 @@ double node_normal_angle(int i, const ProblemModel& m) {
 SurfaceMeasures element_surface_measures(int i, int e, const ProblemModel& m,
                                          std::span<const double> gauss_weights,
                                          std::span<const double> gauss_abscissas) {
+  assert(i >= 0 && std::size_t(i) < m.node_param.size() && e >= 0 && std::size_t(e) < m.node_param.size());
   const double g = m.node_param[i];
   double f = junction_corrected_end(m, i, m.node_param[e]);
   const bool elliptic = m.element_type[i] == ElementKind::arc;

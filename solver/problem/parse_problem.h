@@ -26,20 +26,28 @@ struct ProblemError : RunError {
       : RunError(message), echo(std::move(partial_echo)) {}
 };
 
-// Parses a problem text (the contents of norvex.in).
+// Parses a problem text (the contents of norvex.in), discretizing every
+// segment as it is read, then checks the contours as a whole.
+//
 // Inputs:
 //   text      the file's contents (a leading UTF-8 byte-order mark is skipped)
 //   run_mode  the command-line parameter; a positive one (an option on the
 //             stored results) forces use_stored_results to 1
 //   element_count_factor  every segment's element count is multiplied by
 //             it (the error estimate's refined mesh); 1 reads the file as given
-// Outputs: the model (node arrays sized to the nodes read), the record, the
-//   echo and any warnings.
-// Throws ProblemError for a value that is missing, malformed or out of range,
-// or a geometry that cannot be discretized.
+// Returns the model (node arrays sized to the nodes read), the record, the
+// echo and any warnings.
+// Throws ProblemError ("\nError in norvex.in, line N: ...\n", with the echo
+// up to the fault) for a value that is missing, malformed or out of range, or
+// a geometry that cannot be discretized.
 ParsedProblem parse_problem(const std::string& text, double run_mode, int element_count_factor = 1);
 
-// The contour table (norvex.con) of a parsed model: one row per element
-// index, per boundary "r<TAB>z<TAB>" of its node, closed contours returning
-// to their first node, open ones staying at their last.
+// The contour table (norvex.con) of a parsed model, for drawing the contours.
+//
+// Inputs:
+//   model  the parsed model
+// Returns the table: rows k = 0 to the most elements of any boundary, each
+// with "r<TAB>z<TAB>" (m, "%f") of node first + k of every boundary in
+// order, and a line end; a closed contour returns to its first node and
+// stays there, an open one stays at its last.
 std::string contour_table(const ProblemModel& model);

@@ -1,6 +1,7 @@
 #include "solver/problem/problem_model.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace {
 
@@ -17,6 +18,7 @@ void set_size(std::vector<T>& v, std::size_t n) {
 }  // namespace
 
 void ensure_boundary_capacity(ProblemModel& m, int b) {
+  assert(b >= 0);
   const std::size_t n = static_cast<std::size_t>(b) + 1;
   grow(m.boundary_type, n);
   grow(m.boundary_closed, n);
@@ -38,6 +40,7 @@ void ensure_boundary_capacity(ProblemModel& m, int b) {
 }
 
 void ensure_junction_capacity(ProblemModel& m, int b, int j) {
+  assert(b >= 0 && j >= 0);
   ensure_boundary_capacity(m, b);
   const std::size_t n = static_cast<std::size_t>(j) + 1;
   grow(m.junction_element[b], n);
@@ -46,6 +49,7 @@ void ensure_junction_capacity(ProblemModel& m, int b, int j) {
 }
 
 void ensure_node_capacity(ProblemModel& m, int i) {
+  assert(i >= 0);
   const std::size_t n = static_cast<std::size_t>(i) + 1;
   grow(m.node_r, n);
   grow(m.node_z, n);
@@ -117,6 +121,7 @@ ElementEnd element_end(const ProblemModel& m, int element) {
   const int b = boundary_of_node(m, element);
   if (b >= 0 && boundary_is_closed(m, b) && element == boundary_last_element(m, b))
     end.node = boundary_first_node(m, b);
+  assert(element >= 0 && std::size_t(end.node) < m.node_param.size());
   end.param = m.node_param[end.node];
   if (b < 0) return end;
   const auto& elements = m.junction_element[b];

@@ -62,9 +62,12 @@ enum class ElementKind : int {
   arc = 2,  // of an ellipse (a circle when both semi-axes agree)
 };
 
+// Returns true for either a.c. field type (phasor potentials and charges).
 inline bool is_ac(FieldType type) { return type != FieldType::dc; }
-// The name of a boundary kind in the echo and the listings.
+// Returns the name of a boundary kind in the echo and the listings
+// ("Known_Potential_Conductor_Boundary" ...).
 const char* boundary_kind_name(BoundaryKind kind);
+// Returns true for the conductors: known and floating potential.
 inline bool is_conductor(BoundaryKind kind) { return kind != BoundaryKind::interface; }
 
 struct ProblemModel {
@@ -119,18 +122,39 @@ struct ProblemModel {
   std::vector<double> vol_rho2;
 };
 
-// Grows every per-boundary array (and the junction tables' rows) so that
-// boundary index b is valid. Existing entries are kept, new ones are zero.
+// Grows every per-boundary array (and the junction tables' rows) while the
+// problem is read. Existing entries are kept, new ones are zero.
+//
+// Inputs:
+//   b  boundary index, 0-based, that must become valid
+// Outputs:
+//   model  per-boundary arrays of at least b + 1 entries
+//          (boundary_node_range 3 (b + 1)); never shrunk
 void ensure_boundary_capacity(ProblemModel& model, int b);
-// Grows junction row b so that junction index j is valid.
+
+// Grows junction row b (and the per-boundary arrays, as
+// ensure_boundary_capacity) so that junction index j is valid.
+//
+// Inputs:
+//   b  boundary index, 0-based
+//   j  junction index within it, 0-based
 void ensure_junction_capacity(ProblemModel& model, int b, int j);
-// Grows every per-node array so that node index i is valid.
+
+// Grows every per-node array so that node index i is valid; existing entries
+// are kept, new ones are zero.
+//
+// Inputs:
+//   i  node index, 0-based
 void ensure_node_capacity(ProblemModel& model, int i);
 
-// The sizes every later stage relies on, set once the problem is read: per
-// node last_node + 5 entries (index last_node + 1 is the right-hand-side
-// column of the system, + 2 and + 3 are evaluation slots for free points),
-// per boundary last_boundary + 2 entries.
+// Sets the sizes every later stage relies on, once the problem is read.
+//
+// Outputs:
+//   model  per node last_node + 5 entries (index last_node + 1 is the
+//          right-hand-side column of the system, + 2 and + 3 are evaluation
+//          slots for free points); per boundary last_boundary + 2 entries
+//          (boundary_node_range three times that); vol_rho1/2 the larger of
+//          the two, since they are per boundary until spread to the nodes
 void resize_after_reading(ProblemModel& model);
 
 struct ElementEnd {
@@ -138,15 +162,31 @@ struct ElementEnd {
   double param = 0.0; // end parameter: the junction parameter where element i ends a segment, else node_param[node]
 };
 
-// Where element i ends. Shared by every stage that needs an element's extent.
+// Where an element ends. Shared by every stage that needs an element's
+// extent; the junctions are found by bisection, so a stage that asks for
+// every element stays linear in the nodes.
+//
+// Inputs:
+//   model    the discretized model
+//   element  element index, 0-based; element + 1 within the node arrays
+//            unless it closes a closed boundary
+// Returns the end node (0-based) and end parameter (m, or rad for an arc).
 ElementEnd element_end(const ProblemModel& model, int element);
 
-// Boundary that holds node i, or -1.
+// The boundary that holds a node, by bisection over the boundaries'
+// consecutive node ranges.
+//
+// Inputs:
+//   node  node index, 0-based
+// Returns the boundary index, 0-based, or -1 for a node of no boundary (an
+// evaluation slot, or before any boundary is placed).
 int boundary_of_node(const ProblemModel& model, int node);
 
 // Boundary b's nodes are first_node..last_node and its elements
 // first_node..last_element: an open contour has one node more than it has
-// elements, a closed one's last element ends at its first node.
+// elements, a closed one's last element ends at its first node. Each returns
+// the 0-based node or element index; b is a boundary index, 0-based, within
+// the table (set_boundary_range has placed it).
 inline int boundary_first_node(const ProblemModel& m, int b) {
   assert(b >= 0 && 3 * std::size_t(b) + 2 < m.boundary_node_range.size());
   return m.boundary_node_range[3 * std::size_t(b)];
@@ -159,16 +199,31 @@ inline int boundary_last_node(const ProblemModel& m, int b) {
   assert(b >= 0 && 3 * std::size_t(b) + 2 < m.boundary_node_range.size());
   return m.boundary_node_range[3 * std::size_t(b) + 2];
 }
-inline bool boundary_is_closed(const ProblemModel& m, int b) { return m.boundary_closed[b] == 1; }
+// Returns true when boundary b (0-based) is a closed contour.
+inline bool boundary_is_closed(const ProblemModel& m, int b) {
+  assert(b >= 0 && std::size_t(b) < m.boundary_closed.size());
+  return m.boundary_closed[b] == 1;
+}
 // Records where boundary b's nodes and elements lie (the reader's job).
+//
+// Inputs:
+//   b             boundary index, 0-based, within boundary_node_range
+//   first_node    its first node (and first element), 0-based
+//   last_element  its last element, first_node - 1 <= last_element <= last_node
+//   last_node     its last node
 void set_boundary_range(ProblemModel& m, int b, int first_node, int last_element, int last_node);
 
-// The junctions of boundary b that are in use: the ends of its segments
+// The junctions of a boundary that are in use: the ends of its segments
 // where the next one starts (a closed contour's last segment ends at a
-// junction too); junction j's tables are junction_element[b][j],
-// junction_node[b][j] and junction_param[b][j], for j below this count.
-// 0 for a boundary without (or beyond the tables).
+// junction too).
+//
+// Inputs:
+//   b  boundary index, 0-based (any value is accepted)
+// Returns the count: junction j's tables are junction_element[b][j],
+// junction_node[b][j] and junction_param[b][j] for j below it. 0 for a
+// boundary without junctions, or beyond the tables.
 int junction_count(const ProblemModel& m, int b);
-// True when node is a junction of some boundary: a corner where two
-// segments meet.
+
+// Returns true when node (0-based) is a junction of some boundary: a corner
+// where two segments meet.
 bool is_junction_node(const ProblemModel& m, int node);

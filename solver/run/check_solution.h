@@ -42,18 +42,32 @@ struct SolutionCheck {
   int near_elements_left_out = 0;
 };
 
-// Evaluates the check on the node results, charge densities and geometry of
-// a solved run.
+// Evaluates the check of a solved run.
+//
+// Inputs:
+//   run  the model, node results (V, V/m), charge densities (over eps0, V/m)
+//        and admittivities of a solved (or stored) run
+// Returns the residuals (relative), their nodes (0-based) and the nodes left
+// out (see SolutionCheck).
 SolutionCheck check_solution(const RunState& run);
 
-// The largest of the three residuals.
+// Returns the largest of the three residuals (relative).
 double largest_residual(const SolutionCheck& check);
 
-// The closing note in the report: the residuals, their nodes, the bound and
-// the nodes left out.
+// Writes the closing note of the report: the residuals, their nodes, the
+// bound and the nodes left out.
+//
+// Inputs:
+//   out    the report stream
+//   check  from check_solution
 void report_solution_check(std::FILE* out, const SolutionCheck& check);
 
+// Ends a run whose solution fails its check.
+//
+// Inputs:
+//   run    the run checked (for the node's place and values in the message)
+//   check  from check_solution
 // Throws RunError "The solution fails its own check: ..." naming the node
-// (or floating boundary) and the condition when the largest residual
-// exceeds the bound.
+// (or floating boundary) and the condition when the largest residual exceeds
+// solution_check_bound or is not finite.
 void enforce_solution_check(const RunState& run, const SolutionCheck& check);

@@ -1,6 +1,7 @@
 #include "solver/run/conductor_medium.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -130,6 +131,7 @@ bool sees_out(Point p, const Chords& c, bool axisymmetric) {
 }  // namespace
 
 std::vector<double> conductor_element_permittivity(const ProblemModel& m, int b) {
+  assert(b >= 0 && b <= m.last_boundary);
   const Chords c = chords_of(m);
   const double outside = unbounded_medium(m, c);
   std::vector<double> eps;

@@ -5,14 +5,23 @@
 
 #include "solver/numerics/system_matrix.h"
 
-// Bytes of the zero-filled matrix of last_node + 5 rows of last_node + 5
-// complex entries.
+// Returns the bytes of the zero-filled matrix of last_node + 5 rows of
+// last_node + 5 complex entries.
 std::uint64_t system_matrix_bytes(int last_node);
 
-// Throws that RunError, without allocating, when the matrix cannot fit: the
-// run sequence asks before any stage whose cost grows with the problem.
+// Refuses, without allocating, a matrix that cannot fit: the run sequence
+// asks before any stage whose cost grows with the problem.
+//
+// Inputs:
+//   last_node  the problem's last node, 0-based
+// Throws RunError with the size needed (MiB or GiB) and the memory available
+// when the matrix exceeds it.
 void check_system_fits(int last_node);
 
-// Creates that matrix (rows and stride last_node + 5). Throws RunError with
-// the size needed (MiB or GiB) if it exceeds the machine's physical memory.
+// Creates the system matrix after check_system_fits.
+//
+// Inputs:
+//   last_node  the problem's last node, 0-based
+// Returns the zero-filled matrix, rows and stride last_node + 5.
+// Throws RunError as check_system_fits.
 SystemMatrix create_system_matrix(int last_node);

@@ -12,7 +12,8 @@
 
 inline constexpr const char* directory_lock_variable = "FERRIN_DIRECTORY_LOCK_FD";
 
-// Held for the whole run; released when destroyed (or when the process ends).
+// Held for the whole run; released when destroyed (or when the process
+// ends). The destructor closes only a descriptor opened here.
 struct DirectoryLock {
   int fd = -1;
   bool owned = false;  // opened here (closed on destruction), not inherited
@@ -24,7 +25,10 @@ struct DirectoryLock {
   ~DirectoryLock();
 };
 
-// Takes the lock of the current directory, or the driver's handed-on lock.
+// Takes the lock of the current directory, or the driver's handed-on lock
+// (FERRIN_DIRECTORY_LOCK_FD).
+//
+// Returns the lock, held until it is destroyed.
 // Throws RunError "another run is working in this directory" when another
 // process holds it.
 DirectoryLock lock_working_directory();

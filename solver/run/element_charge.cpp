@@ -1,5 +1,6 @@
 #include "solver/run/element_charge.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "solver/base/physical_constants.h"
@@ -50,7 +51,9 @@ RadiusAndLength point_on_element(const ProblemModel& m, int e, double t, double 
 
 Complex element_charge(const ProblemModel& m, std::span<const Complex> density, const ConstantTables& tables,
                        int e) {
+  assert(e >= 0 && e <= m.last_node);
   const ElementEnd end = element_end(m, e);
+  assert(std::size_t(e) < density.size() && std::size_t(end.node) < density.size());
   Interval span{m.node_param[e], end.param};
   if (m.element_type[e] == ElementKind::arc) span = unwrap_arc(span);
   const double t1 = span.t1, t2 = span.t2;

@@ -8,16 +8,29 @@
 #include <string>
 #include <vector>
 
-// The change of every boundary's highest stress and charge between the two
-// meshes and the Richardson estimate of the given mesh's error assuming
-// second-order convergence. Throws RunError when a solution fails.
+// Solves the working directory's problem on both meshes and writes
+// "norvex.sum" there: the change of every boundary's highest stress and
+// charge between the two meshes and the Richardson estimate of the given
+// mesh's error assuming second-order convergence.
+//
+// Inputs:
+//   thread_count  threads of the parallel stages, 0 for every core
+// Throws RunError when norvex.in or fnam.in cannot be opened, when a
+// solution fails (its message), or when the temporary directory cannot be
+// used.
 void estimate_error(int thread_count);
 
-// The estimate's text from the two meshes' values, one record per boundary.
+// One mesh's values, one record per boundary.
 struct MeshValues {
   int elements = 0;
   std::vector<int> types;             // per boundary
   std::vector<double> highest_stress; // V/m, per boundary (interfaces: the higher side)
   std::vector<double> charge;         // C (planar C/m), magnitude of the total charge
 };
+// The estimate's text from the two meshes' values.
+//
+// Inputs:
+//   given, doubled  the values of the given and the doubled mesh
+//   planar          planar geometry (charges per metre)
+// Returns the text appended to the summary and printed.
 std::string estimate_text(const MeshValues& given, const MeshValues& doubled, bool planar);

@@ -21,16 +21,25 @@
 
 #include "solver/run/iteration_settings.h"
 
-// The solver's own files deleted by the wipe, by name.
+// Returns the solver's own files deleted by the wipe, by name.
 std::span<const std::string_view> wiped_file_names();
 
-// Fails (RunError) if "norvex.in" cannot be opened; nothing is touched then.
-// "norvex.con" is written by every run of the problem reader: without it the
-// directory holds no earlier run, and nothing but temporary files is deleted.
+// The wipe before a driven run (see above). "norvex.con" is written by every
+// run of the problem reader: without it the directory holds no earlier run,
+// and nothing but temporary files is deleted.
+//
+// Inputs:
+//   directory  the run directory
+// Throws RunError if "norvex.in" cannot be opened; nothing is touched then.
 void preserve_and_wipe_files(const std::filesystem::path& directory = ".");
 
 // At the end of a successful driven run: removes "norvex.en", "norvex.ara",
 // "norvex.etan" and "norvex.ernt" where the settings did not ask for them,
 // so none of an earlier run is left beside this run's results.
+//
+// Inputs:
+//   settings   the driver's settings of this run (charge_iterate,
+//              sur_iterate, vol_iterate)
+//   directory  the run directory
 void remove_unwritten_exchange_files(const IterationSettings& settings,
                                      const std::filesystem::path& directory = ".");

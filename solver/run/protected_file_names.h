@@ -10,8 +10,12 @@
 #include <filesystem>
 #include <string>
 
-// The protected file that `name` (a path as given, relative to the run's
-// directory: empty for the working directory) would overwrite, or an empty string if it is none of them. A
-// name is caught by its spelling ("./norvex.in" too) and, when the file
-// exists, by being the same file (a link to one of them).
+// The protected file a table name would overwrite. A name is caught by its
+// spelling ("./norvex.in" too) and, when the file exists, by being the same
+// file (a link to one of them).
+//
+// Inputs:
+//   name       a path as given, relative to the run's directory
+//   directory  the run directory; empty for the working directory
+// Returns the protected file's name, or an empty string if it is none of them.
 std::string protected_file_replaced_by(const std::string& name, const std::filesystem::path& directory = {});

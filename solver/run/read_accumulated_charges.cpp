@@ -1,9 +1,13 @@
 #include "solver/run/read_accumulated_charges.h"
 
+#include <cassert>
+
 #include "solver/base/read_numbers.h"
 #include "solver/base/text_file.h"
 
 void read_accumulated_charges(const std::string& file_name, int last_node, std::span<Complex> accumulated_charge) {
+  // The records are checked against last_node; the caller sizes the array to it.
+  assert(accumulated_charge.size() >= std::size_t(last_node + 1));
   TextFile file = open_for_reading(file_name);
   int first = 0;
   while (read_int(file, first, "the first node of a record")) {

@@ -12,25 +12,38 @@
 #include "solver/problem/problem_model.h"
 #include "solver/problem/problem_record.h"
 
-// Inputs: run_mode (a positive one forces use_stored_results to 1), the
-//   directory of the run's files (empty: the working directory) and
-//   model.element_count_factor (every segment's element count times it).
-// Outputs: model and record as the parser gives them. Values after the last
-//   boundary that begin with a number are not read (users keep notes there),
-//   but a warning naming their line goes to the error stream and into the
-//   echo: a wrong segment or boundary count shows at once.
-// Throws RunError (ProblemError for a fault of the text).
+// Reads, parses and echoes the problem of a run directory.
+//
+// Inputs:
+//   model      element_count_factor (every segment's element count times it)
+//   run_mode   a positive one forces use_stored_results to 1
+//   directory  the run's files; empty: the working directory (the
+//              two-argument form)
+// Outputs:
+//   model   as the parser gives it (node arrays sized to the nodes read)
+//   record  the segments and values read
+//   files   "norvex.out" created anew with the echo, "norvex.con" written.
+//           Values after the last boundary that begin with a number are not
+//           read (users keep notes there), but a warning naming their line
+//           goes to the error stream and into the echo: a wrong segment or
+//           boundary count shows at once.
+// Throws RunError naming the file (ProblemError, with the line, for a fault
+// of the text; the echo then stops at the fault).
 void read_problem(ProblemModel& model, double run_mode, ProblemRecord& record,
                   const std::filesystem::path& directory = {});
 void read_problem(ProblemModel& model, double run_mode);
 
-// The text of the directory's "norvex.in" (empty directory: the working
-// directory). Throws RunError when it is a directory, cannot be opened or is
-// larger than any problem file can be.
+// Returns the text of the directory's "norvex.in" (empty directory: the
+// working directory).
+// Throws RunError when it is a directory, cannot be opened or is larger than
+// any problem file can be (64 MiB).
 std::string read_problem_text(const std::filesystem::path& directory);
 
 // Reads "norvex.in" as read_problem does but writes no file and shows no
-// warning: what a run needs to know before it touches anything. False when
-// the file cannot be read or parsed (the run's own reading then reports why).
+// warning: what a run needs to know before it touches anything.
+//
+// Inputs and outputs as read_problem, without the files.
+// Returns false when the file cannot be read or parsed (the run's own
+// reading then reports why).
 bool read_problem_quietly(ProblemModel& model, double run_mode, ProblemRecord& record,
                           const std::filesystem::path& directory = {});

@@ -6,15 +6,21 @@
 
 #include "solver/run/run_state.h"
 
-// Inputs: run.model (the problem the files belong to), run.directory.
-// Outputs: run.charge_density (nodes 0 to last_node), the nine node-result
-//   arrays (last_node + 5 entries, the margin zero) and run.max_stress_node.
+// Reads the solution of an earlier solving run.
+//
+// Inputs:
+//   run  model (the problem the files belong to), directory
+// Outputs:
+//   run.charge_density   over eps0, V/m, nodes 0 to last_node
+//   run.node_potential ... node_et2  V, V/m, last_node + 5 entries (the
+//                                    margin zero)
+//   run.max_stress_node  0-based
 // Throws RunError naming the file when it cannot be read, ends early, holds
-//   something that is not a number or a value that is not finite, or names a
-//   node of the highest stress outside the problem.
+// something that is not a number or a value that is not finite, or names a
+// node of the highest stress outside the problem.
 void read_stored_results(RunState& run);
 
 // The two halves of it: "norvex.q" into run.charge_density, and "norvex.rsl"
-// into the node results and run.max_stress_node.
+// into the node results and run.max_stress_node; each throws as above.
 void read_stored_charges(RunState& run);
 void read_stored_node_results(RunState& run);

@@ -4,10 +4,15 @@
 
 #include "solver/run/run_state.h"
 
-// Solving run: writes run.charge_density (per node, density / eps0 in V/m)
-// to "norvex.q". Stored results: reads run.charge_density (entries 0 to
-// last_node) from "norvex.q" instead; a missing file, a short one or one
-// with a word that is not a finite number ends the run (RunError).
-// Appends the densities and the integrated charge of every boundary (pC,
-// planar: pC/m) to run.report, then releases run.system_matrix.
+// The charge stage of a run.
+//
+// Inputs:
+//   run  model, charge_density (per node, density / eps0, V/m), directory
+// Outputs:
+//   "norvex.q"          a solving run writes run.charge_density there
+//   run.report          the densities and the integrated charge of every
+//                       boundary (pC, planar: pC/m) appended
+//   run.system_matrix   released
+// Throws RunError naming the file when "norvex.q" cannot be written, or when
+// the densities or a boundary's charge are not finite.
 void report_charges(RunState& run);

@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
-// arguments: every parameter after the program name, "--inception" first.
-// Returns the exit status.
+// Runs the inception: reads the options, the problem and the stored results
+// of the working directory, finds the inception, writes "norvex.inc" and
+// reports on the console. A capacitive-resistive problem is refused (its
+// field does not scale with the potentials).
+//
+// Inputs:
+//   arguments  every parameter after the program name, "--inception" first
+// Returns the exit status: 0 done, 1 failed (the message on standard error).
 int run_inception(const std::vector<std::string>& arguments);

@@ -25,7 +25,7 @@ struct RunState : Solution {
   IterationSettings settings;
 
   // Per node / element, last_node + 5 entries each, zero-filled when created.
-  std::vector<Complex> accumulated_charge;      // accumulated surface charge per node (over eps0)
+  std::vector<Complex> accumulated_charge;      // accumulated surface charge per node, C (planar C/m), real part
   std::vector<double> element_half_area;         // per element
   std::vector<double> element_surface_resistance;// per element
   std::vector<Complex> external_rhs;            // external-field part of the right-hand side

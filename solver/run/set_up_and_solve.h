@@ -5,15 +5,22 @@
 
 // The whole stage: prepares the kernel geometry (in every run mode, stored
 // results included), creates external_rhs and system_matrix, and unless
-// use_stored_results is 1 sets the system up and solves it into
-// charge_density (last_node + 5 entries, zero-filled first).
-// A system without a solution ends the run (RunError) after
+// use_stored_results is 1 sets the system up and solves it.
+//
+// Inputs:
+//   run  model, normals, areas, resistances, settings, accumulated charges
+// Outputs:
+//   run.charge_density  over eps0, V/m, last_node + 5 entries (zero-filled
+//                       first)
+//   run.report          the accumulated charge densities listed
+// Throws RunError when the system cannot fit, or has no solution (after
 // "\n Sorry ! No Solution Possible ! \n " on the console; charge_density
-// then stays zero and nothing is written.
+// then stays zero and nothing is written).
 void set_up_and_solve(RunState& run);
 
 // The two halves of a solving run, for timing them apart: everything up to
 // and including the row scaling (kernel preparation, matrix, assembly,
-// diagonal, right-hand side, accumulated charges), then the linear solve.
+// diagonal, right-hand side, accumulated charges), then the linear solve;
+// each throws as set_up_and_solve.
 void assemble_and_scale(RunState& run);
 void solve_scaled_system(RunState& run);

@@ -61,5 +61,12 @@ struct SystemSummary {
   std::string utilisation_note;
 };
 
-// Reads the model, the charge densities and the node results of run.
+// Gathers the summary of a solved run.
+//
+// Inputs:
+//   run  model, charge densities (over eps0, V/m), node results (V, V/m),
+//        the maximum stress and its phase
+// Returns per boundary its kind, potential, highest stresses and charges
+// (C, planar C/m), the system's highest stress, the capacitance (F, planar
+// F/m) and the field utilisation factor, each with why it is not given.
 SystemSummary summarize_results(const RunState& run);

@@ -8,4 +8,11 @@
 
 #include "solver/run/run_state.h"
 
+// Writes the boundary tables of a run into run.directory.
+//
+// Inputs:
+//   run  model, node results, settings (sur_iterate: "norvex.etan";
+//        vol_iterate: "norvex.ernt"), directory with "fnam.in"
+// Throws RunError naming the file as above, or a table that cannot be
+// written.
 void write_boundary_files(RunState& run);

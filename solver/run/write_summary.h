@@ -10,8 +10,11 @@ struct SystemSummary;
 
 inline constexpr const char* summary_file_name = "norvex.sum";
 
-// The summary's text.
+// Returns the summary's text (aligned lines, SI units with prefixes).
 std::string summary_text(const SystemSummary& summary);
-// Writes "norvex.sum" from the solved run; in run modes below 0 it is
-// printed on standard output as well.
+
+// Writes "norvex.sum" of run.directory from the solved run; in run modes
+// below 0 of a run with a console it is printed on standard output as well.
+//
+// Throws RunError naming the file when it cannot be written.
 void write_summary(const RunState& run);

@@ -17,13 +17,25 @@ struct FieldMapRequest {
   bool help = false;                        // -h / --help
 };
 
-// Reads the arguments after the program name. Bad arguments end with a
-// RunError that names the argument and what was expected.
+// Reads the command line of the field map.
+//
+// Inputs:
+//   arguments  the arguments after the program name
+// Returns the request: directory, window (m), grid (2 to the side limit
+// per side), threads, help.
+// Throws RunError naming the argument and what was expected for an unknown
+// option, a missing or malformed value, a value out of range or a second
+// directory.
 FieldMapRequest parse_field_map_arguments(std::span<const std::string> arguments);
 
-// Checks a window against the arrangement: a proper rectangle above the
-// ground plane, and right of the axis in axisymmetric geometry (geometry 1).
+// Checks a typed-in window against the arrangement.
+//
+// Inputs:
+//   window    the window, m
+//   geometry  planar or axisymmetric
+// Throws RunError unless it is a proper rectangle above the ground plane
+// (z_min >= 0) and, in axisymmetric geometry, right of the axis (r_min >= 0).
 void check_map_window(const MapWindow& window, Geometry geometry);
 
-// The --help text.
+// Returns the --help text.
 const char* field_map_usage();

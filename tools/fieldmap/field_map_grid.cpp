@@ -1,6 +1,7 @@
 #include "tools/fieldmap/field_map_grid.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace {
@@ -75,6 +76,7 @@ MapGrid default_map_grid(const MapWindow& window, double finest_spacing) {
 }
 
 double grid_coordinate(double lo, double hi, int i, int n) {
+  assert(n >= 1 && i >= 0 && i < n);
   if (i == n - 1) return static_cast<double>(hi);
   return static_cast<double>(lo + (hi - lo) * double(i) / double(n - 1));
 }

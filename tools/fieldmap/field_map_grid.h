@@ -18,21 +18,41 @@ struct MapGrid {
   int nz = 0;  // points along z (planar y), at least 2
 };
 
-// The window that shows the whole arrangement: the extent of every node
-// (nodes 0 to last_node), widened by a margin, z from the ground plane z = 0
-// and, in axisymmetric geometry, r from the axis r = 0.
+// The window that shows the whole arrangement.
+//
+// Inputs:
+//   model  the discretized model (nodes 0 to last_node)
+// Returns the extent of every node widened by a fifth of its larger side
+// (1 m for an arrangement of no extent), z from the ground plane z = 0 and,
+// in axisymmetric geometry, r from the axis r = 0; m.
 MapWindow default_map_window(const ProblemModel& model);
 
-// Length of the shorter of the two elements that meet at node (m), 0 if it
-// has none.
+// The chord length of the shorter of the two elements that meet at a node.
+//
+// Inputs:
+//   model  the discretized model
+//   node   node index, 0-based (any value is accepted)
+// Returns the length, m; 0 for a node outside 0..last_node or of no
+// boundary, or with no element of any length.
 double element_length_at(const ProblemModel& model, int node);
 
 // Points per side for equal spacing along r and z: the longer side of the
-// window gets the default count, or more (up to a limit) where that is
-// needed for a spacing of finest_spacing (m; 0: no such wish), the shorter
-// side proportionally fewer.
+// window gets the default count (121), or more (up to 401) where that is
+// needed for three cells across finest_spacing, the shorter side
+// proportionally fewer (at least 11).
+//
+// Inputs:
+//   window          the window, m
+//   finest_spacing  m, the element length to resolve; 0: no such wish
+// Returns the grid over the window.
 MapGrid default_map_grid(const MapWindow& window, double finest_spacing = 0.0);
 
-// Coordinate of point i of n over [lo, hi], m, rounded to double as the
-// evaluation receives it: lo + (hi - lo) i / (n - 1), the last point exactly hi.
+// Coordinate of a grid point, rounded to double as the evaluation receives
+// it.
+//
+// Inputs:
+//   lo, hi  the side's limits, m
+//   i       the point, 0-based, below n
+//   n       points on the side
+// Returns lo + (hi - lo) i / (n - 1), m; the last point exactly hi.
 double grid_coordinate(double lo, double hi, int i, int n);

@@ -10,8 +10,13 @@
 // The table's name in the results directory.
 inline constexpr const char* field_map_file_name = "norvex.map";
 
-// Writes `path`: the line "nr<tab>nz", then one line "r<tab>z<tab>potential<tab>|E|"
-// per point (m, V, V/m) in the order given (grid order, r fastest), each
-// value with the nine significant digits that carry a double exactly.
-// points: nr * nz entries. A failed write ends with a RunError naming the file.
+// Writes the table: the line "nr<tab>nz", then one line
+// "r<tab>z<tab>potential<tab>|E|" per point in the order given, each value
+// with nine significant digits ("%.9g").
+//
+// Inputs:
+//   path    the file, replaced whole
+//   grid    the grid (its nr and nz head the table)
+//   points  nr * nz entries (m, V, V/m), grid order, r fastest
+// Throws RunError naming the file when it cannot be written.
 void write_field_map(const std::string& path, const MapGrid& grid, std::span<const FieldMapPoint> points);
