@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: in the optimised build and in a build
-# with AddressSanitizer and UndefinedBehaviorSanitizer; then runs each fuzz
+# with AddressSanitizer, UndefinedBehaviorSanitizer and the asserts; then runs each fuzz
 # target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +17,10 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DFERRIN_TESTS=ON
 cmake --build build/release -j "$jobs"
 run_ctest build/release
 
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFERRIN_SANITIZE=ON -DFERRIN_TESTS=ON
+# Optimised with debug information, and with the asserts on (RelWithDebInfo
+# would define NDEBUG): the index invariants are checked here.
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \
+      -DFERRIN_SANITIZE=ON -DFERRIN_TESTS=ON
 cmake --build build/sanitize -j "$jobs"
 run_ctest build/sanitize ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 
