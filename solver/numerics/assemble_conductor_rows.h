@@ -25,8 +25,9 @@ void assemble_known_potential_row(const ProblemModel& model, int j, const Consta
                                   SystemMatrix& matrix);
 
 // Row j of a floating conductor, j not its last node: potential at node
-// j + 1 minus potential at node j, due to all charges. With the right-hand
-// side 0 (the set-up's), it states that the conductor is one potential.
+// j + 1 minus potential at node j, due to all charges. With the set-up's
+// right-hand side, E0 (z_(j+1) - z_j) for the external field's potential
+// -E0 z, it states that the conductor's total potential is one value.
 //
 // Inputs:
 //   model   the problem, kernel geometry prepared; j + 1 <= last_node and

@@ -51,9 +51,9 @@ struct Twice {
 using Pair = Twice<Lanes>;
 using PairBits = Twice<LaneBits>;
 
-// The arithmetic, comparison, bit and shift operators of a Twice: the
-// operation on each half (a Twice with a scalar or a Lanes: on each half
-// with that operand).
+// The arithmetic, comparison, bit and shift operators of a Twice, and
+// unary - and ~ below: the operation on each half (a Twice with a scalar or
+// a Lanes: on each half with that operand).
 //
 // Inputs:
 //   x, y  the operands
