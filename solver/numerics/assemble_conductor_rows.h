@@ -12,7 +12,8 @@
 
 // Row j of a known-potential conductor: the potential at node j due to all
 // charges (and their images), summed element by element in element order.
-// Its right-hand side, the conductor's potential, comes later (the set-up).
+// Its right-hand side, the conductor's potential (plus E0 z_j, the external
+// field's potential -E0 z taken over), comes later (the set-up).
 //
 // Inputs:
 //   model   the problem, kernel geometry prepared; node j in 0..last_node
