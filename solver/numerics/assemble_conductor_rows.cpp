@@ -1,5 +1,6 @@
 #include "solver/numerics/assemble_conductor_rows.h"
 
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "solver/numerics/element_order.h"
 
 void assemble_known_potential_row(const ProblemModel& m, int j, const ConstantTables& tables, SystemMatrix& matrix) {
+  assert(j >= 0 && j <= m.last_node && j < matrix.rows && m.last_node < matrix.stride);
   const std::vector<RowElement> elements = row_elements(m);
   std::vector<ElementCoefficients> c(elements.size());
   element_row(m, m.node_r[j], m.node_z[j], elements, tables, KernelSet::potential, c);
@@ -20,6 +22,8 @@ void assemble_known_potential_row(const ProblemModel& m, int j, const ConstantTa
 
 void assemble_potential_difference_row(const ProblemModel& m, int j, const ConstantTables& tables,
                                        SystemMatrix& matrix) {
+  // The next node is the row's partner on the same conductor.
+  assert(j >= 0 && j + 1 <= m.last_node && j < matrix.rows && m.last_node < matrix.stride);
   const std::vector<RowElement> elements = row_elements(m);
   std::vector<ElementCoefficients> c(elements.size()), cn(elements.size());
   element_row(m, m.node_r[j], m.node_z[j], elements, tables, KernelSet::potential, c);
@@ -33,6 +37,7 @@ void assemble_potential_difference_row(const ProblemModel& m, int j, const Const
 
 void assemble_charge_neutrality_row(const ProblemModel& m, int d, int j, const ConstantTables& tables,
                                     SystemMatrix& matrix) {
+  assert(d >= 0 && d <= m.last_boundary && j >= 0 && j < matrix.rows && m.last_node < matrix.stride);
   const bool axisymmetric = m.geometry == Geometry::axisymmetric;
   for_each_element_of(m, d, [&](int p, int q) {
     const ParameterRange range = element_parameter_range(m, p, q);
@@ -66,7 +71,9 @@ void assemble_charge_neutrality_row(const ProblemModel& m, int d, int j, const C
 
 void assemble_conductor_row(const ProblemModel& m, int d, int j, const ConstantTables& tables,
                             SystemMatrix& matrix) {
+  assert(d >= 0 && d <= m.last_boundary);
   const int last = boundary_last_node(m, d);
+  assert(j >= boundary_first_node(m, d) && j <= last);
   if (m.boundary_type[d] == BoundaryKind::known_potential)
     assemble_known_potential_row(m, j, tables, matrix);
   else if (m.boundary_type[d] == BoundaryKind::floating && j != last)
@@ -76,6 +83,7 @@ void assemble_conductor_row(const ProblemModel& m, int d, int j, const ConstantT
 }
 
 void assemble_conductor_rows(const ProblemModel& m, int d, const ConstantTables& tables, SystemMatrix& matrix) {
+  assert(d >= 0 && d <= m.last_boundary);
   const int first = boundary_first_node(m, d);
   const int last = boundary_last_node(m, d);
   for (int j = first; j <= last; ++j) assemble_conductor_row(m, d, j, tables, matrix);

@@ -1,6 +1,7 @@
 #include "solver/numerics/assemble_system.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-// The permittivity of free space as the whole system uses it (F/m).
 // Nodes below this height (fraction of the problem's size) lie on the ground
 // plane, where the potentials of the surface-conduction term are zero anyway.
 constexpr double ground_height = 1e-6;
@@ -38,6 +38,9 @@ struct DielectricRow {
 
 DielectricRow dielectric_row(const ProblemModel& m, const InterfaceArrays& g, int d, int j, double external_field,
                              double frequency) {
+  assert(j >= boundary_first_node(m, d) && j <= boundary_last_node(m, d));
+  assert(std::size_t(j) < g.normal_angle.size() && std::size_t(m.last_node + 1) <= g.element_half_area.size() &&
+         std::size_t(m.last_node + 1) <= g.element_surface_resistance.size());
   DielectricRow row;
   row.j = j;
   const int first = boundary_first_node(m, d);
@@ -119,12 +122,15 @@ struct RunCoefficients {
   const CoefficientRow& at(int node) const {
     for (std::size_t k = 0; k < nodes.size(); ++k)
       if (nodes[k] == node) return rows[k];
+    assert(!"every node asked for was stored");
     return rows.front();  // never reached: every node asked for was stored
   }
 };
 
 void assemble_dielectric_row(const DielectricRow& row, std::span<const RowElement> elements,
                              const RunCoefficients& run, SystemMatrix& matrix, std::span<Complex> external_rhs) {
+  assert(std::size_t(row.j) < external_rhs.size() && row.j < matrix.rows);
+  assert(!run.rows.empty() && run.rows.front().size() == elements.size());
   const int j = row.j;
   const CoefficientRow& field = run.at(j);
   const CoefficientRow* own_potential = row.surface_terms ? &field : nullptr;
@@ -162,6 +168,8 @@ void assemble_dielectric_row(const DielectricRow& row, std::span<const RowElemen
 void assemble_dielectric_rows(const ProblemModel& m, const InterfaceArrays& g, int d, int first, int last,
                               double external_field, double frequency, const ConstantTables& tables,
                               SystemMatrix& matrix, std::span<Complex> external_rhs) {
+  assert(boundary_first_node(m, d) <= first && first <= last && last <= boundary_last_node(m, d));
+  assert(std::size_t(last) < external_rhs.size());
   std::vector<DielectricRow> rows;
   std::vector<int> potential_nodes;
   const auto need = [&](int node) {
@@ -209,6 +217,7 @@ void assemble_dielectric_rows(const ProblemModel& m, const InterfaceArrays& g, i
 }  // namespace
 
 bool is_triple_point(const ProblemModel& m, int j) {
+  assert(j >= 0 && j <= m.last_node);
   // A dielectric node within this of a conductor node sits on it.
   const double reach = same_place_reach(j, m);
   for (int b = 0; b <= m.last_boundary; ++b) {
@@ -238,6 +247,10 @@ std::vector<AssemblyItem> assembly_items(const ProblemModel& m) {
 void assemble_system(const ProblemModel& m, const InterfaceArrays& interfaces, double external_field,
                      double frequency, const ConstantTables& tables, SystemMatrix& matrix,
                      std::span<Complex> external_rhs, int threads) {
+  [[maybe_unused]] const std::size_t nodes = std::size_t(m.last_node + 1);
+  assert(nodes <= interfaces.normal_angle.size() && nodes <= interfaces.element_half_area.size() &&
+         nodes <= interfaces.element_surface_resistance.size() && nodes <= external_rhs.size());
+  assert(m.last_node < matrix.rows && m.last_node < matrix.stride);
   assemble_rows(m, tables, matrix, threads, [&](int boundary, int first, int last) {
     assemble_dielectric_rows(m, interfaces, boundary, first, last, external_field, frequency, tables, matrix,
                              external_rhs);

@@ -33,13 +33,30 @@ struct InterfaceArrays {
   std::span<const double> element_surface_resistance;  // per element, Ohm
 };
 
-// model: also vol_rho1, vol_rho2 per node (Ohm.m), permittivities per
-// boundary. external_field: V/m along +z; frequency: Hz (non-zero).
-// Writes matrix (adds) and external_rhs (per node of a dielectric boundary,
-// V/m: written, not added; other entries untouched). The rows are built on
+// Every row of the system, conductor rows and dielectric rows (the latter
+// in runs of consecutive nodes, see assembly_items). The rows are built on
 // `threads` threads (0: every core); each row is one thread's alone, so the
 // result does not depend on the count. The kernel geometry must be prepared
 // (prepare_kernel_geometry) before the call.
+//
+// Inputs:
+//   model           the problem: contours, permittivities per boundary
+//                   (relative), vol_rho1 and vol_rho2 per node (Ohm.m)
+//   interfaces      normal_angle per node, element_half_area and
+//                   element_surface_resistance per element (each at least
+//                   last_node + 1 entries)
+//   external_field  V/m along +z
+//   frequency       Hz, non-zero (a d.c. problem passes its stored smallest
+//                   frequency)
+//   tables          Gauss rules (and element rules, if stored)
+//   threads         0 for every core
+// Outputs:
+//   matrix       adds to columns 0..last_node of rows 0..last_node
+//                (dielectric rows complex, conductor rows real)
+//   external_rhs per node of a dielectric boundary, V/m: the external
+//                field's share of the surface conduction, written (not
+//                added); 0 at a triple point or on the ground plane. Other
+//                entries untouched. At least last_node + 1 entries.
 void assemble_system(const ProblemModel& model, const InterfaceArrays& interfaces, double external_field,
                      double frequency, const ConstantTables& tables, SystemMatrix& matrix,
                      std::span<Complex> external_rhs, int threads = 0);
@@ -48,6 +65,12 @@ void assemble_system(const ProblemModel& model, const InterfaceArrays& interface
 // node's row alone, or a run of up to `dielectric_run` consecutive nodes of
 // one dielectric boundary (consecutive rows share the potentials of their
 // neighbouring nodes, so a run computes each of them once).
+//
+// Inputs:
+//   model  the problem (boundary kinds and node ranges)
+// Returns one item per conductor node and per run of an interface; together
+//   they cover nodes 0..last_node once each, first <= last within one
+//   boundary.
 struct AssemblyItem {
   int boundary = 0;
   int first = 0;  // first node of the item
@@ -60,7 +83,17 @@ std::vector<AssemblyItem> assembly_items(const ProblemModel& model);
 // rows by dielectric_rows(boundary, first, last), every other row as a
 // conductor row. An item writes its own matrix rows (and external_rhs
 // entries) only, so the result does not depend on the count. Items are
-// handed out one by one.
+// handed out one by one; their progress is shown on standard error when
+// that is a terminal.
+//
+// Inputs:
+//   model, tables    as assemble_system
+//   threads          0 for every core
+//   dielectric_rows  called as (boundary, first node, last node) for each run
+//                    of an interface, node indices 0-based
+// Outputs:
+//   matrix  the conductor rows (real parts added); the dielectric rows are
+//           whatever dielectric_rows writes
 template <class DielectricRows>
 void assemble_rows(const ProblemModel& model, const ConstantTables& tables, SystemMatrix& matrix,
                    [[maybe_unused]] int threads, DielectricRows&& dielectric_rows) {
@@ -81,7 +114,13 @@ void assemble_rows(const ProblemModel& model, const ConstantTables& tables, Syst
 }
 
 
-// True if dielectric node j coincides (squared distance 1e-7 m^2 or less)
-// with a node of a conductor boundary: a triple point, whose row carries no
-// material data.
+// Whether dielectric node j coincides with a node of a conductor boundary:
+// within same_place_reach (same_place_fraction of the shortest element at
+// j), so the test does not depend on the unit of length. Such a triple point
+// carries no material data in its row.
+//
+// Inputs:
+//   model  the problem; node coordinates in m
+//   j      node index, 0..last_node
+// Returns true at a triple point.
 bool is_triple_point(const ProblemModel& model, int j);

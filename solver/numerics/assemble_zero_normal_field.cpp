@@ -1,5 +1,6 @@
 #include "solver/numerics/assemble_zero_normal_field.h"
 
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -17,6 +18,8 @@ constexpr int own_element_mode = 2;
 
 void assemble_zero_field_row(const ProblemModel& m, const InterfaceArrays& g, int j, const ConstantTables& tables,
                              SystemMatrix& matrix) {
+  assert(j >= 0 && j <= m.last_node && std::size_t(j) < g.normal_angle.size() && j < matrix.rows &&
+         m.last_node < matrix.stride);
   // A triple point carries no condition of its own beyond the diagonal.
   const bool triple = is_triple_point(m, j);
   const double theta = g.normal_angle[j];

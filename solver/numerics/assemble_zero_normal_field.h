@@ -10,11 +10,23 @@
 
 #include "solver/numerics/assemble_system.h"
 
-// The arguments of assemble_system; reads only the contours, normal_angle
-// (per node, rad) and the tables: materials, resistivities, frequency and
-// the external field are not used, and external_rhs is not written. Adds
-// real coefficients to columns 0 to last_node of rows 0 to last_node of
-// matrix. Rows on `threads` threads (0: every core), as in assemble_system.
+// Every row of the system with the zero-normal-field rows in place of the
+// dielectric rows. The arguments are those of assemble_system, so that the
+// set-up calls either; rows on `threads` threads (0: every core), as there.
+// A triple point's row gets no coefficients (only the set-up's diagonal).
+//
+// Inputs:
+//   model       the contours; kernel geometry prepared
+//   interfaces  only normal_angle is read (per node, rad, at least
+//               last_node + 1 entries)
+//   external_field, frequency  not used (nor are materials and resistivities)
+//   tables      Gauss rules (and element rules, if stored)
+//   threads     0 for every core
+// Outputs:
+//   matrix        adds real coefficients to columns 0..last_node of rows
+//                 0..last_node: 2 x the normal-field coefficients
+//                 (dimensionless) in a dielectric row
+//   external_rhs  not written
 void assemble_zero_normal_field(const ProblemModel& model, const InterfaceArrays& interfaces, double external_field,
                                 double frequency, const ConstantTables& tables, SystemMatrix& matrix,
                                 std::span<Complex> external_rhs, int threads = 0);

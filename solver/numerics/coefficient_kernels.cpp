@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
+#include <cstddef>
 
 #include "solver/base/physical_constants.h"
 #include "solver/numerics/element_order.h"
@@ -249,6 +251,7 @@ template <class Values, class Integrand>
 void integrate_element(const ElementShape& shape, double t0, double t1, int count, SingularEnd end, double rp,
                        double zp, const ConstantTables& tables, Integrand&& integrand, Values& start_total,
                        Values& end_total) {
+  assert(count >= 1);
   if (end != SingularEnd::none) count = 1;
   const double h = (t1 - t0) / count;
   for (int k = 1; k <= count; ++k) {
@@ -315,6 +318,8 @@ double field_point_r(const ProblemModel& m, double r_p) {
 }  // namespace
 
 ParameterRange element_parameter_range(const ProblemModel& m, int s, int e) {
+  assert(s >= 0 && e >= 0 && std::size_t(s) < m.element_type.size() && std::size_t(s) < m.node_param.size() &&
+         std::size_t(e) < m.node_param.size());
   const double t0 = m.node_param[s];
   double t1 = m.node_param[e];
   for (int b = 0; b <= m.last_boundary && b < static_cast<int>(m.junction_element.size()); ++b) {
@@ -537,6 +542,8 @@ FERRIN_LANE_INLINE void add_in_order(Lanes& sum, const Pair& terms) {
 // 1/M = M/M^2.
 FERRIN_MACHINE_CLONES
 void evaluate_batch(const BatchPoint& point, const LaneElement (&lane)[lanes::width], int count) {
+  // Points are taken in pairs, from arrays of at most 16.
+  assert(count >= 0 && count % 2 == 0 && count <= gauss_point_count);
   const auto b = [](double v) { return broadcast<Pair>(v); };
   const Pair rp = b(point.rp), zp = b(point.zp);
   const Pair zero = b(0.0), one = b(1.0);
@@ -625,6 +632,7 @@ struct PendingBatch {
 };
 
 void run_batch(const BatchPoint& point, PendingBatch& batch) {
+  assert(batch.used >= 0 && batch.used <= lanes::width);
   if (batch.used == 0) return;
   for (int l = batch.used; l < lanes::width; ++l) {
     batch.lane[l] = batch.lane[0];
@@ -635,6 +643,8 @@ void run_batch(const BatchPoint& point, PendingBatch& batch) {
 }
 
 void add_to_batch(const BatchPoint& point, PendingBatch& batch, const LaneElement& element) {
+  // A full batch is run as soon as it fills, so a lane is always free.
+  assert(batch.used >= 0 && batch.used < lanes::width);
   batch.lane[batch.used++] = element;
   if (batch.used == lanes::width) run_batch(point, batch);
 }
@@ -718,6 +728,15 @@ FieldCoefficients subdivided_field_kernel(const ProblemModel& m, double rp, doub
   return out;
 }
 
+// Whether every element's end nodes index the node and element arrays (the
+// asserts' test).
+[[maybe_unused]] bool elements_within(const ProblemModel& m, std::span<const RowElement> elements) {
+  const std::size_t nodes = std::min({m.node_r.size(), m.node_z.size(), m.node_param.size(), m.element_type.size()});
+  for (const RowElement& el : elements)
+    if (el.s < 0 || el.e < 0 || std::size_t(el.s) >= nodes || std::size_t(el.e) >= nodes) return false;
+  return true;
+}
+
 }  // namespace
 
 std::vector<RowElement> row_elements(const ProblemModel& m) {
@@ -729,6 +748,8 @@ std::vector<RowElement> row_elements(const ProblemModel& m) {
 
 void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const RowElement> elements,
                  const ConstantTables& tables, KernelSet set, std::span<ElementCoefficients> out) {
+  assert(out.size() >= elements.size());
+  assert(elements_within(m, elements));
   const double rp = field_point_r(m, r_p);
   BatchPoint point;
   point.rp = rp;

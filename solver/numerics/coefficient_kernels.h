@@ -26,13 +26,15 @@
 #include "solver/numerics/constant_tables.h"
 #include "solver/problem/problem_model.h"
 
-// Potential coefficients (V per unit density over eps0).
+// Potential coefficients: V at the field point per V/m of density over
+// eps0 at a node, that is m.
 struct PotentialCoefficients {
   double c_s = 0.0;  // unit density at the start node S
   double c_e = 0.0;  // unit density at the end node E
 };
 
-// Field coefficients (V/m per unit density over eps0).
+// Field coefficients: V/m at the field point per V/m of density over eps0
+// at a node (dimensionless).
 struct FieldCoefficients {
   double a_s = 0.0;  // r (planar x) component, unit density at S
   double a_e = 0.0;  // r (planar x) component, unit density at E
@@ -46,34 +48,63 @@ inline constexpr int integration_mode_fine = 5;    // 150 sub-intervals
 inline constexpr int integration_mode_medium = 4;  // 30 sub-intervals
 // Any other mode (the callers pass 0, 2 or 3) integrates on one interval.
 
-// Parameter interval [t0, t1] of element S (node_param of S, and the end
-// parameter of element_end), arc-unwrapped for elliptic elements so that
-// the element is integrated the short way (e.g. 350 deg -> 370 deg rather
-// than backwards through 180 deg). t1 < t0 for an element described against
-// its parameter. Shared with the charge-neutrality rows of the assembly.
+// Parameter interval [t0, t1] of an element (straight: m, its r or z
+// coordinate; arc: rad, the ellipse's angle).
 struct ParameterRange {
   double t0 = 0.0;
   double t1 = 0.0;
 };
+// The parameter interval of element S: t0 is node_param of S, t1 the
+// junction parameter where S ends a segment, else node_param of E.
+// Arc-unwrapped for elliptic elements so that the element is integrated the
+// short way (e.g. 350 deg -> 370 deg rather than backwards through
+// 180 deg; an end within 1e-5 rad of 0 or 2 pi is taken as the other one
+// where the start shows the side). t1 < t0 for an element described against
+// its parameter. Shared with the charge-neutrality rows of the assembly.
+//
+// Inputs:
+//   model  node_param, element_type and the junction tables
+//   s, e   start and end node of the element (e from element_end), 0..last_node
+// Returns [t0, t1].
 ParameterRange element_parameter_range(const ProblemModel& model, int s, int e);
 
-// Field point (r_p, z_p) in m; element from node s to node e (e from
-// element_end: s + 1, or the first node for the closing element of a closed
-// boundary). Reads the element and node arrays of `model` and model.geometry.
+// The potential at a field point due to one element of unit density at
+// either end, and its image.
+//
+// Inputs:
+//   model     the element and node arrays and model.geometry
+//   r_p, z_p  field point, m (axisymmetric r_p < 0 is evaluated at 0)
+//   s, e      the element from node s to node e (e from element_end: s + 1,
+//             or the first node for the closing element of a closed
+//             boundary), 0..last_node
+//   tables    Gauss rules (and element rules, if stored)
+// Returns c_s and c_e (m, see PotentialCoefficients); bit for bit the
+//   element's entry of element_row.
 PotentialCoefficients potential_kernel(const ProblemModel& model, double r_p, double z_p, int s, int e,
                                        const ConstantTables& tables);
 
-// The same for the field; integration_mode as above.
+// The same for the field: the r and z components at the field point.
+//
+// Inputs: as potential_kernel, and
+//   integration_mode  integration_mode_fine or _medium to subdivide (a field
+//                     point close to the element), any other value for one
+//                     interval
+// Returns a_s, a_e (r; 0 on the axis of an axisymmetric problem) and b_s,
+//   b_e (z), dimensionless (see FieldCoefficients).
 FieldCoefficients field_kernel(const ProblemModel& model, double r_p, double z_p, int s, int e,
                                const ConstantTables& tables, int integration_mode);
 
-// Both kernels of one element at one field point, bit for bit the values of
-// potential_kernel and field_kernel called one after the other (the two
-// share their source points, distances and elliptic integrals).
+// Both kernels of one element at one field point.
 struct ElementCoefficients {
   PotentialCoefficients potential;
   FieldCoefficients field;
 };
+// Both kernels at once, bit for bit the values of potential_kernel and
+// field_kernel called one after the other (the two share their source
+// points, distances and elliptic integrals).
+//
+// Inputs: as field_kernel.
+// Returns the potential and the field coefficients.
 ElementCoefficients element_kernels(const ProblemModel& model, double r_p, double z_p, int s, int e,
                                     const ConstantTables& tables, int integration_mode);
 
@@ -84,24 +115,51 @@ struct RowElement {
   int e = 0;
   int mode = 0;
 };
-// Every element of the model in the order of for_each_element, mode 0.
+// Every element of the model in the order of for_each_element, mode 0: the
+// list a row passes to element_row.
+//
+// Inputs:
+//   model  the boundaries' node ranges
+// Returns one RowElement per element (last_node + 1 of them when every
+//   contour is closed, one fewer per open contour).
 std::vector<RowElement> row_elements(const ProblemModel& model);
 
 // Which coefficients a row evaluation forms; the others are left zero.
 enum class KernelSet { potential, field, both };
 
-// The coefficients of many elements at one field point: out[k] for
-// elements[k] (out.size() >= elements.size()). Each value is bit for bit
-// what potential_kernel, field_kernel or element_kernels gives for that
-// element alone: the elements are worked four at a time, one per vector
+// The coefficients of many elements at one field point. Each value is bit
+// for bit what potential_kernel, field_kernel or element_kernels gives for
+// that element alone: the elements are worked four at a time, one per vector
 // lane, and a lane's arithmetic does not depend on the other lanes. This is
 // the form every stage should call: one field point, the whole row.
+// Per element the rule is chosen by the distance from its middle: graded
+// where the field point is an end node, 16 points near, 8 points beyond 4
+// element lengths, 4 points farther still (see ElementRule); a field on
+// sub-intervals where the element's mode asks for it.
+//
+// Inputs:
+//   model     the element and node arrays and model.geometry
+//   r_p, z_p  field point, m (axisymmetric r_p < 0 is evaluated at 0)
+//   elements  start node, end node (0..last_node) and integration mode of
+//             each element
+//   tables    Gauss rules; the stored element rules are used when every
+//             listed element has one, otherwise the rules are formed here
+//   set       which coefficients to form; the others are left zero
+// Outputs:
+//   out       out[k] for elements[k]; out.size() >= elements.size()
 void element_row(const ProblemModel& model, double r_p, double z_p, std::span<const RowElement> elements,
                  const ConstantTables& tables, KernelSet set, std::span<ElementCoefficients> out);
 
-// Stores the plain rule of every element of `model` in tables.element_rules
-// (per element: 16 and 8 source points, weights, parameter range; see
-// ElementRule), so that the kernels need not form them again for every field
-// point. Run it after prepare_kernel_geometry, whenever the geometry of the
-// problem is final; the kernels give the same values with or without it.
+// Stores the plain rules of every element of `model` in
+// tables.element_rules (per element: 16, 8 and 4 source points, weights,
+// parameter range, middle and length; see ElementRule), so that the kernels
+// need not form them again for every field point. Run it after
+// prepare_kernel_geometry, whenever the geometry of the problem is final;
+// the kernels give the same values with or without it.
+//
+// Inputs:
+//   model   the problem, kernel geometry prepared
+// Outputs:
+//   tables  element_rules replaced: last_node + 1 entries, indexed by start
+//           node; an entry no element starts at stays not stored
 void prepare_element_rules(const ProblemModel& model, ConstantTables& tables);

@@ -1,5 +1,8 @@
 #include "solver/numerics/constant_tables.h"
 
+// Each rule is filled from its positive half, mirrored.
+static_assert(gauss_point_count == 2 * 8 && far_point_count == 2 * 4 && farthest_point_count == 2 * 2);
+
 ConstantTables make_constant_tables() {
   ConstantTables t;
   // The 16-point rule to the last digit of a double (the roots of the

@@ -1,5 +1,6 @@
-// The constant tables of the method: the 16-point Gauss-Legendre rule on
-// [-1, 1].
+// The constant tables of the method: the 16-, 8- and 4-point
+// Gauss-Legendre rules on [-1, 1], and, once the geometry is final, the
+// plain rules of every element of the run's problem.
 // Created once per run and handed unchanged to every stage that integrates.
 #pragma once
 
@@ -7,14 +8,16 @@
 #include <vector>
 
 
+// Points of the three rules: near, far and farthest from the element.
 inline constexpr int gauss_point_count = 16;
-
-// The plain 16-point rule of one element of the problem: what every field
-// point's kernel reads of it, formed once per run (the source points need a
-// sine and a cosine each, the parameter range a look through the junctions).
 inline constexpr int far_point_count = 8;
 inline constexpr int farthest_point_count = 4;
 
+// The plain rules of one element of the problem (16 points, and 8 and 4 for
+// field points far away): what every field point's kernel reads of it,
+// formed once per run (the source points need a sine and a cosine each, the
+// parameter range a look through the junctions). Point i of each rule is the
+// abscissa at index i mapped onto the element's parameter range.
 struct ElementRule {
   bool stored = false;
   std::array<double, gauss_point_count> r{}, z{};               // source points, m
@@ -48,11 +51,23 @@ struct ConstantTables {
   std::vector<ElementRule> element_rules;
 };
 
+// The tables of a run: the three Gauss-Legendre rules to full double
+// precision (abscissas in decreasing order, each weight beside its
+// abscissa), element_rules empty.
+//
+// Returns the tables.
 ConstantTables make_constant_tables();
 
-// Gauss-Legendre integral of f over [a, b]: h * sum_i w_i f(h x_i + c) with
-// h = (b - a)/2 and c = (a + b)/2, the sum in double in index order. b < a is
-// allowed (h is then negative and the integral changes sign).
+// Gauss-Legendre integral of f over [a, b] by the 16-point rule:
+// h * sum_i w_i f(h x_i + c) with h = (b - a)/2 and c = (a + b)/2, the sum
+// in double in index order. b < a is allowed (h is then negative and the
+// integral changes sign).
+//
+// Inputs:
+//   t     the tables (only the 16-point rule is read)
+//   a, b  the interval, in f's argument's unit
+//   f     the integrand, called once per point in index order
+// Returns the integral.
 template <class F>
 double gauss_legendre_integral(const ConstantTables& t, double a, double b, F&& f) {
   const double h = (b - a) / 2.0;

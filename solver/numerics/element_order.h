@@ -7,6 +7,10 @@
 
 // Calls visit(p, q) for every element: p its start node, q its end node
 // (p + 1, or the first node for the closing element of a closed boundary).
+//
+// Inputs:
+//   m      the boundaries' node ranges (boundaries 0..last_boundary)
+//   visit  called as (p, q), node indices 0-based, in element order
 template <class Visit>
 void for_each_element(const ProblemModel& m, Visit&& visit) {
   for (int b = 0; b <= m.last_boundary; ++b) {
@@ -20,6 +24,11 @@ void for_each_element(const ProblemModel& m, Visit&& visit) {
 }
 
 // The same for the elements of boundary b only.
+//
+// Inputs:
+//   m      as above
+//   b      boundary index, 0..last_boundary
+//   visit  called as (p, q) for b's elements, by start node
 template <class Visit>
 void for_each_element_of(const ProblemModel& m, int b, Visit&& visit) {
   const int first = boundary_first_node(m, b);

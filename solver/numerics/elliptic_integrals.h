@@ -25,16 +25,26 @@ struct CompleteElliptic {
   double e = 0.0;  // E(m1), second kind
 };
 
-// m1 in (0, 1]: m1 = 1 is k = 0 (K = E = pi/2). As m1 -> 0, K grows like
+// K and E by the arithmetic-geometric mean.
+//
+// m1 = 1 is k = 0 (K = E = pi/2). As m1 -> 0, K grows like
 // ln(4 / sqrt(m1)) and E -> 1. The ring kernels form m1 as R / M^2 (squared
 // distances to the near and the far side of the ring), which keeps its
 // digits where 1 - k^2 would cancel: source points that crowd towards a
-// collocation node lie within 1e-7 of an element length of it. m1 <= 0 (a
-// field point on the source ring itself, which no rule evaluates) is taken
-// as the smallest normal double, so the result stays finite.
+// collocation node lie within 1e-7 of an element length of it.
+//
+// Inputs:
+//   m1  the complementary parameter, in (0, 1]. m1 <= 0 (a field point on
+//       the source ring itself, which no rule evaluates) is taken as the
+//       smallest normal double, so the result stays finite; m1 > 1 as 1.
+// Returns K(m1) and E(m1), dimensionless.
 CompleteElliptic complete_elliptic(double m1);
 
 // The same from the modulus k, 0 <= k < 1 (m1 = 1 - k^2).
+//
+// Inputs:
+//   k  the modulus
+// Returns K (elliptic_k) or E (elliptic_e).
 inline double elliptic_k(double k) { return complete_elliptic(1.0 - k * k).k; }
 inline double elliptic_e(double k) { return complete_elliptic(1.0 - k * k).e; }
 
@@ -76,8 +86,13 @@ template <class V = lanes::Lanes>
 struct EllipticLanes {
   V k, e;
 };
-// m1 is taken into [DBL_MIN, 1] as complete_elliptic takes it; E is formed
-// only when asked for (K does not depend on it).
+// The fitted K and E of every lane.
+//
+// Inputs:
+//   parameter  m1 per lane; taken into [DBL_MIN, 1] as complete_elliptic
+//              takes it
+//   want_e     whether E is formed (K does not depend on it)
+// Returns K and E per lane (E zero unless asked for).
 template <class V>
 FERRIN_LANE_INLINE EllipticLanes<V> complete_elliptic_lanes(const V& parameter, bool want_e) {
   const auto b = [](double v) { return lanes::broadcast<V>(v); };

@@ -51,6 +51,13 @@ struct Twice {
 using Pair = Twice<Lanes>;
 using PairBits = Twice<LaneBits>;
 
+// The arithmetic, comparison, bit and shift operators of a Twice, and
+// unary - and ~ below: the operation on each half (a Twice with a scalar or
+// a Lanes: on each half with that operand).
+//
+// Inputs:
+//   x, y  the operands
+// Returns the Twice of the two halves' results (a comparison: their masks).
 #define FERRIN_TWICE_OPERATOR(op)                                                   \
   template <class T>                                                                \
   FERRIN_LANE_INLINE auto operator op(const Twice<T>& x, const Twice<T>& y) {       \
@@ -84,6 +91,11 @@ FERRIN_LANE_INLINE Twice<T> operator~(const Twice<T>& x) {
 
 template <class V>
 using BitsOf = decltype(V{} < V{});
+// v in every lane of a Lanes (the default) or a Pair.
+//
+// Inputs:
+//   v  the value
+// Returns the vector.
 template <class V = Lanes>
 FERRIN_LANE_INLINE V broadcast(double v) {
   if constexpr (std::is_same_v<V, Lanes>) {
@@ -94,6 +106,11 @@ FERRIN_LANE_INLINE V broadcast(double v) {
   }
 }
 
+// The bits of every lane as an integer lane, and back (no conversion).
+//
+// Inputs:
+//   v  the lanes (as_bits) or their bits (as_lanes)
+// Returns the same bits in the other type.
 template <class V>
 FERRIN_LANE_INLINE BitsOf<V> as_bits(const V& v) {
   return __builtin_bit_cast(BitsOf<V>, v);
@@ -103,12 +120,22 @@ FERRIN_LANE_INLINE V as_lanes(const B& v) {
   return __builtin_bit_cast(V, v);
 }
 
-// mask (all ones or all zeros per lane, as a comparison gives) ? a : b
+// mask ? a : b lane by lane, by bits (exact for every value, NaN included).
+//
+// Inputs:
+//   mask  all ones or all zeros per lane, as a comparison gives
+//   a, b  the two choices
+// Returns the chosen lanes.
 template <class V>
 FERRIN_LANE_INLINE V select(const BitsOf<V>& mask, const V& a, const V& b) {
   return as_lanes<V>((mask & as_bits(a)) | (~mask & as_bits(b)));
 }
 
+// The correctly rounded square root of every lane.
+//
+// Inputs:
+//   v  the lanes
+// Returns the roots.
 FERRIN_LANE_INLINE Lanes sqrt(const Lanes& v) {
   Lanes out;
   for (int l = 0; l < width; ++l) out[l] = __builtin_sqrt(v[l]);
@@ -119,6 +146,11 @@ FERRIN_LANE_INLINE Pair sqrt(const Pair& v) { return {sqrt(v.one), sqrt(v.two)};
 // Natural logarithm of a positive, finite, normal argument, lane by lane
 // (what the elliptic integrals need: their parameter is kept in
 // [DBL_MIN, 1]).
+//
+// Inputs:
+//   x  the arguments, each in [DBL_MIN, DBL_MAX]; any other value gives an
+//      unspecified result (log handles them)
+// Returns ln x per lane, within one unit in the last place.
 template <class V>
 FERRIN_LANE_INLINE V log_of_normal(const V& x) {
   using Bits = BitsOf<V>;
@@ -154,6 +186,10 @@ FERRIN_LANE_INLINE V log_of_normal(const V& x) {
 // Natural logarithm, lane by lane: ln 0 = -inf, ln inf = inf, NaN for
 // negative or NaN arguments; subnormal arguments are scaled by 2^54 first.
 // For normal arguments the bits are those of log_of_normal.
+//
+// Inputs:
+//   x  any arguments
+// Returns ln x per lane.
 template <class V>
 FERRIN_LANE_INLINE V log(const V& x) {
   const auto b = [](double v) { return broadcast<V>(v); };
@@ -172,6 +208,12 @@ FERRIN_LANE_INLINE V log(const V& x) {
 // operations instead of one of twenty, so that the polynomials of a point
 // overlap in the pipeline. (Estrin's scheme, shorter still, rounds worse:
 // 4.9e-16 against 3.2e-16 in E.)
+//
+// Inputs:
+//   x, x2  the argument and its square (x2 = x * x, formed by the caller,
+//          which needs it for several polynomials)
+//   c      the 11 coefficients, c[i] of x^i
+// Returns the polynomial per lane.
 template <class V>
 FERRIN_LANE_INLINE V degree_10(const V& x, const V& x2, const double (&c)[11]) {
   V even = broadcast<V>(c[10]);

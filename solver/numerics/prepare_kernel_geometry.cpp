@@ -1,6 +1,7 @@
 #include "solver/numerics/prepare_kernel_geometry.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 #include "solver/base/physical_constants.h"
@@ -20,6 +21,9 @@ constexpr double axis_direction_tolerance = axis_parallel_angle;
 // brings the value into (-pi/2, pi/2), where the tests against 0 and pi/2
 // see it.
 void prepare_kernel_geometry(ProblemModel& m) {
+  [[maybe_unused]] const std::size_t nodes = std::size_t(m.last_node + 1);
+  assert(nodes <= m.node_r.size() && nodes <= m.node_z.size() && nodes <= m.element_type.size() &&
+         nodes <= m.element_angle.size());
   if (m.geometry == Geometry::axisymmetric)
     for (int n = 0; n <= m.last_node; ++n)
       if (m.node_r[n] < 0.0) m.node_r[n] = 0.0;

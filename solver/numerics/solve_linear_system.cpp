@@ -1,9 +1,13 @@
 #include "solver/numerics/solve_linear_system.h"
 
+#include <cassert>
 #include <cmath>
 #include <utility>
 
 LinearSolveOutcome solve_linear_system(SystemMatrix& a, std::span<Complex> x, int n) {
+  // Rows 0..n, columns 0..n + 1 (the right-hand side), densities 0..n.
+  assert(n >= 0 && a.rows >= n + 1 && a.stride >= n + 2 && x.size() >= std::size_t(n) + 1);
+  assert(a.entries.size() >= std::size_t(a.rows) * std::size_t(a.stride));
   LinearSolveOutcome outcome;
   const int rhs = n + 1;
   for (int p = 0; p < n; ++p) {

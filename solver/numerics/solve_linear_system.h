@@ -23,8 +23,19 @@ struct LinearSolveOutcome {
   int first_singular_column = -1;
 };
 
-// matrix: rows 0..n, columns 0..n the coefficients (per node), column n + 1
-// the right-hand side; stride at least n + 2. Destroyed: afterwards it holds
-// the reduced system. charge_density: per node, written (entries 0..n) only
-// when the system is solved, otherwise left as it is. Prints nothing.
+// Solves the system of the charge densities (n + 1 equations). Prints
+// nothing.
+//
+// Inputs:
+//   matrix  rows 0..n, columns 0..n the coefficients (per node), column
+//           n + 1 the right-hand side; at least n + 1 rows, stride at least
+//           n + 2
+//   n       the last unknown (last_node), n >= 0
+// Outputs:
+//   matrix          destroyed: afterwards it holds the reduced system
+//   charge_density  per node, surface charge density over eps0 (V/m);
+//                   entries 0..n written only when the system is solved,
+//                   otherwise left as they are; at least n + 1 entries
+// Returns whether it was solved, the last pivot's modulus and the first
+//   column found singular.
 LinearSolveOutcome solve_linear_system(SystemMatrix& matrix, std::span<Complex> charge_density, int n);

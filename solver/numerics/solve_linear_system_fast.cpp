@@ -1,6 +1,7 @@
 #include "solver/numerics/solve_linear_system_fast.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -176,6 +177,7 @@ FERRIN_ALWAYS_INLINE VectorOf<F> broadcast(const double* p) {
 template <int R, Form F>
 FERRIN_ALWAYS_INLINE void register_block(Complex* const* rows, int q, const double* u, const Complex* m,
                                          std::size_t m_stride, int steps) {
+  static_assert(R >= 1 && R <= kernel_rows);
   using Vec = VectorOf<F>;
   constexpr int L = lanes<Vec>;
   Vec lo[R], hi[R];
@@ -262,6 +264,7 @@ inline double squared_modulus(Complex v) { return v.re * v.re + v.im * v.im; }
 // Step p of the panel [p0, pe) on the panel's own columns: pivot search,
 // exchange, normalisation (one thread).
 void pivot_step(Elimination& e, int p0, int pe, int p) {
+  assert(p0 <= p && p < pe && pe <= e.n && pe - p0 <= panel_width);
   SystemMatrix& a = e.a;
   // The moduli compared are complex_abs's, ties (first row wins) and
   // not-a-numbers included; the root is taken only where the square exceeds
@@ -314,6 +317,8 @@ FERRIN_ALWAYS_INLINE void eliminate_panel_rows_body(Elimination& e, int p0, int 
 // (c0 - origin a multiple of the group); a register block never reaches a
 // column past c1.
 void pack_pivot_row(Elimination& e, const PackedPivots& w, int s, int c0, int c1) {
+  assert(w.first_step <= s && s < w.first_step + w.steps);
+  assert(w.origin <= c0 && (c0 - w.origin) % w.group == 0 && c0 <= c1 && std::size_t(c1) <= e.stride);
   const Complex* u = e.row(s);
   const int g = w.group;
   for (int q = c0; q + g <= c1; q += g) {
@@ -370,6 +375,8 @@ __attribute__((noinline)) void divide_row_by(Complex* a, int count, Complex v) {
 template <Form F>
 FERRIN_ALWAYS_INLINE void finish_pivot_row_body(Elimination& e, const PackedPivots& w, Complex* row,
                                                 const Complex* m, int s0, int steps, int c0, int c1, Complex v) {
+  assert(steps >= 0 && w.first_step <= s0 && s0 + steps <= w.first_step + w.steps);
+  assert(w.origin <= c0 && (c0 - w.origin) % w.group == 0 && c0 <= c1 && std::size_t(c1) <= e.stride);
   const std::size_t offset = w.step_offset(s0);
   Complex* const rows[1] = {row};
   int q = c0;
@@ -384,6 +391,13 @@ FERRIN_ALWAYS_INLINE void finish_pivot_row_body(Elimination& e, const PackedPivo
 template <Form F>
 FERRIN_ALWAYS_INLINE void update_lower_tile_body(Elimination& e, const PackedPivots& w, int p0, int s0, int s1,
                                                  int r0, int r1, int c0, int c1) {
+  // The steps are the packed ones of one panel; the rows lie below them;
+  // the packed groups start at c0 unless the columns are too few for a
+  // register block (then all of them are done entry by entry).
+  assert(p0 <= s0 && s0 <= s1 && s1 - p0 <= panel_width && w.first_step <= s0 && s1 <= w.first_step + w.steps);
+  assert(s1 <= r0 && r0 <= r1 && r1 <= e.n + 1);
+  assert(w.origin <= c0 && ((c0 - w.origin) % w.group == 0 || c1 - c0 < w.group) && c0 <= c1 &&
+         std::size_t(c1) <= e.stride);
   const int steps = s1 - s0;
   for (int s = r0; s < r1; s += kernel_rows) {
     const int count = std::min(kernel_rows, r1 - s);
@@ -486,6 +500,8 @@ Kernels kernels_for(EliminationKernel kernel) {
 // of the rows above it together, then its own rows in turn.
 void exchange_and_normalise_tile(Elimination& e, const Kernels& kernels, const PackedPivots& w, int p0, int s0,
                                  int s1, int c0, int c1) {
+  assert(p0 <= s0 && s0 <= s1 && s1 - p0 <= panel_width && w.first_step == s0 && s1 <= w.first_step + w.steps);
+  assert(w.origin <= c0 && (c0 - w.origin) % w.group == 0 && c0 <= c1 && std::size_t(c1) <= e.stride);
   for (int p = s0; p < s1; ++p) {
     const int other = e.pivot_rows[std::size_t(p - p0)];
     if (other != p) std::swap_ranges(e.row(p) + c0, e.row(p) + c1, e.row(other) + c0);
@@ -506,6 +522,7 @@ void exchange_and_normalise_tile(Elimination& e, const Kernels& kernels, const P
 // the panel's columns receive each sub-panel's exchanges and updates as the
 // columns right of the panel receive the panel's.
 void eliminate_panel(Elimination& e, const Kernels& kernels, int p0, int pe) {
+  assert(0 <= p0 && p0 <= pe && pe <= e.n && pe - p0 <= panel_width);
   for (int s0 = p0; s0 < pe; s0 += sub_panel_width) {
     const int s1 = std::min(s0 + sub_panel_width, pe);
     for (int p = s0; p < s1; ++p) {
@@ -521,6 +538,7 @@ void eliminate_panel(Elimination& e, const Kernels& kernels, int p0, int pe) {
 }
 
 void back_substitute(const SystemMatrix& a, std::span<Complex> x, int n) {
+  assert(n >= 0 && a.stride >= n + 2 && x.size() >= std::size_t(n) + 1);
   const int rhs = n + 1;
   x[n] = complex_div(a.at(n, rhs), a.at(n, n));
   for (int i = n - 1; i >= 0; --i) {
@@ -535,6 +553,9 @@ void back_substitute(const SystemMatrix& a, std::span<Complex> x, int n) {
 
 LinearSolveOutcome solve_linear_system_fast(SystemMatrix& a, std::span<Complex> x, int n, int threads,
                                             EliminationKernel kernel) {
+  // Rows 0..n, columns 0..n + 1 (the right-hand side), densities 0..n.
+  assert(n >= 0 && a.rows >= n + 1 && a.stride >= n + 2 && x.size() >= std::size_t(n) + 1);
+  assert(a.entries.size() >= std::size_t(a.rows) * std::size_t(a.stride));
   Elimination e{a, n, std::size_t(a.stride), {}, {}, {}, {}, {}, 4, LinearSolveOutcome{}};
   const std::size_t rows = std::size_t(n + 1);
   const int last_column = n + 1;  // the right-hand side

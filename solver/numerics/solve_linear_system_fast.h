@@ -40,9 +40,21 @@
 // so that tests can check the forms this machine would not pick.
 enum class EliminationKernel { fastest, avx2, portable };
 
-// Arguments, effects and outcome as solve_linear_system (matrix: rows 0..n,
-// columns 0..n per node and n + 1 the right-hand side, destroyed;
-// charge_density per node, written only when solved). threads: 0 for every
-// core.
+// The elimination of solve_linear_system, bit for bit.
+//
+// Inputs:
+//   matrix   rows 0..n, columns 0..n the coefficients (per node), column
+//            n + 1 the right-hand side; at least n + 1 rows, stride at
+//            least n + 2
+//   n        the last unknown (last_node), n >= 0
+//   threads  0 for every core (the result does not depend on it)
+//   kernel   which form of the inner loops runs
+// Outputs:
+//   matrix          destroyed (the reduced system, as solve_linear_system
+//                   leaves it)
+//   charge_density  per node, density over eps0 (V/m); entries 0..n written
+//                   only when solved; at least n + 1 entries
+// Returns the outcome, as solve_linear_system's. The progress of the pivot
+//   steps is shown on standard error when that is a terminal.
 LinearSolveOutcome solve_linear_system_fast(SystemMatrix& matrix, std::span<Complex> charge_density, int n,
                                             int threads = 0, EliminationKernel kernel = EliminationKernel::fastest);
