@@ -71,7 +71,10 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   // A child that ends before reading all its input must not kill the test.
   signal(SIGPIPE, SIG_IGN);
   int in_pipe[2], out_pipe[2], err_pipe[2];
-  if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
+  // Close-on-exec: a program started at the same time from another thread
+  // must not inherit this one's pipes (its reader would wait for both).
+  if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
+    throw std::runtime_error("pipe failed");
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -80,10 +83,10 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
     posix_spawn_file_actions_addclose(&actions, fd);
-  // The child starts in the directory: change there around the spawn (the
-  // tests run one program at a time per process).
-  const fs::path previous = fs::current_path();
-  fs::current_path(directory);
+  // The child starts in the directory; the test's own working directory
+  // stays, so programs may be started from several threads at once.
+  const std::string child_directory = fs::absolute(directory).string();
+  posix_spawn_file_actions_addchdir_np(&actions, child_directory.c_str());
   std::vector<std::string> argv_strings;
   argv_strings.push_back(program);
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
@@ -92,7 +95,6 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   argv.push_back(nullptr);
   pid_t pid = 0;
   const int spawn_error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  fs::current_path(previous);
   posix_spawn_file_actions_destroy(&actions);
   close(in_pipe[0]);
   close(out_pipe[1]);
