@@ -13,12 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-std::set<std::string> files_in(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
-
 void make_files(const ScratchDir& dir, std::initializer_list<const char*> names) {
   for (const char* n : names) write_file(dir / n, std::string("content of ") + n);
 }

@@ -15,12 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace test_support;
 
-std::set<std::string> files_in(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
-
 TEST(RunMode, only_a_whole_number_is_a_run_mode) {
   EXPECT_EQ(parse_run_mode("-1"), -1.0);
   EXPECT_EQ(parse_run_mode("2.5"), 2.5);

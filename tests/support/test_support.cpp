@@ -157,4 +157,10 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   return result;
 }
 
+std::set<std::string> files_in(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
 }  // namespace test_support

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ class WorkingDir {
 void write_file(const std::filesystem::path& path, const std::string& text);
 std::string read_file(const std::filesystem::path& path);
 std::vector<std::string> read_lines(const std::filesystem::path& path);
+// The names of everything in dir (files and directories, not recursive).
+std::set<std::string> files_in(const std::filesystem::path& dir);
 
 struct ProgramResult {
   int status = -1;  // exit status; 128 + signal if killed by a signal
