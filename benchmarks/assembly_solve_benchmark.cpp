@@ -328,7 +328,7 @@ int main(int argc, char** argv) {
     bool first_size = true;
     for (const int nodes : sizes) {
       if (nodes < 8) continue;
-      std::vector<Complex> one_thread_results, one_thread_points;
+      std::vector<Complex> one_thread_results, one_thread_points, one_thread_densities;
       std::vector<int> thread_counts = {1, 2, all_threads};
       if (all_threads <= 2) thread_counts.resize(std::size_t(all_threads));
       const std::size_t runs = thread_counts.size();
@@ -357,16 +357,18 @@ int main(int argc, char** argv) {
         if (k == 0) {
           one_thread_results = results;
           one_thread_points = point_results;
-          if (first_size && !plain_loop_agrees(nodes, run.charge_density)) {
-            std::printf("(the fast elimination differs from the plain loop at %d nodes)\n", node_count);
-            status = 1;
-          }
+          one_thread_densities = run.charge_density;
         } else {
           same[k] = same_bits(results, one_thread_results) && same_bits(point_results, one_thread_points);
         }
         close_checked(run.report);
       }
       const double peak = peak_resident_mib();
+      // After the peak is taken: the check builds a second system.
+      if (first_size && !plain_loop_agrees(nodes, one_thread_densities)) {
+        std::printf("(the fast elimination differs from the plain loop at %d nodes)\n", node_count);
+        status = 1;
+      }
       // The elimination and zgesv, the pair run three times on copies of
       // the same system (after the memory peak is taken): the best of each,
       // so that a moment of a busy machine does not decide the ratio.
