@@ -834,28 +834,33 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
   }
 }
 
+namespace {
+
+// One element as a row of one: the single-element kernels give the bits the
+// element has in any row.
+ElementCoefficients single_element(const ProblemModel& m, double r_p, double z_p, int s, int e,
+                                   const ConstantTables& tables, int integration_mode, KernelSet set) {
+  const RowElement element{s, e, integration_mode};
+  ElementCoefficients out;
+  element_row(m, r_p, z_p, std::span(&element, 1), tables, set, std::span(&out, 1));
+  return out;
+}
+
+}  // namespace
+
 PotentialCoefficients potential_kernel(const ProblemModel& m, double r_p, double z_p, int s, int e,
                                        const ConstantTables& tables) {
-  const RowElement element{s, e, 0};
-  ElementCoefficients out;
-  element_row(m, r_p, z_p, std::span(&element, 1), tables, KernelSet::potential, std::span(&out, 1));
-  return out.potential;
+  return single_element(m, r_p, z_p, s, e, tables, 0, KernelSet::potential).potential;
 }
 
 FieldCoefficients field_kernel(const ProblemModel& m, double r_p, double z_p, int s, int e,
                                const ConstantTables& tables, int integration_mode) {
-  const RowElement element{s, e, integration_mode};
-  ElementCoefficients out;
-  element_row(m, r_p, z_p, std::span(&element, 1), tables, KernelSet::field, std::span(&out, 1));
-  return out.field;
+  return single_element(m, r_p, z_p, s, e, tables, integration_mode, KernelSet::field).field;
 }
 
 ElementCoefficients element_kernels(const ProblemModel& m, double r_p, double z_p, int s, int e,
                                     const ConstantTables& tables, int integration_mode) {
-  const RowElement element{s, e, integration_mode};
-  ElementCoefficients out;
-  element_row(m, r_p, z_p, std::span(&element, 1), tables, KernelSet::both, std::span(&out, 1));
-  return out;
+  return single_element(m, r_p, z_p, s, e, tables, integration_mode, KernelSet::both);
 }
 
 void prepare_element_rules(const ProblemModel& m, ConstantTables& tables) {
