@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,7 +32,11 @@
 #include "solver/evaluation/find_near_elements.h"
 #include "solver/evaluation/solution.h"
 #include "solver/problem/check_contours.h"
+#include "solver/plots/discharge_inception.h"
 #include "solver/problem/parse_problem.h"
+#include "solver/run/estimate_error.h"
+#include "solver/run/inception_options.h"
+#include "solver/run/run_inception.h"
 #include "solver/run/solve_in_directory.h"
 #include "solver/run/summarize_results.h"
 
@@ -290,6 +295,118 @@ py::tuple evaluate(const SolvedProblem& s, const PointArray& r, const PointArray
   return py::make_tuple(potential, er, ez, peak);
 }
 
+// A real as the command line would be given it, to the last digit.
+std::string exact_word(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+// The discharge inception of a solution, as `ferrinl --inception` finds it:
+// the options go through the command line's own reader (its ranges and
+// messages), the search is the same call.
+py::dict inception(const SolvedProblem& s, const std::string& gas, double pressure, double temperature,
+                   const py::object& k, int threads) {
+  std::vector<std::string> words = {"--inception", gas, "--pressure", exact_word(pressure), "--temperature",
+                                    exact_word(temperature)};
+  if (!k.is_none()) {
+    words.emplace_back("--k");
+    words.push_back(exact_word(k.cast<double>()));
+  }
+  const InceptionSettings settings = parse_inception_options(words);
+  const ProblemModel& m = s.solution.model;
+  refuse_capacitive_resistive(m);
+  InceptionResult r;
+  {
+    py::gil_scoped_release unlocked;
+    r = find_discharge_inception(s.solution, settings, threads);
+  }
+  py::dict out;
+  out["gas"] = std::string(settings.gas.name);
+  out["pressure"] = settings.pressure_bar;
+  out["temperature"] = settings.temperature_celsius;
+  out["streamer_constant"] = settings.k;
+  out["density"] = r.density;
+  out["critical_field"] = r.critical_field;
+  out["most_factor"] = r.most_factor;
+  out["highest_surface_field"] = r.highest_surface_field;
+  out["surfaces_facing_gas"] = r.surfaces_facing_gas;
+  out["lines_traced"] = r.lines_traced;
+  if (!r.start) {
+    out["factor"] = py::none();
+    return out;
+  }
+  out["factor"] = r.factor;
+  py::dict voltages;
+  for (int b = 0; b <= m.last_boundary; ++b)
+    if (m.boundary_type[b] == BoundaryKind::known_potential && complex_abs(m.known_potential[b]) > 0.0)
+      voltages[py::int_(b)] = r.factor * complex_abs(m.known_potential[b]);
+  out["voltages"] = voltages;
+  out["external_field"] = r.factor * m.external_field;
+  const SurfaceStart& st = *r.start;
+  py::dict start;
+  start["boundary"] = st.boundary;
+  start["node"] = st.node;
+  start["fraction"] = st.fraction;
+  start["insulator"] = st.insulator;
+  start["r"] = st.surface.x;
+  start["z"] = st.surface.y;
+  out["start"] = start;
+  py::dict zone;
+  zone["integral"] = r.zone.integral;
+  zone["length"] = r.zone.length;
+  zone["from"] = r.zone.from;
+  zone["to"] = r.zone.to;
+  out["zone"] = zone;
+  const std::size_t n = r.line.size();
+  py::array_t<double> ls(n), lr(n), lz(n), le(n), la(n);
+  py::array_t<bool> lg(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const InceptionPoint& p = r.line[i];
+    const double e = r.factor * p.e;
+    ls.mutable_at(i) = p.s;
+    lr.mutable_at(i) = p.r;
+    lz.mutable_at(i) = p.z;
+    le.mutable_at(i) = e;
+    la.mutable_at(i) = p.in_gas ? effective_ionization(settings.gas, e, r.density) : 0.0;
+    lg.mutable_at(i) = p.in_gas;
+  }
+  py::dict line;
+  line["s"] = ls;
+  line["r"] = lr;
+  line["z"] = lz;
+  line["field"] = le;
+  line["alpha"] = la;
+  line["in_gas"] = lg;
+  out["line"] = line;
+  out["start_index"] = r.start_index;
+  return out;
+}
+
+py::dict mesh_dict(const MeshValues& v) {
+  py::dict out;
+  out["nodes"] = v.elements;
+  out["types"] = v.types;
+  out["highest_stress"] = v.highest_stress;
+  out["charge"] = v.charge;
+  return out;
+}
+
+// The error estimate of `ferrinl --estimate-error` for a problem text.
+py::dict estimate(const std::string& problem_text, const std::string& names_text, int threads) {
+  TextEstimate e;
+  {
+    py::gil_scoped_release unlocked;
+    e = estimate_error_of_text(problem_text, names_text, threads);
+  }
+  py::dict out;
+  out["summary"] = e.summary;
+  out["estimate"] = e.estimate;
+  out["given"] = mesh_dict(e.given);
+  out["doubled"] = mesh_dict(e.doubled);
+  return out;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_ferrin, m) {
@@ -327,12 +444,16 @@ PYBIND11_MODULE(_ferrin, m) {
       .def("node_results", &node_results)
       .def("summary", &summary)
       .def("files", &files)
-      .def("evaluate", &evaluate, py::arg("r"), py::arg("z"), py::arg("threads"));
+      .def("evaluate", &evaluate, py::arg("r"), py::arg("z"), py::arg("threads"))
+      .def("inception", &inception, py::arg("gas"), py::arg("pressure"), py::arg("temperature"), py::arg("k"),
+           py::arg("threads"));
 
   m.def("parse", &parse, py::arg("text"), py::arg("check") = true,
         "Reads a problem text (norvex.in) and checks its contours; the values read, or ProblemError.");
   m.def("solve", &solve, py::arg("problem_text"), py::arg("names_text"), py::arg("threads"),
         "Solves a problem text in a private temporary directory, as `ferrinl -1` does.");
+  m.def("estimate_error", &estimate, py::arg("problem_text"), py::arg("names_text"), py::arg("threads"),
+        "Solves a problem text as given and with every element count doubled, as `ferrinl --estimate-error`.");
   m.def("threads_from_environment", &thread_count_from_environment,
         "FERRIN_THREADS, or 0 (every core) when it is unset.");
 }

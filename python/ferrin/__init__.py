@@ -14,19 +14,35 @@ on the problem; `sweep` solves one problem per parameter set, in processes
 of this machine or on a Dask distributed cluster.
 """
 
-from typing import Optional, Union
+import dataclasses
+from typing import List, Optional, Union
 
 from . import _ferrin
 from ._ferrin import ProblemError
 from .problem import (CONDUCTOR, FLOATING, INTERFACE, NO_CONDUCTION, Boundary, Problem, Segment)
-from .solution import BoundaryResult, MaxStress, Solution, Stress
+from .solution import BoundaryResult, Inception, MaxStress, Solution, Stress
 from .sweep import grid, solve_set, sweep
 
 __version__ = _ferrin.__version__
 
 __all__ = ["Problem", "Boundary", "Segment", "Solution", "BoundaryResult", "Stress", "MaxStress",
-           "ProblemError", "solve", "sweep", "grid", "solve_set",
+           "ProblemError", "Inception", "ErrorEstimate", "solve", "estimate_error", "sweep", "grid", "solve_set",
            "CONDUCTOR", "INTERFACE", "FLOATING", "NO_CONDUCTION"]
+
+
+def _problem_texts(problem, names):
+    """The texts of norvex.in and fnam.in of a Problem or a problem text."""
+    if isinstance(problem, Problem):
+        return problem.to_text(), names if names is not None else problem.names_text()
+    text = str(problem)
+    return text, names if names is not None else Problem.from_text(text, check=False).names_text()
+
+
+def _thread_count(threads):
+    count = _ferrin.threads_from_environment() if threads is None else int(threads)
+    if count < 0:
+        raise ValueError("threads must be 0 (every core) or more, got %d" % count)
+    return count
 
 
 def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Optional[str] = None) -> Solution:
@@ -39,14 +55,40 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
     every core. The results do not depend on it.
     Raises ProblemError with the command line's message for a problem it
     refuses."""
-    if isinstance(problem, Problem):
-        text = problem.to_text()
-        names_text = names if names is not None else problem.names_text()
-    else:
-        text = str(problem)
-        names_text = names if names is not None else Problem.from_text(text, check=False).names_text()
-    count = _ferrin.threads_from_environment() if threads is None else int(threads)
-    if count < 0:
-        raise ValueError("threads must be 0 (every core) or more, got %d" % count)
+    text, names_text = _problem_texts(problem, names)
+    count = _thread_count(threads)
     solved = _ferrin.solve(text, names_text, count)
     return Solution(solved, text, names_text, count)
+
+
+@dataclasses.dataclass(frozen=True)
+class ErrorEstimate:
+    """The error estimate of `ferrinl --estimate-error`: the problem solved
+    as given and with every segment's element count doubled. text: the
+    estimate as the command line appends it to norvex.sum (the change of
+    every boundary's highest stress and charge, the Richardson estimate of
+    the given mesh's error, whether the meshes agree within 1 %);
+    summary_text: norvex.sum of the given mesh. Per mesh (given, doubled),
+    per boundary in file order: the highest stress (V/m; interfaces: the
+    higher side) and the magnitude of the total charge (C, planar C/m)."""
+    text: str
+    summary_text: str
+    nodes: int
+    doubled_nodes: int
+    highest_stress: List[float]
+    doubled_highest_stress: List[float]
+    charge: List[float]
+    doubled_charge: List[float]
+
+
+def estimate_error(problem: Union[Problem, str], threads: Optional[int] = None,
+                   names: Optional[str] = None) -> ErrorEstimate:
+    """The error estimate of a problem, the same as `ferrinl --estimate-error`
+    on its norvex.in gives: solved as given and with every element count
+    doubled, each in a private temporary directory."""
+    text, names_text = _problem_texts(problem, names)
+    count = _thread_count(threads)
+    e = _ferrin.estimate_error(text, names_text, count)
+    g, d = e["given"], e["doubled"]
+    return ErrorEstimate(e["estimate"], e["summary"], g["nodes"], d["nodes"], list(g["highest_stress"]),
+                         list(d["highest_stress"]), list(g["charge"]), list(d["charge"]))

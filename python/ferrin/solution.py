@@ -3,7 +3,7 @@ potential and field anywhere, and the command line's result files."""
 
 import dataclasses
 import os
-from typing import Dict, List, Optional
+from typing import Any, Dict, List, Optional
 
 import numpy as np
 
@@ -49,6 +49,35 @@ class BoundaryResult:
     charge: complex
     free_charge: Optional[complex]
     highest: Dict[str, Stress]
+
+
+@dataclasses.dataclass(frozen=True)
+class Inception:
+    """The discharge inception of a solution, as `ferrinl --inception` finds
+    it (and writes into norvex.inc). factor: the smallest factor on the
+    applied potentials at which a streamer can start, None when none
+    starts below `most_factor`; voltages: per live conductor (0-based
+    boundary) the inception voltage, V (a.c.: the peak); start: where the
+    line that sets it leaves the surface ("boundary" 0-based, "node",
+    "fraction" along the element, "insulator", "r", "z"); zone: the
+    ionization zone on that line ("integral", "length", "from", "to", m along
+    the line); line: arrays "s", "r", "z", "field" (V/m at inception),
+    "alpha" (1/m), "in_gas" of the line's points. critical_field: V/m at
+    the gas density `density` (relative to 1 bar, 20 degC)."""
+    gas: str
+    pressure: float
+    temperature: float
+    streamer_constant: float
+    density: float
+    critical_field: float
+    most_factor: float
+    highest_surface_field: float
+    factor: Optional[float]
+    voltages: Dict[int, float]
+    external_field: float
+    start: Optional[Dict[str, Any]]
+    zone: Optional[Dict[str, float]]
+    line: Optional[Dict[str, np.ndarray]]
 
 
 INTERFACE_STRESSES = ("resultant1", "normal1", "tangential1", "resultant2", "normal2", "tangential2")
@@ -134,6 +163,22 @@ class Solution:
     def stress(self, r, z, threads=None) -> np.ndarray:
         """The field magnitude (V/m; a.c.: the peak over a cycle) at the points."""
         return self._evaluate(r, z, threads)[3]
+
+    def inception(self, gas: str = "air", pressure: float = 1.0, temperature: float = 20.0,
+                  k: Optional[float] = None, threads=None) -> Inception:
+        """The discharge inception in `gas` ("air" or "SF6") at `pressure`
+        (bar) and `temperature` (degrees Celsius), with the gas's streamer
+        constant unless `k` is given: the same search and the same numbers
+        as `ferrinl --inception GAS --pressure P --temperature T` on the
+        written results. Refused (ProblemError) for a capacitive-resistive
+        problem and for values the command line refuses."""
+        t = self._threads if threads is None else int(threads)
+        d = self._solved.inception(str(gas), float(pressure), float(temperature),
+                                   None if k is None else float(k), t)
+        return Inception(d["gas"], d["pressure"], d["temperature"], d["streamer_constant"], d["density"],
+                         d["critical_field"], d["most_factor"], d["highest_surface_field"], d["factor"],
+                         dict(d.get("voltages", {})), d.get("external_field", 0.0), d.get("start"),
+                         d.get("zone"), d.get("line"))
 
     def write_results(self, directory) -> None:
         """Writes norvex.in, fnam.in and every result file of the run into

@@ -21,6 +21,7 @@
 #include "solver/base/run_error.h"
 #include "solver/run/run_sequence.h"
 #include "solver/run/run_state.h"
+#include "solver/run/solve_in_directory.h"
 #include "solver/run/summarize_results.h"
 #include "solver/base/text_file.h"
 #include "solver/run/write_boundary_files.h"
@@ -41,14 +42,11 @@ constexpr double agreement = 0.01;
 constexpr double richardson_factor = 4.0 / 3.0;
 
 void write_values(const RunState& run) {
-  const SystemSummary s = summarize_results(run);
+  const MeshValues v = mesh_values(run);
   TextFile file = open_for_writing(values_file_name);
-  std::fprintf(file.get(), "%d %zu\n", run.model.last_node + 1, s.boundaries.size());
-  for (const BoundarySummary& b : s.boundaries) {
-    double high = b.highest[0].value;
-    if (b.type == BoundaryKind::interface) high = std::max(b.highest[0].value, b.highest[3].value);
-    std::fprintf(file.get(), "%d %.17g %.17g\n", int(b.type), high, complex_abs(b.total_charge));
-  }
+  std::fprintf(file.get(), "%d %zu\n", v.elements, v.types.size());
+  for (std::size_t b = 0; b < v.types.size(); ++b)
+    std::fprintf(file.get(), "%d %.17g %.17g\n", v.types[b], v.highest_stress[b], v.charge[b]);
   close_checked(file);
 }
 
@@ -206,6 +204,42 @@ std::string estimate_text(const MeshValues& given, const MeshValues& doubled, bo
   else
     out += "The two meshes agree within 1 %: the largest change is " + percent(worst).substr(1) +
            (worst_where.empty() ? std::string() : " (" + worst_where + ")") + ".\n";
+  return out;
+}
+
+MeshValues mesh_values(const RunState& run) {
+  const SystemSummary s = summarize_results(run);
+  MeshValues v;
+  v.elements = run.model.last_node + 1;
+  for (const BoundarySummary& b : s.boundaries) {
+    double high = b.highest[0].value;
+    if (b.type == BoundaryKind::interface) high = std::max(b.highest[0].value, b.highest[3].value);
+    v.types.push_back(int(b.type));
+    v.highest_stress.push_back(high);
+    v.charge.push_back(complex_abs(b.total_charge));
+  }
+  return v;
+}
+
+TextEstimate estimate_error_of_text(const std::string& problem_text, const std::string& names_text,
+                                    int thread_count) {
+  TextEstimate out;
+  bool planar = false;
+  {
+    const PrivateDirectory given("ferrin-estimate", "the error estimate");
+    const RunState run = solve_in_directory(problem_text, names_text, given.path(), thread_count, 1);
+    out.given = mesh_values(run);
+    planar = run.model.geometry == Geometry::planar;
+    std::ifstream in(given.path() / summary_file_name);
+    std::ostringstream summary;
+    summary << in.rdbuf();
+    out.summary = summary.str();
+  }
+  {
+    const PrivateDirectory doubled("ferrin-estimate", "the error estimate");
+    out.doubled = mesh_values(solve_in_directory(problem_text, names_text, doubled.path(), thread_count, 2));
+  }
+  out.estimate = estimate_text(out.given, out.doubled, planar);
   return out;
 }
 

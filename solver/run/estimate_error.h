@@ -27,6 +27,25 @@ struct MeshValues {
   std::vector<double> highest_stress; // V/m, per boundary (interfaces: the higher side)
   std::vector<double> charge;         // C (planar C/m), magnitude of the total charge
 };
+// The values of one solved mesh (see MeshValues).
+struct RunState;
+MeshValues mesh_values(const RunState& run);
+
+// The error estimate of a problem given as text, for a program that calls
+// the solver as a library: both meshes solved in private directories (each
+// removed afterwards), nothing shown on the console.
+struct TextEstimate {
+  std::string summary;   // norvex.sum of the given mesh
+  std::string estimate;  // the text that follows it in the command line's norvex.sum
+  MeshValues given, doubled;
+};
+// Inputs:
+//   problem_text, names_text  the contents of norvex.in and fnam.in
+//   thread_count              threads of the parallel stages, 0 for every core
+// Throws RunError (ProblemError for a fault of the text) as a solving run does.
+TextEstimate estimate_error_of_text(const std::string& problem_text, const std::string& names_text,
+                                    int thread_count);
+
 // The estimate's text from the two meshes' values.
 //
 // Inputs:

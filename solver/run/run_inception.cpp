@@ -18,18 +18,18 @@ namespace {
 // the stored results, and neither the dialogue nor an option runs.
 constexpr double stored_results_mode = 0.5;
 
-void refuse_capacitive_resistive(const RunState& run) {
+}  // namespace
+
+void refuse_capacitive_resistive(const ProblemModel& model) {
   // With conduction the driver adapts the resistivities and the
   // accumulated charge to the field at the applied voltage: a field scaled
   // by a factor is not the field at that voltage.
-  if (run.model.field_type == FieldType::ac_resistive)
+  if (model.field_type == FieldType::ac_resistive)
     throw RunError(
         "\nError: norvex.in describes a capacitive-resistive field: its field does not scale with the applied\n"
         "potentials once resistivities and charges follow the field, so --inception works on the results of\n"
         "d.c. and capacitive a.c. solves only.\n");
 }
-
-}  // namespace
 
 int run_inception(const std::vector<std::string>& arguments) {
   return run_guarded([&] {
@@ -38,7 +38,7 @@ int run_inception(const std::vector<std::string>& arguments) {
     run.run_mode = stored_results_mode;
     run.thread_count = thread_count_from_environment();
     load_problem(run);
-    refuse_capacitive_resistive(run);
+    refuse_capacitive_resistive(run.model);
     compute_results(run);
     close_checked(run.report);
     const InceptionResult result = find_discharge_inception(run, settings, run.thread_count);

@@ -4,6 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "solver/problem/problem_model.h"
+
+// Refuses (RunError) a capacitive-resistive problem, whose field does not
+// scale with the potentials, for any caller of the inception.
+void refuse_capacitive_resistive(const ProblemModel& model);
+
 // Runs the inception: reads the options, the problem and the stored results
 // of the working directory, finds the inception, writes "norvex.inc" and
 // reports on the console. A capacitive-resistive problem is refused (its

@@ -16,12 +16,13 @@ void write_input(const std::filesystem::path& directory, const char* name, const
 }  // namespace
 
 RunState solve_in_directory(const std::string& problem_text, const std::string& names_text,
-                            const std::filesystem::path& directory, int threads) {
+                            const std::filesystem::path& directory, int threads, int element_count_factor) {
   write_input(directory, "norvex.in", problem_text);
   write_input(directory, "fnam.in", names_text);
   RunState run;
   run.run_mode = -1.0;
   run.thread_count = threads;
+  run.model.element_count_factor = element_count_factor;
   run.directory = directory;
   run.console = false;
   run_stages(run);
