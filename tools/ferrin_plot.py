@@ -44,6 +44,8 @@ try:
     import matplotlib.pyplot as plt
     from matplotlib.collections import LineCollection
     from matplotlib.colors import PowerNorm
+    from matplotlib.patches import PathPatch
+    from matplotlib.ticker import FuncFormatter
     from matplotlib.path import Path
     import numpy as np
 except ImportError as missing:  # pragma: no cover - depends on the machine
@@ -62,6 +64,7 @@ MADE_BY = {
     "norvex.eqf": "ferrinl 5",
     "norvex.fld": "ferrinl 6",
     "norvex.map": "ferrin_fieldmap",
+    "norvex.inc": "ferrinl --inception",
 }
 
 # Boundary kinds of the problem file, with their names in the echo.
@@ -162,6 +165,321 @@ def _pairs(row, name, number):
     return [(row[k], row[k + 1]) for k in range(0, len(row), 2)]
 
 
+# ---- engineering units: one unit per picture, never an e-notation offset ----
+
+# From this stress on (V/m) a picture gives kV/mm, as the summary does (1 kV/mm = 1 MV/m).
+KV_PER_MM_FROM = 1e5
+SI_PREFIXES = ((1e9, "G"), (1e6, "M"), (1e3, "k"), (1.0, ""), (1e-3, "m"), (1e-6, "\u00b5"), (1e-9, "n"))
+
+
+class Unit:
+    """A unit for the numbers of one picture: shown = value * factor."""
+
+    def __init__(self, name, factor):
+        self.name, self.factor = name, factor
+
+    def text(self, value, digits=4):
+        return "%s %s" % (_plain(value * self.factor, digits), self.name)
+
+
+def _plain(value, digits=4):
+    """digits significant digits without an exponent."""
+    if value == 0.0 or not math.isfinite(value):
+        return "%g" % value
+    decimals = max(0, digits - 1 - int(math.floor(math.log10(abs(value)))))
+    text = "%.*f" % (decimals, value)
+    return text.rstrip("0").rstrip(".") if "." in text else text
+
+
+def prefixed_unit(top, base):
+    """The SI prefix of base that puts top between 1 and 1000."""
+    top = abs(top)
+    for scale, prefix in SI_PREFIXES:
+        if top >= scale:
+            return Unit(prefix + base, 1.0 / scale)
+    return Unit(SI_PREFIXES[-1][1] + base, 1.0 / SI_PREFIXES[-1][0])
+
+
+def stress_unit(top):
+    """kV/mm for the stresses of high-voltage insulation, else V/m with its prefix."""
+    return Unit("kV/mm", 1e-6) if abs(top) >= KV_PER_MM_FROM else prefixed_unit(top, "V/m")
+
+
+def length_unit(extent):
+    """m for an arrangement of a metre or more, mm below."""
+    return Unit("m", 1.0) if extent >= 1.0 else Unit("mm", 1e3)
+
+
+def plain_ticks(axis, unit=None):
+    """Tick labels in unit (the data in base units), without offset or exponent."""
+    factor = unit.factor if unit else 1.0
+    axis.set_major_formatter(FuncFormatter(lambda v, _: _plain(round(v * factor, 12), 6)))
+
+
+# ---- the map of regions (norvex.reg) ----
+
+class Region:
+    def __init__(self, number, kind, bounded, eps, rho, point):
+        self.number, self.kind, self.bounded = number, kind, bounded
+        self.eps, self.rho, self.point = eps, rho, point
+        self.sides, self.loops = [], []
+
+
+def read_regions(results):
+    """The regions of norvex.reg, or None without the file."""
+    if not results.exists("norvex.reg"):
+        return None
+    name = results.path("norvex.reg")
+    lines = results.lines("norvex.reg")
+    records = []
+    started = False
+    for number, line in enumerate(lines, 1):
+        words = line.split()
+        if not words:
+            continue
+        if words[0].startswith("#") and not started:
+            continue
+        started = True
+        records.append((number, words))
+
+    def bad(number, what):
+        return PlotError("%s, line %d: %s" % (name, number, what))
+
+    def numbers(number, words, count, what):
+        try:
+            values = [float(w) for w in words[:count]]
+        except ValueError:
+            raise bad(number, "expected %s" % what)
+        if len(values) < count or not all(math.isfinite(v) for v in values):
+            raise bad(number, "expected %s" % what)
+        return values
+
+    def whole(number, word, what):
+        if not re.match(r"^\d+$", word):
+            raise bad(number, "expected %s, found \"%s\"" % (what, word))
+        return int(word)
+
+    k = 0
+    if not records or records[0][1][0] != "regions" or len(records[0][1]) < 2:
+        raise bad(records[0][0] if records else 1, "expected \"regions N\"")
+    count = whole(records[0][0], records[0][1][1], "the number of regions")
+    k = 1
+    regions = []
+    for expect in range(1, count + 1):
+        if k >= len(records):
+            raise PlotError("%s: %d regions announced, %d found" % (name, count, expect - 1))
+        number, words = records[k]
+        if words[0] != "region" or len(words) < 11:
+            raise bad(number, "expected \"region K KIND BOUNDED EPS RHO R Z S L\"")
+        if whole(number, words[1], "the region number") != expect:
+            raise bad(number, "region %s where region %d was due" % (words[1], expect))
+        if words[2] not in ("medium", "metal") or words[3] not in ("bounded", "unbounded"):
+            raise bad(number, "the kind is medium or metal and then bounded or unbounded")
+        eps, rho, r, z = numbers(number, words[4:8], 4, "EPS RHO R Z as numbers")
+        sides = whole(number, words[8], "the number of sides")
+        loops = whole(number, words[9], "the number of loops")
+        region = Region(expect, words[2], words[3] == "bounded", eps, rho, (r, z))
+        k += 1
+        for _ in range(sides):
+            if k >= len(records) or records[k][1][0] != "side" or len(records[k][1]) < 3:
+                raise bad(records[k][0] if k < len(records) else number, "expected \"side B SIDE\"")
+            n2, w2 = records[k]
+            b, side = whole(n2, w2[1], "a boundary number"), whole(n2, w2[2], "side 1 or 2")
+            if b < 1 or side not in (1, 2):
+                raise bad(n2, "a side is a boundary from 1 and side 1 or 2")
+            region.sides.append((b - 1, side))
+            k += 1
+        for _ in range(loops):
+            if k >= len(records) or records[k][1][0] != "loop" or len(records[k][1]) < 2:
+                raise bad(records[k][0] if k < len(records) else number, "expected \"loop P\"")
+            n2, w2 = records[k]
+            points = whole(n2, w2[1], "the number of points")
+            k += 1
+            loop = []
+            for _ in range(points):
+                if k >= len(records):
+                    raise PlotError("%s: loop of line %d ends early" % (name, n2))
+                n3, w3 = records[k]
+                loop.append(tuple(numbers(n3, w3, 2, "a point r z")))
+                k += 1
+            if len(loop) >= 3:
+                region.loops.append(loop)
+        regions.append(region)
+    if k < len(records):
+        raise bad(records[k][0], "unexpected \"%s\" after the last region" % records[k][1][0])
+    if sum(1 for g in regions if not g.bounded) != 1:
+        raise PlotError("%s: exactly one region must be unbounded" % name)
+    return regions
+
+
+def _inside(point, loop):
+    x, y = point
+    inside = False
+    for (x1, y1), (x2, y2) in zip(loop, loop[1:] + loop[:1]):
+        if (y1 > y) != (y2 > y) and x < x1 + (y - y1) * (x2 - x1) / (y2 - y1):
+            inside = not inside
+    return inside
+
+
+def _signed_area(loop):
+    return 0.5 * sum(p[0] * q[1] - q[0] * p[1] for p, q in zip(loop, loop[1:] + loop[:1]))
+
+
+def region_path(region, far=None):
+    """The even-odd fill of the region's loops as a path that any fill rule
+    draws alike: each loop oriented by how deeply the others nest it. The
+    unbounded region gets the outer frame far = (rmin, rmax, zmin, zmax)."""
+    loops = [list(l) for l in region.loops]
+    if not region.bounded and far is not None:
+        r0, r1, z0, z1 = far
+        loops = [[(r0, z0), (r1, z0), (r1, z1), (r0, z1)]] + loops
+    vertices, codes = [], []
+    for i, loop in enumerate(loops):
+        depth = sum(1 for j, other in enumerate(loops) if j != i and _inside(loop[0], other))
+        if (_signed_area(loop) > 0) != (depth % 2 == 0):
+            loop = loop[::-1]
+        vertices += loop + [loop[0]]
+        codes += [Path.MOVETO] + [Path.LINETO] * (len(loop) - 1) + [Path.CLOSEPOLY]
+    return Path(vertices, codes) if vertices else None
+
+
+# Fills of the media by permittivity (light to dark) and of the metal.
+MEDIUM_SHADES = ("#fde9c9", "#f6c89a", "#e9a46b", "#d48245", "#b56527", "#8f4a14")
+METAL_SHADE = "0.72"
+GAS_PERMITTIVITY = 1.0
+
+
+def shade_regions(ax, regions, far, hatch=False):
+    """Every region in the shade of its permittivity (the metal grey, the
+    gas left blank) with one legend entry per medium. hatch: outlines and
+    hatching only, for a picture whose colours carry the field."""
+    media = sorted({g.eps for g in regions if g.kind == "medium" and g.eps != GAS_PERMITTIVITY})
+    shown = set()
+    for g in regions:
+        path = region_path(g, far)
+        if path is None:
+            continue
+        if g.kind == "metal":
+            colour, label = METAL_SHADE, "metal"
+        elif g.eps == GAS_PERMITTIVITY:
+            continue
+        else:
+            colour = MEDIUM_SHADES[min(len(MEDIUM_SHADES) - 1, media.index(g.eps))]
+            label = "medium, relative permittivity %g" % g.eps
+        key = label
+        label = label if key not in shown else None
+        shown.add(key)
+        if hatch:
+            patch = PathPatch(path, facecolor="none", edgecolor="white", hatch="//", linewidth=0.0, zorder=1,
+                              label=label)
+        else:
+            patch = PathPatch(path, facecolor=colour, edgecolor="none", zorder=0, label=label)
+        ax.add_patch(patch)
+    if any(g.kind == "medium" and g.eps == GAS_PERMITTIVITY for g in regions):
+        ax.add_patch(PathPatch(Path([(0, 0)]), facecolor="white", edgecolor="0.6", label="gas, relative permittivity 1",
+                               visible=True, zorder=-1))
+
+
+# ---- labels that never overlap ----
+
+def thin_labels(fig, texts):
+    """Leaves out the texts that would overlap one kept before them: texts
+    is a list of (priority, Text), highest priority kept first (the labels
+    of the largest features). Returns the texts kept."""
+    fig.canvas.draw()
+    renderer = fig.canvas.get_renderer()
+    kept, boxes = [], []
+    for _, text in sorted(texts, key=lambda t: -t[0]):
+        if not text.get_visible():
+            continue
+        box = text.get_window_extent(renderer).expanded(1.05, 1.1)
+        axes_box = text.axes.get_window_extent(renderer) if text.axes else None
+        if axes_box is not None and not axes_box.contains(box.x0, box.y0) and not axes_box.contains(box.x1, box.y1):
+            text.set_visible(False)
+            continue
+        if any(box.overlaps(b) for b in boxes):
+            text.set_visible(False)
+            continue
+        boxes.append(box)
+        kept.append(text)
+    return kept
+
+
+# ---- the window of a picture and the zoom around the highest stress ----
+
+# A feature smaller than this part of the arrangement's extent gets a zoomed picture.
+ZOOM_FEATURE_FRACTION = 1.0 / 50.0
+# The zoomed picture spans this many times the feature's size around the peak.
+ZOOM_SPAN = 12.0
+
+
+def extent_of(contours):
+    pts = [p for points in contours for p in points]
+    r, z = [p[0] for p in pts], [p[1] for p in pts]
+    return min(r), max(r), min(z), max(z)
+
+
+def feature_size(contours, point):
+    """The size of the feature at a point of the contours: the radius of the
+    circle through the nearest node and its neighbours, or the gap to the
+    nearest other boundary, whichever is smaller."""
+    best, where = None, None
+    for b, points in enumerate(contours):
+        for k, p in enumerate(points):
+            d = math.hypot(p[0] - point[0], p[1] - point[1])
+            if best is None or d < best:
+                best, where = d, (b, k)
+    if where is None:
+        return None
+    b, k = where
+    points = contours[b]
+    closed = _same(points[0], points[-1]) and len(points) > 3
+    n = len(points) - 1 if closed else len(points)
+    a = points[(k - 1) % n] if closed or k > 0 else None
+    c = points[(k + 1) % n] if closed or k + 1 < n else None
+    size = None
+    if a is not None and c is not None:
+        p = points[k]
+        ab, bc, ca = math.dist(a, p), math.dist(p, c), math.dist(c, a)
+        cross = abs((p[0] - a[0]) * (c[1] - a[1]) - (p[1] - a[1]) * (c[0] - a[0]))
+        size = ab * bc * ca / (2.0 * cross) if cross > 0.0 else None
+        if size is None or size < max(ab, bc):
+            size = max(ab, bc) if size is None else max(size, 0.5 * max(ab, bc))
+    for other, pts in enumerate(contours):
+        if other == b:
+            continue
+        gap = min(math.dist(q, points[k]) for q in pts)
+        if gap > 0.0 and (size is None or gap < size):
+            size = gap
+    return size
+
+
+def zoom_window(problem, contours):
+    """(rmin, rmax, zmin, zmax) around the highest stress when it lies in a
+    feature smaller than 1/50 of the arrangement's extent, else None."""
+    if problem.max_stress is None or not contours:
+        return None
+    _, r, z, _, _ = problem.max_stress
+    r0, r1, z0, z1 = extent_of(contours)
+    extent = max(r1 - r0, z1 - z0, r1 if problem.axisymmetric else 0.0)
+    size = feature_size(contours, (r, z))
+    if size is None or extent <= 0.0 or size >= ZOOM_FEATURE_FRACTION * extent:
+        return None
+    half = 0.5 * ZOOM_SPAN * size
+    lo = max(0.0, r - half) if problem.axisymmetric else r - half
+    return (lo, lo + 2 * half, z - half, z + half)
+
+
+def apply_window(ax, window, problem):
+    if window is not None:
+        ax.set_xlim(window[0], window[1])
+        ax.set_ylim(window[2], window[3])
+
+
+def in_window(window, r, z):
+    return window is None or (window[0] <= r <= window[1] and window[2] <= z <= window[3])
+
+
 # ---- the problem: geometry, boundary kinds, maximum stress ----
 
 class Problem:
@@ -170,6 +488,8 @@ class Problem:
     kinds = None      # per boundary 1, 2 or 3; None where unknown
     max_stress = None  # (node, r, z, stress, time instant in degrees or None)
     permittivities = None  # per boundary (side 1, side 2) of an interface, from the echo
+    potentials = None  # per known-potential conductor its potential (V), from the echo
+    regions = None     # the regions of norvex.reg, or None
 
 
 def read_problem(results, notes, errors):
@@ -180,7 +500,11 @@ def read_problem(results, notes, errors):
     if results.exists("norvex.out"):
         lines = results.lines("norvex.out")
         kinds, permittivities, current = {}, {}, None
+        problem.potentials = {}
         for line in lines:
+            m = re.match(r"\*\* Known Conductor Potential of boundary\s+(\d+)\s*=\s*(\S+)", line)
+            if m and _is_number(m.group(2)):
+                problem.potentials[int(m.group(1)) - 1] = float(m.group(2))
             m = re.match(r"\.+Permittivity of dielectric ([12])\s*=\s*(\S+)", line)
             if m and current is not None and _is_number(m.group(2)):
                 permittivities.setdefault(current, [None, None])[int(m.group(1)) - 1] = float(m.group(2))
@@ -458,11 +782,24 @@ def read_boundary_tables(results, problem, boundaries):
 
 # ---- drawing ----
 
-def axis_names(problem):
-    return ("r (m)", "z (m)") if problem.axisymmetric else ("x (m)", "y (m)")
+def axis_names(problem, unit):
+    return ("r (%s)" % unit.name, "z (%s)" % unit.name) if problem.axisymmetric else \
+        ("x (%s)" % unit.name, "y (%s)" % unit.name)
 
 
-def draw_geometry(ax, problem, contours, labels=True, width=2.0, plane_always=False):
+def picture_length_unit(contours, window=None):
+    if window is not None:
+        return length_unit(max(window[1] - window[0], window[3] - window[2]))
+    if not contours:
+        return Unit("m", 1.0)
+    r0, r1, z0, z1 = extent_of(contours)
+    return length_unit(max(r1 - r0, z1 - z0, abs(r1), abs(z1)))
+
+
+def draw_geometry(ax, problem, contours, labels=True, width=2.0, plane_always=False, texts=None):
+    """The contours in the colours of their kinds; the boundary numbers (with
+    each conductor's potential) go to texts as (priority, Text), the larger
+    boundaries first, for thin_labels."""
     # The ground plane joins the view unless the contours lie far above it,
     # where it would shrink them to a dot; the legend still names it.
     z_all = [p[1] for points in contours for p in points]
@@ -472,6 +809,7 @@ def draw_geometry(ax, problem, contours, labels=True, width=2.0, plane_always=Fa
     elif labels:
         ax.plot([], [], color="0.45", linewidth=3, label="ground plane z = 0 (below the view)")
     shown = set()
+    volts = prefixed_unit(max([abs(v) for v in (problem.potentials or {}).values()] or [1.0]), "V")
     for b, points in enumerate(contours):
         colour, name = KIND_STYLE[kind_of(problem, b)]
         r, z = zip(*points)
@@ -480,18 +818,25 @@ def draw_geometry(ax, problem, contours, labels=True, width=2.0, plane_always=Fa
         ax.plot(r, z, color=colour, linewidth=width, label=label, zorder=3)
         if labels:
             mid = points[len(points) // 2]
-            ax.annotate(str(b + 1), mid, textcoords="offset points", xytext=(4, 4), color=colour, fontsize=8)
+            text = str(b + 1)
+            if problem.potentials and b in problem.potentials:
+                text += ": " + volts.text(problem.potentials[b])
+            t = ax.annotate(text, mid, textcoords="offset points", xytext=(4, 4), color=colour, fontsize=8,
+                            zorder=7)
+            if texts is not None:
+                texts.append((1e6 + len(points), t))
 
 
 def mark_maximum(ax, problem):
     if problem.max_stress is None:
         return
     node, r, z, stress, instant = problem.max_stress
-    text = "max. stress %.4g V/m, node %d" % (stress, node)
+    text = "max. stress %s, node %d" % (stress_unit(stress).text(stress), node)
     if instant is not None:
         text += ", at %.1f deg" % instant
+    # Not clipped: at r = 0 half the star would be cut off by the axis.
     ax.plot([r], [z], marker="*", markersize=14, color="gold", markeredgecolor="black", linestyle="none",
-            zorder=6, label=text)
+            zorder=8, label=text, clip_on=False)
 
 
 def place_legend(ax, fontsize=8):
@@ -507,20 +852,38 @@ def place_legend(ax, fontsize=8):
                      ncol=2 if len(handles) > 3 else 1, frameon=True)
 
 
+def place_legend_right(ax, fontsize=8):
+    """The legend beside the axes, for the pictures of curves."""
+    if ax.get_legend_handles_labels()[0]:
+        ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), fontsize=fontsize)
+
+
 def draw_symmetry_axis(ax, problem):
     if problem.axisymmetric:
         ax.axvline(0.0, color="0.3", linewidth=0.9, linestyle="-.", zorder=2, label="symmetry axis r = 0")
 
 
-def finish_geometry_axes(ax, problem, title):
-    x, y = axis_names(problem)
+def finish_geometry_axes(ax, problem, title, unit, window=None, mirror=False):
+    x, y = axis_names(problem, unit)
     ax.set_xlabel(x)
     ax.set_ylabel(y)
     ax.set_aspect("equal", adjustable="datalim")
     ax.set_title(title)
     ax.grid(True, linewidth=0.3)
     draw_symmetry_axis(ax, problem)
+    plain_ticks(ax.xaxis, unit)
+    plain_ticks(ax.yaxis, unit)
     place_legend(ax)
+    if window is not None:
+        ax.set_aspect("equal", adjustable="box")
+        apply_window(ax, window, problem)
+    elif problem.axisymmetric and not mirror:
+        # The half plane r >= 0 is the arrangement; negative r only repeats it.
+        ax.figure.tight_layout()
+        lo, hi = ax.get_xlim()
+        if lo < 0.0:
+            ax.set_aspect("equal", adjustable="box")
+            ax.set_xlim(0.0, hi)
     ax.figure.tight_layout()
 
 
@@ -546,7 +909,8 @@ def dielectric_region(problem, points):
 
 
 def shade_dielectrics(ax, problem, contours):
-    """Each dielectric region in a grey that darkens with its permittivity."""
+    """Each dielectric region in a grey that darkens with its permittivity:
+    the guess from the interfaces alone, where no map of regions exists."""
     if not problem.permittivities:
         return
     regions = []
@@ -569,8 +933,20 @@ def shade_dielectrics(ax, problem, contours):
                 zorder=0, label=label)
 
 
+def shade_media(ax, problem, contours, hatch=False):
+    """The regions by permittivity: from norvex.reg when it exists, else
+    guessed from the interfaces."""
+    if problem.regions:
+        r0, r1, z0, z1 = extent_of(contours) if contours else (0.0, 1.0, 0.0, 1.0)
+        span = max(r1 - r0, z1 - z0, abs(r1), abs(z1), 1e-9)
+        far = (min(r0, -r1) - 10 * span, max(r1, -r0) + 10 * span, -10 * span, z1 + 10 * span)
+        shade_regions(ax, problem.regions, far, hatch)
+    elif not hatch:
+        shade_dielectrics(ax, problem, contours)
+
+
 def mirror_about_axis(ax):
-    """The whole cross-section: every drawn line again at -r."""
+    """The whole cross-section: every drawn line, fill, arrow and label again at -r."""
     for line in list(ax.lines):
         r, z = line.get_data()
         if len(r) == 0 or line.get_transform() != ax.transData:  # the plane spans the view already
@@ -578,25 +954,90 @@ def mirror_about_axis(ax):
         ax.plot([-float(v) for v in r], z, color=line.get_color(), linestyle=line.get_linestyle(),
                 linewidth=line.get_linewidth(), marker=line.get_marker(), markersize=line.get_markersize(),
                 markerfacecolor=line.get_markerfacecolor(), markeredgecolor=line.get_markeredgecolor(),
-                zorder=line.get_zorder())
+                zorder=line.get_zorder(), clip_on=line.get_clip_on())
     for patch in list(ax.patches):
-        vertices = patch.get_xy()
-        ax.fill(-vertices[:, 0], vertices[:, 1], color=patch.get_facecolor(), zorder=patch.get_zorder())
+        path = patch.get_path().transformed(patch.get_patch_transform()) if hasattr(patch, "get_patch_transform") \
+            else patch.get_path()
+        if len(path.vertices) < 3:
+            continue
+        vertices = path.vertices * np.array([-1.0, 1.0])
+        ax.add_patch(PathPatch(Path(vertices, path.codes), facecolor=patch.get_facecolor(),
+                               edgecolor=patch.get_edgecolor(), hatch=patch.get_hatch(), linewidth=patch.get_linewidth(),
+                               zorder=patch.get_zorder()))
+    for collection in list(ax.collections):
+        if isinstance(collection, LineCollection):
+            segments = [np.asarray(seg) * np.array([-1.0, 1.0]) for seg in collection.get_segments()]
+            ax.add_collection(LineCollection(segments, colors=collection.get_colors(),
+                                             linewidths=collection.get_linewidths(), zorder=collection.get_zorder()))
+    for text in list(ax.texts):
+        x, y = text.xy if hasattr(text, "xy") else text.get_position()
+        if text.get_text():
+            ax.annotate(text.get_text(), (-x, y), textcoords="offset points", xytext=(-4, 4), ha="right",
+                        color=text.get_color(), fontsize=text.get_fontsize(), zorder=text.get_zorder())
 
 
-def draw_contour_picture(results, problem, contours, log, mirror=False):
+def draw_inception(ax, results, problem):
+    """The field line that sets the discharge inception (norvex.inc), its
+    ionization zone drawn wide."""
+    header, rows = read_inception(results)
+    if not rows:
+        return False
+    factor = header.get("factor", ["none"])[0]
+    factor = _plain(float(factor), 4) if _is_number(factor) else factor
+    r = [row[1] for row in rows]
+    z = [row[2] for row in rows]
+    ax.plot(r, z, color="tab:cyan", linewidth=1.2, zorder=5,
+            label="inception critical line (%s, factor %s)" % (header.get("gas", ["?"])[0], factor))
+    lo = float(header.get("zone_from_m", ["nan"])[0])
+    hi = float(header.get("zone_to_m", ["nan"])[0])
+    zone = [row for row in rows if lo <= row[0] <= hi]
+    if zone:
+        ax.plot([row[1] for row in zone], [row[2] for row in zone], color="magenta", linewidth=4.0, alpha=0.7,
+                zorder=5, solid_capstyle="butt",
+                label="ionization zone, %s long" % length_unit(hi - lo).text(hi - lo, 3))
+    return True
+
+
+def read_inception(results):
+    """The named values and the rows of norvex.inc."""
+    header, rows = {}, []
+    name = results.path("norvex.inc")
+    for number, line in enumerate(results.lines("norvex.inc"), 1):
+        if line.startswith("#"):
+            words = line[1:].split()
+            if len(words) >= 2:
+                header[words[0]] = words[1:]
+            continue
+        words = line.split()
+        if not words:
+            continue
+        try:
+            row = [float(w) for w in words]
+        except ValueError:
+            raise PlotError("%s, line %d: expected s r z field alpha in_gas" % (name, number))
+        if len(row) != 6 or not all(math.isfinite(v) for v in row):
+            raise PlotError("%s, line %d: expected s r z field alpha in_gas" % (name, number))
+        rows.append(row)
+    return header, rows
+
+
+def draw_contour_picture(results, problem, contours, log, mirror=False, window=None, stem="contours"):
     fig, ax = plt.subplots(figsize=(8, 8))
-    shade_dielectrics(ax, problem, contours)
-    draw_geometry(ax, problem, contours)
+    mirror = mirror and problem.axisymmetric
+    shade_media(ax, problem, contours)
+    texts = []
+    draw_geometry(ax, problem, contours, texts=texts)
     overlays = [
         ("norvex.eqp", "equipotentials", draw_equipotentials),
         ("norvex.fld", "field line", draw_field_line),
         ("norvex.vec", "field vectors", draw_vectors),
         ("norvex.eqf", "equifield line", draw_equifield),
+        ("norvex.inc", "inception critical line", lambda a, r, p, c: draw_inception(a, r, p)),
     ]
     for name, what, draw in overlays:
         if not results.exists(name):
-            log.skip("contours: no %s drawn (no %s; %s writes it)" % (what, name, MADE_BY[name]))
+            if stem == "contours":
+                log.skip("contours: no %s drawn (no %s; %s writes it)" % (what, name, MADE_BY[name]))
             continue
         try:
             if not draw(ax, results, problem, contours):
@@ -604,11 +1045,14 @@ def draw_contour_picture(results, problem, contours, log, mirror=False):
         except PlotError as e:
             log.error(e)
     mark_maximum(ax, problem)
-    if mirror and problem.axisymmetric:
+    if mirror:
         mirror_about_axis(ax)
-    finish_geometry_axes(ax, problem, "Contours (mirrored about the axis)" if mirror and problem.axisymmetric
-                         else "Contours")
-    log.save(fig, "contours")
+    title = "Contours (mirrored about the axis)" if mirror else "Contours"
+    if stem.endswith("_zoom"):
+        title += ", around the highest stress"
+    finish_geometry_axes(ax, problem, title, picture_length_unit(contours, window), window, mirror)
+    thin_labels(fig, texts)
+    log.save(fig, stem)
 
 
 def _closed(points):
@@ -623,14 +1067,29 @@ def _label_step(nodes):
     return 200000
 
 
-def draw_contour_check(results, problem, contours, log):
+def side_permittivity(problem, b, side):
+    """The relative permittivity that side `side` of boundary b faces: from
+    the map of regions, else from the interface's own declaration."""
+    for g in problem.regions or []:
+        if (b, side) in g.sides:
+            return 0.0 if g.kind == "metal" else g.eps
+    if problem.permittivities and b in problem.permittivities:
+        return problem.permittivities[b][side - 1]
+    return None
+
+
+def draw_contour_check(results, problem, contours, log, window=None):
     """The contours alone: what "ferrinl --check" wrote, to see before solving
     whether the boundaries run and face as intended."""
     fig, ax = plt.subplots(figsize=(8, 8))
-    draw_geometry(ax, problem, contours, plane_always=True)
+    shade_media(ax, problem, contours)
+    texts = []
+    draw_geometry(ax, problem, contours, plane_always=True, texts=texts)
     all_points = [p for points in contours for p in points]
     r_all, z_all = [p[0] for p in all_points], [p[1] for p in all_points]
     size = max(max(r_all) - min(r_all), max(z_all) - min(z_all), 1e-12)
+    if window is not None:
+        size = max(window[1] - window[0], window[3] - window[2])
     arrow = 0.06 * size
     first_node = 0
     normal_shown = False
@@ -641,8 +1100,10 @@ def draw_contour_check(results, problem, contours, log):
         for k in range(nodes):
             if k % step == 0 or k == nodes - 1:
                 ax.plot([points[k][0]], [points[k][1]], marker="o", markersize=3, color=colour, zorder=4)
-                ax.annotate(str(first_node + k), points[k], textcoords="offset points", xytext=(3, -9),
-                            color=colour, fontsize=7)
+                t = ax.annotate(str(first_node + k), points[k], textcoords="offset points", xytext=(3, -9),
+                                color=colour, fontsize=7)
+                # Node numbers of the small boundaries go first; the ends of each before its middle.
+                texts.append((len(points) + (1 if k in (0, nodes - 1) else 0), t))
         if len(points) >= 2:
             # Direction of travel at the middle of the boundary, and the normal
             # to its right-hand side: side 1, dielectric 1.
@@ -656,15 +1117,27 @@ def draw_contour_check(results, problem, contours, log):
                             arrowprops=dict(arrowstyle="->", color=colour, linewidth=1.5), zorder=5)
                 ax.annotate("", xy=(mr + arrow * tz, mz - arrow * tr), xytext=(mr, mz),
                             arrowprops=dict(arrowstyle="->", color="black", linewidth=1.0, linestyle="--"), zorder=5)
-                ax.annotate("side 1", (mr + arrow * tz, mz - arrow * tr), textcoords="offset points",
-                            xytext=(2, 2), fontsize=7)
+                eps = side_permittivity(problem, b, 1)
+                label = "%d side 1" % (b + 1)
+                if eps is not None:
+                    label += ", metal" if eps == 0.0 else ", \u03b5r %g" % eps
+                t = ax.annotate(label, (mr + arrow * tz, mz - arrow * tr), textcoords="offset points",
+                                xytext=(2, 2), fontsize=7, zorder=7)
+                texts.append((5e5 + len(points), t))
                 normal_shown = True
         first_node += nodes
+    for g in problem.regions or []:
+        if g.kind == "medium":
+            t = ax.annotate("region %d: \u03b5r %g" % (g.number, g.eps), g.point, fontsize=8, ha="center",
+                            color="0.15", zorder=7)
+            texts.append((2e6, t))
     if normal_shown:
         ax.plot([], [], color="black", linestyle="--", linewidth=1.0, label="normal of side 1 (dielectric 1)")
         ax.plot([], [], color="0.3", marker=r"$\rightarrow$", linestyle="none", markersize=10,
                 label="direction of travel (increasing node numbers)")
-    finish_geometry_axes(ax, problem, "Contours of norvex.con, node numbers at intervals")
+    finish_geometry_axes(ax, problem, "Contours of norvex.con, node numbers at intervals",
+                         picture_length_unit(contours, window), window)
+    thin_labels(fig, texts)
     log.save(fig, "contour_check")
 
 
@@ -728,7 +1201,25 @@ def distance_along(points):
     return s
 
 
-def draw_boundary_stress(results, problem, contours, log):
+def around_the_seam(along, rows, perimeter):
+    """A closed boundary's rows turned so that its highest stress lies in the
+    middle of the picture, the first node's row once more after the last: the
+    curve runs on through the seam. The distance is then counted from the
+    first node, negative before it."""
+    n = len(rows)
+    top = max(range(n), key=lambda k: abs(rows[k][2]))
+    x = [along[k] - perimeter if along[k] - along[top] > 0.5 * perimeter else along[k] for k in range(n)]
+    x = [v + perimeter if along[top] - v > 0.5 * perimeter else v for v in x]
+    order = sorted(range(n), key=lambda k: x[k])
+    xs, ys = [x[k] for k in order], [rows[k] for k in order]
+    # Close the loop on the side away from the peak.
+    if xs[0] + perimeter <= xs[-1] + 1e-12 * perimeter or True:
+        xs.append(xs[0] + perimeter)
+        ys.append(ys[0])
+    return xs, ys
+
+
+def draw_boundary_stress(results, problem, contours, log, window=None):
     tables, notes = read_boundary_tables(results, problem, len(contours))
     for n in notes:
         log.skip("boundary_stress: " + n)
@@ -736,30 +1227,55 @@ def draw_boundary_stress(results, problem, contours, log):
     if not shown:
         log.skip("boundary_stress: no per-boundary table to draw")
         return
+    top = max(abs(row[c]) for _, t in shown for _, rows in t.values() for row in rows for c in (2, 3, 4))
+    unit = stress_unit(top)
     fig, axes = plt.subplots(len(shown), 1, figsize=(8, 3.2 * len(shown)), squeeze=False)
     peak = "peak " if problem.ac else ""
     for ax, (b, per_side) in zip(axes[:, 0], shown):
         points = contours[b]
+        closed = _closed(points)
+        lengths = length_unit(max(distance_along(points)[-1], 1e-12))
         for side, (name, rows) in sorted(per_side.items()):
             along = distance_along(points)
             if len(rows) <= len(along):
-                x, xlabel = along[:len(rows)], "distance along boundary %d from its first node (m)" % (b + 1)
+                x = along[:len(rows)]
+                xlabel = "distance along boundary %d from its first node (%s)" % (b + 1, lengths.name)
+                if closed and len(rows) == len(points) - 1 and len(rows) > 2:
+                    x, rows = around_the_seam(x, rows, along[-1])
+                    xlabel += ", negative before it (closed)"
+                if window is not None:
+                    inside = [in_window(window, *points[k % (len(points) - 1 if closed else len(points))])
+                              for k in range(len(rows))]
+                    rows = [row if keep else [row[0], row[1], np.nan, np.nan, np.nan]
+                            for row, keep in zip(rows, inside)]
+                x = [v * lengths.factor for v in x]
             else:
                 x, xlabel = [row[0] for row in rows], "node of boundary %d (1 = first)" % (b + 1)
             style = "-" if side == 1 else "--"
             suffix = "" if len(per_side) == 1 and kind_of(problem, b) != DIELECTRIC else ", side %d" % side
+            eps = side_permittivity(problem, b, side) if kind_of(problem, b) == DIELECTRIC else None
+            if eps is not None:
+                suffix += " (\u03b5r %g)" % eps
             # The resultant is drawn wider: on a conductor the normal stress lies on it.
             for column, what, colour, width in ((2, "resultant", "black", 3.0), (3, "normal", "tab:red", 1.2),
                                                 (4, "tangential", "tab:blue", 1.2)):
-                ax.plot(x, [row[column] for row in rows], linestyle=style, color=colour, linewidth=width,
-                        label="%s%s (%s)" % (what, suffix, name))
-            top = max(range(len(rows)), key=lambda k: abs(rows[k][2]))
-            ax.plot([x[top]], [rows[top][2]], marker="*", markersize=12, color="gold", markeredgecolor="black",
-                    linestyle="none", label="highest %s%.4g V/m%s" % (peak, rows[top][2], suffix))
+                ax.plot(x, [row[column] * unit.factor for row in rows], linestyle=style, color=colour,
+                        linewidth=width, label="%s%s (%s)" % (what, suffix, name))
+            values = [abs(row[2]) if math.isfinite(row[2]) else -1.0 for row in rows]
+            k = max(range(len(rows)), key=lambda i: values[i])
+            if values[k] >= 0.0:
+                ax.plot([x[k]], [rows[k][2] * unit.factor], marker="*", markersize=12, color="gold",
+                        markeredgecolor="black", linestyle="none",
+                        label="highest %s%s%s" % (peak, unit.text(rows[k][2]), suffix))
             ax.set_xlabel(xlabel)
         colour, kind = KIND_STYLE[kind_of(problem, b)]
-        ax.set_title("Boundary %d (%s)" % (b + 1, kind), color=colour)
-        ax.set_ylabel("%sstress (V/m)" % peak)
+        title = "Boundary %d (%s)" % (b + 1, kind)
+        if problem.potentials and b in problem.potentials:
+            title += ", %s" % prefixed_unit(problem.potentials[b] or 1.0, "V").text(problem.potentials[b])
+        ax.set_title(title, color=colour)
+        ax.set_ylabel("%sstress (%s)" % (peak, unit.name))
+        plain_ticks(ax.xaxis)
+        plain_ticks(ax.yaxis)
         ax.grid(True, linewidth=0.3)
         ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), fontsize=7)
     fig.tight_layout()
@@ -776,51 +1292,152 @@ def draw_field_along_lines(results, problem, log):
     fig, (top, bottom) = plt.subplots(2, 1, figsize=(8, 7), sharex=True)
     samples = [row[0] for row in rows]
     peak = "peak " if problem.ac else ""
+    volts = prefixed_unit(max(abs(row[1 + 2 * i]) for row in rows for i in range(count)) or 1.0, "V")
+    unit = stress_unit(max(abs(row[2 + 2 * i]) for row in rows for i in range(count)))
+    longest = max((math.hypot(e[2] - e[0], e[3] - e[1]) for e in ends), default=1.0) if ends else 1.0
+    lengths = length_unit(longest)
     for i in range(count):
         x = samples
         if ends is not None:
             # The samples are equally spaced from the start (sample 1) to the end (the last).
             length = math.hypot(ends[i][2] - ends[i][0], ends[i][3] - ends[i][1])
-            x = [length * (k - 1) / max(1, len(rows) - 1) for k in samples]
+            x = [lengths.factor * length * (k - 1) / max(1, len(rows) - 1) for k in samples]
         label = "line %d" % (i + 1)
         if ends is not None:
-            label += ": (%.4g, %.4g) to (%.4g, %.4g) m" % tuple(ends[i])
-        top.plot(x, [row[1 + 2 * i] for row in rows], label=label)
-        bottom.plot(x, [row[2 + 2 * i] for row in rows], label=label)
-    top.set_ylabel("|potential| (V)")
-    bottom.set_ylabel("%sstress (V/m)" % peak)
+            label += ": (%s, %s) to (%s, %s) %s" % tuple([_plain(v * lengths.factor) for v in ends[i]] + [lengths.name])
+        top.plot(x, [row[1 + 2 * i] * volts.factor for row in rows], label=label)
+        bottom.plot(x, [row[2 + 2 * i] * unit.factor for row in rows], label=label)
+    top.set_ylabel("|potential| (%s)" % volts.name)
+    bottom.set_ylabel("%sstress (%s)" % (peak, unit.name))
     if ends is not None:
-        bottom.set_xlabel("distance along the line from its start point (m)")
+        bottom.set_xlabel("distance along the line from its start point (%s)" % lengths.name)
     else:
         bottom.set_xlabel("sample along the line (1 = start point, %d = end point)" % len(rows))
     top.set_title("Field along lines")
     for ax in (top, bottom):
+        plain_ticks(ax.xaxis)
+        plain_ticks(ax.yaxis)
         ax.grid(True, linewidth=0.3)
         ax.legend(loc="upper left", bbox_to_anchor=(1.01, 1.0), fontsize=8)
     fig.tight_layout()
     log.save(fig, "field_along_lines")
 
 
-def draw_field_line_stress(results, problem, log):
+def _crossing(p, q, a, b):
+    """Parameters (t along p-q, u along a-b) where the two segments cross, or None."""
+    d1 = (q[0] - p[0], q[1] - p[1])
+    d2 = (b[0] - a[0], b[1] - a[1])
+    den = d1[0] * d2[1] - d1[1] * d2[0]
+    if den == 0.0:
+        return None
+    w = (a[0] - p[0], a[1] - p[1])
+    t = (w[0] * d2[1] - w[1] * d2[0]) / den
+    u = (w[0] * d1[1] - w[1] * d1[0]) / den
+    if 0.0 <= t <= 1.0 and 0.0 <= u <= 1.0:
+        return t, u
+    return None
+
+
+def field_line_crossings(results, problem, contours, rows):
+    """Where the field line of norvex.fld crosses a dielectric interface: the
+    crossing of its polyline with the interface's outline, and the resultant
+    stress of both sides there, from the interface's side-1 and side-2
+    tables (linear between the two nodes of the element it crosses).
+    Returns a list of (s along the line, r, z, boundary, side-1 stress,
+    side-2 stress), in the order of the line; empty without the tables."""
+    if not contours or not results.exists("fnam.in"):
+        return []
+    tables, _ = read_boundary_tables(results, problem, len(contours))
+    s = distance_along([(p[0], p[1]) for p in rows])
+    found = []
+    for b, points in enumerate(contours):
+        if kind_of(problem, b) != DIELECTRIC or 1 not in tables[b] or 2 not in tables[b]:
+            continue
+        one, two = tables[b][1][1], tables[b][2][1]
+        nodes = len(one)
+        for k in range(len(rows) - 1):
+            p, q = rows[k][:2], rows[k + 1][:2]
+            for j in range(len(points) - 1):
+                hit = _crossing(p, q, points[j], points[j + 1])
+                if hit is None:
+                    continue
+                t, u = hit
+                j1 = (j + 1) % nodes
+                if j >= nodes:
+                    continue
+                e1 = (1 - u) * one[j][2] + u * one[j1][2]
+                e2 = (1 - u) * two[j][2] + u * two[j1][2]
+                r = p[0] + t * (q[0] - p[0])
+                z = p[1] + t * (q[1] - p[1])
+                if found and abs(found[-1][0] - (s[k] + t * (s[k + 1] - s[k]))) < SAME_POINT:
+                    continue  # through a node: the two elements meeting there give one crossing
+                found.append((s[k] + t * (s[k + 1] - s[k]), r, z, b, e1, e2))
+    found.sort()
+    return found
+
+
+def field_line_with_crossings(rows, crossings, problem):
+    """The distance and the stress along the line with both sides' values
+    at every interface crossing: the curve jumps there instead of ramping
+    over the interface. The side on the line's way in is the one of the
+    sample before the crossing (the nearer of the two values)."""
+    s = distance_along([(p[0], p[1]) for p in rows])
+    xs, es = [], []
+    pending = list(crossings)
+    for k, row in enumerate(rows):
+        while pending and pending[0][0] <= s[k]:
+            c, _, _, _, e1, e2 = pending.pop(0)
+            before = es[-1] if es else e1
+            first, second = (e1, e2) if abs(e1 - before) <= abs(e2 - before) else (e2, e1)
+            xs += [c, c]
+            es += [first, second]
+        xs.append(s[k])
+        es.append(row[2])
+    return xs, es
+
+
+def draw_field_line_stress(results, problem, contours, log, window=None):
     rows = read_field_line(results)
     if len(rows) < 2:
         log.skip("field_line_stress: norvex.fld holds fewer than two points")
         return
-    s = distance_along([(p[0], p[1]) for p in rows])
-    fig, ax = plt.subplots(figsize=(8, 4))
+    crossings = field_line_crossings(results, problem, contours, rows)
+    xs, es = field_line_with_crossings(rows, crossings, problem)
+    if window is not None:
+        s = distance_along([(p[0], p[1]) for p in rows])
+        inside = [si for si, p in zip(s, rows) if in_window(window, p[0], p[1])]
+        lo, hi = (min(inside), max(inside)) if inside else (0.0, 0.0)
+        es = [e if lo <= x <= hi else np.nan for x, e in zip(xs, es)]
+    lengths = length_unit(max(xs) if xs else 1.0)
+    unit = stress_unit(max([abs(e) for e in es if math.isfinite(e)] or [1.0]))
+    fig, ax = plt.subplots(figsize=(10, 4))
     end = read_endings(results, "norvex.fld_end", 1)[0] if results.exists("norvex.fld_end") else None
     short = end is not None and is_cut_short(end)
-    label = "field line from (%.4g, %.4g) to (%.4g, %.4g) m" % (rows[0][0], rows[0][1], rows[-1][0], rows[-1][1])
+    label = "field line from (%s, %s) to (%s, %s) %s" % (
+        _plain(rows[0][0] * lengths.factor), _plain(rows[0][1] * lengths.factor), _plain(rows[-1][0] * lengths.factor),
+        _plain(rows[-1][1] * lengths.factor), lengths.name)
     if end is not None:
         label += ending_label(end)
-    ax.plot(s, [p[2] for p in rows], color="tab:green", linestyle="--" if short else "-", label=label)
+    x = [v * lengths.factor for v in xs]
+    ax.plot(x, [e * unit.factor for e in es], color="tab:green", linestyle="--" if short else "-", label=label)
     if short:  # the line stops short of its physical end here
-        ax.plot([s[-1]], [rows[-1][2]], marker="x", markersize=8, color="tab:green", linestyle="none")
-    ax.set_xlabel("distance along the field line from its first point (m)")
-    ax.set_ylabel("%sstress (V/m)" % ("peak " if problem.ac else ""))
+        ax.plot([x[-1]], [es[-1] * unit.factor], marker="x", markersize=8, color="tab:green", linestyle="none")
+    for k, (c, r, z, b, e1, e2) in enumerate(crossings):
+        ax.axvline(c * lengths.factor, color="tab:blue", linewidth=0.8, linestyle=":",
+                   label="crossing of interface %d" % (b + 1) if k == 0 else None)
+        eps1, eps2 = side_permittivity(problem, b, 1), side_permittivity(problem, b, 2)
+        for e, eps, marker in ((e1, eps1, "o"), (e2, eps2, "s")):
+            ax.plot([c * lengths.factor], [e * unit.factor], marker=marker, color="tab:blue", linestyle="none",
+                    markersize=5, label="interface %d at (%s, %s) %s: %s%s" % (
+                        b + 1, _plain(r * lengths.factor), _plain(z * lengths.factor), lengths.name, unit.text(e),
+                        "" if eps is None else " (\u03b5r %g)" % eps))
+    ax.set_xlabel("distance along the field line from its first point (%s)" % lengths.name)
+    ax.set_ylabel("%sstress (%s)" % ("peak " if problem.ac else "", unit.name))
     ax.set_title("Stress along the field line")
+    plain_ticks(ax.xaxis)
+    plain_ticks(ax.yaxis)
     ax.grid(True, linewidth=0.3)
-    ax.legend(loc="best", fontsize=8)
+    place_legend_right(ax)
     fig.tight_layout()
     log.save(fig, "field_line_stress")
 
@@ -865,42 +1482,57 @@ def mask_conductors(r, z, values, regions):
     return masked
 
 
-def draw_field_map(results, problem, contours, log):
+def draw_field_map(results, problem, contours, log, window=None, stem="field_map"):
     r, z, potential, field = read_field_map(results)
     regions = conductor_interiors(problem, contours)
     potential = mask_conductors(r, z, potential, regions)
-    aspect = float(z.max() - z.min()) / float(r.max() - r.min())
+    view = window or (float(r.min()), float(r.max()), float(z.min()), float(z.max()))
+    aspect = (view[3] - view[2]) / max(view[1] - view[0], 1e-30)
     fig, ax = plt.subplots(figsize=(min(12.0, max(5.0, 7.0 / aspect + 2.5)), 7.0))
-    top = colour_scale_top(field, r, z, problem)
+    inside = (r >= view[0]) & (r <= view[1]) & (z >= view[2]) & (z <= view[3])
+    sub = field[inside] if inside.any() else field
+    top = colour_scale_top(sub, r[inside] if inside.any() else r, z[inside] if inside.any() else z, problem)
+    unit = stress_unit(top)
     # The scale reaches the highest stress of the picture, so the critical
     # region is never saturated; its square root keeps the lower fields of
     # the rest of the map apart (the stress is singular at sharp edges).
-    image = ax.pcolormesh(r, z, field, shading="gouraud", cmap="viridis", norm=PowerNorm(0.5, vmin=0.0, vmax=top),
+    image = ax.pcolormesh(r, z, field * unit.factor, shading="gouraud", cmap="viridis",
+                          norm=PowerNorm(0.5, vmin=0.0, vmax=top * unit.factor),
                           zorder=0, rasterized=True)  # an SVG of every grid cell would be tens of MB
     bar = fig.colorbar(image, ax=ax, shrink=0.8)
-    bar.set_label("%s|E| (V/m), square-root scale up to %.4g V/m" % ("peak " if problem.ac else "", top))
+    bar.set_label("%s|E| (%s), square-root scale up to %s" % ("peak " if problem.ac else "", unit.name,
+                                                             unit.text(top)))
+    plain_ticks(bar.ax.yaxis)
+    texts = []
     if np.isfinite(potential).any() and float(np.nanmax(potential)) > float(np.nanmin(potential)):
+        volts = prefixed_unit(float(np.nanmax(np.abs(potential))), "V")
         lines = ax.contour(r, z, potential, levels=10, colors="white", linewidths=0.7, linestyles="solid",
                            zorder=2)  # dashes mean a line cut short elsewhere, not a negative potential
-        ax.clabel(lines, fontsize=7, fmt="%.4g V")
+        labels = ax.clabel(lines, fontsize=7, fmt=lambda v: volts.text(v, 3))
+        texts += [(0, t) for t in labels]
         ax.plot([], [], color="white", linewidth=0.7, label="equipotentials")
     for region in regions:
         ax.fill(region.vertices[:, 0], region.vertices[:, 1], color="0.75", zorder=1)
+    shade_media(ax, problem, contours, hatch=True)
     if contours:
-        draw_geometry(ax, problem, contours, plane_always=True)
+        draw_geometry(ax, problem, contours, plane_always=True, texts=texts, width=2.5)
+    if problem.regions is None:
+        for b, points in enumerate(contours or []):
+            if kind_of(problem, b) == DIELECTRIC:  # the interface in white beside its blue: seen on any colour
+                ax.plot(*zip(*points), color="white", linewidth=4.5, zorder=2.5)
     mark_maximum(ax, problem)
-    ax.set_xlim(float(r.min()), float(r.max()))
-    ax.set_ylim(float(z.min()), float(z.max()))
-    finish_geometry_axes(ax, problem, "Field map")
+    title = "Field map" + (", around the highest stress" if stem.endswith("_zoom") else "")
+    lengths = picture_length_unit(contours, view)
+    finish_geometry_axes(ax, problem, title, lengths, view)
     # The map's own window: the layout above may have widened the limits.
     ax.set_aspect("equal", adjustable="box")
-    ax.set_xlim(float(r.min()), float(r.max()))
-    ax.set_ylim(float(z.min()), float(z.max()))
+    apply_window(ax, view, problem)
     fig.tight_layout()
+    thin_labels(fig, texts)
     leg = ax.get_legend()
     if leg:
         leg.get_frame().set_facecolor("0.85")
-    log.save(fig, "field_map")
+    log.save(fig, stem)
 
 
 class Log:
@@ -946,7 +1578,14 @@ def parse_arguments(argv):
                         help="draw only contour_check: the contour file norvex.con alone, with node numbers, "
                              "direction of travel and the normal of side 1 (after ferrinl --check)")
     parser.add_argument("--mirror", action="store_true",
-                        help="axisymmetric problems: draw the contours picture on both sides of the axis")
+                        help="axisymmetric problems: draw the contours picture on both sides of the axis (lines, "
+                             "fills, vectors and labels); without it the pictures start at r = 0")
+    parser.add_argument("--window", nargs=4, type=float, metavar=("RMIN", "RMAX", "ZMIN", "ZMAX"),
+                        help="draw every picture in this window (m): the geometry pictures show it, the curves "
+                             "along boundaries and lines keep their parts inside it")
+    parser.add_argument("--no-zoom", action="store_true",
+                        help="no second picture NAME_zoom around the highest stress (drawn by default when it "
+                             "lies in a feature smaller than 1/50 of the arrangement)")
     parser.add_argument("--format", default="png,svg", metavar="png,svg",
                         help="comma-separated picture formats (default: png,svg)")
     args = parser.parse_args(argv)
@@ -955,6 +1594,10 @@ def parse_arguments(argv):
     if bad or not formats:
         parser.error("--format takes png and/or svg, not %s" % (",".join(bad) or "nothing"))
     args.formats = list(dict.fromkeys(formats))
+    if args.window is not None:
+        r0, r1, z0, z1 = args.window
+        if not all(math.isfinite(v) for v in args.window) or not (r1 > r0 and z1 > z0):
+            parser.error("--window takes RMIN RMAX ZMIN ZMAX with RMIN < RMAX and ZMIN < ZMAX")
     return args
 
 
@@ -984,6 +1627,13 @@ def main(argv):
     for e in errors:
         log.error(e)
 
+    try:
+        problem.regions = read_regions(results)
+    except PlotError as e:
+        log.error(e)
+    if problem.regions is None:
+        log.skip("the map of regions: no norvex.reg, the media are guessed from the interfaces")
+
     contours = None
     if results.exists("norvex.con"):
         try:
@@ -996,7 +1646,7 @@ def main(argv):
     if args.contours:
         if contours is not None:
             try:
-                draw_contour_check(results, problem, contours, log)
+                draw_contour_check(results, problem, contours, log, args.window)
             except PlotError as e:
                 log.error(e)
         if log.errors:
@@ -1008,17 +1658,26 @@ def main(argv):
 
     steps = []
     if contours is not None:
-        steps.append(lambda: draw_contour_picture(results, problem, contours, log, args.mirror))
+        steps.append(lambda: draw_contour_picture(results, problem, contours, log, args.mirror, args.window))
+        zoom = None if args.window is not None or args.no_zoom else zoom_window(problem, contours)
+        if zoom is not None:
+            steps.append(lambda: draw_contour_picture(results, problem, contours, log, args.mirror, zoom,
+                                                      "contours_zoom"))
         if results.exists("fnam.in"):
-            steps.append(lambda: draw_boundary_stress(results, problem, contours, log))
+            steps.append(lambda: draw_boundary_stress(results, problem, contours, log, args.window))
         else:
             log.skip("boundary_stress: no fnam.in naming the per-boundary tables")
     for name, stem, step in (
             ("norvex.lin", "field_along_lines", lambda: draw_field_along_lines(results, problem, log)),
-            ("norvex.fld", "field_line_stress", lambda: draw_field_line_stress(results, problem, log)),
-            ("norvex.map", "field_map", lambda: draw_field_map(results, problem, contours, log))):
+            ("norvex.fld", "field_line_stress",
+             lambda: draw_field_line_stress(results, problem, contours, log, args.window)),
+            ("norvex.map", "field_map", lambda: draw_field_map(results, problem, contours, log, args.window))):
         if results.exists(name):
             steps.append(step)
+            if name == "norvex.map" and contours is not None and args.window is None and not args.no_zoom:
+                zoom = zoom_window(problem, contours)
+                if zoom is not None:
+                    steps.append(lambda: draw_field_map(results, problem, contours, log, zoom, "field_map_zoom"))
         else:
             log.skip("%s: no %s (%s writes it)" % (stem, name, MADE_BY[name]))
     for step in steps:
