@@ -269,7 +269,7 @@ def read_regions(results):
         if k >= len(records):
             raise PlotError("%s: %d regions announced, %d found" % (name, count, expect - 1))
         number, words = records[k]
-        if words[0] != "region" or len(words) < 11:
+        if words[0] != "region" or len(words) < 10:
             raise bad(number, "expected \"region K KIND BOUNDED EPS RHO R Z S L\"")
         if whole(number, words[1], "the region number") != expect:
             raise bad(number, "region %s where region %d was due" % (words[1], expect))
@@ -445,6 +445,8 @@ def feature_size(contours, point):
         size = ab * bc * ca / (2.0 * cross) if cross > 0.0 else None
         if size is None or size < max(ab, bc):
             size = max(ab, bc) if size is None else max(size, 0.5 * max(ab, bc))
+    elif a is not None or c is not None:  # the end of an open boundary: an edge of one element's size
+        size = math.dist(a if a is not None else c, points[k])
     for other, pts in enumerate(contours):
         if other == b:
             continue
@@ -1454,9 +1456,12 @@ def colour_scale_top(field, r, z, problem):
 
 
 def conductor_interiors(problem, contours):
-    """The regions inside the conductors: closed contours, and in an
-    axisymmetric problem open ones whose ends lie on the axis (closed along
-    it)."""
+    """The regions inside the conductors: the metal regions of norvex.reg;
+    without it, closed contours, and in an axisymmetric problem open ones
+    whose ends lie on the axis (closed along it), that hold no other
+    boundary."""
+    if problem.regions is not None:
+        return [path for path in (region_path(g) for g in problem.regions if g.kind == "metal") if path is not None]
     regions = []
     for b, points in enumerate(contours or []):
         if kind_of(problem, b) == DIELECTRIC or len(points) < 3:
@@ -1465,7 +1470,12 @@ def conductor_interiors(problem, contours):
         scale = max(abs(c) for p in points for c in p) or 1.0
         on_axis = problem.axisymmetric and abs(points[0][0]) < 1e-9 * scale and abs(points[-1][0]) < 1e-9 * scale
         if closed or on_axis:
-            regions.append(Path(points))
+            path = Path(points)
+            # A contour round another boundary (the outer conductor of a coaxial
+            # arrangement) encloses a medium, not its metal.
+            others = [q for c, pts in enumerate(contours) if c != b for q in pts]
+            if not others or not path.contains_points(others).any():
+                regions.append(path)
     return regions
 
 

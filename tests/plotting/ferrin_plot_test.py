@@ -9,6 +9,7 @@ matplotlib.
 import argparse
 import importlib.util
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -263,6 +264,242 @@ class PictureLayout(unittest.TestCase):
                     picture = fig.bbox
                     self.assertTrue(picture.x0 <= box.x0 and box.x1 <= picture.x1 and
                                     picture.y0 <= box.y0 and box.y1 <= picture.y1, "the legend leaves the picture")
+
+
+# A rod with ball ends of 1 mm radius, its lower end 50 mm above the plane, at 100 kV: a
+# feature far below 1/50 of the arrangement's 0.5 m, a stress of kV/mm.
+ROD_WITH_BALL = """0 1 0 0.0
+1
+1
+0 3 100000.0
+4 20 0.0 0.051 0.001 0.001 -90.0 0.0
+2 30 0.001 0.051 0.5
+4 20 0.0 0.5 0.001 0.001 0.0 90.0
+"""
+# The post insulator's map of regions, written by hand: the air around, the
+# solid of permittivity 4 (r < 0.1 m, z < 0.3 m) and the electrode's metal.
+POST_REGIONS = """# norvex.reg: regions written for the test
+regions 3
+region 1 medium unbounded 1 1e25 0.5 0.5 2 1
+side 1 1
+side 2 1
+loop 4
+0 0
+0.1 0
+0.1 0.3
+0 0.3
+region 2 medium bounded 4 1e25 0.05 0.15 1 1
+side 2 2
+loop 4
+0 0
+0.1 0
+0.1 0.3
+0 0.3
+region 3 metal bounded 0 0 0.05 0.32 0 1
+loop 4
+0 0.3
+0.18 0.3
+0.18 0.34
+0 0.34
+"""
+
+
+def solved_directory(test, norvex_in, names="rod unused\n", extra=()):
+    d = tempfile.mkdtemp(prefix="ferrin_plot_review_")
+    test.addCleanup(shutil.rmtree, d, True)
+    with open(os.path.join(d, "norvex.in"), "w") as f:
+        f.write(norvex_in)
+    with open(os.path.join(d, "fnam.in"), "w") as f:
+        f.write(names)
+    assert run([PATHS.ferrinl], ["-1"], d).returncode == 0
+    for arguments, answers in extra:
+        done = run([PATHS.ferrinl], arguments, d, answers)
+        assert done.returncode == 0, (arguments, done.stderr)
+    return d
+
+
+def overlapping_texts(fig):
+    """Pairs of visible texts of an axes whose extents overlap."""
+    fig.canvas.draw()
+    renderer = fig.canvas.get_renderer()
+    pairs = []
+    for ax in fig.axes:
+        texts = [t for t in ax.texts if t.get_visible() and t.get_text()]
+        boxes = [t.get_window_extent(renderer) for t in texts]
+        for i in range(len(texts)):
+            for j in range(i + 1, len(texts)):
+                if boxes[i].overlaps(boxes[j]):
+                    pairs.append((texts[i].get_text(), texts[j].get_text()))
+    return pairs
+
+
+def svg_texts(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+class DesignReview(unittest.TestCase):
+    """Pictures for a review: units, the zoom, the media, labels apart, the
+    field line through an interface."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.plot = load_plot_module()
+
+    def test_units_are_engineering_units_without_offsets_and_a_small_feature_gets_a_zoom(self):
+        d = solved_directory(self, ROD_WITH_BALL, extra=[(["6"], "0.0015 0.0512\n")])
+        assert run([PATHS.fieldmap], [d, "--grid", "41", "81"], d).returncode == 0
+        out = os.path.join(d, "pictures")
+        result = plot(d, "--out", out, "--format", "svg")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        for stem in ("contours", "contours_zoom", "field_map", "field_map_zoom", "boundary_stress",
+                     "field_line_stress"):
+            text = svg_texts(os.path.join(out, stem + ".svg"))
+            # matplotlib writes every text as a comment; an offset would be "1e6" or "×10".
+            comments = re.findall(r"<!-- (.*?) -->", text)
+            self.assertFalse([c for c in comments if re.search(r"\de[+-]?\d|\u00d710|1e\d", c)], stem)
+            self.assertTrue(any("kV/mm" in c for c in comments), stem)
+        zoom = self.plot.zoom_window(self.plot.read_problem(self.plot.Results(d), [], []),
+                                     self.plot.read_contours(self.plot.Results(d)))
+        self.assertLess(zoom[1] - zoom[0], 0.05, "the zoom spans the ball end, not the rod")
+        self.assertEqual(zoom[0], 0.0, "axisymmetric: from the axis")
+        # A large feature gets no zoom: the sphere of 1 m above the plane.
+        sphere = solved_directory(self, open(os.path.join(PATHS.examples, "sphere_plane", "norvex.in")).read())
+        self.assertIsNone(self.plot.zoom_window(self.plot.read_problem(self.plot.Results(sphere), [], []),
+                                                self.plot.read_contours(self.plot.Results(sphere))))
+
+    def test_the_media_of_norvex_reg_are_shaded_with_a_legend_and_labels_never_overlap(self):
+        with open(os.path.join(PATHS.examples, "post_insulator", "norvex.in")) as f:
+            text = f.read()
+        with open(os.path.join(PATHS.examples, "post_insulator", "fnam.in")) as f:
+            names = f.read()
+        d = solved_directory(self, text, names, extra=[(["6"], "0.15 0.05\n")])
+        assert run([PATHS.fieldmap], [d], d).returncode == 0
+        with open(os.path.join(d, "norvex.reg"), "w") as f:
+            f.write(POST_REGIONS)
+        results = self.plot.Results(d)
+        problem = self.plot.read_problem(results, [], [])
+        problem.regions = self.plot.read_regions(results)
+        contours = self.plot.read_contours(results)
+        log = CapturedPictures()
+        self.addCleanup(self.plot.plt.close, "all")
+        self.plot.draw_contour_picture(results, problem, contours, log)
+        self.plot.draw_contour_check(results, problem, contours, log)
+        self.plot.draw_field_map(results, problem, contours, log)
+        self.plot.draw_boundary_stress(results, problem, contours, log)
+        for stem, fig in log.figures.items():
+            with self.subTest(picture=stem):
+                self.assertEqual(overlapping_texts(fig), [])
+                legend = [t.get_text() for ax in fig.axes if ax.get_legend() for t in ax.get_legend().get_texts()]
+                if stem != "boundary_stress":
+                    self.assertIn("medium, relative permittivity 4", legend)
+                    self.assertIn("metal", legend)
+        check = [t.get_text() for t in log.figures["contour_check"].axes[0].texts if t.get_visible()]
+        self.assertIn("1: 100 V", check)
+        self.assertTrue(any("side 1, \u03b5r 1" in t for t in check), check)
+        self.assertIn("region 2: \u03b5r 4", check)
+        # The same problem drawn whole in a narrow window at its triple point: still nothing overlaps.
+        log = CapturedPictures()
+        self.plot.draw_contour_check(results, problem, contours, log, window=(0.09, 0.11, 0.29, 0.31))
+        self.assertEqual(overlapping_texts(log.figures["contour_check"]), [])
+
+    def test_a_region_map_that_is_not_as_documented_is_refused_with_file_and_line(self):
+        cases = [
+            ("regions 1\nregion 1 medium unbounded 1 1e25 0 0 0 0\n", None),
+            ("regions 1\nregion 1 medium unbounded 1 1e25 0 0 0 0 extra words\n", None),
+            ("regions 2\nregion 1 medium unbounded 1 1e25 0 0 0 0\n", "2 regions announced"),
+            ("regions 1\nregion 1 gas unbounded 1 1e25 0 0 0 0\n", "line 2"),
+            ("regions 1\nregion 1 medium unbounded x 1e25 0 0 0 0\n", "line 2"),
+            ("regions 1\nregion 1 medium bounded 1 1e25 0 0 0 0\n", "exactly one region"),
+            ("regions 1\nregion 1 medium unbounded 1 1e25 0 0 1 0\nside 0 1\n", "line 3"),
+            ("# a comment\nregions 1\nregion 1 medium unbounded 1 1e25 0 0 0 1\nloop 3\n0 0\n1 0\n", "ends early"),
+        ]
+        for text, message in cases:
+            with self.subTest(text=text):
+                d = tempfile.mkdtemp(prefix="ferrin_plot_reg_")
+                self.addCleanup(shutil.rmtree, d, True)
+                with open(os.path.join(d, "norvex.reg"), "w") as f:
+                    f.write(text)
+                results = self.plot.Results(d)
+                if message is None:
+                    self.assertEqual(len(self.plot.read_regions(results)), 1)
+                    continue
+                with self.assertRaises(self.plot.PlotError) as caught:
+                    self.plot.read_regions(results)
+                self.assertIn("norvex.reg", str(caught.exception))
+                self.assertIn(message, str(caught.exception))
+
+    def test_the_field_line_stress_holds_both_sides_at_an_interface_crossing(self):
+        with open(os.path.join(PATHS.examples, "post_insulator", "norvex.in")) as f:
+            text = f.read()
+        with open(os.path.join(PATHS.examples, "post_insulator", "fnam.in")) as f:
+            names = f.read()
+        # A field line from the air beside the insulator, up through its
+        # surface r = 0.1 m into the solid and on to the electrode.
+        d = solved_directory(self, text, names, extra=[(["6"], "0.15 0.05\n")])
+        results = self.plot.Results(d)
+        problem = self.plot.read_problem(results, [], [])
+        contours = self.plot.read_contours(results)
+        rows = self.plot.read_field_line(results)
+        crossings = self.plot.field_line_crossings(results, problem, contours, rows)
+        self.assertEqual(len(crossings), 1)
+        s, r, z, b, e1, e2 = crossings[0]
+        self.assertEqual(b, 1)
+        self.assertAlmostEqual(r, 0.1, delta=1e-6)
+        self.assertTrue(0.0 < z < 0.3)
+        # The air side (1) carries the higher stress: the normal part is 4
+        # times that in the solid, the tangential part the same.
+        self.assertGreater(e1, e2)
+        air = self.plot.read_boundary_tables(results, problem, len(contours))[0][1]
+        tangential1 = [row[4] for row in air[1][1]]
+        normal1 = [row[3] for row in air[1][1]]
+        solid = [row[2] for row in air[2][1]]
+        k = min(range(len(contours[1]) - 1), key=lambda j: abs(contours[1][j][1] - z))
+        self.assertTrue(min(solid[k - 1:k + 2]) * 0.95 <= e2 <= max(solid[k - 1:k + 2]) * 1.05)
+        want2 = (tangential1[k] ** 2 + (normal1[k] / 4.0) ** 2) ** 0.5
+        self.assertLess(abs(e2 - want2) / want2, 0.05)
+        xs, es = self.plot.field_line_with_crossings(rows, crossings, problem)
+        at = [e for x, e in zip(xs, es) if x == s]
+        self.assertEqual(sorted(at), sorted([e1, e2]))
+        # The picture names both values.
+        out = os.path.join(d, "pictures")
+        self.assertEqual(plot(d, "--out", out, "--format", "svg").returncode, 0)
+        picture = svg_texts(os.path.join(out, "field_line_stress.svg"))
+        self.assertIn("(\u03b5r 1)", picture)
+        self.assertIn("(\u03b5r 4)", picture)
+
+    def test_a_window_and_the_mirror_apply_to_the_pictures(self):
+        d = solved_directory(self, ROD_WITH_BALL, extra=[(["4"], "1\n1\n")])
+        out = os.path.join(d, "pictures")
+        self.assertEqual(plot(d, "--out", out, "--format", "png", "--window", "0", "0.01", "0.045", "0.055")
+                         .returncode, 0)
+        self.assertFalse(os.path.exists(os.path.join(out, "contours_zoom.png")), "a window asked for: no zoom")
+        results = self.plot.Results(d)
+        problem = self.plot.read_problem(results, [], [])
+        contours = self.plot.read_contours(results)
+        log = CapturedPictures()
+        self.addCleanup(self.plot.plt.close, "all")
+        self.plot.draw_contour_picture(results, problem, contours, log, window=(0.0, 0.01, 0.045, 0.055))
+        ax = log.figures["contours"].axes[0]
+        self.assertEqual(ax.get_xlim(), (0.0, 0.01))
+        self.plot.draw_contour_picture(results, problem, contours, log, mirror=True, stem="mirrored")
+        mirrored = log.figures["mirrored"].axes[0]
+        vectors = [c for c in mirrored.collections if hasattr(c, "get_segments")]
+        xs = [p[0] for c in vectors for seg in c.get_segments() for p in seg]
+        self.assertLess(min(xs), 0.0)
+        self.assertGreater(max(xs), 0.0)
+        self.assertTrue(any(t.get_position()[0] < 0 for t in mirrored.texts), "labels mirrored too")
+        self.plot.draw_contour_picture(results, problem, contours, log, stem="half")
+        self.assertGreaterEqual(log.figures["half"].axes[0].get_xlim()[0], 0.0, "from r = 0 without --mirror")
+
+    def test_unit_choice(self):
+        cases = [(177.04, "V/m", "177 V/m"), (2.3e6, "kV/mm", "2.3 kV/mm"), (4.2e4, "kV/m", "42 kV/m"),
+                 (0.5, "mV/m", "500 mV/m")]
+        for value, name, text in cases:
+            with self.subTest(value=value):
+                unit = self.plot.stress_unit(value)
+                self.assertEqual(unit.name, name)
+                self.assertEqual(unit.text(value), text)
 
 
 class Readers(unittest.TestCase):
