@@ -419,10 +419,16 @@ def extent_of(contours):
     return min(r), max(r), min(z), max(z)
 
 
-def feature_size(contours, point):
+# The radius of a feature is taken from the nodes this many steps to either side.
+FEATURE_STENCIL = 3
+
+
+def feature_size(contours, point, axisymmetric=False):
     """The size of the feature at a point of the contours: the radius of the
-    circle through the nearest node and its neighbours, or the gap to the
-    nearest other boundary, whichever is smaller."""
+    circle through the nearest node and the nodes a few steps to either side
+    (at an end on the axis, the mirror image stands for the missing side;
+    at an open end, the length of its elements), or the gap to the nearest
+    other boundary, whichever is smaller."""
     best, where = None, None
     for b, points in enumerate(contours):
         for k, p in enumerate(points):
@@ -435,22 +441,32 @@ def feature_size(contours, point):
     points = contours[b]
     closed = _same(points[0], points[-1]) and len(points) > 3
     n = len(points) - 1 if closed else len(points)
-    a = points[(k - 1) % n] if closed or k > 0 else None
-    c = points[(k + 1) % n] if closed or k + 1 < n else None
+    m = max(1, min(FEATURE_STENCIL, (n - 1) // 2))
+    p = points[k]
+
+    def node(j):
+        if closed:
+            return points[j % n]
+        if 0 <= j < n:
+            return points[j]
+        if axisymmetric and abs(p[0]) <= SAME_POINT:  # ends on the axis: the other half mirrored
+            q = points[-j if j < 0 else 2 * (n - 1) - j] if 0 <= (-j if j < 0 else 2 * (n - 1) - j) < n else None
+            return None if q is None else (-q[0], q[1])
+        return None
+
+    a, c = node(k - m), node(k + m)
     size = None
     if a is not None and c is not None:
-        p = points[k]
         ab, bc, ca = math.dist(a, p), math.dist(p, c), math.dist(c, a)
         cross = abs((p[0] - a[0]) * (c[1] - a[1]) - (p[1] - a[1]) * (c[0] - a[0]))
         size = ab * bc * ca / (2.0 * cross) if cross > 0.0 else None
-        if size is None or size < max(ab, bc):
-            size = max(ab, bc) if size is None else max(size, 0.5 * max(ab, bc))
-    elif a is not None or c is not None:  # the end of an open boundary: an edge of one element's size
-        size = math.dist(a if a is not None else c, points[k])
+    else:  # an open end: an edge of the size of its elements
+        q = a if a is not None else c if c is not None else None
+        size = math.dist(q, p) / m if q is not None else None
     for other, pts in enumerate(contours):
         if other == b:
             continue
-        gap = min(math.dist(q, points[k]) for q in pts)
+        gap = min(math.dist(q, p) for q in pts)
         if gap > 0.0 and (size is None or gap < size):
             size = gap
     return size
@@ -464,7 +480,7 @@ def zoom_window(problem, contours):
     _, r, z, _, _ = problem.max_stress
     r0, r1, z0, z1 = extent_of(contours)
     extent = max(r1 - r0, z1 - z0, r1 if problem.axisymmetric else 0.0)
-    size = feature_size(contours, (r, z))
+    size = feature_size(contours, (r, z), problem.axisymmetric)
     if size is None or extent <= 0.0 or size >= ZOOM_FEATURE_FRACTION * extent:
         return None
     half = 0.5 * ZOOM_SPAN * size

@@ -1,11 +1,15 @@
 """Parameter sweeps: one problem per parameter set, solved side by side in
 processes of this machine or on a Dask distributed cluster."""
 
+import ast
 import concurrent.futures
+import contextlib
 import itertools
 import multiprocessing
 import os
 import pickle
+import sys
+import sysconfig
 import time
 import traceback
 from typing import Any, Callable, Dict, Iterable, List, Optional
@@ -55,6 +59,66 @@ def solve_set(make_problem: Callable, parameters: Dict[str, Any], threads: int =
 
 def _row(parameters, error=None):
     return {"parameters": dict(parameters), "max_stress": None, "charges": None, "seconds": 0.0, "error": error}
+
+
+def _installed(module) -> bool:
+    """A module of Python's own library or of an installed package, which
+    every worker imports from its own installation."""
+    path = getattr(module, "__file__", None)
+    if not path:
+        return True  # built in
+    path = os.path.realpath(path)
+    roots = {sysconfig.get_paths()[k] for k in ("stdlib", "platstdlib", "purelib", "platlib")}
+    return any(path.startswith(os.path.realpath(r) + os.sep) for r in roots if r) or "-packages" + os.sep in path
+
+
+@contextlib.contextmanager
+def _by_value(functions):
+    """The modules that define the given functions pickled by value while
+    inside: a maker in the user's own module (imported from the script's
+    directory, a notebook's folder) reaches workers that cannot import it.
+    ferrin itself and installed packages stay by reference."""
+    registered = []
+    if _pickler is not pickle:
+        for f in functions:
+            name = getattr(f, "__module__", None)
+            module = sys.modules.get(name) if name else None
+            if module is None or name == "__main__" or name.split(".")[0] == "ferrin" or _installed(module):
+                continue
+            try:
+                _pickler.register_pickle_by_value(module)
+                registered.append(module)
+            except (ValueError, AttributeError):  # an old cloudpickle, a module it will not take
+                pass
+    try:
+        yield
+    finally:
+        for module in registered:
+            _pickler.unregister_pickle_by_value(module)
+
+
+def _check_main_guard():
+    """Refuses a sweep started at the top level of a script without the
+    `if __name__ == "__main__":` guard: each worker process imports the
+    script and would sweep again (and die) instead of solving its set."""
+    main = sys.modules.get("__main__")
+    if main is not None and getattr(main, "__name__", "") == "__mp_main__":
+        raise RuntimeError("ferrin.sweep was called while a worker process imported the script: guard the "
+                           "sweep with if __name__ == \"__main__\":")
+    path = getattr(main, "__file__", None)
+    if not path or not path.endswith(".py") or not os.path.isfile(path):
+        return  # an interactive session, a notebook, python -c
+    try:
+        with open(path, encoding="utf-8") as f:
+            tree = ast.parse(f.read())
+    except (OSError, SyntaxError, ValueError):
+        return
+    for node in tree.body:
+        if isinstance(node, ast.If) and "__name__" in ast.dump(node.test):
+            return
+    raise RuntimeError("%s has no if __name__ == \"__main__\": guard. The sweep's worker processes import the "
+                       "script, and without the guard each would run the sweep again instead of solving its set: "
+                       "put the script's work under the guard." % path)
 
 
 def _solve_pickled(pickled: bytes, parameters, threads):
@@ -146,14 +210,19 @@ def sweep(make_problem: Callable[..., Any], parameters: Iterable[Dict[str, Any]]
 
     make_problem and extract are sent to the workers by cloudpickle (which
     comes with dask): a module-level function, a lambda or a closure will
-    do, as long as what it refers to can be pickled. A script that sweeps
-    on this machine must guard its work with `if __name__ == "__main__":`
-    (the worker processes import it)."""
+    do, as long as what it refers to can be pickled. Functions of the
+    user's own modules (not installed packages) travel by value, so the
+    workers need not be able to import them. A script that sweeps on this
+    machine must guard its work with `if __name__ == "__main__":` (the
+    worker processes import it); a script without the guard is refused
+    with RuntimeError before any set is sent."""
     sets = [dict(p) for p in parameters]
     if not sets:
         return []
-    pickled = _pickler.dumps((make_problem, extract))
+    with _by_value([make_problem, extract]):
+        pickled = _pickler.dumps((make_problem, extract))
     if client is not None:
         return _sweep_dask(pickled, sets, client, threads)
+    _check_main_guard()
     count = processes or _local_processes()
     return _sweep_local(pickled, sets, max(1, min(count, len(sets))), threads)

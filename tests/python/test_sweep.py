@@ -3,6 +3,9 @@ processes of this machine and on a Dask cluster on the loopback address;
 a broken set is reported in its row while the others finish."""
 
 import os
+import subprocess
+import sys
+import tempfile
 import unittest
 
 from support import ferrin, image_charge_pc, sphere_problem
@@ -86,6 +89,38 @@ class Sweep(unittest.TestCase):
                 if processes:  # the address of the scheduler will do as well
                     rows = ferrin.sweep(make_sphere, SETS[:2], client=cluster.scheduler_address)
                     self.assertEqual([row["error"] for row in rows], [None, None])
+
+
+    def test_a_maker_of_an_imported_module_runs_on_a_cluster_whose_workers_cannot_import_it(self):
+        try:
+            from distributed import Client, LocalCluster
+        except ImportError:
+            self.skipTest("python3-distributed is not installed")
+        # The helper's folder is on this process's path only, not on the workers'.
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "sweep_helpers"))
+        self.addCleanup(sys.path.pop, 0)
+        import sphere_maker
+        with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                          dashboard_address=None, protocol="tcp") as cluster, Client(cluster, timeout=60) as client:
+            rows = ferrin.sweep(sphere_maker.make_sphere, SETS, client=client)
+        self.check_rows(rows)
+        rows = ferrin.sweep(sphere_maker.make_sphere, SETS[:2], processes=2)
+        self.assertEqual([row["error"] for row in rows], [None, None])
+
+    def test_a_script_without_the_main_guard_is_told_so(self):
+        with tempfile.TemporaryDirectory() as d:
+            script = os.path.join(d, "unguarded.py")
+            with open(script, "w") as f:
+                f.write("import ferrin\n"
+                        "def maker(height):\n"
+                        "    p = ferrin.Problem('dc', 'axisymmetric')\n"
+                        "    p.add_conductor(100.0).arc(0.0, height, 1.0, 1.0, -90.0, 90.0, 20)\n"
+                        "    return p\n"
+                        "print(ferrin.sweep(maker, [{'height': 2.0}], processes=1))\n")
+            done = subprocess.run([sys.executable, script], capture_output=True, text=True, timeout=120)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn('no if __name__ == "__main__": guard', done.stderr)
+        self.assertNotIn("died", done.stderr + done.stdout)
 
 
 if __name__ == "__main__":
