@@ -382,26 +382,39 @@ def shade_regions(ax, regions, far, hatch=False):
 
 # ---- labels that never overlap ----
 
+# Where a label may move to, in points from its anchor, before it is left out.
+LABEL_OFFSETS = ((0, 0), (0, 12), (-6, 12), (-6, 0), (0, -12), (-6, -12))
+
+
 def thin_labels(fig, texts):
-    """Leaves out the texts that would overlap one kept before them: texts
-    is a list of (priority, Text), highest priority kept first (the labels
-    of the largest features). Returns the texts kept."""
+    """Keeps every text clear of the others: texts is a list of (priority,
+    Text), the highest priority placed first (the labels of the largest
+    features). A text that would overlap one placed before it is moved to
+    the other sides of its point, and left out when none is free (so the
+    labels of the smallest features go first). Returns the texts kept."""
     fig.canvas.draw()
     renderer = fig.canvas.get_renderer()
     kept, boxes = [], []
     for _, text in sorted(texts, key=lambda t: -t[0]):
         if not text.get_visible():
             continue
-        box = text.get_window_extent(renderer).expanded(1.05, 1.1)
         axes_box = text.axes.get_window_extent(renderer) if text.axes else None
-        if axes_box is not None and not axes_box.contains(box.x0, box.y0) and not axes_box.contains(box.x1, box.y1):
+        start = text.get_position() if getattr(text, "get_anncoords", None) and \
+            text.get_anncoords() == "offset points" else None
+        placed = False
+        for dx, dy in (LABEL_OFFSETS if start is not None else ((0, 0),)):
+            if start is not None:
+                text.set_position((start[0] + dx, start[1] + dy))
+            box = text.get_window_extent(renderer).expanded(1.05, 1.1)
+            if axes_box is not None and not (axes_box.contains(box.x0, box.y0) or axes_box.contains(box.x1, box.y1)):
+                break
+            if not any(box.overlaps(b) for b in boxes):
+                boxes.append(box)
+                kept.append(text)
+                placed = True
+                break
+        if not placed:
             text.set_visible(False)
-            continue
-        if any(box.overlaps(b) for b in boxes):
-            text.set_visible(False)
-            continue
-        boxes.append(box)
-        kept.append(text)
     return kept
 
 
@@ -1657,8 +1670,6 @@ def main(argv):
         problem.regions = read_regions(results)
     except PlotError as e:
         log.error(e)
-    if problem.regions is None:
-        log.skip("the map of regions: no norvex.reg, the media are guessed from the interfaces")
 
     contours = None
     if results.exists("norvex.con"):

@@ -57,8 +57,10 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
     refuses."""
     text, names_text = _problem_texts(problem, names)
     count = _thread_count(threads)
-    solved = _ferrin.solve(text, names_text, count)
-    return Solution(solved, text, names_text, count)
+    if isinstance(problem, Problem):
+        solved = problem._checked(lambda t: _ferrin.solve(t, names_text, count))
+        return Solution(solved, text, names_text, count, problem.names())
+    return Solution(_ferrin.solve(text, names_text, count), text, names_text, count)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -88,7 +90,10 @@ def estimate_error(problem: Union[Problem, str], threads: Optional[int] = None,
     doubled, each in a private temporary directory."""
     text, names_text = _problem_texts(problem, names)
     count = _thread_count(threads)
-    e = _ferrin.estimate_error(text, names_text, count)
+    if isinstance(problem, Problem):
+        e = problem._checked(lambda t: _ferrin.estimate_error(t, names_text, count))
+    else:
+        e = _ferrin.estimate_error(text, names_text, count)
     g, d = e["given"], e["doubled"]
     return ErrorEstimate(e["estimate"], e["summary"], g["nodes"], d["nodes"], list(g["highest_stress"]),
                          list(d["highest_stress"]), list(g["charge"]), list(d["charge"]))

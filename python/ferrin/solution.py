@@ -93,7 +93,8 @@ class Solution:
     (r, z, boundary, normal_angle, potential, er1, ez1, en1, et1, er2, ...,
     charge_density in C/m^2); complex for a.c., float for d.c."""
 
-    def __init__(self, solved, problem_text: str, names_text: str, threads: int):
+    def __init__(self, solved, problem_text: str, names_text: str, threads: int,
+                 boundary_names: Optional[List[Optional[str]]] = None):
         self._solved = solved
         self.problem_text = problem_text
         self.names_text = names_text
@@ -108,6 +109,8 @@ class Solution:
             self.boundaries.append(BoundaryResult(b["type"], b["first_node"], b["last_node"], b["potential"],
                                                   b["charge_pc"], b["free_charge_pc"], highest))
         self.charges: List[complex] = [b.charge for b in self.boundaries]
+        # The builder's names of the boundaries (name= of add_*), None where none was given.
+        self.names: List[Optional[str]] = list(boundary_names or [None] * len(self.boundaries))
         m = s["max_stress"]
         self.max_stress = MaxStress(m["value"], m["node"], m["r"], m["z"], m["boundary"], m["side"], m["phase"],
                                     m["er"], m["ez"])
@@ -115,6 +118,21 @@ class Solution:
         self.utilisation: Optional[float] = s["utilisation"]
         self._nodes = None
         self._files = None
+
+    def index(self, name: str) -> int:
+        """The 0-based number (file order) of the boundary built with name=name."""
+        if name in self.names:
+            return self.names.index(name)
+        raise KeyError("no boundary named %r (the names are %s)" % (name, [n for n in self.names if n]))
+
+    def boundary(self, name: str) -> BoundaryResult:
+        """The results of the boundary built with name=name."""
+        return self.boundaries[self.index(name)]
+
+    @property
+    def max_stress_boundary(self) -> Optional[str]:
+        """The name of the boundary that carries the highest stress, if it has one."""
+        return self.names[self.max_stress.boundary] if self.max_stress.boundary < len(self.names) else None
 
     @property
     def nodes(self) -> Dict[str, np.ndarray]:

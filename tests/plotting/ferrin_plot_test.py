@@ -35,6 +35,7 @@ OPTION_ANSWERS = {
     "4": "1\n2\n",                             # field vectors at every second node
     "5": "60\n1\n",                            # equifield line of 60 V/m around the sphere
     "6": "1.1 2.0\n",                          # the field line through (1.1, 2)
+    "--inception": None,                       # the discharge inception in air
 }
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 
@@ -66,7 +67,7 @@ class SolvedSphere(unittest.TestCase):
         solved = run([PATHS.ferrinl], ["-1"], cls.dir)
         assert solved.returncode == 0, solved.stderr
         for mode, answers in OPTION_ANSWERS.items():
-            option = run([PATHS.ferrinl], [mode], cls.dir, answers)
+            option = run([PATHS.ferrinl], [mode] + (["air"] if answers is None else []), cls.dir, answers or "")
             assert option.returncode == 0, (mode, option.stderr)
         mapped = run([PATHS.fieldmap], [cls.dir, "--grid", "21", "41"], cls.dir)
         assert mapped.returncode == 0, mapped.stderr
@@ -108,7 +109,7 @@ class SolvedSphere(unittest.TestCase):
         # The lines carry their endings from norvex.eqp_end and norvex.fld_end.
         for label in ("electrode", "ground plane", "equipotential 25 % (axis/axis)", "equipotential 75 % (axis/axis)",
                       "field line (electrode-1/plane)", "field vectors", "equifield line",
-                      "max. stress 177 V/m, node 0"):
+                      "max. stress 177 V/m, node 0", "inception critical line (air, factor 16016)"):
             self.assertIn("<!-- %s -->" % label, contours)
 
     def test_missing_files_are_skipped_and_what_exists_is_drawn(self):
@@ -169,7 +170,7 @@ class CheckedProblem(unittest.TestCase):
         # The electrode holds nodes 0 to 50, the interface 51 to 81: each
         # boundary's first and last node is numbered.
         for label in ("electrode", "dielectric interface", "normal of side 1 (dielectric 1)",
-                      "direction of travel (increasing node numbers)", "side 1", "0", "50", "51", "81"):
+                      "direction of travel (increasing node numbers)", "1 side 1", "0", "50", "51", "81"):
             self.assertIn("<!-- %s -->" % label, text)
 
     def test_without_a_contour_file_it_says_to_check_first(self):
@@ -243,6 +244,7 @@ class PictureLayout(unittest.TestCase):
                         and c.norm is not None and c.get_array().size > 100][0]
                 _, _, _, field = self.plot.read_field_map(self.plot.Results(self.dirs[example]))
                 highest = max(float(field.max()), problem.max_stress[3])
+                highest *= self.plot.stress_unit(highest).factor  # the scale is in the picture's unit
                 self.assertGreaterEqual(mesh.norm.vmax, highest * (1 - 1e-9))
                 self.assertLessEqual(mesh.norm.vmax, highest * 1.01, "the scale ends at the highest stress")
 

@@ -167,7 +167,9 @@ class RefusedProblems(unittest.TestCase):
         problem.add_conductor(0.0).line(-0.0, 2.0, 3.0, 2.0, 10)  # through the sphere
         with self.assertRaises(ferrin.ProblemError) as caught:
             ferrin.solve(problem)
-        self.assertIn("Error in norvex.in", str(caught.exception))
+        # Told by the builder's call, not by a line of a norvex.in never written.
+        self.assertIn("Error in the problem built in code, boundary 2, segment 1 (line(-0.0, 2.0, 3.0, 2.0, 10))",
+                      str(caught.exception))
         self.assertIn("cross", str(caught.exception))
 
     def test_the_echo_of_the_reader_comes_with_the_error(self):

@@ -36,7 +36,7 @@ class Sweep(unittest.TestCase):
                 if height == BROKEN:
                     self.assertIsNone(row["charges"])
                     self.assertIsNone(row["max_stress"])
-                    self.assertIn("Error in norvex.in, line 5", row["error"])
+                    self.assertIn("Error in the problem built in code, boundary 1, segment 1 (arc(", row["error"])
                     continue
                 self.assertIsNone(row["error"])
                 self.assertEqual(row["charges"], self.serial[height].charges)
