@@ -3,7 +3,8 @@
 # Needs root (or sudo) only when something is missing.
 set -euo pipefail
 packages=(build-essential cmake libgtest-dev libbenchmark-dev clang libclang-rt-14-dev python3 python3-matplotlib python3-numpy libopenblas-dev
-          python3-dev pybind11-dev python3-pybind11 python3-scipy python3-distributed)
+          python3-dev pybind11-dev python3-pybind11 python3-scipy python3-distributed python3-cloudpickle
+          python3-pip python3-setuptools python3-wheel python3-nbclient python3-ipykernel)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
