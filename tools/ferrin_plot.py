@@ -1217,11 +1217,27 @@ def draw_vectors(ax, results, problem, contours):
     return True
 
 
+def read_equifield_value(results):
+    """The intensity (V/m) and boundary (from 1) of norvex.eqf_cfg, or None without the file."""
+    if not results.exists("norvex.eqf_cfg"):
+        return None
+    rows = results.table("norvex.eqf_cfg")
+    if len(rows) != 1 or len(rows[0]) != 2 or rows[0][0] < 0.0 or rows[0][1] != int(rows[0][1]):
+        raise PlotError("%s: expected one line TARGET BOUNDARY" % results.path("norvex.eqf_cfg"))
+    return rows[0][0], int(rows[0][1])
+
+
 def draw_equifield(ax, results, problem, contours):
     pieces = read_equifield(results)
+    value = read_equifield_value(results)
+    label = "equifield line"
+    if value is not None and value[0] > 0.0:
+        label += " %s%s" % (stress_unit(value[0]).text(value[0]), " peak" if problem.ac else "")
+        if value[1] > 0:
+            label += " round boundary %d" % value[1]
     for k, piece in enumerate(pieces):
         ax.plot([p[0] for p in piece], [p[1] for p in piece], color="tab:purple", linewidth=1.2,
-                marker="." if len(piece) == 1 else None, label="equifield line" if k == 0 else None, zorder=4)
+                marker="." if len(piece) == 1 else None, label=label if k == 0 else None, zorder=4)
     return bool(pieces)
 
 
@@ -1610,7 +1626,7 @@ def parse_arguments(argv):
         epilog="Pictures: contours, boundary_stress, field_along_lines, field_line_stress, field_map "
                "(each .png and/or .svg). Reads norvex.con, norvex.out (or norvex.in), fnam.in and the tables "
                "it names, norvex.eqp, norvex.eqp_cfg, norvex.eqp_end, norvex.fld, norvex.fld_end, norvex.vec, "
-               "norvex.eqf, norvex.lin, norvex.lin_cfg, norvex.map. Exit status 1 when a file can not be read as its layout says or nothing can be drawn.")
+               "norvex.eqf, norvex.eqf_cfg, norvex.inc, norvex.reg, norvex.lin, norvex.lin_cfg, norvex.map. Exit status 1 when a file can not be read as its layout says or nothing can be drawn.")
     parser.add_argument("dir", nargs="?", default=".", help="the results directory (default: the current one)")
     parser.add_argument("--out", metavar="OUTDIR", help="where the pictures go (default: DIR)")
     parser.add_argument("--contours", action="store_true",

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr const char* output_file_name = "norvex.eqf";
+// The line's intensity and boundary, written beside it for the pictures.
+constexpr const char* config_file_name = "norvex.eqf_cfg";
 
 // The search ends when the field is within this fraction of the target.
 constexpr double convergence_fraction = 0.003;
@@ -224,9 +226,18 @@ Search make_search(const ProblemModel& m, int b, double target) {
   return s;
 }
 
-// Writes the line; returns the number of points written. Breaks at the
-// start and repeated breaks write nothing.
-int write_line(const EquifieldLine& line) {
+// "norvex.eqf_cfg": one line "TARGET BOUNDARY", the field intensity (V/m;
+// 0 when none was typed) and the boundary's number from 1 (0 when none).
+void write_config(double target, int boundary_number) {
+  TextFile out = open_for_writing(config_file_name);
+  std::fprintf(out.get(), "%.9g %d\n", target, boundary_number);
+  close_checked(out);
+}
+
+// Writes the line, and its intensity and boundary into the configuration
+// file; returns the number of points written. Breaks at the start and
+// repeated breaks write nothing.
+int write_line(const EquifieldLine& line, double target, int boundary_number) {
   TextFile out = open_for_writing(output_file_name);
   int points = 0;
   bool previous_is_break = true;
@@ -241,6 +252,7 @@ int write_line(const EquifieldLine& line) {
     previous_is_break = e.is_break;
   }
   close_checked(out);
+  write_config(target, boundary_number);
   return points;
 }
 
@@ -312,7 +324,7 @@ EquifieldLine trace_equifield_line(const Solution& solution, int b, double targe
 void plot_equifield(const Solution& solution) {
   double target = 0.0;
   if (!ask_target(target)) {
-    write_line(EquifieldLine{});
+    write_line(EquifieldLine{}, 0.0, 0);
     report_end_of_input(output_file_name);
     return;
   }
@@ -321,14 +333,14 @@ void plot_equifield(const Solution& solution) {
     int b = 0;
     if (!ask_boundary(solution.model, b)) {
       // The file holds the last attempt, or nothing if there was none.
-      if (!attempted) write_line(EquifieldLine{});
+      if (!attempted) write_line(EquifieldLine{}, target, 0);
       report_end_of_input(output_file_name);
       return;
     }
     std::fputs("\n... Tracing equifield line  ....   ", stdout);
     std::fflush(stdout);
     const EquifieldLine line = trace_equifield_line(solution, b, target, scratch);
-    const int points = write_line(line);
+    const int points = write_line(line, target, b + 1);
     if (line.nodes_out_of_reach > 0)
       std::printf("\n** --  The field stays above %g within %g m of %d node(s); the line breaks there .....  \n",
                   double(target), line.search_reach, line.nodes_out_of_reach);

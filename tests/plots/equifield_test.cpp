@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,10 @@ TEST_F(Equifield, line_points_have_the_requested_intensity) {
         EXPECT_GE(std::hypot(p[0], p[1] - centre_height), radius - 1e-4) << "outside the sphere";
       }
     EXPECT_GT(points, 10u);
+    // The intensity and the boundary go beside the line, for the pictures.
+    char config[64];
+    std::snprintf(config, sizeof config, "%.9g 1\n", c.intensity);
+    EXPECT_EQ(read_file(dir / "norvex.eqf_cfg"), config);
   }
 }
 
@@ -100,6 +105,7 @@ TEST_F(Equifield, boundary_without_the_intensity_is_asked_for_again) {
   EXPECT_NE(run.out.find(std::string("\n") + boundary_prompt, expected_start.size()), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("End of input"), std::string::npos);
   EXPECT_EQ(read_file(dir / "norvex.eqf"), "");
+  EXPECT_EQ(read_file(dir / "norvex.eqf_cfg"), "500 1\n") << "the last attempt, as norvex.eqf";
 }
 
 TEST_F(Equifield, bad_answers_are_asked_again) {

@@ -108,7 +108,7 @@ class SolvedSphere(unittest.TestCase):
             contours = f.read()
         # The lines carry their endings from norvex.eqp_end and norvex.fld_end.
         for label in ("electrode", "ground plane", "equipotential 25 % (axis/axis)", "equipotential 75 % (axis/axis)",
-                      "field line (electrode-1/plane)", "field vectors", "equifield line",
+                      "field line (electrode-1/plane)", "field vectors", "equifield line 60 V/m round boundary 1",
                       "max. stress 177 V/m, node 0", "inception critical line (air, factor 16016)"):
             self.assertIn("<!-- %s -->" % label, contours)
 
