@@ -45,7 +45,8 @@ inline constexpr Gas gas_table[] = {
     // about 1 mm radius) reach beyond it and use the parabola extrapolated.
     // The critical field is the fit's root B + sqrt(A / C) (a test checks it
     // to the last digit).
-    {GasKind::air, "air", "alpha_eff/p = C (E/p - B)^2 - A, C = 1.6 mm bar/kV^2, B = 2.165 kV/(mm bar), A = 0.2873 1/(mm bar)",
+    {GasKind::air, "air",
+     "alpha_eff/p = C (E/p - B)^2 - A, C = 1.6 mm bar/kV^2, B = 2.165 kV/(mm bar), A = 0.2873 1/(mm bar)",
      2588748.156338172, 6e6, 2588748.156338172, 9.15,
      "A. Pedersen's fit alpha_eff/p = 1.6 (E/p - 2.165)^2 - 0.2873 (kV, mm, bar) with K = 9.15", 2, true},
     // A. Pedersen, IEEE Trans. PAS-89 (1970) 2043-2048, and the 1989 paper

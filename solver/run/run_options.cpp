@@ -29,7 +29,7 @@ constexpr unsigned taken_by(RunCommand command) { return 1u << unsigned(command)
 struct OptionRow {
   OptionKey key;
   const char* word;     // as typed
-  const char* value;    // the name of its value in the usage
+  const char* value;    // the name of its value in the usage; null for a flag, which takes none
   const char* meaning;  // what its value must be, for the messages
   unsigned commands;    // taken_by(...) | ...: the commands that take it
 };
@@ -39,8 +39,8 @@ struct OptionRow {
 constexpr OptionRow option_table[] = {
     {OptionKey::pressure, "--pressure", "BAR", "a pressure in bar above 0 and up to 100",
      taken_by(RunCommand::inception)},
-    {OptionKey::temperature, "--temperature", "CELSIUS", "a temperature in degrees Celsius above -273.15 and up to 1000",
-     taken_by(RunCommand::inception)},
+    {OptionKey::temperature, "--temperature", "CELSIUS",
+     "a temperature in degrees Celsius above -273.15 and up to 1000", taken_by(RunCommand::inception)},
     {OptionKey::streamer_constant, "--k", "VALUE", "a streamer constant above 0 and up to 100",
      taken_by(RunCommand::inception)},
 };
@@ -78,7 +78,8 @@ const OptionRow* option_of(const std::string& word) {
 std::string options_of(RunCommand command) {
   std::vector<std::string> listed;
   for (const OptionRow& o : option_table)
-    if (o.commands & taken_by(command)) listed.push_back(std::string(o.word) + " " + o.value);
+    if (o.commands & taken_by(command))
+      listed.push_back(std::string(o.word) + (o.value ? std::string(" ") + o.value : std::string()));
   std::string text;
   for (std::size_t i = 0; i < listed.size(); ++i)
     text += (i == 0 ? "" : i + 1 == listed.size() ? " and " : ", ") + listed[i];
@@ -89,7 +90,8 @@ std::string options_of(RunCommand command) {
 std::string bracketed_options_of(RunCommand command) {
   std::string text;
   for (const OptionRow& o : option_table)
-    if (o.commands & taken_by(command)) text += std::string(" [") + o.word + " " + o.value + "]";
+    if (o.commands & taken_by(command))
+      text += std::string(" [") + o.word + (o.value ? std::string(" ") + o.value : std::string()) + "]";
   return text;
 }
 
@@ -203,6 +205,10 @@ RunOptions parse_run_options(const std::vector<std::string>& a, const Environmen
     for (const OptionKey key : seen)
       if (key == row->key) throw ArgumentError("\nError: " + a[i] + " is given twice.\n");
     seen.push_back(row->key);
+    if (row->value == nullptr) {  // a flag: no value follows
+      apply_option(options, *row, "");
+      continue;
+    }
     if (i + 1 >= a.size())
       throw ArgumentError("\nError: " + a[i] + " needs a value (" + row->meaning + ").\n");
     apply_option(options, *row, a[i + 1]);

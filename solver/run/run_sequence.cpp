@@ -97,8 +97,9 @@ EntryStages stages_of(RunEntry entry) {
 
 void refuse_stored_results(const RunState& run) {
   if (run.model.use_stored_results != 0)
-    throw RunError("\nError in file norvex.in: it asks for the stored results of an earlier run; the error estimate solves "
-                   "the problem (set the third number of the first line to 0).\n");
+    throw RunError(
+        "\nError in file norvex.in: it asks for the stored results of an earlier run; the error estimate solves "
+        "the problem (set the third number of the first line to 0).\n");
 }
 
 void refuse_capacitive_resistive(const RunState& run) {
