@@ -114,6 +114,29 @@ TEST(RunEntries, crossing_electrodes_are_refused_alike_by_every_entry) {
   }
 }
 
+// Stored results of a problem since changed are refused by every entry that
+// reads them, before it writes anything (the inception once worked on them
+// and reported the old problem's inception with status 0).
+TEST(RunEntries, stored_results_of_a_changed_problem_are_refused_by_every_entry_that_reads_them) {
+  ScratchDir dir;
+  for (const char* name : {"norvex.in", "fnam.in"})
+    fs::copy_file(source_dir() / "examples" / "sphere_plane" / name, dir / name);
+  ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+  std::string problem = read_file(dir / "norvex.in");
+  const std::size_t potential = problem.find("100.0");
+  ASSERT_NE(potential, std::string::npos);
+  write_file(dir / "norvex.in", problem.replace(potential, 5, "200.0"));
+  const auto before = contents_of(dir.path());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--inception", "air"}, {"7"}, {"1"}}) {
+    const ProgramResult r = run_program(ferrinl_path(), arguments, dir.path(), "0 1.5\nn\n");
+    EXPECT_EQ(r.status, 1) << arguments.front();
+    EXPECT_NE(r.err.find("norvex.in has changed since the results were computed"), std::string::npos)
+        << arguments.front() << ": " << r.err;
+    EXPECT_TRUE(contents_of(dir.path()) == before) << arguments.front() << ": a file changed";
+  }
+}
+
 // The error estimate solves: a problem that asks for stored results is
 // refused right after reading, before any mesh is solved.
 TEST(RunEntries, the_error_estimate_refuses_stored_results_before_solving) {
