@@ -114,6 +114,24 @@ TEST(RunEntries, crossing_electrodes_are_refused_alike_by_every_entry) {
   }
 }
 
+// A system far beyond the machine's memory (300001 nodes: 1.3 TiB) is
+// refused by the memory check of every entry, --check and both meshes of
+// the error estimate included, before anything is solved.
+TEST(RunEntries, a_system_beyond_the_memory_is_refused_by_every_entry) {
+  const std::string huge = "0 1 0 0.0\n1\n1\n0 1 100.0\n4 300000 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+  for (const char* entry : {"-1", "--check", "--estimate-error"}) {
+    ScratchDir dir;
+    write_file(dir / "norvex.in", huge);
+    write_file(dir / "fnam.in", "s1 s2\n");
+    const ProgramResult r = run_program(ferrinl_path(), {entry}, dir.path());
+    EXPECT_EQ(r.status, 1) << entry;
+    EXPECT_NE(r.err.find("the system of 300001 nodes needs 1341.1 GiB of memory for its matrix"), std::string::npos)
+        << entry << ": " << r.err;
+    EXPECT_FALSE(fs::exists(dir / "norvex.q")) << entry;
+    EXPECT_FALSE(fs::exists(dir / "norvex.sum")) << entry;
+  }
+}
+
 // Stored results of a problem since changed are refused by every entry that
 // reads them, before it writes anything (the inception once worked on them
 // and reported the old problem's inception with status 0).
