@@ -26,7 +26,6 @@
 #include "solver/base/physical_constants.h"
 #include "solver/base/private_directory.h"
 #include "solver/base/run_error.h"
-#include "solver/base/thread_setting.h"
 #include "solver/base/worker_threads.h"
 #include "solver/evaluation/field_at_point.h"
 #include "solver/evaluation/find_near_elements.h"
@@ -34,9 +33,10 @@
 #include "solver/problem/check_contours.h"
 #include "solver/plots/discharge_inception.h"
 #include "solver/problem/parse_problem.h"
+#include "solver/problem/segment_kinds.h"
 #include "solver/run/estimate_error.h"
-#include "solver/run/inception_options.h"
-#include "solver/run/run_inception.h"
+#include "solver/run/run_options.h"
+#include "solver/run/run_sequence.h"
 #include "solver/run/solve_in_directory.h"
 #include "solver/run/summarize_results.h"
 
@@ -128,6 +128,25 @@ py::dict parse(const std::string& text, bool check) {
   out["warnings"] = parsed.warnings;
   out["echo"] = parsed.echo;
   out["contours"] = contour_table(m);
+  return out;
+}
+
+// The segment kinds of the problem file, for the Python problem builder:
+// the kind's number and echo name, the labels of its fixed values and of
+// its two parameters.
+py::list segment_kinds() {
+  py::list out;
+  for (const SegmentKindRow& row : segment_kind_table) {
+    py::dict kind;
+    kind["kind"] = row.kind;
+    kind["name"] = row.echo_name;
+    std::vector<std::string> labels;
+    for (int k = 0; k < row.fixed_count; ++k) labels.emplace_back(row.fixed[std::size_t(k)].label);
+    kind["fixed"] = labels;
+    kind["start"] = row.start_label;
+    kind["end"] = row.end_label;
+    out.append(kind);
+  }
   return out;
 }
 
@@ -313,7 +332,9 @@ py::dict inception(const SolvedProblem& s, const std::string& gas, double pressu
     words.emplace_back("--k");
     words.push_back(exact_word(k.cast<double>()));
   }
-  const InceptionSettings settings = parse_inception_options(words);
+  // The thread count is the caller's; the environment is not consulted.
+  const InceptionSettings settings =
+      parse_run_options(words, [](const char*) -> const char* { return nullptr; }).inception;
   const ProblemModel& m = s.solution.model;
   refuse_capacitive_resistive(m);
   InceptionResult r;
@@ -450,10 +471,13 @@ PYBIND11_MODULE(_ferrin, m) {
 
   m.def("parse", &parse, py::arg("text"), py::arg("check") = true,
         "Reads a problem text (norvex.in) and checks its contours; the values read, or ProblemError.");
+  m.def("segment_kinds", &segment_kinds,
+        "The segment kinds of norvex.in: number, echo name, labels of the fixed values and of the parameters.");
   m.def("solve", &solve, py::arg("problem_text"), py::arg("names_text"), py::arg("threads"),
         "Solves a problem text in a private temporary directory, as `ferrinl -1` does.");
   m.def("estimate_error", &estimate, py::arg("problem_text"), py::arg("names_text"), py::arg("threads"),
         "Solves a problem text as given and with every element count doubled, as `ferrinl --estimate-error`.");
-  m.def("threads_from_environment", &thread_count_from_environment,
+  // The run options' own reading of FERRIN_THREADS, as the command line's.
+  m.def("threads_from_environment", [] { return thread_count_setting(process_environment); },
         "FERRIN_THREADS, or 0 (every core) when it is unset.");
 }

@@ -13,18 +13,29 @@ void write_input(const std::filesystem::path& directory, const char* name, const
   close_checked(file);
 }
 
-}  // namespace
-
-RunState solve_in_directory(const std::string& problem_text, const std::string& names_text,
-                            const std::filesystem::path& directory, int threads, int element_count_factor) {
+RunState run_in_directory(const std::string& problem_text, const std::string& names_text,
+                          const std::filesystem::path& directory, int threads, int element_count_factor,
+                          RunEntry entry) {
   write_input(directory, "norvex.in", problem_text);
   write_input(directory, "fnam.in", names_text);
   RunState run;
-  run.run_mode = -1.0;
-  run.thread_count = threads;
-  run.model.element_count_factor = element_count_factor;
+  start_run(run, library_run_options(threads), -1.0);
   run.directory = directory;
   run.console = false;
-  run_stages(run);
+  run.model.element_count_factor = element_count_factor;
+  run_sequence(run, entry);
   return run;
+}
+
+}  // namespace
+
+RunState solve_in_directory(const std::string& problem_text, const std::string& names_text,
+                            const std::filesystem::path& directory, int threads) {
+  return run_in_directory(problem_text, names_text, directory, threads, 1, RunEntry::run_mode);
+}
+
+RunState solve_mesh_in_directory(const std::string& problem_text, const std::string& names_text,
+                                 const std::filesystem::path& directory, int threads, int element_count_factor) {
+  return run_in_directory(problem_text, names_text, directory, threads, element_count_factor,
+                          RunEntry::estimate_mesh);
 }
