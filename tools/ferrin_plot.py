@@ -346,6 +346,8 @@ def region_path(region, far=None):
 # Fills of the media by permittivity (light to dark) and of the metal.
 MEDIUM_SHADES = ("#fde9c9", "#f6c89a", "#e9a46b", "#d48245", "#b56527", "#8f4a14")
 METAL_SHADE = "0.72"
+# The hatching of the media over a colour map: white, half seen through.
+HATCH_COLOUR = (1.0, 1.0, 1.0, 0.45)
 GAS_PERMITTIVITY = 1.0
 
 
@@ -370,7 +372,7 @@ def shade_regions(ax, regions, far, hatch=False):
         label = label if key not in shown else None
         shown.add(key)
         if hatch:
-            patch = PathPatch(path, facecolor="none", edgecolor="white", hatch="//", linewidth=0.0, zorder=1,
+            patch = PathPatch(path, facecolor="none", edgecolor=HATCH_COLOUR, hatch="//", linewidth=0.0, zorder=1,
                               label=label)
         else:
             patch = PathPatch(path, facecolor=colour, edgecolor="none", zorder=0, label=label)
@@ -548,6 +550,9 @@ def read_problem(results, notes, errors):
                 kinds[int(m.group(1)) - 1] = KIND_NAMES[m.group(2)]
                 current = int(m.group(1)) - 1
         problem.permittivities = permittivities
+        if results.exists("norvex.sum"):
+            # The summary keeps the sign of a potential that the echo gives as a magnitude.
+            problem.potentials.update(_summary_potentials(results.lines("norvex.sum")))
         if kinds:
             problem.kinds = [kinds.get(b) for b in range(max(kinds) + 1)]
         try:
@@ -563,6 +568,25 @@ def read_problem(results, notes, errors):
     else:
         notes.append("boundary kinds unknown: neither norvex.out nor norvex.in")
     return problem
+
+
+SUMMARY_PREFIX = {"G": 1e9, "M": 1e6, "k": 1e3, "": 1.0, "m": 1e-3, "\u00b5": 1e-6, "n": 1e-9}
+
+
+def _summary_potentials(lines):
+    """Per known-potential conductor its potential (V, signed) from norvex.sum."""
+    out, current = {}, None
+    for line in lines:
+        m = re.match(r"Boundary (\d+): known-potential conductor", line)
+        if m:
+            current = int(m.group(1)) - 1
+            continue
+        m = re.match(r"\s+potential\s+(\S+) (\S?)V\b", line)
+        if m and current is not None and _is_number(m.group(1)) and m.group(2) in SUMMARY_PREFIX:
+            out[current] = float(m.group(1)) * SUMMARY_PREFIX[m.group(2)]
+        if not line.strip():
+            current = None
+    return out
 
 
 def _maximum_stress(lines, name):
@@ -637,7 +661,9 @@ def read_equipotentials(results):
     """Per line its points and, from norvex.eqp_cfg, its per cent."""
     rows = results.table("norvex.eqp")
     name = results.path("norvex.eqp")
-    count = len(rows[0]) // 2 if rows else 0
+    cfg = [v for row in results.table("norvex.eqp_cfg") for v in row] if results.exists("norvex.eqp_cfg") else []
+    # No row at all: no line was traced, and the lines asked for are those of norvex.eqp_cfg.
+    count = len(rows[0]) // 2 if rows else (int(cfg[0]) if cfg and cfg[0] == int(cfg[0]) and cfg[0] > 0 else 0)
     lines = [[] for _ in range(count)]
     for number, row in enumerate(rows, 1):
         if len(row) != 2 * count:
@@ -645,8 +671,7 @@ def read_equipotentials(results):
         for i, p in enumerate(_pairs(row, name, number)):
             lines[i].append(p)
     percents = [None] * count
-    if results.exists("norvex.eqp_cfg"):
-        cfg = [v for row in results.table("norvex.eqp_cfg") for v in row]
+    if cfg:
         percents = (cfg[1:1 + count] + [None] * count)[:count]
     return [(_without_trailing_repeats(l), pct) for l, pct in zip(lines, percents)]
 
@@ -894,6 +919,10 @@ def draw_symmetry_axis(ax, problem):
         ax.axvline(0.0, color="0.3", linewidth=0.9, linestyle="-.", zorder=2, label="symmetry axis r = 0")
 
 
+# The margin round a drawing, as a part of its extent.
+PICTURE_MARGIN = 0.05
+
+
 def finish_geometry_axes(ax, problem, title, unit, window=None, mirror=False):
     x, y = axis_names(problem, unit)
     ax.set_xlabel(x)
@@ -913,8 +942,13 @@ def finish_geometry_axes(ax, problem, title, unit, window=None, mirror=False):
         ax.figure.tight_layout()
         lo, hi = ax.get_xlim()
         if lo < 0.0:
+            # The drawing's own extent, not the limits widened for the aspect ratio.
+            y0, y1 = ax.dataLim.intervaly
+            x1 = max(ax.dataLim.intervalx[1], 0.0)
+            pad = PICTURE_MARGIN * max(y1 - y0, x1, 1e-30)
             ax.set_aspect("equal", adjustable="box")
-            ax.set_xlim(0.0, hi)
+            ax.set_xlim(0.0, x1 + pad)
+            ax.set_ylim(y0 - pad, y1 + pad)
     ax.figure.tight_layout()
 
 
@@ -939,7 +973,7 @@ def dielectric_region(problem, points):
     return polygon, 2 if area > 0.0 else 1
 
 
-def shade_dielectrics(ax, problem, contours):
+def shade_dielectrics(ax, problem, contours, hatch=False):
     """Each dielectric region in a grey that darkens with its permittivity:
     the guess from the interfaces alone, where no map of regions exists."""
     if not problem.permittivities:
@@ -960,8 +994,12 @@ def shade_dielectrics(ax, problem, contours):
         shade = 0.92 - 0.35 * (eps - 1.0) / max(highest - 1.0, 1e-9) if highest > 1.0 else 0.92
         label = "dielectric, relative permittivity %g" % eps if eps not in shown else None
         shown.add(eps)
-        ax.fill([p[0] for p in polygon], [p[1] for p in polygon], color=str(max(0.4, min(0.95, shade))),
-                zorder=0, label=label)
+        if hatch:  # over a colour map: hatching, so that the colours stay the field's
+            ax.fill([p[0] for p in polygon], [p[1] for p in polygon], facecolor="none", edgecolor="white",
+                    hatch="//", linewidth=0.0, zorder=1, label=label)
+        else:
+            ax.fill([p[0] for p in polygon], [p[1] for p in polygon], color=str(max(0.4, min(0.95, shade))),
+                    zorder=0, label=label)
 
 
 def shade_media(ax, problem, contours, hatch=False):
@@ -972,8 +1010,8 @@ def shade_media(ax, problem, contours, hatch=False):
         span = max(r1 - r0, z1 - z0, abs(r1), abs(z1), 1e-9)
         far = (min(r0, -r1) - 10 * span, max(r1, -r0) + 10 * span, -10 * span, z1 + 10 * span)
         shade_regions(ax, problem.regions, far, hatch)
-    elif not hatch:
-        shade_dielectrics(ax, problem, contours)
+    else:
+        shade_dielectrics(ax, problem, contours, hatch)
 
 
 def mirror_about_axis(ax):
@@ -1127,7 +1165,8 @@ def draw_contour_check(results, problem, contours, log, window=None):
     for b, points in enumerate(contours):
         colour, _ = KIND_STYLE[kind_of(problem, b)]
         nodes = len(points) - 1 if _closed(points) else len(points)
-        step = _label_step(nodes)
+        # In a window, about ten numbers on the part of the boundary in view.
+        step = _label_step(max(1, sum(1 for p in points[:nodes] if in_window(window, *p))))
         for k in range(nodes):
             if k % step == 0 or k == nodes - 1:
                 ax.plot([points[k][0]], [points[k][1]], marker="o", markersize=3, color=colour, zorder=4)
@@ -1259,11 +1298,10 @@ def around_the_seam(along, rows, perimeter):
     x = [v + perimeter if along[top] - v > 0.5 * perimeter else v for v in x]
     order = sorted(range(n), key=lambda k: x[k])
     xs, ys = [x[k] for k in order], [rows[k] for k in order]
-    # Close the loop on the side away from the peak.
-    if xs[0] + perimeter <= xs[-1] + 1e-12 * perimeter or True:
-        xs.append(xs[0] + perimeter)
-        ys.append(ys[0])
-    return xs, ys
+    # The first row once more after the last: the curve closes on the side away from the peak.
+    xs.append(xs[0] + perimeter)
+    ys.append(ys[0])
+    return xs, ys, order.index(top)
 
 
 def draw_boundary_stress(results, problem, contours, log, window=None):
@@ -1284,15 +1322,17 @@ def draw_boundary_stress(results, problem, contours, log, window=None):
         lengths = length_unit(max(distance_along(points)[-1], 1e-12))
         for side, (name, rows) in sorted(per_side.items()):
             along = distance_along(points)
+            peak_row = None
             if len(rows) <= len(along):
                 x = along[:len(rows)]
                 xlabel = "distance along boundary %d from its first node (%s)" % (b + 1, lengths.name)
                 if closed and len(rows) == len(points) - 1 and len(rows) > 2:
-                    x, rows = around_the_seam(x, rows, along[-1])
+                    x, rows, peak_row = around_the_seam(x, rows, along[-1])
                     xlabel += ", negative before it (closed)"
                 if window is not None:
-                    inside = [in_window(window, *points[k % (len(points) - 1 if closed else len(points))])
-                              for k in range(len(rows))]
+                    # Row by row its node (the first column counts the boundary's nodes from 1).
+                    inside = [in_window(window, *points[min(len(points) - 1, max(0, int(row[0]) - 1))])
+                              for row in rows]
                     rows = [row if keep else [row[0], row[1], np.nan, np.nan, np.nan]
                             for row, keep in zip(rows, inside)]
                 x = [v * lengths.factor for v in x]
@@ -1310,6 +1350,8 @@ def draw_boundary_stress(results, problem, contours, log, window=None):
                         linewidth=width, label="%s%s (%s)" % (what, suffix, name))
             values = [abs(row[2]) if math.isfinite(row[2]) else -1.0 for row in rows]
             k = max(range(len(rows)), key=lambda i: values[i])
+            if peak_row is not None and values[peak_row] >= values[k]:
+                k = peak_row  # of equal highest values, the one the seam was turned for
             if values[k] >= 0.0:
                 ax.plot([x[k]], [rows[k][2] * unit.factor], marker="*", markersize=12, color="gold",
                         markeredgecolor="black", linestyle="none",
@@ -1563,7 +1605,8 @@ def draw_field_map(results, problem, contours, log, window=None, stem="field_map
         volts = prefixed_unit(float(np.nanmax(np.abs(potential))), "V")
         lines = ax.contour(r, z, potential, levels=10, colors="white", linewidths=0.7, linestyles="solid",
                            zorder=2)  # dashes mean a line cut short elsewhere, not a negative potential
-        labels = ax.clabel(lines, fontsize=7, fmt=lambda v: volts.text(v, 3))
+        # Not inline: a label left out below must not leave a gap in its line.
+        labels = ax.clabel(lines, fontsize=7, fmt=lambda v: volts.text(v, 3), inline=False)
         texts += [(0, t) for t in labels]
         ax.plot([], [], color="white", linewidth=0.7, label="equipotentials")
     for region in regions:

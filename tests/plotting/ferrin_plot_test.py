@@ -560,6 +560,17 @@ class Readers(unittest.TestCase):
         with self.assertRaises(self.plot.PlotError):
             self.plot.read_line_ends(results, 3)
 
+    def test_a_dialogue_that_ended_before_tracing_leaves_untraced_lines_not_an_error(self):
+        # norvex.eqp empty, norvex.eqp_cfg naming one line, norvex.eqp_end "untraced".
+        results = self.results_with("norvex.eqp", "")
+        with open(results.path("norvex.eqp_cfg"), "w") as f:
+            f.write("1\n50.0\n")
+        with open(results.path("norvex.eqp_end"), "w") as f:
+            f.write("untraced\n")
+        lines = self.plot.read_equipotentials(results)
+        self.assertEqual(lines, [([], 50.0)])
+        self.assertEqual(self.plot.read_endings(results, "norvex.eqp_end", len(lines)), ["untraced"])
+
     def test_equipotential_lines_end_where_their_points_end(self):
         text = "0.0  1.0  0.0  2.0  \n0.5  1.0  0.5  2.0  \n0.5  1.0  1.0  2.0  \n"
         lines = self.plot.read_equipotentials(self.results_with("norvex.eqp", text))
