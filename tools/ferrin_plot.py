@@ -409,7 +409,7 @@ def thin_labels(fig, texts):
                 text.set_position((start[0] + dx, start[1] + dy))
             box = text.get_window_extent(renderer).expanded(1.05, 1.1)
             if axes_box is not None and not (axes_box.contains(box.x0, box.y0) or axes_box.contains(box.x1, box.y1)):
-                break
+                continue  # out of the picture here: another side may be in it
             if not any(box.overlaps(b) for b in boxes):
                 boxes.append(box)
                 kept.append(text)
