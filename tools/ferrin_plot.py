@@ -921,6 +921,8 @@ def draw_symmetry_axis(ax, problem):
 
 # The margin round a drawing, as a part of its extent.
 PICTURE_MARGIN = 0.05
+# Heights of a geometry picture (inches): at least, at most, and what the legend and axis labels need.
+SHORTEST_PICTURE, LONGEST_PICTURE, LEGEND_ROOM = 4.0, 11.0, 2.5
 
 
 def finish_geometry_axes(ax, problem, title, unit, window=None, mirror=False):
@@ -937,18 +939,22 @@ def finish_geometry_axes(ax, problem, title, unit, window=None, mirror=False):
     if window is not None:
         ax.set_aspect("equal", adjustable="box")
         apply_window(ax, window, problem)
-    elif problem.axisymmetric and not mirror:
-        # The half plane r >= 0 is the arrangement; negative r only repeats it.
-        ax.figure.tight_layout()
-        lo, hi = ax.get_xlim()
-        if lo < 0.0:
-            # The drawing's own extent, not the limits widened for the aspect ratio.
-            y0, y1 = ax.dataLim.intervaly
-            x1 = max(ax.dataLim.intervalx[1], 0.0)
-            pad = PICTURE_MARGIN * max(y1 - y0, x1, 1e-30)
-            ax.set_aspect("equal", adjustable="box")
-            ax.set_xlim(0.0, x1 + pad)
-            ax.set_ylim(y0 - pad, y1 + pad)
+    else:
+        # The drawing's own extent, not limits widened for the aspect ratio;
+        # axisymmetric, the half plane r >= 0 is the arrangement (negative r
+        # only repeats it) unless it is mirrored.
+        x0, x1 = ax.dataLim.intervalx
+        y0, y1 = ax.dataLim.intervaly
+        if problem.axisymmetric and not mirror:
+            x0, x1 = 0.0, max(x1, 0.0)
+        pad = PICTURE_MARGIN * max(y1 - y0, x1 - x0, 1e-30)
+        ax.set_aspect("equal", adjustable="box")
+        ax.set_xlim(x0 if problem.axisymmetric and not mirror else x0 - pad, x1 + pad)
+        ax.set_ylim(y0 - pad, y1 + pad)
+        # A wide or tall drawing gets a picture of its own shape, with room for the legend below.
+        width = ax.figure.get_figwidth()
+        shape = (y1 - y0 + 2 * pad) / max(x1 - x0 + 2 * pad, 1e-30)
+        ax.figure.set_size_inches(width, min(LONGEST_PICTURE, max(SHORTEST_PICTURE, width * shape + LEGEND_ROOM)))
     ax.figure.tight_layout()
 
 
