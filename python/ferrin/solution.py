@@ -26,8 +26,11 @@ class Stress:
 class MaxStress(Stress):
     """The highest stress of the system, with the boundary (0-based, file
     order) and side it is on, the signed components er, ez (V/m) at the
-    instant of the peak and that instant's time angle `phase` (rad; for
-    d.c. the components are the values themselves)."""
+    instant of the peak and that instant's time angle `phase` (rad). The
+    time angle is that of the result files, where a phasor V has the value
+    Re(V) sin(angle) + Im(V) cos(angle): a d.c. field is shown at 90
+    degrees, so `phase` is pi/2 for every d.c. problem and the components
+    are the values themselves."""
     boundary: int = 0
     side: int = 1
     phase: float = 0.0
