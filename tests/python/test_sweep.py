@@ -96,10 +96,14 @@ class Sweep(unittest.TestCase):
             from distributed import Client, LocalCluster
         except ImportError:
             self.skipTest("python3-distributed is not installed")
-        # The helper's folder is on this process's path only, not on the workers'.
+        # Imported from a folder that is on this process's path only while it
+        # imports: the worker processes, started afterwards with this
+        # process's path, cannot import the module.
         sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "sweep_helpers"))
-        self.addCleanup(sys.path.pop, 0)
-        import sphere_maker
+        try:
+            import sphere_maker
+        finally:
+            sys.path.pop(0)
         with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
                           dashboard_address=None, protocol="tcp") as cluster, Client(cluster, timeout=60) as client:
             rows = ferrin.sweep(sphere_maker.make_sphere, SETS, client=client)
