@@ -1021,7 +1021,8 @@ def shade_media(ax, problem, contours, hatch=False):
 
 
 def mirror_about_axis(ax):
-    """The whole cross-section: every drawn line, fill, arrow and label again at -r."""
+    """The whole cross-section: every drawn line, fill, arrow and label again
+    at -r. Returns the pairs (label, its mirror image)."""
     for line in list(ax.lines):
         r, z = line.get_data()
         if len(r) == 0 or line.get_transform() != ax.transData:  # the plane spans the view already
@@ -1044,11 +1045,14 @@ def mirror_about_axis(ax):
             segments = [np.asarray(seg) * np.array([-1.0, 1.0]) for seg in collection.get_segments()]
             ax.add_collection(LineCollection(segments, colors=collection.get_colors(),
                                              linewidths=collection.get_linewidths(), zorder=collection.get_zorder()))
+    mirrored = []
     for text in list(ax.texts):
         x, y = text.xy if hasattr(text, "xy") else text.get_position()
         if text.get_text():
-            ax.annotate(text.get_text(), (-x, y), textcoords="offset points", xytext=(-4, 4), ha="right",
-                        color=text.get_color(), fontsize=text.get_fontsize(), zorder=text.get_zorder())
+            mirrored.append((text, ax.annotate(text.get_text(), (-x, y), textcoords="offset points", xytext=(-4, 4),
+                                               ha="right", color=text.get_color(), fontsize=text.get_fontsize(),
+                                               zorder=text.get_zorder())))
+    return mirrored
 
 
 def draw_inception(ax, results, problem):
@@ -1121,7 +1125,8 @@ def draw_contour_picture(results, problem, contours, log, mirror=False, window=N
             log.error(e)
     mark_maximum(ax, problem)
     if mirror:
-        mirror_about_axis(ax)
+        priority = {id(t): p for p, t in texts}
+        texts += [(priority.get(id(t), 0), image) for t, image in mirror_about_axis(ax)]
     title = "Contours (mirrored about the axis)" if mirror else "Contours"
     if stem.endswith("_zoom"):
         title += ", around the highest stress"

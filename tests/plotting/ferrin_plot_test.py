@@ -491,6 +491,7 @@ class DesignReview(unittest.TestCase):
         self.assertLess(min(xs), 0.0)
         self.assertGreater(max(xs), 0.0)
         self.assertTrue(any(t.get_position()[0] < 0 for t in mirrored.texts), "labels mirrored too")
+        self.assertEqual(overlapping_texts(log.figures["mirrored"]), [])
         self.plot.draw_contour_picture(results, problem, contours, log, stem="half")
         self.assertGreaterEqual(log.figures["half"].axes[0].get_xlim()[0], 0.0, "from r = 0 without --mirror")
 
