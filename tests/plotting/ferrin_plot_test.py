@@ -490,7 +490,7 @@ class DesignReview(unittest.TestCase):
         xs = [p[0] for c in vectors for seg in c.get_segments() for p in seg]
         self.assertLess(min(xs), 0.0)
         self.assertGreater(max(xs), 0.0)
-        self.assertTrue(any(t.get_position()[0] < 0 for t in mirrored.texts), "labels mirrored too")
+        self.assertTrue(any(t.xy[0] < 0 for t in mirrored.texts if t.get_text()), "labels mirrored too")
         self.assertEqual(overlapping_texts(log.figures["mirrored"]), [])
         self.plot.draw_contour_picture(results, problem, contours, log, stem="half")
         self.assertGreaterEqual(log.figures["half"].axes[0].get_xlim()[0], 0.0, "from r = 0 without --mirror")
