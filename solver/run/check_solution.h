@@ -19,6 +19,20 @@
 // and still catches a density wrong by 1 % at a single node of forty.
 inline constexpr double solution_check_bound = 1e-6;
 
+// Largest normal field left on the metal side of a smooth conductor node
+// (Gauss's law: the field on the medium side is the charge density over
+// eps0, zero in the metal), relative to the highest stress. The conductor
+// rows state potentials only, so the law holds to discretization accuracy,
+// converging at second order under refinement. Measured: at most 3.3e-3 on
+// the examples, the validation cases and the tests' problems (the rod
+// electrode's tip), 2e-2 to 3e-2 on circles of 4 to 16 elements, 7.5e-2 on
+// a 10:1 ellipse of 16 elements whose highest stress is then 9 % low; a
+// contour integrated along another path than its nodes (a circle whose arc
+// does not start at 0 degrees) misses it by 0.08 to 0.25. The bound is
+// fifteen times the worst measured on the problems that are meant to be
+// right.
+inline constexpr double gauss_law_bound = 5e-2;
+
 struct SolutionCheck {
   bool done = false;
   double potential_scale = 0.0;  // V: largest given potential, floating potential or E0 times height
@@ -40,6 +54,17 @@ struct SolutionCheck {
   // rows integrate it on sub-intervals, the node evaluation on one interval,
   // so the normal field reported there is coarser than the row.
   int near_elements_left_out = 0;
+  // Smooth conductor nodes with the medium on side 1: |En1 - q| /
+  // field_scale, the normal field on the metal side.
+  double gauss_residual = 0.0;
+  int gauss_node = -1;
+  // Conductor nodes left out of Gauss's law.
+  int gauss_corners_left_out = 0;         // segment junctions and the ends of open contours
+  int gauss_triple_points_left_out = 0;   // conductor nodes where an interface ends
+  int gauss_beside_corners_left_out = 0;  // the nodes next to those: the singular density there is resolved coarsely
+  int gauss_sides_left_out = 0;           // nodes of conductors whose side 1 is the metal, or undecided
+  int gauss_sheets_left_out = 0;          // nodes of open sheets
+  int gauss_near_elements_left_out = 0;   // closer to another element than a tenth of its length
 };
 
 // Evaluates the check of a solved run.
@@ -51,7 +76,8 @@ struct SolutionCheck {
 // out (see SolutionCheck).
 SolutionCheck check_solution(const RunState& run);
 
-// Returns the largest of the three residuals (relative).
+// Returns the largest of the three residuals of the rows' conditions
+// (relative); Gauss's law, with its own bound, is not among them.
 double largest_residual(const SolutionCheck& check);
 
 // Writes the closing note of the report: the residuals, their nodes, the
@@ -69,5 +95,6 @@ void report_solution_check(std::FILE* out, const SolutionCheck& check);
 //   check  from check_solution
 // Throws RunError "The solution fails its own check: ..." naming the node
 // (or floating boundary) and the condition when the largest residual exceeds
-// solution_check_bound or is not finite.
+// solution_check_bound or is not finite, or when Gauss's law is missed by
+// more than gauss_law_bound.
 void enforce_solution_check(const RunState& run, const SolutionCheck& check);
