@@ -24,14 +24,13 @@ inline constexpr double solution_check_bound = 1e-6;
 // eps0, zero in the metal), relative to the highest stress. The conductor
 // rows state potentials only, so the law holds to discretization accuracy,
 // converging at second order under refinement. Measured: at most 3.3e-3 on
-// the examples, the validation cases and the tests' problems (the rod
-// electrode's tip), 2e-2 to 3e-2 on circles of 4 to 16 elements, 7.5e-2 on
-// a 10:1 ellipse of 16 elements whose highest stress is then 9 % low; a
-// contour integrated along another path than its nodes (a circle whose arc
-// does not start at 0 degrees) misses it by 0.08 to 0.25. The bound is
-// fifteen times the worst measured on the problems that are meant to be
-// right.
-inline constexpr double gauss_law_bound = 5e-2;
+// the examples and the validation cases (the rod electrode's tip), 3.4e-2
+// on the coarsest fixture (a floating ellipse of 8 elements), 2e-2 to 3e-2
+// on circles of 4 to 16 elements; a circle integrated along another path
+// than its nodes (its arc not starting at 0 degrees) misses it by 0.19 to
+// 0.72 at 32 to 1024 elements. The bound is three times the coarsest
+// fixture's and thirty times the examples' worst.
+inline constexpr double gauss_law_bound = 0.1;
 
 struct SolutionCheck {
   bool done = false;

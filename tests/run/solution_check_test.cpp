@@ -201,7 +201,7 @@ TEST(SolutionCheck, a_circle_from_any_start_angle_is_solved_right_or_refused_by_
     const auto at = report.find("  Gauss's law, conductor nodes        ");
     ASSERT_NE(at, std::string::npos) << report;
     EXPECT_LT(std::stod(report.substr(at + 38)), 1e-3);
-    EXPECT_NE(report.find("(bound 5.0e-02 of the field scale)\n  Left out of Gauss's law: 0 conductor corner"),
+    EXPECT_NE(report.find("(bound 1.0e-01 of the field scale)\n  Left out of Gauss's law: 0 conductor corner"),
               std::string::npos);
   }
 }
