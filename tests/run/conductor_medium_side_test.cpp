@@ -16,6 +16,15 @@ namespace {
 
 using namespace test_support;
 
+// The sides of boundary b of a problem, read as a run reads it.
+ConductorSides sides_of(const std::string& problem, int b) {
+  ScratchDir dir;
+  WorkingDir in(dir.path());
+  RunState run = stage_setup::prepare_run(problem);
+  close_checked(run.report);
+  return conductor_sides(run.model, b);
+}
+
 TEST(ConductorMediumSide, the_metal_side_follows_the_shape_and_the_direction_of_travel) {
   struct Case {
     const char* name;
@@ -48,14 +57,7 @@ TEST(ConductorMediumSide, the_metal_side_follows_the_shape_and_the_direction_of_
        planar + "2\n1 1\n0 1 100.0\n4 8 0.0 2.0 0.5 0.5 0.0 180.0\n0 1 100.0\n4 8 0.0 2.0 0.5 0.5 180.0 360.0\n", 0,
        ConductorSides::undecided},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    WorkingDir in(dir.path());
-    RunState run = stage_setup::prepare_run(c.problem);
-    close_checked(run.report);
-    EXPECT_EQ(conductor_sides(run.model, c.boundary), c.expected);
-  }
+  for (const Case& c : cases) EXPECT_EQ(sides_of(c.problem, c.boundary), c.expected) << c.name;
 }
 
 // The decision does not depend on where the arrangement lies or on its
@@ -63,14 +65,10 @@ TEST(ConductorMediumSide, the_metal_side_follows_the_shape_and_the_direction_of_
 TEST(ConductorMediumSide, moving_or_scaling_the_arrangement_keeps_the_decision) {
   for (const char* circle : {"4 16 0.0 2.0 0.5 0.5 0.0 360.0", "4 16 1000.0 2.0 0.5 0.5 360.0 0.0",
                              "4 16 0.0 2e-3 5e-4 5e-4 0.0 360.0", "4 16 -1e4 3e4 1e4 1e4 360.0 0.0"}) {
-    SCOPED_TRACE(circle);
-    ScratchDir dir;
-    WorkingDir in(dir.path());
-    RunState run = stage_setup::prepare_run(std::string("0 0 0 0.0\n1\n1\n1 1 100.0\n") + circle + "\n");
-    close_checked(run.report);
     const bool anticlockwise = std::string(circle).find("0.0 360.0") != std::string::npos;
-    EXPECT_EQ(conductor_sides(run.model, 0),
-              anticlockwise ? ConductorSides::medium_on_side1 : ConductorSides::metal_on_side1);
+    EXPECT_EQ(sides_of(std::string("0 0 0 0.0\n1\n1\n1 1 100.0\n") + circle + "\n", 0),
+              anticlockwise ? ConductorSides::medium_on_side1 : ConductorSides::metal_on_side1)
+        << circle;
   }
 }
 
