@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "solver/base/physical_constants.h"
+#include "solver/base/worker_threads.h"
+#include "solver/evaluation/field_at_point.h"
+#include "solver/evaluation/find_near_elements.h"
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/numerics/assemble_system.h"
 #include "solver/numerics/near_element_mode.h"
@@ -107,13 +111,45 @@ bool beside_corner(const ProblemModel& m, int b, int n) {
   return false;
 }
 
-// Gauss's law at the smooth nodes of the conductors: the normal field on the
-// medium side equals the total charge density over eps0, so the field on the
-// metal side, En1 - q where side 1 is the medium, vanishes. The conductor
-// rows state potentials only; this is the law they imply, met to the
-// accuracy of the discretization.
+// Just off a sheet the field is taken at this fraction of the shorter
+// element at the node: near enough that the field's own variation moves the
+// jump by a few ten-thousandths of the highest stress (measured: 3.7e-4,
+// falling in proportion to the distance), far enough that the finest
+// integration of the elements close by resolves it (sub-intervals of about
+// its size).
+constexpr double sheet_offset_fraction = 5e-3;
+
+// The normal field just off both sides of sheet node n, from the sums of
+// free points (the node's own results form both sides from one sum and
+// +-q/2, so they meet the jump by construction): side 1 minus side 2, V/m.
+Complex sheet_field_jump(const RunState& run, int n, LocateTable& scratch) {
+  const ProblemModel& m = run.model;
+  const double distance = sheet_offset_fraction * std::min(element_length(n - 1, m), element_length(n, m));
+  const double theta = run.normal_angle[n];
+  Complex en[2];
+  for (int side = 0; side < 2; ++side) {
+    const PlanePoint p = offset_point(m.node_r[n], m.node_z[n], distance, side == 0 ? theta : theta + pi);
+    const NearElements near = find_near_elements(m, p.x, p.y, scratch);
+    const PointField f = free_point_field(m, p.x, p.y, run.charge_density, run.tables, near, scratch);
+    en[side] = complex_add(complex_scale(f.er1, std::cos(theta)), complex_scale(f.ez1, std::sin(theta)));
+  }
+  return complex_sub(en[0], en[1]);
+}
+
+// Gauss's law at the smooth nodes of the conductors. On a body the normal
+// field on the medium side equals the total charge density over eps0, so
+// the field on the metal side, En1 - q where side 1 is the medium,
+// vanishes; on an open sheet, with the medium on both sides, the normal
+// field jumps by q across it. The conductor rows state potentials only;
+// this is the law they imply, met to the accuracy of the discretization.
 void check_gauss_law(const RunState& run, SolutionCheck& c) {
   const ProblemModel& m = run.model;
+  struct Checked {
+    int node = 0;
+    bool sheet = false;
+    double miss = 0.0;  // V/m
+  };
+  std::vector<Checked> checked;
   for (int b = 0; b <= m.last_boundary; ++b) {
     if (!is_conductor(m.boundary_type[b])) continue;
     const int first = boundary_first_node(m, b), last = boundary_last_node(m, b);
@@ -126,17 +162,35 @@ void check_gauss_law(const RunState& run, SolutionCheck& c) {
         ++c.gauss_corners_left_out;
       } else if (beside_corner(m, b, n)) {
         ++c.gauss_beside_corners_left_out;
-      } else if (sides == ConductorSides::sheet) {
-        ++c.gauss_sheets_left_out;
-      } else if (sides != ConductorSides::medium_on_side1) {
+      } else if (sides != ConductorSides::medium_on_side1 && sides != ConductorSides::sheet) {
         ++c.gauss_sides_left_out;
       } else if (near_other_element(m, n)) {
         ++c.gauss_near_elements_left_out;
       } else {
-        const double metal_side = complex_abs(complex_sub(run.node_en1[n], run.charge_density[n]));
-        offer(relative(metal_side, c.field_scale), n, c.gauss_residual, c.gauss_node);
+        checked.push_back({n, sides == ConductorSides::sheet, 0.0});
       }
     }
+  }
+
+  // A sheet node costs two free points: the nodes are shared over threads
+  // like the node evaluation, each on its own, and the largest is then
+  // picked in node order, so the thread count changes nothing.
+  const long count = static_cast<long>(checked.size());
+#pragma omp parallel num_threads(worker_threads(run.thread_count)) if (count > 1)
+  {
+    LocateTable scratch = make_locate_table();
+#pragma omp for schedule(dynamic, 4)
+    for (long k = 0; k < count; ++k) {
+      Checked& e = checked[static_cast<std::size_t>(k)];
+      const Complex field = e.sheet ? sheet_field_jump(run, e.node, scratch) : run.node_en1[e.node];
+      e.miss = complex_abs(complex_sub(field, run.charge_density[e.node]));
+    }
+  }
+  for (const Checked& e : checked) c.gauss_scale = std::max(c.gauss_scale, complex_abs(run.charge_density[e.node]));
+  for (const Checked& e : checked) {
+    const int before = c.gauss_node;
+    offer(relative(e.miss, c.gauss_scale), e.node, c.gauss_residual, c.gauss_node);
+    if (c.gauss_node != before) c.gauss_on_sheet = e.sheet;
   }
 }
 
@@ -240,15 +294,14 @@ void report_solution_check(std::FILE* out, const SolutionCheck& c) {
                "element than a tenth of its length (integrated more finely in their rows than at the node)\n",
                c.corners_left_out, c.triple_points_left_out, c.other_left_out, c.near_elements_left_out);
   if (c.gauss_node >= 0)
-    std::fprintf(out, "  Gauss's law, conductor nodes        %.3e at node %d   (bound %.1e of the field scale)\n",
-                 c.gauss_residual, c.gauss_node, gauss_law_bound);
+    std::fprintf(out, "  Gauss's law, conductor nodes        %.3e at node %d   (bound %.1e; relative to %g V/m)\n",
+                 c.gauss_residual, c.gauss_node, gauss_law_bound, c.gauss_scale);
   std::fprintf(out,
                "  Left out of Gauss's law: %d conductor corner, junction and end nodes, %d triple-point nodes, %d nodes "
                "next to these (the singular density there is resolved coarsely), %d nodes of conductors whose side 1 is "
-               "the metal or not known, %d nodes of open sheets, %d nodes closer to another element than a tenth of its "
-               "length\n",
+               "the metal or not known, %d nodes closer to another element than a tenth of its length\n",
                c.gauss_corners_left_out, c.gauss_triple_points_left_out, c.gauss_beside_corners_left_out,
-               c.gauss_sides_left_out, c.gauss_sheets_left_out, c.gauss_near_elements_left_out);
+               c.gauss_sides_left_out, c.gauss_near_elements_left_out);
 }
 
 void enforce_solution_check(const RunState& run, const SolutionCheck& c) {
@@ -259,14 +312,20 @@ void enforce_solution_check(const RunState& run, const SolutionCheck& c) {
   const ProblemModel& m = run.model;
   if (rows_met) {
     const int n = c.gauss_node;
+    LocateTable scratch_for_message = make_locate_table();
     // Far beyond the bound the contours are integrated along another path
     // than their nodes; near it the elements there may be too long for the
     // field's variation, and more of them resolve it.
-    throw RunError("\nThe solution fails its own check: Gauss's law at " + node_text(m, n) +
-                   ", a smooth conductor node, is missed: the normal field there is " +
-                   number(complex_abs(run.node_en1[n])) + " V/m against the charge density over eps0 of " +
+    const std::string field =
+        c.gauss_on_sheet ? ", a smooth node of an open sheet, is missed: the normal field jumps across it by "
+                         : ", a smooth conductor node, is missed: the normal field there is ";
+    const double value = c.gauss_on_sheet ? complex_abs(sheet_field_jump(run, n, scratch_for_message))
+                                          : complex_abs(run.node_en1[n]);
+    throw RunError("\nThe solution fails its own check: Gauss's law at " + node_text(m, n) + field + number(value) +
+                   " V/m against the charge density over eps0 of " +
                    number(complex_abs(run.charge_density[n])) + " V/m, a difference of " + number(c.gauss_residual) +
-                   " of the highest stress " + number(c.field_scale) + " V/m (bound " + number(gauss_law_bound) +
+                   " of the highest charge density over eps0 of the nodes checked, " + number(c.gauss_scale) +
+                   " V/m (bound " + number(gauss_law_bound) +
                    "). Where the elements are long for the curvature or the gap there, more elements resolve the "
                    "field better. The results are not written.\n");
   }

@@ -19,18 +19,20 @@
 // and still catches a density wrong by 1 % at a single node of forty.
 inline constexpr double solution_check_bound = 1e-6;
 
-// Largest normal field left on the metal side of a smooth conductor node
-// (Gauss's law: the field on the medium side is the charge density over
-// eps0, zero in the metal), relative to the highest stress. The conductor
-// rows state potentials only, so the law holds to discretization accuracy,
-// converging at second order under refinement. Measured: at most 3.3e-3 on
-// the examples and the validation cases (the rod electrode's tip), 3.4e-2
-// on the coarsest fixture (a floating ellipse of 8 elements), 2e-2 to 3e-2
-// on circles of 4 to 16 elements; a circle integrated along another path
-// than its nodes (its arc not starting at 0 degrees) misses it by 0.19 to
-// 0.72 at 32 to 1024 elements. The bound is three times the coarsest
-// fixture's and thirty times the examples' worst.
-inline constexpr double gauss_law_bound = 0.1;
+// Largest miss of Gauss's law at a smooth conductor node (the normal field
+// on a body's metal side, or the jump across a sheet less its charge),
+// relative to the largest charge density over eps0 of the nodes checked.
+// The conductor rows state potentials only, so the law holds to
+// discretization accuracy, converging at second order under refinement.
+// Measured: at most 3.3e-3 on the examples and the validation cases (the
+// rod electrode's tip); on the coarsest fixtures 3.4e-2 (a floating ellipse
+// of 8 elements) and 5.9e-2 (a rod of 6 elements, open at its top, in the
+// error estimate's finer mesh); 8.1e-2 on a 10:1 ellipse of 16 elements
+// whose highest stress is then 9 % low. A circle integrated along another
+// path than its nodes (its arc not starting at 0 degrees) misses it by 0.50
+// to 0.64 at 16 to 1024 elements. The bound lies over three times above the
+// coarsest fixture's and two and a half times below that fault.
+inline constexpr double gauss_law_bound = 0.2;
 
 struct SolutionCheck {
   bool done = false;
@@ -53,16 +55,22 @@ struct SolutionCheck {
   // rows integrate it on sub-intervals, the node evaluation on one interval,
   // so the normal field reported there is coarser than the row.
   int near_elements_left_out = 0;
-  // Smooth conductor nodes with the medium on side 1: |En1 - q| /
-  // field_scale, the normal field on the metal side.
+  // Gauss's law at smooth conductor nodes: on a body with the medium on
+  // side 1 |En1 - q|, the normal field on the metal side; on an open sheet
+  // |En1 - En2 - q| with En1 and En2 taken just off its two sides. Relative
+  // to gauss_scale, the largest |q| of the nodes checked (V/m): the field
+  // they carry on the medium side, or across the sheet. (The highest stress
+  // of the report lies at an edge or a corner where one is present, whose
+  // singular value would blunt the check.)
+  double gauss_scale = 0.0;
   double gauss_residual = 0.0;
   int gauss_node = -1;
+  bool gauss_on_sheet = false;  // the node of gauss_residual lies on a sheet
   // Conductor nodes left out of Gauss's law.
   int gauss_corners_left_out = 0;         // segment junctions and the ends of open contours
   int gauss_triple_points_left_out = 0;   // conductor nodes where an interface ends
   int gauss_beside_corners_left_out = 0;  // the nodes next to those: the singular density there is resolved coarsely
   int gauss_sides_left_out = 0;           // nodes of conductors whose side 1 is the metal, or undecided
-  int gauss_sheets_left_out = 0;          // nodes of open sheets
   int gauss_near_elements_left_out = 0;   // closer to another element than a tenth of its length
 };
 

@@ -5,10 +5,12 @@
 // fails, naming the node and the condition.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
 #include "solver/evaluation/evaluate_collocation_nodes.h"
+#include "solver/problem/geometric_measures.h"
 #include "solver/run/check_solution.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/read_iteration_inputs.h"
@@ -201,7 +203,7 @@ TEST(SolutionCheck, a_circle_from_any_start_angle_is_solved_right_or_refused_by_
     const auto at = report.find("  Gauss's law, conductor nodes        ");
     ASSERT_NE(at, std::string::npos) << report;
     EXPECT_LT(std::stod(report.substr(at + 38)), 1e-3);
-    EXPECT_NE(report.find("(bound 1.0e-01 of the field scale)\n  Left out of Gauss's law: 0 conductor corner"),
+    EXPECT_NE(report.find("(bound 2.0e-01; relative to "),
               std::string::npos);
   }
 }
@@ -218,9 +220,9 @@ TEST(SolutionCheck, a_normal_field_that_does_not_match_the_charge_fails_gauss_la
   };
   const Case cases[] = {
       {"as solved", 1.0, false},
-      {"1 % off, within the discretization's reach", 1.01, false},
-      {"20 % too high", 1.2, true},
-      {"20 % too low", 0.8, true},
+      {"5 % off, within the discretization's reach", 1.05, false},
+      {"half as high again", 1.5, true},
+      {"half as high", 0.5, true},
       {"reversed", -1.0, true},
   };
   for (const Case& c : cases) {
@@ -286,6 +288,54 @@ TEST(SolutionCheck, gauss_law_holds_on_the_sphere_and_converges_with_the_mesh) {
   EXPECT_EQ(check.gauss_sides_left_out, 27);
   EXPECT_EQ(failure_of(run, check), "");
   close_checked(run.report);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace test_support;
+
+// A node that its elements do not pass through (what a closed arc whose
+// parameters ran out of step with its nodes made of every node): the node
+// of a solved circle, and of a solved open arc, moved off the arc by a
+// twentieth of an element after the solve. On the circle the field at the
+// node no longer vanishes on the metal side; across the sheet the field
+// no longer jumps by the node's charge. Either way Gauss's law fails there.
+TEST(SolutionCheck, a_node_off_the_path_of_its_elements_fails_gauss_law) {
+  struct Case {
+    const char* name;
+    const char* problem;
+    int node;
+    bool sheet;
+  };
+  const Case cases[] = {
+      {"circle", "0 0 0 0.0\n1\n1\n1 1 1000.0\n4 64 0.0 1.5 0.5 0.5 0.0 360.0\n", 20, false},
+      {"open arc", "0 0 0 0.0\n1\n1\n0 1 1000.0\n4 32 0.0 1.5 0.5 0.5 -90.0 90.0\n", 12, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WorkingDir here(dir.path());
+    write_file("fnam.in", "a b\n");
+    RunState run = stage_setup::prepare_run(c.problem);
+    solve_in_process(run);
+    const SolutionCheck sound = check_solution(run);
+    EXPECT_GE(sound.gauss_node, 0);
+    EXPECT_EQ(sound.gauss_on_sheet, c.sheet);
+    EXPECT_LT(sound.gauss_residual, 1e-2);
+
+    const double step = 0.05 * element_length(c.node, run.model);
+    const double theta = run.normal_angle[c.node];
+    run.model.node_r[c.node] = run.model.node_r[c.node] + step * std::cos(theta);
+    run.model.node_z[c.node] = run.model.node_z[c.node] + step * std::sin(theta);
+    evaluate_collocation_nodes(run, run.thread_count);
+    const SolutionCheck moved = check_solution(run);
+    EXPECT_GT(moved.gauss_residual, gauss_law_bound);
+    EXPECT_EQ(moved.gauss_node, c.node);
+    EXPECT_EQ(moved.gauss_on_sheet, c.sheet);
+    close_checked(run.report);
+  }
 }
 
 }  // namespace
