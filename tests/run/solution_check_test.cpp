@@ -47,6 +47,22 @@ std::string failure_of(const RunState& run, const SolutionCheck& check) {
   return "";
 }
 
+// A problem solved in a scratch directory of its own, which is the working
+// directory while it lives; the report is closed at the end.
+struct SolvedInScratch {
+  ScratchDir dir;
+  WorkingDir here{dir.path()};
+  RunState run;
+  explicit SolvedInScratch(const std::string& problem, const char* names = "a b\n") {
+    write_file("fnam.in", names);
+    run = stage_setup::prepare_run(problem);
+    solve_in_process(run);
+  }
+  ~SolvedInScratch() { close_checked(run.report); }
+  SolvedInScratch(const SolvedInScratch&) = delete;
+  SolvedInScratch& operator=(const SolvedInScratch&) = delete;
+};
+
 struct SpoilCase {
   const char* name;
   const char* problem;
@@ -227,11 +243,8 @@ TEST(SolutionCheck, a_normal_field_that_does_not_match_the_charge_fails_gauss_la
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    WorkingDir here(dir.path());
-    write_file("fnam.in", "a\n");
-    RunState run = stage_setup::prepare_run("0 0 0 0.0\n1\n1\n1 1 1000.0\n4 64 0.0 1.5 0.5 0.5 0.0 360.0\n");
-    solve_in_process(run);
+    SolvedInScratch solved("0 0 0 0.0\n1\n1\n1 1 1000.0\n4 64 0.0 1.5 0.5 0.5 0.0 360.0\n");
+    RunState& run = solved.run;
     const int n = run.max_stress_node;
     ASSERT_GT(n, 0);
     run.node_er1[n] = complex_scale(run.node_er1[n], c.factor);
@@ -249,7 +262,6 @@ TEST(SolutionCheck, a_normal_field_that_does_not_match_the_charge_fails_gauss_la
     } else {
       EXPECT_EQ(message, "");
     }
-    close_checked(run.report);
   }
 }
 
@@ -262,11 +274,8 @@ TEST(SolutionCheck, gauss_law_holds_on_the_sphere_and_converges_with_the_mesh) {
   double previous = 1.0;
   for (const int elements : {15, 30, 60}) {
     SCOPED_TRACE(elements);
-    ScratchDir dir;
-    WorkingDir here(dir.path());
-    write_file("fnam.in", "a\n");
-    RunState run = stage_setup::prepare_run(small_problems::sphere_above_plane(elements));
-    solve_in_process(run);
+    SolvedInScratch solved(small_problems::sphere_above_plane(elements), "a\n");
+    const RunState& run = solved.run;
     const SolutionCheck check = check_solution(run);
     EXPECT_GT(check.gauss_node, 1);
     EXPECT_LT(check.gauss_residual, previous / 2.0);
@@ -274,20 +283,14 @@ TEST(SolutionCheck, gauss_law_holds_on_the_sphere_and_converges_with_the_mesh) {
     EXPECT_EQ(check.gauss_corners_left_out, 2);  // the ends on the axis
     EXPECT_EQ(check.gauss_beside_corners_left_out, 2);
     for (int n = 2; n < elements - 1; ++n) EXPECT_GT(run.node_en1[n].re, 0.0) << n;
-    close_checked(run.report);
   }
   EXPECT_LT(previous, 1e-4);
 
-  ScratchDir dir;
-  WorkingDir here(dir.path());
-  write_file("fnam.in", "a\n");
-  RunState run = stage_setup::prepare_run("0 1 0 0.0\n1\n1\n0 1 100.0\n4 30 0.0 2.0 1.0 1.0 90.0 -90.0\n");
-  solve_in_process(run);
-  const SolutionCheck check = check_solution(run);
+  const SolvedInScratch reversed("0 1 0 0.0\n1\n1\n0 1 100.0\n4 30 0.0 2.0 1.0 1.0 90.0 -90.0\n", "a\n");
+  const SolutionCheck check = check_solution(reversed.run);
   EXPECT_EQ(check.gauss_node, -1);
   EXPECT_EQ(check.gauss_sides_left_out, 27);
-  EXPECT_EQ(failure_of(run, check), "");
-  close_checked(run.report);
+  EXPECT_EQ(failure_of(reversed.run, check), "");
 }
 
 }  // namespace
@@ -315,11 +318,8 @@ TEST(SolutionCheck, a_node_off_the_path_of_its_elements_fails_gauss_law) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    WorkingDir here(dir.path());
-    write_file("fnam.in", "a b\n");
-    RunState run = stage_setup::prepare_run(c.problem);
-    solve_in_process(run);
+    SolvedInScratch solved(c.problem);
+    RunState& run = solved.run;
     const SolutionCheck sound = check_solution(run);
     EXPECT_GE(sound.gauss_node, 0);
     EXPECT_EQ(sound.gauss_on_sheet, c.sheet);
@@ -334,7 +334,6 @@ TEST(SolutionCheck, a_node_off_the_path_of_its_elements_fails_gauss_law) {
     EXPECT_GT(moved.gauss_residual, gauss_law_bound);
     EXPECT_EQ(moved.gauss_node, c.node);
     EXPECT_EQ(moved.gauss_on_sheet, c.sheet);
-    close_checked(run.report);
   }
 }
 
