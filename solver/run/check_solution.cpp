@@ -113,10 +113,11 @@ bool beside_corner(const ProblemModel& m, int b, int n) {
 
 // Just off a sheet the field is taken at this fraction of the shorter
 // element at the node: near enough that the field's own variation moves the
-// jump by a few ten-thousandths of the highest stress (measured: 3.7e-4,
-// falling in proportion to the distance), far enough that the finest
-// integration of the elements close by resolves it (sub-intervals of about
-// its size).
+// jump by a few thousandths of the largest charge density (measured: 4e-3
+// to 6e-3 on the strip and the disc electrodes of the examples, falling in
+// proportion to the distance), far enough that the finest integration of
+// the elements close by resolves it (sub-intervals of about its size; at a
+// fifth of it the jump was missed by 4e-2).
 constexpr double sheet_offset_fraction = 5e-3;
 
 // The normal field just off both sides of sheet node n, from the sums of

@@ -77,8 +77,9 @@ struct SolutionCheck {
 // Evaluates the check of a solved run.
 //
 // Inputs:
-//   run  the model, node results (V, V/m), charge densities (over eps0, V/m)
-//        and admittivities of a solved (or stored) run
+//   run  the model, node results (V, V/m), charge densities (over eps0, V/m),
+//        normal angles, admittivities, tables and thread count of a solved
+//        (or stored) run
 // Returns the residuals (relative), their nodes (0-based) and the nodes left
 // out (see SolutionCheck).
 SolutionCheck check_solution(const RunState& run);
