@@ -476,6 +476,11 @@ class DesignReview(unittest.TestCase):
         self.assertEqual(plot(d, "--out", out, "--format", "png", "--window", "0", "0.01", "0.045", "0.055")
                          .returncode, 0)
         self.assertFalse(os.path.exists(os.path.join(out, "contours_zoom.png")), "a window asked for: no zoom")
+        for window in (["0.01", "0", "0", "1"], ["0", "1", "1", "1"], ["0", "1", "nan", "1"]):
+            with self.subTest(window=window):
+                refused = plot(d, "--out", out, "--window", *window)
+                self.assertEqual(refused.returncode, 2)
+                self.assertIn("--window takes RMIN RMAX ZMIN ZMAX", refused.stderr)
         results = self.plot.Results(d)
         problem = self.plot.read_problem(results, [], [])
         contours = self.plot.read_contours(results)
