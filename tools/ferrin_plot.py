@@ -378,8 +378,8 @@ def shade_regions(ax, regions, far, hatch=False):
             patch = PathPatch(path, facecolor=colour, edgecolor="none", zorder=0, label=label)
         ax.add_patch(patch)
     if any(g.kind == "medium" and g.eps == GAS_PERMITTIVITY for g in regions):
-        ax.add_patch(PathPatch(Path([(0, 0)]), facecolor="white", edgecolor="0.6", label="gas, relative permittivity 1",
-                               visible=True, zorder=-1))
+        # A legend entry only: an empty fill draws nothing and leaves the limits alone.
+        ax.fill([], [], facecolor="white", edgecolor="0.6", label="gas, relative permittivity 1")
 
 
 # ---- labels that never overlap ----
@@ -503,7 +503,7 @@ def zoom_window(problem, contours):
     return (lo, lo + 2 * half, z - half, z + half)
 
 
-def apply_window(ax, window, problem):
+def apply_window(ax, window):
     if window is not None:
         ax.set_xlim(window[0], window[1])
         ax.set_ylim(window[2], window[3])
@@ -938,7 +938,7 @@ def finish_geometry_axes(ax, problem, title, unit, window=None, mirror=False):
     place_legend(ax)
     if window is not None:
         ax.set_aspect("equal", adjustable="box")
-        apply_window(ax, window, problem)
+        apply_window(ax, window)
     else:
         # The drawing's own extent, not limits widened for the aspect ratio;
         # axisymmetric, the half plane r >= 0 is the arrangement (negative r
@@ -1444,7 +1444,9 @@ def field_line_crossings(results, problem, contours, rows):
     stress of both sides there, from the interface's side-1 and side-2
     tables (linear between the two nodes of the element it crosses).
     Returns a list of (s along the line, r, z, boundary, side-1 stress,
-    side-2 stress), in the order of the line; empty without the tables."""
+    side-2 stress, the side the line comes from), in the order of the line;
+    empty without the tables. Side 1 is on the right of the interface's
+    direction of travel."""
     if not contours or not results.exists("fnam.in"):
         return []
     tables, _ = read_boundary_tables(results, problem, len(contours))
@@ -1471,24 +1473,24 @@ def field_line_crossings(results, problem, contours, rows):
                 z = p[1] + t * (q[1] - p[1])
                 if found and abs(found[-1][0] - (s[k] + t * (s[k + 1] - s[k]))) < SAME_POINT:
                     continue  # through a node: the two elements meeting there give one crossing
-                found.append((s[k] + t * (s[k + 1] - s[k]), r, z, b, e1, e2))
+                a, c = points[j], points[j + 1]
+                right = (c[0] - a[0]) * (p[1] - a[1]) - (c[1] - a[1]) * (p[0] - a[0]) < 0.0
+                found.append((s[k] + t * (s[k + 1] - s[k]), r, z, b, e1, e2, 1 if right else 2))
     found.sort()
     return found
 
 
-def field_line_with_crossings(rows, crossings, problem):
+def field_line_with_crossings(rows, crossings):
     """The distance and the stress along the line with both sides' values
     at every interface crossing: the curve jumps there instead of ramping
-    over the interface. The side on the line's way in is the one of the
-    sample before the crossing (the nearer of the two values)."""
+    over the interface, first the value of the side the line comes from."""
     s = distance_along([(p[0], p[1]) for p in rows])
     xs, es = [], []
     pending = list(crossings)
     for k, row in enumerate(rows):
         while pending and pending[0][0] <= s[k]:
-            c, _, _, _, e1, e2 = pending.pop(0)
-            before = es[-1] if es else e1
-            first, second = (e1, e2) if abs(e1 - before) <= abs(e2 - before) else (e2, e1)
+            c, _, _, _, e1, e2, side = pending.pop(0)
+            first, second = (e1, e2) if side == 1 else (e2, e1)
             xs += [c, c]
             es += [first, second]
         xs.append(s[k])
@@ -1502,7 +1504,7 @@ def draw_field_line_stress(results, problem, contours, log, window=None):
         log.skip("field_line_stress: norvex.fld holds fewer than two points")
         return
     crossings = field_line_crossings(results, problem, contours, rows)
-    xs, es = field_line_with_crossings(rows, crossings, problem)
+    xs, es = field_line_with_crossings(rows, crossings)
     if window is not None:
         s = distance_along([(p[0], p[1]) for p in rows])
         inside = [si for si, p in zip(s, rows) if in_window(window, p[0], p[1])]
@@ -1522,7 +1524,7 @@ def draw_field_line_stress(results, problem, contours, log, window=None):
     ax.plot(x, [e * unit.factor for e in es], color="tab:green", linestyle="--" if short else "-", label=label)
     if short:  # the line stops short of its physical end here
         ax.plot([x[-1]], [es[-1] * unit.factor], marker="x", markersize=8, color="tab:green", linestyle="none")
-    for k, (c, r, z, b, e1, e2) in enumerate(crossings):
+    for k, (c, r, z, b, e1, e2, _) in enumerate(crossings):
         ax.axvline(c * lengths.factor, color="tab:blue", linewidth=0.8, linestyle=":",
                    label="crossing of interface %d" % (b + 1) if k == 0 else None)
         eps1, eps2 = side_permittivity(problem, b, 1), side_permittivity(problem, b, 2)
@@ -1635,7 +1637,7 @@ def draw_field_map(results, problem, contours, log, window=None, stem="field_map
     finish_geometry_axes(ax, problem, title, lengths, view)
     # The map's own window: the layout above may have widened the limits.
     ax.set_aspect("equal", adjustable="box")
-    apply_window(ax, view, problem)
+    apply_window(ax, view)
     fig.tight_layout()
     thin_labels(fig, texts)
     leg = ax.get_legend()

@@ -445,8 +445,11 @@ class DesignReview(unittest.TestCase):
         rows = self.plot.read_field_line(results)
         crossings = self.plot.field_line_crossings(results, problem, contours, rows)
         self.assertEqual(len(crossings), 1)
-        s, r, z, b, e1, e2 = crossings[0]
+        s, r, z, b, e1, e2, side = crossings[0]
         self.assertEqual(b, 1)
+        # The rows run from the electrode, in the solid (side 2: the interface
+        # is travelled upwards, its normal into the air), out into the air.
+        self.assertEqual(side, 2)
         self.assertAlmostEqual(r, 0.1, delta=1e-6)
         self.assertTrue(0.0 < z < 0.3)
         # The air side (1) carries the higher stress: the normal part is 4
@@ -460,9 +463,9 @@ class DesignReview(unittest.TestCase):
         self.assertTrue(min(solid[k - 1:k + 2]) * 0.95 <= e2 <= max(solid[k - 1:k + 2]) * 1.05)
         want2 = (tangential1[k] ** 2 + (normal1[k] / 4.0) ** 2) ** 0.5
         self.assertLess(abs(e2 - want2) / want2, 0.05)
-        xs, es = self.plot.field_line_with_crossings(rows, crossings, problem)
+        xs, es = self.plot.field_line_with_crossings(rows, crossings)
         at = [e for x, e in zip(xs, es) if x == s]
-        self.assertEqual(sorted(at), sorted([e1, e2]))
+        self.assertEqual(at, [e2, e1], "the solid's value, then the air's")
         # The picture names both values.
         out = os.path.join(d, "pictures")
         self.assertEqual(plot(d, "--out", out, "--format", "svg").returncode, 0)
