@@ -75,7 +75,7 @@ double distance_from_element(const ProblemModel& model, int s, int e, Point p) {
 double element_fraction(const ProblemModel& model, int q, int rn, Point p) {
   if (model.element_type[q] == ElementKind::arc) {
     // The arc's range of angles as the kernels integrate it.
-    const ParameterRange range = element_parameter_range(model, q, rn);
+    const ParameterRange range = element_range(model, q);
     const double start = range.t0, end = range.t1;
     if (end == start) return 0.0;
     // The point's angle is measured in [0, 2 pi); the element's range may lie
