@@ -11,6 +11,7 @@
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/base/worker_threads.h"
+#include "solver/problem/element_geometry.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/base/progress.h"
 #include "solver/evaluation/solution.h"
@@ -23,16 +24,12 @@ constexpr int node_off_element_mode = 0;
 constexpr int node_on_element_mode = 2;
 // Below this magnitude (V/m) there is no external field.
 constexpr double no_external_field = 0.0;
-// The first offset point, at this fraction of the element length, only picks
-// the elements (and so the tolerance) near the node.
-constexpr double probe_fraction = 0.01;
-// The field is taken this many tolerances off the node: just beyond the
-// distance at which a point would count as lying on the boundary.
+// The field is taken this many times same_place_fraction of the shorter
+// element at the base point off the boundary: just beyond the distance at
+// which a point would count as lying on it (field_at_point), and so a
+// fraction of the elements there, wherever the problem lies and whatever its
+// unit of length.
 constexpr double beyond_tolerance = 1.01;
-// When the probe lies beside no element (or every coordinate near it is 0)
-// the tolerance is formed as usual, 5e-5 x the largest coordinate, from the
-// base point and the element length.
-constexpr double fallback_tolerance_factor = 5e-5;
 // The base point of a triple point lies this far along the adjoining element.
 constexpr double quarter = 0.25;
 
@@ -69,22 +66,17 @@ struct OffsetField {
 };
 
 // Field just off the boundary at base point (br, bz) in direction alpha (and,
-// if both_sides, in the opposite direction), L the length of the element
-// there. The points are off the boundary by construction, so they are summed
-// as free points: the stored node results, still being computed, are never
-// read. The external field is included.
-OffsetField offset_field(const ProblemModel& model, double br, double bz, double alpha, double length, bool both_sides,
+// if both_sides, in the opposite direction), `reach` the distance within
+// which a point lies on the boundary there (m). The points are off the
+// boundary by construction, so they are summed as free points: the stored
+// node results, still being computed, are never read. The external field is
+// included.
+OffsetField offset_field(const ProblemModel& model, double br, double bz, double alpha, double reach, bool both_sides,
                          std::span<const Complex> charge_density, const ConstantTables& tables,
                          LocateTable& scratch) {
-  const PlanePoint probe = offset_point(br, bz, probe_fraction * length, alpha);
-  const NearElements probe_near = find_near_elements(model, probe.x, probe.y, scratch);
-  double tol = probe_near.locate_tol;
-  if (probe_near.last_listed < 0 || !(tol > 0.0))
-    tol = static_cast<double>(fallback_tolerance_factor * std::max({double(br), double(bz), length}));
-
   OffsetField result;
   const auto field_towards = [&](double direction, Complex& er, Complex& ez) {
-    const PlanePoint p = offset_point(br, bz, beyond_tolerance * tol, direction);
+    const PlanePoint p = offset_point(br, bz, beyond_tolerance * reach, direction);
     const NearElements near = find_near_elements(model, p.x, p.y, scratch);
     const PointField f = free_point_field(model, p.x, p.y, charge_density, tables, near, scratch);
     er = f.er1;
@@ -102,17 +94,6 @@ Complex tangential_component(Complex er, Complex ez, double theta) {
   return complex_sub(complex_scale(er, std::sin(theta)), complex_scale(ez, std::cos(theta)));
 }
 
-
-// Length of the element that ends at node m of boundary b.
-double length_of_element_ending_at(const ProblemModel& model, int b, int m) {
-  const int first = boundary_first_node(model, b);
-  if (m == first) {
-    // The closing element of a closed boundary; an open boundary has none, and
-    // its own first element stands in.
-    return element_length(boundary_is_closed(model, b) ? boundary_last_element(model, b) : m, model);
-  }
-  return element_length(m - 1, model);
-}
 
 // Normal and tangential stresses of node m from its side values, and the
 // node's candidate for the highest stress.
@@ -139,12 +120,13 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
   const bool dielectric = model.boundary_type[b] == BoundaryKind::interface;
 
   out.potential[m] = external ? complex_sub_real(sum.potential, e0 * double(model.node_z[m])) : sum.potential;
-  if (is_junction_node(model, m)) {
+  // A junction where the two elements share their tangent (a contour split
+  // into segments, a circle of two arcs) has a normal like any node.
+  if (is_junction_node(model, m) && !junction_is_smooth(model, m)) {
     // No normal at a corner: the field comes from just off the node, where
     // the free-point sum already carries the external field.
-    const OffsetField f = offset_field(model, model.node_r[m], model.node_z[m], theta,
-                                       length_of_element_ending_at(model, b, m), dielectric, charge_density,
-                                       tables, scratch);
+    const OffsetField f = offset_field(model, model.node_r[m], model.node_z[m], theta, same_place_reach(m, model),
+                                       dielectric, charge_density, tables, scratch);
     out.er1[m] = f.er1;
     out.ez1[m] = f.ez1;
     if (dielectric) {
@@ -187,9 +169,9 @@ double evaluate_triple_point(const ProblemModel& model, int d, int m, int c, boo
   const double near_weight = 1.0 - quarter;
   const double br = static_cast<double>(near_weight * model.node_r[m] + quarter * model.node_r[inner]);
   const double bz = static_cast<double>(near_weight * model.node_z[m] + quarter * model.node_z[inner]);
-  const double length = element_length(at_first ? m : m - 1, model);
+  const double reach = same_place_fraction * element_length(at_first ? m : m - 1, model);
   const double theta = normal_angle[m];
-  const OffsetField f = offset_field(model, br, bz, theta, length, true, charge_density, tables, scratch);
+  const OffsetField f = offset_field(model, br, bz, theta, reach, true, charge_density, tables, scratch);
   out.er1[m] = f.er1;
   out.ez1[m] = f.ez1;
   out.er1[c] = f.er1;
