@@ -87,6 +87,31 @@ OffsetField offset_field(const ProblemModel& model, double br, double bz, double
   return result;
 }
 
+// The tangential field that the element sums miss at a smooth junction
+// whose two elements differ in length. Each element's field at its own end
+// node diverges like the integral of q ds / s along it; the kernels
+// integrate that part with the same graded rule on either side, which gives
+// the same finite number whatever the element's length, so the two cancel.
+// The principal value of the sheet through the node is -(q / 2 pi)
+// ln(S_after / S_before) along the direction of travel instead (S the
+// element's extent near the node: parameter span times |ds/dt| there). It is
+// zero inside a segment, whose elements meet with equal spans; at a junction
+// of a 1 mm arc element and a 6 mm line element it is a third of q.
+struct FieldCorrection {
+  Complex er{}, ez{};
+};
+FieldCorrection smooth_junction_correction(const ProblemModel& model, int b, int m, Complex q) {
+  const int first = boundary_first_node(model, b);
+  const int before = m == first ? boundary_last_element(model, b) : m - 1;
+  const ElementShape in = element_shape(model, before), out = element_shape(model, m);
+  const double s_before = std::fabs(in.t1 - in.t0) * shape_speed(in, in.t1);
+  const double s_after = std::fabs(out.t1 - out.t0) * shape_speed(out, out.t0);
+  if (!(s_before > 0.0 && s_after > 0.0)) return {};
+  const ElementDirection tangent = shape_tangent(out, out.t0);
+  const double strength = -std::log(s_after / s_before) / (2.0 * pi);
+  return {complex_scale(q, strength * tangent.r), complex_scale(q, strength * tangent.z)};
+}
+
 Complex normal_component(Complex er, Complex ez, double theta) {
   return complex_add(complex_scale(er, std::cos(theta)), complex_scale(ez, std::sin(theta)));
 }
@@ -122,7 +147,9 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
   out.potential[m] = external ? complex_sub_real(sum.potential, e0 * double(model.node_z[m])) : sum.potential;
   // A junction where the two elements share their tangent (a contour split
   // into segments, a circle of two arcs) has a normal like any node.
-  if (is_junction_node(model, m) && !junction_is_smooth(model, m)) {
+  const bool junction = is_junction_node(model, m);
+  const bool smooth_junction = junction && junction_is_smooth(model, m);
+  if (junction && !smooth_junction) {
     // No normal at a corner: the field comes from just off the node, where
     // the free-point sum already carries the external field.
     const OffsetField f = offset_field(model, model.node_r[m], model.node_z[m], theta, same_place_reach(m, model),
@@ -138,12 +165,18 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
     // takes it away on side 2.
     const Complex hr = complex_scale(h, std::cos(theta));
     const Complex hz = complex_scale(h, std::sin(theta));
-    out.er1[m] = complex_add(sum.er, hr);
-    out.ez1[m] = complex_add(sum.ez, hz);
+    NodeSum field = sum;
+    if (smooth_junction) {
+      const FieldCorrection c = smooth_junction_correction(model, b, m, charge_density[m]);
+      field.er = complex_add(field.er, c.er);
+      field.ez = complex_add(field.ez, c.ez);
+    }
+    out.er1[m] = complex_add(field.er, hr);
+    out.ez1[m] = complex_add(field.ez, hz);
     if (external) out.ez1[m] = complex_add_real(out.ez1[m], e0);
     if (dielectric) {
-      out.er2[m] = complex_sub(sum.er, hr);
-      out.ez2[m] = complex_sub(sum.ez, hz);
+      out.er2[m] = complex_sub(field.er, hr);
+      out.ez2[m] = complex_sub(field.ez, hz);
       if (external) out.ez2[m] = complex_add_real(out.ez2[m], e0);
     }
   }

@@ -6,9 +6,14 @@
 #include <optional>
 
 #include "solver/base/physical_constants.h"
+#include "solver/problem/element_geometry.h"
 #include "solver/problem/geometric_measures.h"
 
 namespace {
+
+// A start node this close to its element's ellipse (fraction of the
+// element's length) lies on it: only rounding moved it.
+constexpr double on_ellipse_fraction = 1e-6;
 
 constexpr double gas_permittivity = 1.0;
 // The start point lies this fraction of the local element length off the
@@ -167,15 +172,18 @@ std::vector<SurfaceStart> starts_between_nodes(const ProblemModel& m, std::span<
     turn = std::remainder(turn, 2.0 * pi);
     for (const double f : {0.25, 0.5, 0.75}) {
       PlanePoint surface{p0.x + f * (p1.x - p0.x), p0.y + f * (p1.y - p0.y)};
-      if (m.element_type[e] == ElementKind::arc) {
-        // On the arc itself, when the nodes lie on the ellipse of the element.
-        const double t = m.node_param[e] + f * (end.param - m.node_param[e]);
-        const PlanePoint on{m.element_rc[e] + m.element_a[e] * std::cos(t),
-                            m.element_zc[e] + m.element_b[e] * std::sin(t)};
-        const double t0 = m.node_param[e];
-        const double miss = std::hypot(m.element_rc[e] + m.element_a[e] * std::cos(t0) - p0.x,
-                                       m.element_zc[e] + m.element_b[e] * std::sin(t0) - p0.y);
-        if (miss <= 1e-9 * std::max(1.0, std::hypot(p0.x, p0.y))) surface = on;
+      const ElementShape shape = element_shape(m, e);
+      switch (shape.kind) {
+        case ElementKind::straight: break;  // the chord is the element
+        case ElementKind::arc: {
+          // On the arc itself, when the start node lies on the ellipse of the
+          // element (a node that a junction moved does not).
+          const ElementPoint on = shape_point(shape, shape.t0 + f * (shape.t1 - shape.t0));
+          const ElementPoint start = shape_point(shape, shape.t0);
+          const double miss = std::hypot(start.r - p0.x, start.z - p0.y);
+          if (miss <= on_ellipse_fraction * element_length(e, m)) surface = PlanePoint{on.r, on.z};
+          break;
+        }
       }
       if (const std::optional<SurfaceStart> s = start_at(m, b, e, f, surface, n0 + f * turn, offset, conductors))
         starts.push_back(*s);
