@@ -84,8 +84,13 @@ SourcePoint source_at(const KernelShape& shape, double t, double rp, double zp) 
 // length of the node, where differences of absolute coordinates would keep
 // only the few digits by which the element is smaller than its distance from
 // the origin (a 2 mm wire 1 m from the origin lost its tangential balance).
-SourcePoint source_near_node(const KernelShape& shape, double t_node, double tau, double rp, double zp) {
-  const SourcePoint node = source_point(shape, t_node);
+// `node_at` is the node as stored: the field point is that node, so the steps
+// are taken from exactly there.
+SourcePoint source_near_node(const KernelShape& shape, double t_node, double tau, double rp, double zp,
+                             ElementPoint node_at) {
+  SourcePoint node = source_point(shape, t_node);
+  node.r = node_at.r;
+  node.z = node_at.z;
   const ElementPoint step = shape_step(shape, t_node, tau);  // source - node
   const double dr = step.r, dz = step.z;
   SourcePoint p;
@@ -181,7 +186,22 @@ IntervalRule interval_rule(const ConstantTables& tables, double t0, double t1, d
 }
 
 SourcePoint rule_source(const KernelShape& shape, const IntervalRule& rule, int i, double rp, double zp) {
-  return rule.graded ? source_near_node(shape, rule.t_node, rule.tau[i], rp, zp) : source_at(shape, rule.t[i], rp, zp);
+  return rule.graded ? source_near_node(shape, rule.t_node, rule.tau[i], rp, zp, shape_point(shape, rule.t_node))
+                     : source_at(shape, rule.t[i], rp, zp);
+}
+
+// Whether the graded rule steps from the stored node rather than from the
+// curve's point at the node's parameter. A sloped line's nodes were placed
+// from the segment's own description and lie on the element's
+// parametrization only to the rounding of their coordinates (1e-13 m at
+// 1000 m from the origin), which the steps of 1e-8 of an element nearest the
+// node would feel; the other kinds' nodes are the curve's points themselves.
+bool steps_from_stored_node(const ElementShape& shape) {
+  switch (shape.kind) {
+    case ElementKind::straight: return shape.line == LineParameter::sloped;
+    case ElementKind::arc: return false;
+  }
+  return false;
 }
 
 // Visits the Gauss points of the element split into `count` equal
@@ -385,13 +405,16 @@ ElementRule element_rule(const KernelShape& shape, double t0, double t1, const C
 
 // The graded rule of an element one of whose ends is the field point: its
 // points depend on the field point, so they are formed here each time.
-PointSet graded_point_set(const ProblemModel& m, double rp, double zp, int s, [[maybe_unused]] int e, SingularEnd at,
+PointSet graded_point_set(const ProblemModel& m, double rp, double zp, int s, int e, SingularEnd at,
                           const ConstantTables& tables) {
   const KernelShape shape = kernel_shape(m, s);
   const IntervalRule rule = interval_rule(tables, shape.t0, shape.t1, shape.t0, shape.t1, at);
+  const int n = at == SingularEnd::start ? s : e;
+  const ElementPoint node_at =
+      steps_from_stored_node(shape) ? ElementPoint{m.node_r[n], m.node_z[n]} : shape_point(shape, rule.t_node);
   PointSet set;
   for (int i = 0; i < gauss_point_count; ++i) {
-    const SourcePoint p = rule_source(shape, rule, i, rp, zp);
+    const SourcePoint p = source_near_node(shape, rule.t_node, rule.tau[i], rp, zp, node_at);
     set.r[i] = p.r;
     set.z[i] = p.z;
     set.d[i] = p.d;

@@ -176,6 +176,36 @@ TEST(GeometricMeasures, sphere_elements_add_up_to_the_sphere_surface) {
   EXPECT_NEAR(area, 4.0 * pi * 1.5 * 1.5, 1e-4);
 }
 
+TEST(GeometricMeasures, surface_conduction_terms_of_an_elliptic_interface) {
+  // The terms the surface conduction of a resistive interface is built
+  // from, on an ellipse (the case whose creepage length was wrong): the
+  // half surface of revolution pi * integral of r ds and the resistance
+  // factor integral of ds / (2 pi r), against a fine Simpson sum; and the
+  // half areas add up to half the creepage length in planar geometry.
+  const double deg = pi / 180.0;
+  const ProblemModel m = one_segment("4 9 1.0 2.0 2.0 0.5 -30.0 45.0");
+  const int n = 20000;
+  for (int i = 0; i < 9; ++i) {
+    const double t0 = (-30.0 + 75.0 * i / 9.0) * deg, t1 = (-30.0 + 75.0 * (i + 1) / 9.0) * deg;
+    const double h = (t1 - t0) / n;
+    double area = 0.0, resistance = 0.0;
+    for (int k = 0; k <= n; ++k) {
+      const double t = t0 + k * h, w = (k == 0 || k == n) ? 1.0 : (k % 2 == 1 ? 4.0 : 2.0);
+      const double r = 1.0 + 2.0 * std::cos(t), ds = std::hypot(2.0 * std::sin(t), 0.5 * std::cos(t));
+      area += w * r * ds;
+      resistance += w * ds / r;
+    }
+    area *= pi * h / 3.0;
+    resistance *= h / 3.0 / (2.0 * pi);
+    EXPECT_NEAR(measures(m, i).half_area, area, 1e-9 * area) << "element " << i;
+    EXPECT_NEAR(measures(m, i).resistance_factor, resistance, 1e-9 * resistance) << "element " << i;
+  }
+  const ProblemModel planar = one_segment("4 9 1.0 2.0 2.0 0.5 -30.0 45.0", 0);
+  double half_areas = 0.0, creepage = 0.0;
+  for (int i = 0; i < 9; ++i) half_areas += measures(planar, i).half_area, creepage += element_length(i, planar);
+  EXPECT_NEAR(2.0 * half_areas, creepage, 1e-9 * creepage);
+}
+
 TEST(GeometricMeasures, planar_half_surfaces_are_half_the_element_lengths) {
   // A quarter circle of radius 2 followed by a line along r, planar.
   const ProblemModel m =
