@@ -20,11 +20,15 @@ constexpr int single_interval_mode = 3;
 // Listed elements closer than these multiples of their reach (a fraction of
 // their length, see LocateTable) are integrated on 150 and 30 sub-intervals:
 // the kernel's integrand peaks sharply under a point that nearly touches the
-// element. A point within the reach itself is integrated finely too: it is a
-// free point only where a caller asks for one (the collocation evaluation
+// element. The 16-point rule over an interval of half-length h errs by about
+// rho^-32, rho = d/h + sqrt(1 + (d/h)^2) for a point at distance d: beyond
+// half an element from it one interval is good to 1e-11 of the element's
+// share; 30 sub-intervals are as good down to 2 % of the element, 150 down
+// to 0.4 %. A point within the reach itself is integrated finely too: it is
+// a free point only where a caller asks for one (the collocation evaluation
 // just off a corner).
-constexpr double finest_reach = 20.0;
-constexpr double finer_reach = 200.0;
+constexpr double finest_reach = 20.0;   // 2 % of the element
+constexpr double finer_reach = 500.0;   // half the element
 // Below this magnitude (V/m) there is no external field.
 constexpr double no_external_field = 0.0;
 // Each thread of a shared-out free-point sum gets at least this many
