@@ -16,28 +16,13 @@ namespace {
 constexpr double on_ellipse_fraction = 1e-6;
 
 constexpr double gas_permittivity = 1.0;
-// The start point lies this fraction of the local element length off the
-// surface ...
-constexpr double offset_of_element = 1e-3;
-// ... and at least this fraction of the problem's largest coordinate, four
-// times the distance within which an evaluation is taken as on the surface.
-constexpr double offset_of_extent = 2e-4;
-
-// ... plus the absolute margin of that test.
-constexpr double absolute_offset = 2e-8;  // m
+// The start point lies this many times same_place_fraction of the longer
+// element at the node off the surface: four times the distance within which
+// an evaluation is taken as on the surface there (field_at_point), so the
+// line starts in the gas wherever the problem lies and whatever its size.
+constexpr double offset_of_reach = 4.0;
 
 bool is_gas(double permittivity) { return std::fabs(permittivity - gas_permittivity) < 1e-9; }
-
-double largest_coordinate(const ProblemModel& m) {
-  double c = 0.0;
-  for (int i = 0; i <= m.last_node; ++i) c = std::max({c, std::fabs(m.node_r[i]), std::fabs(m.node_z[i])});
-  return c;
-}
-
-double chord_length(const ProblemModel& m, int element) {
-  const int e = element_end(m, element).node;
-  return std::hypot(m.node_r[e] - m.node_r[element], m.node_z[e] - m.node_z[element]);
-}
 
 // The element before node i on its boundary (the closing one of a closed
 // boundary at its first node), or -1.
@@ -59,8 +44,8 @@ int element_after(const ProblemModel& m, int b, int i) {
 double offset_length(const ProblemModel& m, int b, int i) {
   double h = 0.0;
   for (const int e : {element_before(m, b, i), element_after(m, b, i)})
-    if (e >= 0) h = std::max(h, chord_length(m, e));
-  return std::max(offset_of_element * h, offset_of_extent * largest_coordinate(m)) + absolute_offset;
+    if (e >= 0) h = std::max(h, element_length(e, m));
+  return offset_of_reach * same_place_fraction * h;
 }
 
 // The gas side of boundary b as the sign of the normal (+1 side 1, -1 side

@@ -456,3 +456,29 @@ TEST(GeometryInvariance, half_arcs_keep_their_written_sweep_in_the_echo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The discharge inception of the 1 mm sphere does not depend on how high it
+// hangs (1 m or 10 m above the plane: the plane's image is a thousandth of
+// its field either way): its line starts just off its own surface, a
+// fraction of its own elements away.
+TEST(GeometryInvariance, the_inception_of_a_small_sphere_does_not_depend_on_its_height) {
+  std::vector<double> factors;
+  for (const double height : {1.0, 10.0}) {
+    ScratchDir dir;
+    write_file(dir / "norvex.in", "0 1 0 0.0\n1\n1\n0 1 100.0\n4 40 0.0 " + number(height) +
+                                      " 0.001 0.001 -90.0 90.0\n");
+    write_file(dir / "fnam.in", "s1 s2\n");
+    const ProgramResult solved = run_program(ferrinl_path(), {"-1"}, dir.path());
+    ASSERT_EQ(solved.status, 0) << solved.err;
+    const ProgramResult inception = run_program(ferrinl_path(), {"--inception", "air"}, dir.path());
+    ASSERT_EQ(inception.status, 0) << inception.err;
+    const auto at = inception.out.find("Inception at ");
+    ASSERT_NE(at, std::string::npos) << inception.out;
+    factors.push_back(std::stod(inception.out.substr(at + 13)));
+  }
+  EXPECT_NEAR(factors[1], factors[0], 1e-2 * factors[0]);
+}
+
+}  // namespace
