@@ -13,6 +13,7 @@
 #include "solver/run/check_finite_results.h"
 #include "solver/run/check_solution.h"
 #include "solver/run/estimate_error.h"
+#include "solver/run/map_regions.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/create_system_matrix.h"
 #include "solver/run/directory_lock.h"
@@ -128,6 +129,7 @@ void run_stages(RunState& run) {
   if (is_driver_mode(run.run_mode)) remove_unwritten_exchange_files(run.settings);
   if (run.model.use_stored_results == 0) write_summary(run);
   if (run_mode_is(run.run_mode, 1)) results_at_points(run, run.report.get());
+  write_region_listing(run);
   close_checked(run.report);
   for (int option = 2; option <= 6; ++option)
     if (run_mode_is(run.run_mode, option)) run_post_processing(run);
@@ -141,7 +143,10 @@ void check_only(RunState& run) {
   run.run_mode = -1.0;  // reads the file as a solving run does, touching nothing else
   load_problem(run);
   check_contours(run.model, run.problem_record, run.report.get());
+  map_regions(run);
+  write_region_file(run.regions, run.directory);
   std::fprintf(run.report.get(), "\n** The contours are sound: checked only, nothing solved.\n");
+  write_region_listing(run);
   close_checked(run.report);
   std::printf("\nThe contours of norvex.in are sound: %d boundaries, %d nodes.\n"
               "The echo is in norvex.out, the contours in norvex.con. To draw them:\n"
@@ -181,6 +186,7 @@ SolutionCheck evaluate_and_check_solution(RunState& run) {
 
 void compute_results(RunState& run) {
   const bool solving = run.model.use_stored_results == 0;
+  map_regions(run);
   read_iteration_inputs(run);
   compute_boundary_geometry(run);
   if (solving) forget_fingerprint(run.directory);
@@ -191,6 +197,7 @@ void compute_results(RunState& run) {
   report_charges(run);
   report_collocation_results(run);
   report_solution_check(run.report.get(), check);
+  if (solving) write_region_file(run.regions, run.directory);
   if (solving) write_fingerprint(run.problem_record, run.directory);
 }
 

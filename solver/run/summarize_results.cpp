@@ -59,7 +59,10 @@ void summarize_boundary(const RunState& run, int b, BoundarySummary& s) {
 
   Highest h[6];
   for (int n = s.first_node; n <= s.last_node; ++n) {
-    h[0].offer(m, field_peak(run.node_er1[n], run.node_ez1[n]), n);
+    // A conductor's stress is the larger of its faces (a sheet has two; the
+    // side-2 arrays of any other conductor are zero).
+    const double face2 = is_conductor(s.type) ? field_peak(run.node_er2[n], run.node_ez2[n]) : 0.0;
+    h[0].offer(m, std::max(field_peak(run.node_er1[n], run.node_ez1[n]), face2), n);
     h[1].offer(m, complex_abs(run.node_en1[n]), n);
     h[2].offer(m, complex_abs(run.node_et1[n]), n);
     h[3].offer(m, field_peak(run.node_er2[n], run.node_ez2[n]), n);
