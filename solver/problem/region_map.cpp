@@ -329,17 +329,28 @@ std::string declaration_text(const Declaration& d, bool resistive) {
   return t;
 }
 
+// An open interface with both sides in one region ends free in it: its two
+// media meet round its free end (a layer cut off far away is written so).
+// Its two declarations tell nothing of the region as a whole.
+bool ends_free_in(const Region& region, int boundary) {
+  bool one = false, two = false;
+  for (const RegionSide& s : region.sides)
+    if (s.boundary == boundary) (s.side == 1 ? one : two) = true;
+  return one && two;
+}
+
 void give_media(const ProblemModel& m, RegionMap& map, const std::vector<std::vector<int>>& region_boundaries,
                 const std::vector<bool>& has_holes) {
   const bool resistive = m.field_type == FieldType::ac_resistive;
   for (std::size_t k = 0; k < map.regions.size(); ++k) {
     Region& region = map.regions[k];
-    std::vector<Declaration> declared;
+    std::vector<Declaration> declared, free_ended;
     for (const RegionSide& s : region.sides) {
       if (m.boundary_type[std::size_t(s.boundary)] != BoundaryKind::interface) continue;
       const std::size_t b = std::size_t(s.boundary);
-      declared.push_back({s, s.side == 1 ? m.permittivity1[b] : m.permittivity2[b],
-                          s.side == 1 ? m.vol_rho1[b] : m.vol_rho2[b]});
+      const Declaration d{s, s.side == 1 ? m.permittivity1[b] : m.permittivity2[b],
+                          s.side == 1 ? m.vol_rho1[b] : m.vol_rho2[b]};
+      (ends_free_in(region, s.boundary) ? free_ended : declared).push_back(d);
     }
     for (const Declaration& d : declared) {
       const Declaration& first = declared.front();
@@ -352,6 +363,9 @@ void give_media(const ProblemModel& m, RegionMap& map, const std::vector<std::ve
                        ". Each side of an interface gives the medium it faces; one of them is written the wrong way "
                        "round (its direction of travel) or with the wrong value\n");
     }
+    for (const Declaration& d : free_ended)
+      if (d.side.side == 1) region.free_ends.push_back(d.side.boundary);
+    if (declared.empty() && !free_ended.empty()) declared.push_back(free_ended.front());
     if (!declared.empty()) {
       region.declared = true;
       region.permittivity = declared.front().permittivity;

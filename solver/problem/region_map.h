@@ -36,6 +36,11 @@ struct Region {
   // their even-odd fill. The unbounded region's loops are its holes.
   std::vector<std::vector<RegionPoint>> loops;
   bool declared = false;  // an interface side declares its medium
+  // Open interfaces (0-based) that end free inside the region, a medium on
+  // each of their sides: the two media meet round the free end (a layer cut
+  // off far away), and the region takes the medium of the other sides
+  // around it, else of such an interface's side 1.
+  std::vector<int> free_ends;
 };
 
 struct RegionMap {
@@ -65,7 +70,8 @@ struct RegionMap {
 //          while a closed region is)
 // Returns the map: regions numbered from 0, the unbounded one among them.
 // Throws RunError "Error in norvex.in: ..." when two sides declare one
-// region's permittivity (or, field type 2, resistivity) differently,
+// region's permittivity (or, field type 2, resistivity) differently (the
+// two sides of an interface that ends free in it aside),
 // naming a point inside it, the boundaries and what each declares.
 RegionMap build_region_map(const ProblemModel& model, std::FILE* echo);
 

@@ -67,6 +67,11 @@ std::string region_listing(const RegionMap& map, bool axisymmetric, bool resisti
       }
       out += "\n";
     }
+    for (const int b : r.free_ends) {
+      std::snprintf(text, sizeof text,
+                    "      boundary %d ends free in it: the media on its two sides meet round its free end\n", b + 1);
+      out += text;
+    }
     out += "      boundaries around it:";
     if (r.sides.empty()) out += " none";
     for (const RegionSide& s : r.sides) {

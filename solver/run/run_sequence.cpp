@@ -63,10 +63,11 @@ constexpr const char* usage_text =
     "Output:  norvex.out (echo and listings), norvex.con (contours),\n"
     "         norvex.q (charges), norvex.rsl (node results), norvex.etan,\n"
     "         norvex.ernt, the per-boundary tables named in fnam.in,\n"
-    "         norvex.sum (summary of a solving run, printed too in modes below 0)\n"
+    "         norvex.sum (summary of a solving run, printed too in modes below 0),\n"
+    "         norvex.reg (the regions of the arrangement and their media)\n"
     "\n"
     "Options: --check       read norvex.in and check its contours; writes only\n"
-    "                       norvex.out and norvex.con\n"
+    "                       norvex.out, norvex.con and norvex.reg (the regions)\n"
     "         --estimate-error   solve as given and with every segment's element\n"
     "                            count doubled (in a temporary directory); write\n"
     "                            norvex.sum with the change and the estimated error\n"
@@ -128,8 +129,8 @@ void run_stages(RunState& run) {
   write_boundary_files(run);
   if (is_driver_mode(run.run_mode)) remove_unwritten_exchange_files(run.settings);
   if (run.model.use_stored_results == 0) write_summary(run);
+  if (run.model.use_stored_results == 0) write_region_listing(run);
   if (run_mode_is(run.run_mode, 1)) results_at_points(run, run.report.get());
-  write_region_listing(run);
   close_checked(run.report);
   for (int option = 2; option <= 6; ++option)
     if (run_mode_is(run.run_mode, option)) run_post_processing(run);
