@@ -9,7 +9,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 25> protected_names = {
+constexpr std::array<std::string_view, 26> protected_names = {
     // written by the user
     "norvex.in", "fnam.in", "vferrin.in", "rho_vol.in", "rho_sur.in", "rho_sur_pnt.in",
     // written by this run, read by later runs or by the driver
