@@ -214,6 +214,20 @@ py::dict summary(const SolvedProblem& s) {
   max["ez"] = sum.max_ez;
   max["has_instant"] = sum.ac_instant;
   out["max_stress"] = max;
+  py::list media;
+  for (const MediumStress& x : sum.media) {
+    if (x.at.value < 0.0) continue;  // no face touches it
+    py::dict d = stress_at(x.at);
+    d["permittivity"] = x.permittivity;
+    d["resistivity"] = x.resistivity;
+    d["boundary"] = x.boundary;
+    d["side"] = x.side;
+    d["phase"] = x.phase;
+    d["er"] = x.er;
+    d["ez"] = x.ez;
+    media.append(d);
+  }
+  out["media"] = media;
   if (sum.capacitance_known)
     out["capacitance"] = sum.capacitance;
   else
