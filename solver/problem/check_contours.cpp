@@ -9,6 +9,7 @@
 
 #include "solver/base/physical_constants.h"
 #include "solver/base/run_error.h"
+#include "solver/problem/check_interface_ends.h"
 
 namespace {
 
@@ -476,7 +477,11 @@ void check_crossings(const ProblemModel& m, const std::vector<Span>& spans, cons
       refuse(line, pair_text + " are two conductors that meet: " + points +
                        ". Conductors in contact are one electrode and must be one boundary; at different potentials they "
                        "cannot touch");
-    const bool overlap = distance_to_chain(chain_middle(ca), cb) <= limit || distance_to_chain(chain_middle(cb), ca) <= limit;
+    // An end on the other boundary touches it at one point: its element's
+    // middle may lie near the end (an end at the middle of an element) without
+    // the two running on top of each other.
+    const bool overlap = !ends_on_other && (distance_to_chain(chain_middle(ca), cb) <= limit ||
+                                            distance_to_chain(chain_middle(cb), ca) <= limit);
     if (overlap || same_way)
       refuse(line, pair_text + " overlap: element " + std::to_string(b) + " and element " + std::to_string(a) +
                        " run on top of each other from " + point_text(shared ? shared_point : ap.closest.on_a) +
@@ -513,5 +518,8 @@ void check_contours(const ProblemModel& m, const ProblemRecord& record, std::FIL
     if (rec.segment == m.segment_count[rec.boundary] - 1 && boundary_is_closed(m, rec.boundary))
       check_closure(m, spans[boundary_start], sp);
   }
+  // Interface ends first: an end on a conductor, or one that runs into it,
+  // is told with the place to mend rather than as a crossing or a touch.
+  check_interface_ends(m, record, echo);
   check_crossings(m, spans, el);
 }

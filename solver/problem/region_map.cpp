@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "solver/base/run_error.h"
+#include "solver/problem/element_points.h"
 #include "solver/problem/geometric_measures.h"
 
 namespace {
@@ -55,20 +56,6 @@ struct Points {
   std::vector<int> middle_point;  // per element, -1 for straight ones
 };
 
-// The end parameter of an arc element in its own segment's terms. Only the
-// closing element of a closed one-segment contour ends at a node whose
-// parameter is its first one, a whole number of turns away: it is taken the
-// turn that continues the element before it.
-double arc_end_param(const ProblemModel& m, int b, int e) {
-  const ElementEnd end = element_end(m, e);
-  const int first = boundary_first_node(m, b);
-  const bool closing = boundary_is_closed(m, b) && e == boundary_last_element(m, b);
-  if (!closing || junction_count(m, b) > 0 || e == first) return end.param;
-  const double expected = 2.0 * m.node_param[std::size_t(e)] - m.node_param[std::size_t(e - 1)];
-  const double turn = 2.0 * std::acos(-1.0);
-  return end.param + turn * std::round((expected - end.param) / turn);
-}
-
 Points place_points(const ProblemModel& m) {
   Points p;
   const std::size_t nodes = std::size_t(m.last_node + 1);
@@ -81,9 +68,7 @@ Points place_points(const ProblemModel& m) {
   for (int b = 0; b <= m.last_boundary; ++b)
     for (int e = boundary_first_node(m, b); e <= boundary_last_element(m, b); ++e) {
       if (m.element_type[std::size_t(e)] != ElementKind::arc) continue;
-      const double t = 0.5 * (m.node_param[std::size_t(e)] + arc_end_param(m, b, e));
-      const RegionPoint mid{m.element_rc[std::size_t(e)] + m.element_a[std::size_t(e)] * std::cos(t),
-                            m.element_zc[std::size_t(e)] + m.element_b[std::size_t(e)] * std::sin(t)};
+      const RegionPoint mid = element_point(m, b, e, 0.5);
       p.middle_point[std::size_t(e)] = int(p.points.size());
       p.points.push_back({mid, same_place_fraction * element_length(e, m)});
     }

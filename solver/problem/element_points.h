@@ -1,0 +1,28 @@
+// Points along an element's own curve (on the arc of an elliptic element,
+// not its chord), for the checks that compare distances with fractions of an
+// element: the sagitta of a coarse arc's chord is a few percent of the
+// element.
+#pragma once
+
+#include <vector>
+
+#include "solver/problem/problem_model.h"
+#include "solver/problem/region_map.h"
+
+// The point at a fraction of an element's parameter range.
+//
+// Inputs:
+//   model     the discretized model
+//   b         the element's boundary, 0-based
+//   element   element index, 0-based, one of b's elements
+//   fraction  0 at its start node, 1 at its end node
+// Returns the point, m.
+RegionPoint element_point(const ProblemModel& model, int b, int element, double fraction);
+
+// The element as a chain of pieces: its start node, points along an arc,
+// its end node.
+//
+// Inputs:
+//   as element_point; pieces  chords an arc element is followed by (>= 1)
+// Returns pieces + 1 points for an arc, 2 for a straight element, m.
+std::vector<RegionPoint> element_chain(const ProblemModel& model, int b, int element, int pieces);
