@@ -1,0 +1,166 @@
+// What an engineer sees whichever way the contours are written: conductor
+// stresses on the medium side, a sheet's both faces, the highest stress in
+// each medium, and the mistakes of a new user refused or warned of with the
+// place to mend.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "solver/evaluation/phasor_helpers.h"
+#include "solver/run/run_state.h"
+#include "solver/run/solve_in_directory.h"
+#include "solver/run/summarize_results.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace test_support;
+namespace fs = std::filesystem;
+
+// A 2 mm wire at 10 kV inside a grounded cylinder of radius 0.2 m, planar,
+// 1 m above the plane; `outer` gives the cylinder's angles.
+std::string coaxial(const std::string& outer) {
+  return "0 0 0 0.0\n2\n1 1\n1 1 10000.0\n4 64 0.0 1.0 0.002 0.002 0.0 360.0\n1 1 0.0\n4 240 0.0 1.0 0.2 0.2 " + outer +
+         "\n";
+}
+
+const std::string post_insulator = read_file(source_dir() / "examples" / "post_insulator" / "norvex.in");
+
+std::string with_interface(const std::string& segment) {
+  std::string text = post_insulator;
+  text.replace(text.find("2 30 0.1 0.0 0.3"), 16, segment);
+  return text;
+}
+
+// The inception voltage of conductor 1 as `ferrinl --inception air` prints it.
+double inception_voltage(const fs::path& dir) {
+  const ProgramResult r = run_program(ferrinl_path(), {"--inception", "air"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::size_t at = r.out.find("conductor 1: ");
+  if (at == std::string::npos) return 0.0;
+  return std::stod(r.out.substr(at + 13));
+}
+
+TEST(RegionsAcceptance, the_coaxial_cylinder_written_either_way_has_the_same_stress_and_inception) {
+  const double v = 10000.0, r = 0.002, big_r = 0.2;
+  const double exact = v / (big_r * std::log(big_r / r));  // the outer cylinder's field
+  // Peek's law for a wire in a coaxial cylinder (air, 1 bar, 20 degC):
+  // Ec = 31 (1 + 0.308 / sqrt(r / cm)) kV/cm.
+  const double peek = 31e5 * (1.0 + 0.308 / std::sqrt(r * 100.0)) * r * std::log(big_r / r);
+  std::vector<double> outer_stress, wire_stress, inception;
+  for (const char* angles : {"0.0 360.0", "360.0 0.0"}) {
+    SCOPED_TRACE(angles);
+    ScratchDir dir;
+    const RunState run = solve_in_directory(coaxial(angles), "wire wire_s2 cylinder cylinder_s2\n", dir.path(), 0);
+    const SystemSummary s = summarize_results(run);
+    wire_stress.push_back(s.boundaries[0].highest[0].value);
+    outer_stress.push_back(s.boundaries[1].highest[0].value);
+    EXPECT_NEAR(outer_stress.back(), exact, 1e-4 * exact);
+    // The cylinder's other face, the field outside the shield, has its own table.
+    EXPECT_TRUE(fs::exists(dir / "cylinder.face2"));
+    inception.push_back(inception_voltage(dir.path()));
+    EXPECT_NEAR(inception.back(), peek, 0.1 * peek);
+  }
+  EXPECT_NEAR(outer_stress[0], outer_stress[1], 1e-9 * outer_stress[0]);
+  EXPECT_NEAR(wire_stress[0], wire_stress[1], 1e-9 * wire_stress[0]);
+  EXPECT_NEAR(inception[0], inception[1], 1e-6 * inception[0]);
+}
+
+TEST(RegionsAcceptance, a_thin_disc_reports_the_larger_of_its_faces_whichever_way_it_is_written) {
+  std::vector<double> reported;
+  for (const char* disc : {"1 20 0.5 0.0 0.1", "1 20 0.5 0.1 0.0"}) {
+    SCOPED_TRACE(disc);
+    ScratchDir dir;
+    const std::string problem = std::string("0 1 0 0.0\n1\n1\n0 1 100.0\n") + disc + "\n";
+    const RunState run = solve_in_directory(problem, "disc unused\n", dir.path(), 0);
+    const SystemSummary s = summarize_results(run);
+    double face1 = 0.0, face2 = 0.0;
+    for (int n = 0; n <= run.model.last_node; ++n) {
+      face1 = std::max(face1, field_peak(run.node_er1[std::size_t(n)], run.node_ez1[std::size_t(n)]));
+      face2 = std::max(face2, field_peak(run.node_er2[std::size_t(n)], run.node_ez2[std::size_t(n)]));
+    }
+    // Both faces carry a field (the underside, towards the plane, the higher).
+    EXPECT_GT(face2, 0.0);
+    EXPECT_EQ(s.boundaries[0].highest[0].value, std::max(face1, face2));
+    EXPECT_EQ(s.max_stress.value, std::max(face1, face2));
+    EXPECT_TRUE(fs::exists(dir / "disc.face2"));
+    reported.push_back(s.boundaries[0].highest[0].value);
+  }
+  EXPECT_NEAR(reported[0], reported[1], 1e-9 * reported[0]);
+}
+
+TEST(RegionsAcceptance, a_new_users_mistakes_are_refused_or_warned_of_with_the_place_to_mend) {
+  struct Case {
+    const char* name;
+    std::string problem;
+    int status;
+    std::vector<const char*> said;  // on the error stream
+  };
+  const std::vector<Case> cases = {
+      {"interface travelled downwards", with_interface("2 30 0.1 0.3 0.0"), 0,
+       {"Warning: norvex.in: the open space round the arrangement gets relative permittivity 4",
+        "interface 2 is probably reversed"}},
+      {"insulator 0.1 mm short of the electrode", with_interface("2 30 0.1 0.0 0.2999"), 0,
+       {"Warning: norvex.in, line 10: boundary 2 (an interface) ends at (0.1, 0.2999), 0.1 mm from boundary 1",
+        "end it at (0.1, 0.3)"}},
+      {"insulator 0.1 mm into the electrode", with_interface("2 30 0.1 0.0 0.3001"), 1,
+       {"boundary 2 (an interface) runs into boundary 1 (a conductor) at (0.1, 0.3)", "End it on node 10 (0.1, 0.3)"}},
+      {"insulator ending between electrode nodes", with_interface("2 30 0.1053 0.0 0.3"), 1,
+       {"ends at (0.1053, 0.3) on boundary 1 (a conductor) between its node 10",
+        "Split segment 2 of boundary 1 at (0.1053, 0.3)"}},
+      {"insulator ending exactly mid-element", with_interface("2 30 0.105 0.0 0.3"), 1,
+       {"between its node 10 (0.1, 0.3) and node 11 (0.11, 0.3)", "Split segment 2 of boundary 1 at (0.105, 0.3)"}},
+      {"a region declared twice differently",
+       "0 0 0 0.0\n3\n1 2 2\n1 1 100.0\n4 16 0.0 3.0 0.1 0.1 0.0 360.0\n1 1 1.0 3.0\n4 16 2.0 3.0 0.2 0.2 0.0 360.0\n"
+       "1 1 2.0 3.0\n4 16 -2.0 3.0 0.2 0.2 0.0 360.0\n",
+       1,
+       {"is declared twice differently: boundary 2 (side 1) declares relative permittivity 1",
+        "boundary 3 (side 1) declares relative permittivity 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* mode : {"-1", "--check"}) {
+      ScratchDir dir;
+      write_file(dir / "norvex.in", c.problem);
+      write_file(dir / "fnam.in", "electrode unused insulator_air insulator_solid third unused\n");
+      const ProgramResult r = run_program(ferrinl_path(), {mode}, dir.path());
+      EXPECT_EQ(r.status, c.status) << mode << r.err;
+      for (const char* text : c.said) EXPECT_NE(r.err.find(text), std::string::npos) << mode << "\n" << r.err;
+      // Refused before anything is solved.
+      if (c.status != 0) {
+        EXPECT_FALSE(fs::exists(dir / "norvex.q")) << mode;
+      }
+    }
+  }
+}
+
+TEST(RegionsAcceptance, the_summary_gives_the_highest_stress_in_each_medium) {
+  ScratchDir dir;
+  write_file(dir / "norvex.in", post_insulator);
+  fs::copy(source_dir() / "examples" / "post_insulator" / "fnam.in", dir / "fnam.in");
+  const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string sum = read_file(dir / "norvex.sum");
+  const std::size_t at = sum.find("Highest stress in each medium");
+  ASSERT_NE(at, std::string::npos) << sum;
+  const std::string section = sum.substr(at, sum.find("\n\n", at) - at);
+  // In air: the electrode's rounded edge; in the solid: its highest face.
+  EXPECT_NE(section.find("relative permittivity 1     1.71316 kV/m"), std::string::npos) << section;
+  EXPECT_NE(section.find("on boundary 1 (known-potential conductor)   at node 24 (r = 0.2 m, z = 0.32 m)"),
+            std::string::npos)
+      << section;
+  EXPECT_NE(section.find("relative permittivity 4"), std::string::npos) << section;
+  EXPECT_NE(section.find("on boundary 2 (dielectric interface), side 2"), std::string::npos) << section;
+  EXPECT_NE(sum.find("Regions of the arrangement"), std::string::npos);
+  // The map itself, beside the other results.
+  const std::string reg = read_file(dir / "norvex.reg");
+  EXPECT_NE(reg.find("regions 3\n"), std::string::npos) << reg;
+  EXPECT_NE(reg.find("region 1 metal bounded"), std::string::npos) << reg;
+  EXPECT_NE(reg.find(" medium unbounded 1 "), std::string::npos) << reg;
+}
+
+}  // namespace
