@@ -98,10 +98,12 @@ int nearest_node(const ProblemModel& m, int c, RegionPoint p) {
   return best;
 }
 
-// An interface that runs on into a conductor: one of its elements passes a
-// conductor node (not at its own nodes) or crosses a conductor element.
+// An interface that runs on into a conductor: the element at one of its free
+// ends passes a conductor node (not at its own nodes) or crosses a conductor
+// element. (One that passes right through is a crossing of the contours.)
 void refuse_running_into(const ProblemModel& m, const ProblemRecord& record, int d) {
-  for (int e = boundary_first_node(m, d); e <= boundary_last_element(m, d); ++e) {
+  const int first = boundary_first_node(m, d), last_element = boundary_last_element(m, d);
+  for (const int e : {first, last_element}) {
     const std::vector<RegionPoint> own = element_chain(m, d, e, arc_pieces);
     const double reach = same_place_reach(e, m);
     for (int c = 0; c <= m.last_boundary; ++c) {
@@ -124,10 +126,13 @@ void refuse_running_into(const ProblemModel& m, const ProblemRecord& record, int
             if (pieces_cross(own[i - 1], own[i], other[j - 1], other[j], at)) through = nearest_node(m, c, at);
       }
       if (through < 0) continue;
+      const int end_node = e == first ? first : boundary_last_node(m, d);
+      const RegionPoint end{m.node_r[std::size_t(end_node)], m.node_z[std::size_t(end_node)]};
       refuse(line_of(record, d, segment_of(m, d, e)),
              "boundary " + std::to_string(d + 1) + " (an interface) runs into boundary " + std::to_string(c + 1) +
-                 " (a conductor) at " + point_text(at) + ": an insulator meets an electrode at a shared node (a "
-                 "triple point). End it on " + node_text(m, through) + " of boundary " + std::to_string(c + 1));
+                 " (a conductor): it crosses it at " + point_text(at) + " and ends " + gap_text(distance(at, end)) +
+                 " beyond, at " + point_text(end) + ". An insulator meets an electrode at a shared node (a triple "
+                 "point): end it on " + node_text(m, through) + " of boundary " + std::to_string(c + 1));
     }
   }
 }
@@ -202,11 +207,10 @@ void check_end(const ProblemModel& m, const ProblemRecord& record, int d, int no
 
 void check_interface_ends(const ProblemModel& m, const ProblemRecord& record, std::FILE* echo) {
   for (int d = 0; d <= m.last_boundary; ++d) {
-    if (m.boundary_type[std::size_t(d)] != BoundaryKind::interface) continue;
-    refuse_running_into(m, record, d);
-    if (boundary_is_closed(m, d)) continue;
+    if (m.boundary_type[std::size_t(d)] != BoundaryKind::interface || boundary_is_closed(m, d)) continue;
     const int first = boundary_first_node(m, d), last_element = boundary_last_element(m, d);
     if (last_element < first) continue;
+    refuse_running_into(m, record, d);
     check_end(m, record, d, first, first, echo);
     check_end(m, record, d, boundary_last_node(m, d), last_element, echo);
   }
