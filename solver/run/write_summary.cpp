@@ -146,16 +146,16 @@ std::string summary_text(const SystemSummary& s) {
     out += "\nHighest stress in each medium (on the faces that touch it)\n";
     const bool resistive = s.field_type == FieldType::ac_resistive;
     for (const MediumStress& x : s.media) {
-      std::string label = format("relative permittivity %g", x.permittivity);
-      if (resistive) label += format(", %g Ohm m", x.resistivity);
+      const std::string label = format("relative permittivity %g", x.permittivity);
+      const std::string rho = resistive ? format("   (volume resistivity %g Ohm m)", x.resistivity) : "";
       if (x.at.value < 0.0) {
-        line(out, label, "no face touches it");
+        line(out, label, "no face touches it" + rho);
         continue;
       }
       const BoundarySummary& b = s.boundaries[std::size_t(x.boundary)];
       std::string where = "   on boundary " + std::to_string(x.boundary + 1) + " (" + kind_name(b.type) + ")";
       if (b.type == BoundaryKind::interface || x.side == 2) where += ", side " + std::to_string(x.side);
-      line(out, label, stress_text(x.at.value) + where + at_node(x.at, r_name, z_name));
+      line(out, label, stress_text(x.at.value) + where + at_node(x.at, r_name, z_name) + rho);
     }
   }
   if (!s.regions.empty()) {
