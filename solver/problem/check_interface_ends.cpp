@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/base/run_error.h"
+#include "solver/problem/problem_messages.h"
 #include "solver/problem/element_points.h"
 #include "solver/problem/geometric_measures.h"
 
@@ -44,13 +44,6 @@ bool pieces_cross(RegionPoint a0, RegionPoint a1, RegionPoint b0, RegionPoint b1
   return true;
 }
 
-std::string point_text(RegionPoint p) {
-  const auto shown = [](double v) { return std::fabs(v) < 1e-12 ? 0.0 : v; };
-  char text[80];
-  std::snprintf(text, sizeof text, "(%.6g, %.6g)", shown(p.r), shown(p.z));
-  return text;
-}
-
 std::string gap_text(double d) {
   char text[40];
   if (d < small_gap)
@@ -72,16 +65,6 @@ int line_of(const ProblemRecord& record, int b, int segment) {
   for (const SegmentRecord& s : record.segments)
     if (s.boundary == b && s.segment == segment) return s.line;
   return 0;
-}
-
-[[noreturn]] void refuse(int line, const std::string& what) {
-  throw RunError("\nError in norvex.in, line " + std::to_string(line) + ": " + what + "\n");
-}
-
-void warn(std::FILE* echo, int line, const std::string& what) {
-  const std::string message = "norvex.in, line " + std::to_string(line) + ": " + what;
-  std::fprintf(stderr, "\nWarning: %s\n", message.c_str());
-  if (echo) std::fprintf(echo, "\n** Warning: %s\n", message.c_str());
 }
 
 std::string node_text(const ProblemModel& m, int n) {
@@ -128,7 +111,7 @@ void refuse_running_into(const ProblemModel& m, const ProblemRecord& record, int
       if (through < 0) continue;
       const int end_node = e == first ? first : boundary_last_node(m, d);
       const RegionPoint end{m.node_r[std::size_t(end_node)], m.node_z[std::size_t(end_node)]};
-      refuse(line_of(record, d, segment_of(m, d, e)),
+      refuse_problem_line(line_of(record, d, segment_of(m, d, e)),
              "boundary " + std::to_string(d + 1) + " (an interface) runs into boundary " + std::to_string(c + 1) +
                  " (a conductor): it crosses it at " + point_text(at) + " and ends " + gap_text(distance(at, end)) +
                  " beyond, at " + point_text(end) + ". An insulator meets an electrode at a shared node (a triple "
@@ -183,7 +166,7 @@ void check_end(const ProblemModel& m, const ProblemRecord& record, int d, int no
     const double limit = same_place_fraction * std::min(own_length, element_length(near.element, m));
     if (near.gap <= limit) {
       const int segment = segment_of(m, c, near.element);
-      refuse(line, end + " on boundary " + std::to_string(c + 1) + " (a conductor) between its " +
+      refuse_problem_line(line, end + " on boundary " + std::to_string(c + 1) + " (a conductor) between its " +
                        node_text(m, near.element) + " and " + node_text(m, element_end(m, near.element).node) +
                        ": the solver sees no junction there. Split segment " + std::to_string(segment + 1) +
                        " of boundary " + std::to_string(c + 1) + " at " + point_text(near.at) +
@@ -195,7 +178,7 @@ void check_end(const ProblemModel& m, const ProblemRecord& record, int d, int no
   const std::string other = near.boundary == -1   ? std::string("the grounded plane")
                             : near.boundary == -2 ? std::string("the axis")
                                                   : "boundary " + std::to_string(near.boundary + 1);
-  warn(echo, line, end + ", " + gap_text(near.gap) + " from " + other +
+  warn_problem_line(echo, line, end + ", " + gap_text(near.gap) + " from " + other +
                        " without meeting it at a node (its end element is " + gap_text(own_length) +
                        " long): no junction is formed, and the field in the gap is resolved by no element. If they "
                        "are meant to meet, end it at " + point_text(near.at) +

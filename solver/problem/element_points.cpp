@@ -1,6 +1,7 @@
 #include "solver/problem/element_points.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "solver/base/physical_constants.h"
 
@@ -39,4 +40,12 @@ std::vector<RegionPoint> element_chain(const ProblemModel& m, int b, int e, int 
   std::vector<RegionPoint> chain;
   for (int k = 0; k <= count; ++k) chain.push_back(element_point(m, b, e, double(k) / count));
   return chain;
+}
+
+std::string point_text(RegionPoint p) {
+  // Rounding leaves 1e-17 where a point is on the axis.
+  const auto shown = [](double v) { return std::fabs(v) < 1e-12 ? 0.0 : v; };
+  char text[80];
+  std::snprintf(text, sizeof text, "(%.6g, %.6g)", shown(p.r), shown(p.z));
+  return text;
 }

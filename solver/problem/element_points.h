@@ -4,6 +4,7 @@
 // element.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "solver/problem/problem_model.h"
@@ -26,3 +27,7 @@ RegionPoint element_point(const ProblemModel& model, int b, int element, double 
 //   as element_point; pieces  chords an arc element is followed by (>= 1)
 // Returns pieces + 1 points for an arc, 2 for a straight element, m.
 std::vector<RegionPoint> element_chain(const ProblemModel& model, int b, int element, int pieces);
+
+// A point for a message: "(r, z)" with 6 significant digits, rounding noise
+// of a point on the axis or the plane shown as 0.
+std::string point_text(RegionPoint p);

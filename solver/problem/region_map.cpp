@@ -287,13 +287,6 @@ RegionPoint point_inside(const Graph& g, const std::vector<int>& outer, const st
   return a;
 }
 
-std::string point_text(RegionPoint p) {
-  const auto shown = [](double v) { return std::fabs(v) < 1e-12 ? 0.0 : v; };
-  char text[80];
-  std::snprintf(text, sizeof text, "(%.6g, %.6g)", shown(p.r), shown(p.z));
-  return text;
-}
-
 std::string number_text(double v) {
   char text[40];
   std::snprintf(text, sizeof text, "%.6g", v);
