@@ -30,6 +30,7 @@
 #include "solver/evaluation/find_near_elements.h"
 #include "solver/evaluation/solution.h"
 #include "solver/problem/check_contours.h"
+#include "solver/problem/region_map.h"
 #include "solver/problem/parse_problem.h"
 #include "solver/problem/segment_kinds.h"
 #include "solver/run/run_options.h"
@@ -92,6 +93,7 @@ py::dict parse(const std::string& text, bool check) {
   if (check) {
     const MemoryStream echo;
     check_contours(parsed.model, parsed.record, echo.get());
+    build_region_map(parsed.model, echo.get());
   }
   const ProblemModel& m = parsed.model;
   py::dict out;

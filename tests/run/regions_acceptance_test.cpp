@@ -70,6 +70,32 @@ TEST(RegionsAcceptance, the_coaxial_cylinder_written_either_way_has_the_same_str
   EXPECT_NEAR(inception[0], inception[1], 1e-6 * inception[0]);
 }
 
+TEST(RegionsAcceptance, a_conductor_travelled_into_its_metal_reports_the_field_outside_it_node_for_node) {
+  // The sphere of sphere_plane written upwards and downwards: node k of one
+  // is node 40 - k of the other.
+  const int elements = 40;
+  std::vector<RunState> runs;
+  std::vector<ScratchDir> dirs(2);
+  const char* arcs[2] = {"-90.0 90.0", "90.0 -90.0"};
+  for (int k = 0; k < 2; ++k) {
+    const std::string problem = std::string("0 1 0 0.0\n1\n1\n0 1 100.0\n4 40 0.0 2.0 1.0 1.0 ") + arcs[k] + "\n";
+    runs.push_back(solve_in_directory(problem, "sphere unused\n", dirs[std::size_t(k)].path(), 0));
+  }
+  double highest = 0.0;
+  for (int n = 0; n <= elements; ++n) {
+    const std::size_t up = std::size_t(n), down = std::size_t(elements - n);
+    const double e_up = field_peak(runs[0].node_er1[up], runs[0].node_ez1[up]);
+    const double e_down = field_peak(runs[1].node_er1[down], runs[1].node_ez1[down]);
+    EXPECT_NEAR(e_down, e_up, 1e-9 * e_up) << n;
+    // The normal stress is the field out of the metal on both.
+    EXPECT_NEAR(runs[1].node_en1[down].re, runs[0].node_en1[up].re, 1e-9 * e_up) << n;
+    EXPECT_GT(runs[0].node_en1[up].re, 0.0) << n;
+    highest = std::max(highest, e_up);
+  }
+  EXPECT_NEAR(summarize_results(runs[1]).boundaries[0].highest[0].value, highest, 1e-9 * highest);
+  EXPECT_NEAR(highest, 177.0, 1.0);  // the guide's 177 V/m
+}
+
 TEST(RegionsAcceptance, a_thin_disc_reports_the_larger_of_its_faces_whichever_way_it_is_written) {
   std::vector<double> reported;
   for (const char* disc : {"1 20 0.5 0.0 0.1", "1 20 0.5 0.1 0.0"}) {
@@ -91,6 +117,24 @@ TEST(RegionsAcceptance, a_thin_disc_reports_the_larger_of_its_faces_whichever_wa
     reported.push_back(s.boundaries[0].highest[0].value);
   }
   EXPECT_NEAR(reported[0], reported[1], 1e-9 * reported[0]);
+}
+
+TEST(RegionsAcceptance, a_sheets_second_table_is_refused_like_any_table_when_its_name_is_taken) {
+  // A strip above the plane (a sheet) and a floating cylinder; fnam.in
+  // names the cylinder's table as the strip's second face would be named.
+  const std::string problem = read_file(source_dir() / "examples" / "floating_shield" / "norvex.in");
+  ScratchDir dir;
+  write_file(dir / "norvex.in", problem);
+  write_file(dir / "fnam.in", "strip unused strip.face2 unused\n");
+  const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("are both named \"strip.face2\""), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "strip"));  // no table is written
+  // The second word of a conductor may be any word, also a name used elsewhere.
+  write_file(dir / "fnam.in", "strip shield shield unused\n");
+  const ProgramResult ok = run_program(ferrinl_path(), {"-1"}, dir.path());
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_TRUE(fs::exists(dir / "strip.face2"));
 }
 
 TEST(RegionsAcceptance, a_new_users_mistakes_are_refused_or_warned_of_with_the_place_to_mend) {
