@@ -115,7 +115,8 @@ std::string summary_text(const SystemSummary& s) {
   if (s.max_boundary >= 0 && std::size_t(s.max_boundary) < s.boundaries.size()) {
     const BoundarySummary& b = s.boundaries[std::size_t(s.max_boundary)];
     std::string where = "boundary " + std::to_string(s.max_boundary + 1) + " (" + kind_name(b.type) + ")";
-    if (b.type == BoundaryKind::interface) where += ", side " + std::to_string(s.max_side);
+    // A sheet (a conductor with a medium on both faces) may peak on its other face.
+    if (b.type == BoundaryKind::interface || s.max_side == 2) where += ", side " + std::to_string(s.max_side);
     line(out, "resultant", stress_text(s.max_stress.value));
     line(out, "where", where + at_node(s.max_stress, r_name, z_name));
     const std::string when = s.ac_instant ? format(" at the time instant %.4f degrees", degrees(s.max_phase)) : "";
