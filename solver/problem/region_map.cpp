@@ -1,10 +1,12 @@
 #include "solver/problem/region_map.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <map>
 #include <numeric>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <utility>
 
@@ -23,6 +25,9 @@ constexpr double undeclared_resistivity = 1e25;  // Ohm m, as the reader's defau
 // A point inside a region is tried this fraction of an outline edge's length
 // off its middle, into the region; smaller fractions follow for thin regions.
 constexpr double inside_offsets[] = {0.25, 0.05, 1e-2, 1e-3, 1e-4};
+// A face cycle whose area is below this fraction of its perimeter squared
+// runs along edges and back (a contour ending free) and encloses nothing.
+constexpr double enclosed_nothing = 1e-12;
 constexpr int plane_edge = -1;  // an edge on the grounded plane z = 0
 constexpr int axis_edge = -2;   // an edge on the axis r = 0
 
@@ -75,24 +80,32 @@ Points place_points(const ProblemModel& m) {
   return p;
 }
 
-// Points closer than the larger of their reaches are one vertex. Sorted
-// along r, so that only points within the largest reach are compared.
+// Points closer than the larger of their reaches are one vertex. Each point
+// is compared with those in its own and the neighbouring cells of a grid
+// as fine as the largest reach, so the work grows with the points.
 std::vector<int> merge_points(const std::vector<Vertex>& points) {
   std::vector<int> parent(points.size());
   std::iota(parent.begin(), parent.end(), 0);
-  std::vector<int> order(points.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](int a, int b) { return points[std::size_t(a)].at.r < points[std::size_t(b)].at.r; });
   double widest = 0.0;
   for (const Vertex& v : points) widest = std::max(widest, v.reach);
-  for (std::size_t x = 0; x < order.size(); ++x) {
-    const Vertex& a = points[std::size_t(order[x])];
-    for (std::size_t y = x + 1; y < order.size(); ++y) {
-      const Vertex& b = points[std::size_t(order[y])];
-      if (b.at.r - a.at.r > widest) break;
-      if (distance(a.at, b.at) <= std::max(a.reach, b.reach))
-        parent[std::size_t(find_root(parent, order[y]))] = find_root(parent, order[x]);
-    }
+  if (!(widest > 0.0) || !std::isfinite(widest)) widest = 1.0;
+  const auto cell = [widest](double v) { return std::int64_t(std::floor(v / widest)); };
+  const auto key = [](std::int64_t i, std::int64_t j) { return (std::uint64_t(i) << 32) ^ std::uint64_t(std::uint32_t(j)); };
+  std::unordered_map<std::uint64_t, std::vector<int>> grid;
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const std::int64_t i = cell(points[k].at.r), j = cell(points[k].at.z);
+    for (std::int64_t di = -1; di <= 1; ++di)
+      for (std::int64_t dj = -1; dj <= 1; ++dj) {
+        const auto found = grid.find(key(i + di, j + dj));
+        if (found == grid.end()) continue;
+        for (const int other : found->second) {
+          const Vertex& a = points[k];
+          const Vertex& b = points[std::size_t(other)];
+          if (distance(a.at, b.at) <= std::max(a.reach, b.reach))
+            parent[std::size_t(find_root(parent, int(k)))] = find_root(parent, other);
+        }
+      }
+    grid[key(i, j)].push_back(int(k));
   }
   std::vector<int> vertex(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) vertex[i] = find_root(parent, int(i));
@@ -224,18 +237,25 @@ Faces trace_faces(const Graph& g) {
     if (f.face_of[start] >= 0) continue;
     const int face = int(f.cycles.size());
     std::vector<int> cycle;
-    double area = 0.0;
+    double area = 0.0, perimeter = 0.0;
+    // Relative to the cycle's first point, so that a small region far from
+    // the origin keeps its digits.
+    const RegionPoint o = g.vertices[std::size_t(half_edge_start(g, int(start)))];
     int h = int(start);
     do {
       f.face_of[std::size_t(h)] = face;
       cycle.push_back(h);
       const RegionPoint a = g.vertices[std::size_t(half_edge_start(g, h))];
       const RegionPoint b = g.vertices[std::size_t(half_edge_start(g, h ^ 1))];
-      area += a.r * b.z - b.r * a.z;
+      area += (a.r - o.r) * (b.z - o.z) - (b.r - o.r) * (a.z - o.z);
+      perimeter += distance(a, b);
       h = next(h);
     } while (h != int(start) && cycle.size() <= halves);
     f.cycles.push_back(std::move(cycle));
-    f.area.push_back(0.5 * area);
+    // A cycle that runs along a tree of edges and back encloses nothing:
+    // what is left of its area is rounding.
+    area *= 0.5;
+    f.area.push_back(std::fabs(area) <= enclosed_nothing * perimeter * perimeter ? 0.0 : area);
   }
   return f;
 }
