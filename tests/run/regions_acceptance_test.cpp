@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solver/evaluation/phasor_helpers.h"
@@ -206,6 +208,105 @@ TEST(RegionsAcceptance, the_summary_gives_the_highest_stress_in_each_medium) {
   EXPECT_NE(reg.find("regions 3\n"), std::string::npos) << reg;
   EXPECT_NE(reg.find("region 1 metal bounded"), std::string::npos) << reg;
   EXPECT_NE(reg.find(" medium unbounded 1 "), std::string::npos) << reg;
+}
+
+// One region of norvex.reg as the documented format gives it.
+struct RegionRecord {
+  std::string kind, bounded;
+  double eps = 0.0, rho = 0.0, r = 0.0, z = 0.0;
+  std::vector<std::pair<int, int>> sides;
+  std::vector<std::vector<std::pair<double, double>>> loops;
+};
+
+std::vector<RegionRecord> read_region_file(const fs::path& file) {
+  std::istringstream in(read_file(file));
+  std::string line, word;
+  std::vector<RegionRecord> regions;
+  std::size_t count = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream words(line);
+    words >> word;
+    if (word == "regions") {
+      words >> count;
+      continue;
+    }
+    EXPECT_EQ(word, "region") << line;
+    RegionRecord r;
+    std::size_t k = 0, sides = 0, loops = 0;
+    words >> k >> r.kind >> r.bounded >> r.eps >> r.rho >> r.r >> r.z >> sides >> loops;
+    EXPECT_EQ(k, regions.size() + 1) << line;
+    for (std::size_t s = 0; s < sides && std::getline(in, line); ++s) {
+      std::istringstream side(line);
+      int b = 0, which = 0;
+      side >> word >> b >> which;
+      EXPECT_EQ(word, "side") << line;
+      r.sides.push_back({b, which});
+    }
+    for (std::size_t l = 0; l < loops && std::getline(in, line); ++l) {
+      std::istringstream head(line);
+      std::size_t points = 0;
+      head >> word >> points;
+      EXPECT_EQ(word, "loop") << line;
+      std::vector<std::pair<double, double>> loop;
+      for (std::size_t p = 0; p < points && std::getline(in, line); ++p) {
+        std::istringstream point(line);
+        double x = 0.0, y = 0.0;
+        point >> x >> y;
+        loop.push_back({x, y});
+      }
+      EXPECT_EQ(loop.size(), points);
+      r.loops.push_back(loop);
+    }
+    regions.push_back(r);
+  }
+  EXPECT_EQ(regions.size(), count);
+  return regions;
+}
+
+bool inside_even_odd(const std::vector<std::vector<std::pair<double, double>>>& loops, double r, double z) {
+  bool in = false;
+  for (const auto& loop : loops)
+    for (std::size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+      const auto [ar, az] = loop[i];
+      const auto [br, bz] = loop[j];
+      if ((az > z) != (bz > z) && r < ar + (z - az) * (br - ar) / (bz - az)) in = !in;
+    }
+  return in;
+}
+
+TEST(RegionsAcceptance, the_region_file_holds_every_region_with_its_point_inside_its_loops) {
+  struct Case {
+    const char* example;
+    std::size_t regions;
+  };
+  for (const Case& c : {Case{"post_insulator", 3}, Case{"coated_conductor", 3}, Case{"corona_wire", 3},
+                        Case{"floating_shield", 2}}) {
+    SCOPED_TRACE(c.example);
+    ScratchDir dir;
+    fs::copy(source_dir() / "examples" / c.example / "norvex.in", dir / "norvex.in");
+    const ProgramResult r = run_program(ferrinl_path(), {"--check"}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<RegionRecord> regions = read_region_file(dir / "norvex.reg");
+    ASSERT_EQ(regions.size(), c.regions);
+    int unbounded = 0;
+    for (const RegionRecord& region : regions) {
+      EXPECT_TRUE(region.kind == "medium" || region.kind == "metal") << region.kind;
+      if (region.bounded == "unbounded") {
+        ++unbounded;
+        // The open space is outside every hole it lists.
+        EXPECT_FALSE(inside_even_odd(region.loops, region.r, region.z));
+        continue;
+      }
+      EXPECT_EQ(region.bounded, "bounded");
+      EXPECT_FALSE(region.loops.empty());
+      EXPECT_TRUE(inside_even_odd(region.loops, region.r, region.z)) << region.r << " " << region.z;
+      if (region.kind == "metal") {
+        EXPECT_EQ(region.eps, 0.0);
+      }
+    }
+    EXPECT_EQ(unbounded, 1);
+  }
 }
 
 }  // namespace
