@@ -28,6 +28,10 @@ constexpr double inside_offsets[] = {0.25, 0.05, 1e-2, 1e-3, 1e-4};
 // A face cycle whose area is below this fraction of its perimeter squared
 // runs along edges and back (a contour ending free) and encloses nothing.
 constexpr double enclosed_nothing = 1e-12;
+// An open contour's end this close to an edge of another (a fraction of the
+// edge's length) ends on it: the contour check accepts no nearer approach
+// that is not a junction.
+constexpr double end_on_edge = 0.01;
 constexpr int plane_edge = -1;  // an edge on the grounded plane z = 0
 constexpr int axis_edge = -2;   // an edge on the axis r = 0
 
@@ -118,6 +122,38 @@ struct Graph {
   std::vector<int> node_vertex;  // per node
 };
 
+// An open contour may end on another one between its nodes (an interface
+// ending on a coating): the edge it ends on is split there, so that the end
+// divides the regions as it does in the arrangement. (An interface ending
+// so on a conductor is refused by the contour check.)
+void attach_free_ends(const ProblemModel& m, Graph& g) {
+  std::vector<int> degree(g.vertices.size(), 0);
+  for (const Edge& e : g.edges) ++degree[std::size_t(e.from)], ++degree[std::size_t(e.to)];
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    if (boundary_is_closed(m, b)) continue;
+    for (const int node : {boundary_first_node(m, b), boundary_last_node(m, b)}) {
+      const int v = g.node_vertex[std::size_t(node)];
+      if (degree[std::size_t(v)] != 1) continue;  // it meets something already
+      const RegionPoint p = g.vertices[std::size_t(v)];
+      for (std::size_t k = 0; k < g.edges.size(); ++k) {
+        const Edge e = g.edges[k];
+        if (e.from == v || e.to == v) continue;
+        const RegionPoint a = g.vertices[std::size_t(e.from)], c = g.vertices[std::size_t(e.to)];
+        const double dr = c.r - a.r, dz = c.z - a.z, length2 = dr * dr + dz * dz;
+        if (!(length2 > 0.0)) continue;
+        const double t = ((p.r - a.r) * dr + (p.z - a.z) * dz) / length2;
+        if (t <= 0.0 || t >= 1.0) continue;
+        const double off = std::fabs((p.r - a.r) * dz - (p.z - a.z) * dr) / std::sqrt(length2);
+        if (off > end_on_edge * std::sqrt(length2)) continue;
+        g.edges[k].to = v;
+        g.edges.push_back({v, e.to, e.boundary, e.element});
+        degree[std::size_t(v)] += 2;
+        break;
+      }
+    }
+  }
+}
+
 Graph build_graph(const ProblemModel& m) {
   const Points p = place_points(m);
   const std::vector<int> root = merge_points(p.points);
@@ -194,6 +230,7 @@ Graph build_graph(const ProblemModel& m) {
   };
   chain(on_plane, true, plane_edge);
   chain(on_axis, false, axis_edge);
+  attach_free_ends(m, g);
   return g;
 }
 

@@ -136,6 +136,19 @@ TEST(RegionMap, conductor_faces_follow_the_media_whichever_way_a_conductor_is_tr
   }
 }
 
+TEST(RegionMap, an_interface_ending_on_another_between_its_nodes_divides_the_region) {
+  // A dielectric box standing on the plane (20 elements along its top) and
+  // a divider from the plane up to the middle of one of the top's elements.
+  const std::string box =
+      "0 0 0 0.0\n2\n2 2\n0 3 2.0 1.0\n2 10 -1.0 0.0 1.0\n1 20 1.0 -1.0 1.0\n2 10 1.0 1.0 0.0\n0 1 2.0 2.0\n";
+  for (const char* divider : {"2 10 0.05 0.0 1.0", "2 10 0.0 0.0 1.0"}) {
+    SCOPED_TRACE(divider);
+    const RegionMap map = map_of(box + divider + "\n");
+    EXPECT_EQ(map.regions.size(), 3u);  // the two halves of the box and the open space
+    EXPECT_EQ(map.regions[std::size_t(map.unbounded)].permittivity, 1.0);
+  }
+}
+
 TEST(RegionMap, a_region_declared_twice_differently_is_refused_naming_it_and_the_boundaries) {
   // Two dielectric cylinders in the open, one saying the space round it is
   // air, the other that it is permittivity 2.
