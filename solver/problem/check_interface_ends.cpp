@@ -87,7 +87,7 @@ int nearest_node(const ProblemModel& m, int c, RegionPoint p) {
 void refuse_running_into(const ProblemModel& m, const ProblemRecord& record, int d) {
   const int first = boundary_first_node(m, d), last_element = boundary_last_element(m, d);
   for (const int e : {first, last_element}) {
-    const std::vector<RegionPoint> own = element_chain(m, d, e, arc_pieces);
+    const std::vector<RegionPoint> own = element_chain(m, e, arc_pieces);
     const double reach = same_place_reach(e, m);
     for (int c = 0; c <= m.last_boundary; ++c) {
       if (!is_conductor(m.boundary_type[std::size_t(c)])) continue;
@@ -103,7 +103,7 @@ void refuse_running_into(const ProblemModel& m, const ProblemRecord& record, int
           }
       }
       for (int k = boundary_first_node(m, c); k <= boundary_last_element(m, c) && through < 0; ++k) {
-        const std::vector<RegionPoint> other = element_chain(m, c, k, arc_pieces);
+        const std::vector<RegionPoint> other = element_chain(m, k, arc_pieces);
         for (std::size_t i = 1; i < own.size() && through < 0; ++i)
           for (std::size_t j = 1; j < other.size() && through < 0; ++j)
             if (pieces_cross(own[i - 1], own[i], other[j - 1], other[j], at)) through = nearest_node(m, c, at);
@@ -152,7 +152,7 @@ void check_end(const ProblemModel& m, const ProblemRecord& record, int d, int no
   for (int b = 0; b <= m.last_boundary; ++b) {
     if (b == d) continue;
     for (int e = boundary_first_node(m, b); e <= boundary_last_element(m, b); ++e) {
-      const std::vector<RegionPoint> chain = element_chain(m, b, e, arc_pieces);
+      const std::vector<RegionPoint> chain = element_chain(m, e, arc_pieces);
       for (std::size_t k = 1; k < chain.size(); ++k) {
         const RegionPoint q = nearest_on_piece(p, chain[k - 1], chain[k]);
         const double gap = distance(p, q);

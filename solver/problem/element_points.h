@@ -10,23 +10,27 @@
 #include "solver/problem/problem_model.h"
 #include "solver/problem/region_map.h"
 
-// The point at a fraction of an element's parameter range.
+// The point at a fraction of an element's parameter range (through the
+// element geometry), its nodes exactly at 0 and 1.
 //
 // Inputs:
 //   model     the discretized model
-//   b         the element's boundary, 0-based
-//   element   element index, 0-based, one of b's elements
+//   element   element index, 0-based
 //   fraction  0 at its start node, 1 at its end node
 // Returns the point, m.
-RegionPoint element_point(const ProblemModel& model, int b, int element, double fraction);
+RegionPoint point_along_element(const ProblemModel& model, int element, double fraction);
+
+// Returns true for an element kind whose curve leaves its chord (the arc):
+// it is followed by points along it.
+bool is_curved(ElementKind kind);
 
 // The element as a chain of pieces: its start node, points along an arc,
 // its end node.
 //
 // Inputs:
-//   as element_point; pieces  chords an arc element is followed by (>= 1)
+//   as point_along_element; pieces  chords an arc element is followed by (>= 1)
 // Returns pieces + 1 points for an arc, 2 for a straight element, m.
-std::vector<RegionPoint> element_chain(const ProblemModel& model, int b, int element, int pieces);
+std::vector<RegionPoint> element_chain(const ProblemModel& model, int element, int pieces);
 
 // A point for a message: "(r, z)" with 6 significant digits, rounding noise
 // of a point on the axis or the plane shown as 0.

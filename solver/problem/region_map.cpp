@@ -76,8 +76,8 @@ Points place_points(const ProblemModel& m) {
   }
   for (int b = 0; b <= m.last_boundary; ++b)
     for (int e = boundary_first_node(m, b); e <= boundary_last_element(m, b); ++e) {
-      if (m.element_type[std::size_t(e)] != ElementKind::arc) continue;
-      const RegionPoint mid = element_point(m, b, e, 0.5);
+      if (!is_curved(m.element_type[std::size_t(e)])) continue;
+      const RegionPoint mid = point_along_element(m, e, 0.5);
       p.middle_point[std::size_t(e)] = int(p.points.size());
       p.points.push_back({mid, same_place_fraction * element_length(e, m)});
     }
