@@ -362,6 +362,8 @@ def shade_regions(ax, regions, far, hatch=False):
         if path is None:
             continue
         if g.kind == "metal":
+            if hatch:
+                continue  # the picture fills the metal itself
             colour, label = METAL_SHADE, "metal"
         elif g.eps == GAS_PERMITTIVITY:
             continue
@@ -1147,12 +1149,23 @@ def _label_step(nodes):
     return 200000
 
 
-def side_permittivity(problem, b, side):
+def in_region(region, point):
+    """Whether a point lies in the region: the even-odd rule over its loops
+    (the unbounded region: outside an odd number of them)."""
+    inside = sum(1 for loop in region.loops if _inside(point, loop)) % 2 == 1
+    return inside if region.bounded else not inside
+
+
+def side_permittivity(problem, b, side, point=None):
     """The relative permittivity that side `side` of boundary b faces: from
-    the map of regions, else from the interface's own declaration."""
-    for g in problem.regions or []:
-        if (b, side) in g.sides:
-            return 0.0 if g.kind == "metal" else g.eps
+    the map of regions (where the side faces several, the one that holds
+    `point`, a point just off that side), else from the interface's own
+    declaration."""
+    facing = [g for g in problem.regions or [] if (b, side) in g.sides]
+    if point is not None and len(facing) > 1:
+        facing = [g for g in facing if in_region(g, point)] or facing
+    for g in facing:
+        return 0.0 if g.kind == "metal" else g.eps
     if problem.permittivities and b in problem.permittivities:
         return problem.permittivities[b][side - 1]
     return None
@@ -1198,7 +1211,7 @@ def draw_contour_check(results, problem, contours, log, window=None):
                             arrowprops=dict(arrowstyle="->", color=colour, linewidth=1.5), zorder=5)
                 ax.annotate("", xy=(mr + arrow * tz, mz - arrow * tr), xytext=(mr, mz),
                             arrowprops=dict(arrowstyle="->", color="black", linewidth=1.0, linestyle="--"), zorder=5)
-                eps = side_permittivity(problem, b, 1)
+                eps = side_permittivity(problem, b, 1, (mr + 0.01 * arrow * tz, mz - 0.01 * arrow * tr))
                 label = "%d side 1" % (b + 1)
                 if eps is not None:
                     label += ", metal" if eps == 0.0 else ", \u03b5r %g" % eps
@@ -1622,15 +1635,14 @@ def draw_field_map(results, problem, contours, log, window=None, stem="field_map
         labels = ax.clabel(lines, fontsize=7, fmt=lambda v: volts.text(v, 3), inline=False)
         texts += [(0, t) for t in labels]
         ax.plot([], [], color="white", linewidth=0.7, label="equipotentials")
-    for region in regions:
-        ax.fill(region.vertices[:, 0], region.vertices[:, 1], color="0.75", zorder=1)
+    for k, region in enumerate(regions):
+        ax.fill(region.vertices[:, 0], region.vertices[:, 1], color="0.75", zorder=1, label="metal" if k == 0 else None)
     shade_media(ax, problem, contours, hatch=True)
     if contours:
         draw_geometry(ax, problem, contours, plane_always=True, texts=texts, width=2.5)
-    if problem.regions is None:
-        for b, points in enumerate(contours or []):
-            if kind_of(problem, b) == DIELECTRIC:  # the interface in white beside its blue: seen on any colour
-                ax.plot(*zip(*points), color="white", linewidth=4.5, zorder=2.5)
+    for b, points in enumerate(contours or []):
+        if kind_of(problem, b) == DIELECTRIC:  # the interface in white beside its blue: seen on any colour
+            ax.plot(*zip(*points), color="white", linewidth=4.5, zorder=2.5)
     mark_maximum(ax, problem)
     title = "Field map" + (", around the highest stress" if stem.endswith("_zoom") else "")
     lengths = picture_length_unit(contours, view)

@@ -170,7 +170,8 @@ class CheckedProblem(unittest.TestCase):
         # The electrode holds nodes 0 to 50, the interface 51 to 81: each
         # boundary's first and last node is numbered.
         for label in ("electrode", "dielectric interface", "normal of side 1 (dielectric 1)",
-                      "direction of travel (increasing node numbers)", "1 side 1", "0", "50", "51", "81"):
+                      "direction of travel (increasing node numbers)", "1 side 1, \u03b5r 1", "2 side 1, \u03b5r 1",
+                      "region 2: \u03b5r 4", "0", "50", "51", "81"):
             self.assertIn("<!-- %s -->" % label, text)
 
     def test_without_a_contour_file_it_says_to_check_first(self):
