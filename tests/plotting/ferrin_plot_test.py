@@ -321,6 +321,15 @@ def solved_directory(test, norvex_in, names="rod unused\n", extra=()):
     return d
 
 
+def solved_example(test, example, extra=()):
+    """A solved copy of an example, with the options of extra run on it."""
+    texts = []
+    for name in ("norvex.in", "fnam.in"):
+        with open(os.path.join(PATHS.examples, example, name)) as f:
+            texts.append(f.read())
+    return solved_directory(test, texts[0], texts[1], extra)
+
+
 def overlapping_texts(fig):
     """Pairs of visible texts of an axes whose extents overlap."""
     fig.canvas.draw()
@@ -367,16 +376,12 @@ class DesignReview(unittest.TestCase):
         self.assertLess(zoom[1] - zoom[0], 0.05, "the zoom spans the ball end, not the rod")
         self.assertEqual(zoom[0], 0.0, "axisymmetric: from the axis")
         # A large feature gets no zoom: the sphere of 1 m above the plane.
-        sphere = solved_directory(self, open(os.path.join(PATHS.examples, "sphere_plane", "norvex.in")).read())
+        sphere = solved_example(self, "sphere_plane")
         self.assertIsNone(self.plot.zoom_window(self.plot.read_problem(self.plot.Results(sphere), [], []),
                                                 self.plot.read_contours(self.plot.Results(sphere))))
 
     def test_the_media_of_norvex_reg_are_shaded_with_a_legend_and_labels_never_overlap(self):
-        with open(os.path.join(PATHS.examples, "post_insulator", "norvex.in")) as f:
-            text = f.read()
-        with open(os.path.join(PATHS.examples, "post_insulator", "fnam.in")) as f:
-            names = f.read()
-        d = solved_directory(self, text, names, extra=[(["6"], "0.15 0.05\n")])
+        d = solved_example(self, "post_insulator", extra=[(["6"], "0.15 0.05\n")])
         assert run([PATHS.fieldmap], [d], d).returncode == 0
         with open(os.path.join(d, "norvex.reg"), "w") as f:
             f.write(POST_REGIONS)
@@ -433,13 +438,9 @@ class DesignReview(unittest.TestCase):
                 self.assertIn(message, str(caught.exception))
 
     def test_the_field_line_stress_holds_both_sides_at_an_interface_crossing(self):
-        with open(os.path.join(PATHS.examples, "post_insulator", "norvex.in")) as f:
-            text = f.read()
-        with open(os.path.join(PATHS.examples, "post_insulator", "fnam.in")) as f:
-            names = f.read()
         # A field line from the air beside the insulator, up through its
         # surface r = 0.1 m into the solid and on to the electrode.
-        d = solved_directory(self, text, names, extra=[(["6"], "0.15 0.05\n")])
+        d = solved_example(self, "post_insulator", extra=[(["6"], "0.15 0.05\n")])
         results = self.plot.Results(d)
         problem = self.plot.read_problem(results, [], [])
         contours = self.plot.read_contours(results)
