@@ -15,8 +15,8 @@ void assemble_known_potential_row(const ProblemModel& m, int j, const ConstantTa
   element_row(m, m.node_r[j], m.node_z[j], elements, tables, KernelSet::potential, c);
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const int p = elements[k].s, q = elements[k].e;
-    matrix.at(j, p) = complex_add_real(matrix.at(j, p), c[k].potential.c_s);
-    matrix.at(j, q) = complex_add_real(matrix.at(j, q), c[k].potential.c_e);
+    matrix.add_real(j, p, c[k].potential.c_s);
+    matrix.add_real(j, q, c[k].potential.c_e);
   }
 }
 
@@ -30,8 +30,8 @@ void assemble_potential_difference_row(const ProblemModel& m, int j, const Const
   element_row(m, m.node_r[j + 1], m.node_z[j + 1], elements, tables, KernelSet::potential, cn);
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const int p = elements[k].s, q = elements[k].e;
-    matrix.at(j, p) = complex_add_real(matrix.at(j, p), double(cn[k].potential.c_s) - double(c[k].potential.c_s));
-    matrix.at(j, q) = complex_add_real(matrix.at(j, q), double(cn[k].potential.c_e) - double(c[k].potential.c_e));
+    matrix.add_real(j, p, double(cn[k].potential.c_s) - double(c[k].potential.c_s));
+    matrix.add_real(j, q, double(cn[k].potential.c_e) - double(c[k].potential.c_e));
   }
 }
 
@@ -64,8 +64,8 @@ void assemble_charge_neutrality_row(const ProblemModel& m, int d, int j, const C
       start += w * (1.0 - s) * ring * length_factor;
       end += w * s * ring * length_factor;
     }
-    matrix.at(j, p) = complex_add_real(matrix.at(j, p), start);
-    matrix.at(j, q) = complex_add_real(matrix.at(j, q), end);
+    matrix.add_real(j, p, start);
+    matrix.add_real(j, q, end);
   });
 }
 

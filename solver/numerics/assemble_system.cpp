@@ -158,8 +158,8 @@ void assemble_dielectric_row(const DielectricRow& row, std::span<const RowElemen
         row_q = complex_add(row_q, complex_mul(complex_scale(row.yn, std::fabs(cn.c_e)), row.plus_j_i));
       }
     }
-    matrix.at(j, p) = complex_add(matrix.at(j, p), row_p);
-    matrix.at(j, q) = complex_add(matrix.at(j, q), row_q);
+    matrix.add(j, p, row_p);
+    matrix.add(j, q, row_q);
   }
   external_rhs[j] = row.surface_terms ? row.external : Complex{};
 }

@@ -121,7 +121,7 @@ void run_stages(RunState& run) {
   load_problem(run);
   // A system that cannot fit is refused before the stages whose cost grows
   // with the problem; a faulty contour before anything is solved.
-  if (run.model.use_stored_results == 0) check_system_fits(run.model.last_node);
+  if (run.model.use_stored_results == 0) check_system_fits(run.model.last_node, system_arithmetic_bound(run.model));
   check_contours(run.model, run.problem_record, run.report.get());
   compute_results(run);
   write_boundary_files(run);

@@ -60,7 +60,7 @@ TEST(ProblemSize, a_system_beyond_the_memory_is_refused_with_the_size_it_needs) 
   write_file(dir / "fnam.in", "s1 s2\n");
   const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Error: the system of 999991 nodes needs 14901.0 GiB of memory for its matrix, more than "
+  EXPECT_NE(r.err.find("Error: the system of 999991 nodes needs 7450.5 GiB of memory for its matrix, more than "
                        "this machine has"),
             std::string::npos)
       << r.err;
