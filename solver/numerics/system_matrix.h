@@ -24,6 +24,13 @@ struct SystemMatrix {
   SystemArithmetic arithmetic = SystemArithmetic::complex;
   std::vector<Complex> entries;      // complex: rows * stride, row-major
   std::vector<double> real_entries;  // real: rows * stride, row-major
+  // A block of the system (rows and columns of the whole system picked out):
+  // with maps, add() takes the whole system's row and column, skips a
+  // column mapped to -1 and writes at the mapped row and column. Without
+  // them (null) the indices are the entries' own. Each map has an entry per
+  // node of the whole system.
+  const int* row_map = nullptr;
+  const int* column_map = nullptr;
 
   bool is_real() const { return arithmetic == SystemArithmetic::real; }
 
@@ -45,12 +52,22 @@ struct SystemMatrix {
   // its real part to a real one (the same real part either way, since a
   // complex addition adds the parts apart).
   void add(int row, int column, Complex v) {
+    if (column_map) {
+      column = column_map[column];
+      if (column < 0) return;
+      row = row_map[row];
+    }
     if (is_real())
       real_at(row, column) += v.re;
     else
       at(row, column) = complex_add(at(row, column), v);
   }
   void add_real(int row, int column, double v) {
+    if (column_map) {
+      column = column_map[column];
+      if (column < 0) return;
+      row = row_map[row];
+    }
     if (is_real())
       real_at(row, column) += v;
     else

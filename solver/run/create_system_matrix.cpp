@@ -63,6 +63,15 @@ void check_system_fits(int last_node, SystemArithmetic arithmetic) {
                    " of " + size_text(physical_memory_bytes()) + ").\n");
 }
 
+void check_compressed_system_fits(int last_node, std::size_t bytes) {
+  const double needed = double(bytes);
+  const double available = available_memory_bytes();
+  if (available > 0.0 && needed > available)
+    throw RunError("\nError: the system of " + std::to_string(last_node + 1) + " nodes needs " + size_text(needed) +
+                   " of memory in compressed form, more than this machine has available (" + size_text(available) +
+                   " of " + size_text(physical_memory_bytes()) + ").\n");
+}
+
 SystemMatrix create_system_matrix(int last_node, SystemArithmetic arithmetic) {
   check_system_fits(last_node, arithmetic);
   return make_system_matrix(last_node + node_margin, arithmetic);

@@ -1,6 +1,7 @@
 // The system matrix of a run, refused up front when it cannot fit in memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "solver/numerics/system_matrix.h"
@@ -18,6 +19,15 @@ std::uint64_t system_matrix_bytes(int last_node, SystemArithmetic arithmetic = S
 // Throws RunError with the size needed (MiB or GiB) and the memory available
 // when the matrix exceeds it.
 void check_system_fits(int last_node, SystemArithmetic arithmetic = SystemArithmetic::complex);
+
+// Refuses a compressed system that cannot fit.
+//
+// Inputs:
+//   last_node  the problem's last node, 0-based
+//   bytes      what the compressed solve may need
+// Throws RunError with the size needed and the memory available when it
+//   exceeds it.
+void check_compressed_system_fits(int last_node, std::size_t bytes);
 
 // Creates the system matrix after check_system_fits.
 //

@@ -121,7 +121,7 @@ void run_stages(RunState& run) {
   load_problem(run);
   // A system that cannot fit is refused before the stages whose cost grows
   // with the problem; a faulty contour before anything is solved.
-  if (run.model.use_stored_results == 0) check_system_fits(run.model.last_node, system_arithmetic_bound(run.model));
+  if (run.model.use_stored_results == 0) check_solve_fits(run);
   check_contours(run.model, run.problem_record, run.report.get());
   compute_results(run);
   write_boundary_files(run);
@@ -191,6 +191,7 @@ void compute_results(RunState& run) {
   report_charges(run);
   report_collocation_results(run);
   report_solution_check(run.report.get(), check);
+  report_compressed_solve(run.report.get(), run.compressed_solve);
   if (solving) write_fingerprint(run.problem_record, run.directory);
 }
 

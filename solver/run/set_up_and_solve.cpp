@@ -20,6 +20,7 @@
 #include "solver/base/read_numbers.h"
 #include "solver/base/run_error.h"
 #include "solver/run/run_mode.h"
+#include "solver/run/solve_compressed_system.h"
 
 namespace {
 
@@ -70,20 +71,22 @@ void set_right_hand_side(SystemMatrix& a, int n, int c, Complex value) {
   }
 }
 
-Complex right_hand_side(const SystemMatrix& a, int n, int c) {
-  return a.is_real() ? complex_make(a.real_at(n, c), a.real_at(n, c + 1)) : a.at(n, c);
+// The interface rows state the density itself plus the rest: 1 on their diagonal.
+void add_diagonal(RunState& run) {
+  const ProblemModel& m = run.model;
+  for (int b = 0; b <= m.last_boundary; ++b)
+    if (m.boundary_type[b] == BoundaryKind::interface)
+      for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n) run.system_matrix.add_real(n, n, 1.0);
 }
 
-void add_diagonal_and_right_hand_side(RunState& run) {
+// The right-hand side of every row (without accumulated charges).
+std::vector<Complex> right_hand_sides(const RunState& run) {
   const ProblemModel& m = run.model;
-  SystemMatrix& a = run.system_matrix;
-  const int c = m.last_node + 1;
+  std::vector<Complex> rhs(std::size_t(m.last_node + 1), Complex{});
   const double e0 = m.external_field;
   const double f = m.frequency;
   for (int b = 0; b <= m.last_boundary; ++b) {
     const int first = boundary_first_node(m, b), last = boundary_last_node(m, b);
-    if (m.boundary_type[b] == BoundaryKind::interface)
-      for (int n = first; n <= last; ++n) a.add_real(n, n, 1.0);
     for (int n = first; n <= last; ++n) {
       Complex value{};
       if (m.boundary_type[b] == BoundaryKind::known_potential) {
@@ -98,9 +101,10 @@ void add_diagonal_and_right_hand_side(RunState& run) {
         const Complex k = complex_scale(complex_div(complex_sub(y2, y1), complex_add(y2, y1)), 2.0);
         value = complex_add(complex_scale(k, std::sin(double(run.normal_angle[n])) * e0), run.external_rhs[n]);
       }
-      set_right_hand_side(a, n, c, value);
+      rhs[std::size_t(n)] = value;
     }
   }
+  return rhs;
 }
 
 void read_driver_charges(RunState& run) {
@@ -118,11 +122,9 @@ void read_driver_charges(RunState& run) {
     read_accumulated_charges(file_in(run.directory, accumulated_charge_file_name), run.model.last_node, run.accumulated_charge);
 }
 
-void add_accumulated_charges(RunState& run) {
+void add_accumulated_charges(RunState& run, std::span<Complex> rhs) {
   const ProblemModel& m = run.model;
-  SystemMatrix& a = run.system_matrix;
   std::FILE* out = run.report.get();
-  const int c = m.last_node + 1;
   for (int b = 0; b <= m.last_boundary; ++b) {
     if (m.boundary_type[b] != BoundaryKind::interface) continue;
     std::fputs("\n##\t Accumulated charge densities on dielectric boundaries\t##\n\n", out);
@@ -132,9 +134,8 @@ void add_accumulated_charges(RunState& run) {
       const Complex y2 = admittivity(m.permittivity2[b], m.frequency, m.vol_rho2[n]);
       const Complex k2 = complex_div(complex_make(2.0, 0.0), complex_add(y2, y1));
       const double area = node_area(m, run.element_half_area, b, n);
-      set_right_hand_side(a, n, c,
-                          complex_add(right_hand_side(a, n, c),
-                                      complex_div_real(complex_mul(k2, run.accumulated_charge[n]), area)));
+      rhs[std::size_t(n)] =
+          complex_add(rhs[std::size_t(n)], complex_div_real(complex_mul(k2, run.accumulated_charge[n]), area));
       const double sigma = static_cast<double>(double(run.accumulated_charge[n].re) / area);
       std::fprintf(out, "Node =  %4d\tSigma =   ", n);
       std::fprintf(out, "%e\t", double(sigma) / double(eps0));
@@ -144,6 +145,16 @@ void add_accumulated_charges(RunState& run) {
       }
     }
   }
+}
+
+// The right-hand sides with the driver's accumulated charges (read here).
+std::vector<Complex> right_hand_sides_with_charges(RunState& run) {
+  const ProblemModel& m = run.model;
+  std::vector<Complex> rhs = right_hand_sides(run);
+  for (int n = 0; n <= m.last_node + 1; ++n) run.accumulated_charge[n] = Complex{};
+  if (is_driver_mode(run.run_mode)) read_driver_charges(run);
+  if (run.settings.initial_charge_flag == 1 || run.settings.charge_iterate == 1) add_accumulated_charges(run, rhs);
+  return rhs;
 }
 
 bool finite(Complex v) { return std::isfinite(v.re) && std::isfinite(v.im); }
@@ -242,11 +253,9 @@ void assemble_and_scale(RunState& run) {
   else
     assemble_system(m, interfaces, m.external_field, m.frequency, run.tables, run.system_matrix, run.external_rhs,
                     run.thread_count);
-  add_diagonal_and_right_hand_side(run);
-
-  for (int n = 0; n <= m.last_node + 1; ++n) run.accumulated_charge[n] = Complex{};
-  if (is_driver_mode(run.run_mode)) read_driver_charges(run);
-  if (run.settings.initial_charge_flag == 1 || run.settings.charge_iterate == 1) add_accumulated_charges(run);
+  add_diagonal(run);
+  const std::vector<Complex> rhs = right_hand_sides_with_charges(run);
+  for (int n = 0; n <= m.last_node; ++n) set_right_hand_side(run.system_matrix, n, m.last_node + 1, rhs[std::size_t(n)]);
 
   check_rows_before_scaling(run);
   scale_rows(run.system_matrix, m.last_node);
@@ -271,13 +280,53 @@ void solve_scaled_system(RunState& run) {
               ", below 1e-8.");
 }
 
+bool uses_compressed_solver(const RunState& run, SystemArithmetic arithmetic) {
+  const bool possible = arithmetic == SystemArithmetic::real && run.settings.null_condition == 0;
+  switch (run.solver) {
+    case SolverChoice::dense: return false;
+    case SolverChoice::compressed:
+      if (!possible)
+        throw RunError(std::string("\nError: the compressed solver (--solver compressed) handles real systems: d.c. and ") +
+                       "capacitive a.c. fields whose materials are insulating, without the zero-normal-field " +
+                       "condition; solve this problem with --solver dense.\n");
+      return true;
+    case SolverChoice::automatic: break;
+  }
+  return possible && run.model.last_node + 1 >= compressed_solver_nodes;
+}
+
+void check_solve_fits(const RunState& run) {
+  const SystemArithmetic bound = system_arithmetic_bound(run.model);
+  const bool compressed =
+      run.solver == SolverChoice::compressed ||
+      (run.solver == SolverChoice::automatic && bound == SystemArithmetic::real &&
+       run.model.last_node + 1 >= compressed_solver_nodes);
+  if (compressed)
+    check_compressed_system_fits(run.model.last_node, compressed_solve_bytes(run.model.last_node));
+  else
+    check_system_fits(run.model.last_node, bound);
+}
+
 void set_up_and_solve(RunState& run) {
   prepare_kernel_geometry(run.model);
   prepare_element_rules(run.model, run.tables);
+  run.compressed_solve = {};
   if (run.model.use_stored_results == 1) {
     // The charges come from the stored results: no system is needed.
     run.external_rhs.assign(std::size_t(run.model.last_node + 5), Complex{});
     run.charge_density.assign(std::size_t(run.model.last_node + 5), Complex{});
+    return;
+  }
+  if (uses_compressed_solver(run, system_arithmetic(run))) {
+    ProblemModel& m = run.model;
+    check_compressed_system_fits(m.last_node, compressed_solve_bytes(m.last_node));
+    run.external_rhs.assign(std::size_t(m.last_node + 5), Complex{});
+    const InterfaceArrays interfaces{run.normal_angle, run.element_half_area, run.element_surface_resistance};
+    external_field_right_hand_sides(m, interfaces, m.external_field, m.frequency, triple_points(m), run.external_rhs);
+    const std::vector<Complex> rhs = right_hand_sides_with_charges(run);
+    run.charge_density.assign(std::size_t(m.last_node + 5), Complex{});
+    const CompressedSolveFailure failure = solve_compressed_system(run, rhs);
+    if (!failure.reason.empty()) no_solution(failure.reason);
     return;
   }
   assemble_and_scale(run);

@@ -45,6 +45,27 @@ SystemArithmetic system_arithmetic(const RunState& run);
 // Returns the arithmetic.
 SystemArithmetic system_arithmetic_bound(const ProblemModel& model);
 
+// Whether the run solves its system in compressed form: by its choice
+// (run.solver), or, when that is automatic, for a real system of at least
+// compressed_solver_nodes nodes outside the zero-normal-field condition.
+//
+// Inputs:
+//   run         solver choice, model, settings
+//   arithmetic  the system's (system_arithmetic)
+// Returns true for the compressed solver.
+// Throws RunError when the compressed solver is asked for a system it
+//   cannot solve (complex, or under the zero-normal-field condition).
+bool uses_compressed_solver(const RunState& run, SystemArithmetic arithmetic);
+
+// Refuses, before any stage whose cost grows with the problem, a system
+// that cannot fit in memory: the dense matrix (real or complex by
+// system_arithmetic_bound) or the compressed one, as the run will choose.
+//
+// Inputs:
+//   run  model, solver choice
+// Throws RunError as check_system_fits.
+void check_solve_fits(const RunState& run);
+
 // The two halves of a solving run, for timing them apart: everything up to
 // and including the row scaling (kernel preparation, matrix, assembly,
 // diagonal, right-hand side, accumulated charges), then the linear solve;

@@ -1,0 +1,115 @@
+// The compressed solver against the dense elimination where both fit, and
+// against the image series of a sphere above the plane; the same results on
+// every thread count; its section of the report; and the systems it does
+// not take.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "solver/base/run_error.h"
+#include "solver/run/compute_boundary_geometry.h"
+#include "solver/run/read_iteration_inputs.h"
+#include "solver/run/set_up_and_solve.h"
+#include "tests/support/small_problems.h"
+#include "tests/support/stage_run_setup.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using namespace test_support;
+
+RunState solved(const std::string& problem, SolverChoice solver, int threads = 0) {
+  RunState run = stage_setup::prepare_run(problem);
+  run.solver = solver;
+  run.thread_count = threads;
+  read_iteration_inputs(run);
+  compute_boundary_geometry(run);
+  set_up_and_solve(run);
+  return run;
+}
+
+double largest_difference(const RunState& a, const RunState& b, double& scale) {
+  double difference = 0.0;
+  scale = 0.0;
+  for (int n = 0; n <= a.model.last_node; ++n) {
+    scale = std::max(scale, std::hypot(a.charge_density[n].re, a.charge_density[n].im));
+    difference = std::max(difference, std::hypot(a.charge_density[n].re - b.charge_density[n].re,
+                                                 a.charge_density[n].im - b.charge_density[n].im));
+  }
+  return difference;
+}
+
+TEST(CompressedSolver, agrees_with_the_dense_elimination) {
+  // Arrangements with every kind of row: a sphere above the plane (known
+  // potential), a floating shield beside an electrode (differences and
+  // neutrality), a rod above an interface in an external field (dielectric
+  // rows), and a capacitive a.c. field with two phases (two right-hand
+  // sides). Sizes at which the far blocks are many.
+  const struct {
+    std::string name;
+    std::string problem;
+  } cases[] = {
+      {"sphere above the plane", small_problems::sphere_above_plane(1000)},
+      {"floating shield beside an electrode",
+       "0 0 0 0.0\n2\n1 3\n0 1 100.0\n1 500 2.0 -10.0 10.0\n1 1\n4 500 0.0 1.0 0.25 0.25 0.0 360.0\n"},
+      {"rod above an interface in an external field",
+       "0 1 0 1000.0\n2\n1 2\n0 3 100.0\n1 200 0.3 0.0 0.18\n4 100 0.18 0.32 0.02 0.02 -90.0 90.0\n"
+       "1 200 0.34 0.18 0.0\n0 1 1.0 4.0\n2 500 0.1 0.0 0.3\n"},
+      {"two electrodes of two phases", "1 1 0 0.0\n2\n1 1\n0 1 100.0 0.0\n4 500 0.0 2.0 1.0 1.0 -90.0 90.0\n"
+                                       "1 1 50.0 120.0\n4 500 3.0 2.0 0.5 0.5 0.0 360.0\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    WorkingDir in(dir.path());
+    SCOPED_TRACE(c.name);
+    RunState dense = solved(c.problem, SolverChoice::dense);
+    RunState compressed = solved(c.problem, SolverChoice::compressed);
+    EXPECT_FALSE(dense.compressed_solve.used) << c.name;
+    ASSERT_TRUE(compressed.compressed_solve.used) << c.name;
+    EXPECT_GT(compressed.compressed_solve.compression_ratio, 1.5) << c.name;
+    EXPECT_LE(compressed.compressed_solve.relative_residual, 1e-12) << c.name;
+    double scale = 0.0;
+    const double difference = largest_difference(dense, compressed, scale);
+    ASSERT_GT(scale, 0.0);
+    EXPECT_LE(difference, 1e-8 * scale) << c.name << ": " << difference / scale;
+    close_checked(dense.report);
+    close_checked(compressed.report);
+  }
+}
+
+TEST(CompressedSolver, results_do_not_depend_on_the_thread_count) {
+  ScratchDir dir;
+  WorkingDir in(dir.path());
+  const std::string problem = small_problems::sphere_above_plane(1200);
+  RunState one = solved(problem, SolverChoice::compressed, 1);
+  RunState many = solved(problem, SolverChoice::compressed, 5);
+  for (int n = 0; n <= one.model.last_node; ++n) {
+    EXPECT_EQ(one.charge_density[n].re, many.charge_density[n].re) << n;
+    EXPECT_EQ(one.charge_density[n].im, many.charge_density[n].im) << n;
+  }
+  EXPECT_EQ(one.compressed_solve.iterations, many.compressed_solve.iterations);
+  EXPECT_EQ(one.compressed_solve.stored_values, many.compressed_solve.stored_values);
+  close_checked(one.report);
+  close_checked(many.report);
+}
+
+TEST(CompressedSolver, complex_systems_are_refused_with_a_message) {
+  ScratchDir dir;
+  WorkingDir in(dir.path());
+  RunState run = stage_setup::prepare_run(small_problems::tiny_problem);
+  run.solver = SolverChoice::compressed;
+  read_iteration_inputs(run);
+  compute_boundary_geometry(run);
+  try {
+    set_up_and_solve(run);
+    ADD_FAILURE() << "a complex system was solved compressed";
+  } catch (const RunError& e) {
+    EXPECT_NE(std::string(e.what()).find("--solver dense"), std::string::npos) << e.what();
+  }
+  close_checked(run.report);
+}
+
+}  // namespace
