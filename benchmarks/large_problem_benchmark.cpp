@@ -79,7 +79,7 @@ Result run_once(int nodes, SolverChoice solver, int threads) {
   RunState run;
   run.run_mode = -1.0;
   run.thread_count = threads;
-  run.solver = solver;
+  run.options.solver = solver;
   load_problem(run);
   read_iteration_inputs(run);
   compute_boundary_geometry(run);

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,13 +26,14 @@
 #include "solver/base/physical_constants.h"
 #include "solver/base/private_directory.h"
 #include "solver/base/run_error.h"
-#include "solver/base/thread_setting.h"
 #include "solver/base/worker_threads.h"
 #include "solver/evaluation/field_at_point.h"
 #include "solver/evaluation/find_near_elements.h"
 #include "solver/evaluation/solution.h"
 #include "solver/problem/check_contours.h"
 #include "solver/problem/parse_problem.h"
+#include "solver/problem/segment_kinds.h"
+#include "solver/run/run_options.h"
 #include "solver/run/solve_in_directory.h"
 #include "solver/run/summarize_results.h"
 
@@ -70,12 +72,14 @@ struct SolvedProblem {
 };
 
 std::shared_ptr<SolvedProblem> solve(const std::string& problem_text, const std::string& names_text,
-                                     int threads) {
+                                     int threads, const std::string& solver_word) {
+  const std::optional<SolverChoice> solver = parse_solver_choice(solver_word);
+  if (!solver) throw py::value_error("solver must be \"dense\", \"compressed\" or \"auto\", got \"" + solver_word + "\"");
   auto solved = std::make_shared<SolvedProblem>();
   {
     py::gil_scoped_release unlocked;
     const PrivateDirectory directory("ferrin-py", "the solution");
-    RunState run = solve_in_directory(problem_text, names_text, directory.path(), threads);
+    RunState run = solve_in_directory(problem_text, names_text, directory.path(), threads, *solver);
     solved->summary = summarize_results(run);
     solved->files = directory_files(directory.path());
     solved->solution = std::move(static_cast<Solution&>(run));
@@ -123,6 +127,25 @@ py::dict parse(const std::string& text, bool check) {
   out["warnings"] = parsed.warnings;
   out["echo"] = parsed.echo;
   out["contours"] = contour_table(m);
+  return out;
+}
+
+// The segment kinds of the problem file, for the Python problem builder:
+// the kind's number and echo name, the labels of its fixed values and of
+// its two parameters.
+py::list segment_kinds() {
+  py::list out;
+  for (const SegmentKindRow& row : segment_kind_table) {
+    py::dict kind;
+    kind["kind"] = row.kind;
+    kind["name"] = row.echo_name;
+    std::vector<std::string> labels;
+    for (int k = 0; k < row.fixed_count; ++k) labels.emplace_back(row.fixed[std::size_t(k)].label);
+    kind["fixed"] = labels;
+    kind["start"] = row.start_label;
+    kind["end"] = row.end_label;
+    out.append(kind);
+  }
   return out;
 }
 
@@ -331,8 +354,12 @@ PYBIND11_MODULE(_ferrin, m) {
 
   m.def("parse", &parse, py::arg("text"), py::arg("check") = true,
         "Reads a problem text (norvex.in) and checks its contours; the values read, or ProblemError.");
+  m.def("segment_kinds", &segment_kinds,
+        "The segment kinds of norvex.in: number, echo name, labels of the fixed values and of the parameters.");
   m.def("solve", &solve, py::arg("problem_text"), py::arg("names_text"), py::arg("threads"),
+        py::arg("solver") = "auto",
         "Solves a problem text in a private temporary directory, as `ferrinl -1` does.");
-  m.def("threads_from_environment", &thread_count_from_environment,
+  // The run options' own reading of FERRIN_THREADS, as the command line's.
+  m.def("threads_from_environment", [] { return thread_count_setting(process_environment); },
         "FERRIN_THREADS, or 0 (every core) when it is unset.");
 }

@@ -282,7 +282,7 @@ void solve_scaled_system(RunState& run) {
 
 bool uses_compressed_solver(const RunState& run, SystemArithmetic arithmetic) {
   const bool possible = arithmetic == SystemArithmetic::real && run.settings.null_condition == 0;
-  switch (run.solver) {
+  switch (run.options.solver) {
     case SolverChoice::dense: return false;
     case SolverChoice::compressed:
       if (!possible)
@@ -298,8 +298,8 @@ bool uses_compressed_solver(const RunState& run, SystemArithmetic arithmetic) {
 void check_solve_fits(const RunState& run) {
   const SystemArithmetic bound = system_arithmetic_bound(run.model);
   const bool compressed =
-      run.solver == SolverChoice::compressed ||
-      (run.solver == SolverChoice::automatic && bound == SystemArithmetic::real &&
+      run.options.solver == SolverChoice::compressed ||
+      (run.options.solver == SolverChoice::automatic && bound == SystemArithmetic::real &&
        run.model.last_node + 1 >= compressed_solver_nodes);
   if (compressed)
     check_compressed_system_fits(run.model.last_node, compressed_solve_bytes(run.model.last_node));

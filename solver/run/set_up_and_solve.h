@@ -46,7 +46,7 @@ SystemArithmetic system_arithmetic(const RunState& run);
 SystemArithmetic system_arithmetic_bound(const ProblemModel& model);
 
 // Whether the run solves its system in compressed form: by its choice
-// (run.solver), or, when that is automatic, for a real system of at least
+// (run.options.solver), or, when that is automatic, for a real system of at least
 // compressed_solver_nodes nodes outside the zero-normal-field condition.
 //
 // Inputs:

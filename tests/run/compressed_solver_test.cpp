@@ -23,7 +23,7 @@ using namespace test_support;
 
 RunState solved(const std::string& problem, SolverChoice solver, int threads = 0) {
   RunState run = stage_setup::prepare_run(problem);
-  run.solver = solver;
+  run.options.solver = solver;
   run.thread_count = threads;
   read_iteration_inputs(run);
   compute_boundary_geometry(run);
@@ -100,7 +100,7 @@ TEST(CompressedSolver, complex_systems_are_refused_with_a_message) {
   ScratchDir dir;
   WorkingDir in(dir.path());
   RunState run = stage_setup::prepare_run(small_problems::tiny_problem);
-  run.solver = SolverChoice::compressed;
+  run.options.solver = SolverChoice::compressed;
   read_iteration_inputs(run);
   compute_boundary_geometry(run);
   try {
