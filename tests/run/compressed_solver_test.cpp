@@ -113,3 +113,38 @@ TEST(CompressedSolver, complex_systems_are_refused_with_a_message) {
 }
 
 }  // namespace
+
+namespace {
+
+// The command line: --solver compressed solves, its section closes the
+// solver's part of the report (the dense run has none), and the solution
+// passes its own check.
+TEST(CompressedSolver, the_command_line_choice_reaches_the_run_and_the_report) {
+  ScratchDir dense_dir, compressed_dir;
+  for (const auto* d : {&dense_dir, &compressed_dir}) {
+    write_file(*d / "norvex.in", small_problems::sphere_above_plane(900));
+    write_file(*d / "fnam.in", "s1 s2\n");
+  }
+  const ProgramResult dense = run_program(ferrinl_path(), {"-1", "--solver", "dense"}, dense_dir.path());
+  const ProgramResult compressed = run_program(ferrinl_path(), {"-1", "--solver", "compressed"}, compressed_dir.path());
+  ASSERT_EQ(dense.status, 0) << dense.err;
+  ASSERT_EQ(compressed.status, 0) << compressed.err;
+  const std::string header = "##\t Solution of the system in compressed form\t##";
+  EXPECT_EQ(read_file(dense_dir / "norvex.out").find(header), std::string::npos);
+  const std::string report = read_file(compressed_dir / "norvex.out");
+  const std::size_t section = report.find(header);
+  ASSERT_NE(section, std::string::npos);
+  EXPECT_LT(report.find("Check of the solution against its own conditions"), section);
+  EXPECT_NE(report.find("Compression ratio", section), std::string::npos);
+  EXPECT_NE(report.find("Iterations", section), std::string::npos);
+  const std::vector<std::string> a = read_lines(dense_dir / "norvex.q"), b = read_lines(compressed_dir / "norvex.q");
+  ASSERT_EQ(a.size(), b.size());
+  double scale = 0.0, difference = 0.0;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    scale = std::max(scale, std::fabs(std::stod(a[k])));
+    difference = std::max(difference, std::fabs(std::stod(a[k]) - std::stod(b[k])));
+  }
+  EXPECT_LE(difference, 1e-8 * scale);
+}
+
+}  // namespace
