@@ -123,7 +123,8 @@ double dgesv_seconds(int nodes, int threads) {
   compute_boundary_geometry(run);
   assemble_and_scale(run);
   const int n = run.model.last_node + 1;
-  std::vector<double> a(std::size_t(n) * std::size_t(n)), b(std::size_t(n));
+  const std::size_t count = std::size_t(n);
+  std::vector<double> a(count * count, 0.0), b(count, 0.0);
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) a[std::size_t(j) * std::size_t(n) + std::size_t(i)] = run.system_matrix.real_at(i, j);
     b[std::size_t(i)] = run.system_matrix.real_at(i, n);
@@ -134,7 +135,7 @@ double dgesv_seconds(int nodes, int threads) {
   double best = 1e300;
   for (int turn = 0; turn < 2; ++turn) {
     std::vector<double> ac = a, bc = b;
-    std::vector<int> pivots(std::size_t(n));
+    std::vector<int> pivots(count, 0);
     const int one = 1;
     int info = 0;
     const auto start = Clock::now();

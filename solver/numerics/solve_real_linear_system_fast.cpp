@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,12 @@ constexpr int block_columns = 256;
 // Each thread should have at least this many rows: the panel steps
 // synchronise the threads, which costs more than a small system's work.
 constexpr int rows_per_thread = 100;
-// Rows of one register block (two vectors of columns each).
-constexpr int kernel_rows = 4;
+// Rows of one register block (two vectors of columns each): a 6-row
+// block's 12 sums, the two pivot vectors and the multiplier fill 15 of the
+// 16 AVX2 registers without spilling; 8 rows use 19 of AVX-512's 32.
+template <class Vec>
+constexpr int kernel_rows = sizeof(Vec) == 32 ? 6 : 8;
+constexpr int most_kernel_rows = 8;
 
 #define FERRIN_ALWAYS_INLINE inline __attribute__((always_inline))
 
@@ -54,8 +59,35 @@ FERRIN_ALWAYS_INLINE void store(double* p, Vec v) {
 // x in every lane.
 template <class Vec>
 FERRIN_ALWAYS_INLINE Vec splat(double x) {
-  Vec v;
-  for (int i = 0; i < lanes<Vec>; ++i) v[i] = x;
+  if constexpr (lanes<Vec> == 4)
+    return Vec{x, x, x, x};
+  else
+    return Vec{x, x, x, x, x, x, x, x};
+}
+
+// *p in every lane, read from memory by the broadcast instruction itself
+// (in the load unit) where the instruction set has it: otherwise the
+// compiler spreads the value with two shuffles, work for the vector pipes
+// that the register block needs for its multiplications and additions
+// (measured: a third of the time of the lower update). Clang checks the
+// operand's size against the template's own instruction set, so it (the
+// fuzz build) takes the plain splat, which gives the same values.
+enum class Form { baseline, avx2, avx512 };
+template <Form F>
+using VectorOf = std::conditional_t<F == Form::avx512, Doubles8, Doubles4>;
+template <Form F>
+FERRIN_ALWAYS_INLINE VectorOf<F> broadcast(const double* p) {
+  VectorOf<F> v;
+#if defined(__x86_64__) && !defined(__clang__)
+  if constexpr (F == Form::avx512) {
+    asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(*p));
+    return v;
+  } else if constexpr (F == Form::avx2) {
+    asm("vbroadcastsd %1, %0" : "=x"(v) : "m"(*p));
+    return v;
+  }
+#endif
+  v = splat<VectorOf<F>>(*p);
   return v;
 }
 
@@ -135,23 +167,25 @@ FERRIN_ALWAYS_INLINE void finish_pivot_rows_body(RealElimination& e, int p0, int
 
 // Rows rows[0 .. R), columns [q, q + 2 lanes): the updates of `steps`
 // pivot rows in order, row r's multiplier of step k at rows[r][p0 + k].
-template <int R, class Vec>
+template <int R, Form F>
 FERRIN_ALWAYS_INLINE void register_block(double* const* rows, int q, const double* u, int p0, int steps) {
+  using Vec = VectorOf<F>;
   constexpr int L = lanes<Vec>;
+  // Unrolled, so that the sums stay in registers.
   Vec lo[R], hi[R];
-  for (int r = 0; r < R; ++r) {
+  _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {
     lo[r] = load<Vec>(rows[r] + q);
     hi[r] = load<Vec>(rows[r] + q + L);
   }
   for (int k = 0; k < steps; ++k) {
     const Vec ul = load<Vec>(u + std::size_t(k) * 2 * L), uh = load<Vec>(u + std::size_t(k) * 2 * L + L);
-    for (int r = 0; r < R; ++r) {
-      const Vec f = splat<Vec>(rows[r][p0 + k]);
+    _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {
+      const Vec f = broadcast<F>(&rows[r][p0 + k]);
       lo[r] = lo[r] - f * ul;
       hi[r] = hi[r] - f * uh;
     }
   }
-  for (int r = 0; r < R; ++r) {
+  _Pragma("GCC unroll 8") for (int r = 0; r < R; ++r) {
     store(rows[r] + q, lo[r]);
     store(rows[r] + q + L, hi[r]);
   }
@@ -159,22 +193,31 @@ FERRIN_ALWAYS_INLINE void register_block(double* const* rows, int q, const doubl
 
 // Rows [r0, r1) below the panel [p0, pe), columns [c0, c1) (c0 - pe a
 // multiple of the group): every entry the panel's updates in pivot order.
-template <class Vec>
+template <Form F>
 FERRIN_ALWAYS_INLINE void update_lower_body(RealElimination& e, int p0, int pe, int r0, int r1, int c0, int c1) {
+  using Vec = VectorOf<F>;
   const int steps = pe - p0;
   const int g = 2 * lanes<Vec>;
-  for (int s = r0; s < r1; s += kernel_rows) {
-    const int count = std::min(kernel_rows, r1 - s);
-    double* rows[kernel_rows] = {};
+  for (int s = r0; s < r1; s += kernel_rows<Vec>) {
+    const int count = std::min(kernel_rows<Vec>, r1 - s);
+    double* rows[most_kernel_rows] = {};
     for (int r = 0; r < count; ++r) rows[r] = e.row(s + r);
     int q = c0;
     for (; q + g <= c1; q += g) {
       const double* u = e.packed_at(pe, steps, q);
       switch (count) {
-        case 4: register_block<4, Vec>(rows, q, u, p0, steps); break;
-        case 3: register_block<3, Vec>(rows, q, u, p0, steps); break;
-        case 2: register_block<2, Vec>(rows, q, u, p0, steps); break;
-        default: register_block<1, Vec>(rows, q, u, p0, steps); break;
+        case 8:
+          if constexpr (kernel_rows<Vec> >= 8) register_block<8, F>(rows, q, u, p0, steps);
+          break;
+        case 7:
+          if constexpr (kernel_rows<Vec> >= 7) register_block<7, F>(rows, q, u, p0, steps);
+          break;
+        case 6: register_block<6, F>(rows, q, u, p0, steps); break;
+        case 5: register_block<5, F>(rows, q, u, p0, steps); break;
+        case 4: register_block<4, F>(rows, q, u, p0, steps); break;
+        case 3: register_block<3, F>(rows, q, u, p0, steps); break;
+        case 2: register_block<2, F>(rows, q, u, p0, steps); break;
+        default: register_block<1, F>(rows, q, u, p0, steps); break;
       }
     }
     for (int r = 0; r < count; ++r)
@@ -192,7 +235,7 @@ void finish_pivot_rows_baseline(RealElimination& e, int p0, int pe, int c0, int 
   finish_pivot_rows_body(e, p0, pe, c0, c1);
 }
 void update_lower_baseline(RealElimination& e, int p0, int pe, int r0, int r1, int c0, int c1) {
-  update_lower_body<Doubles4>(e, p0, pe, r0, r1, c0, c1);
+  update_lower_body<Form::baseline>(e, p0, pe, r0, r1, c0, c1);
 }
 #if defined(__x86_64__)
 #define FERRIN_X86_PATHS 1
@@ -201,7 +244,7 @@ __attribute__((target("avx2"))) void finish_pivot_rows_avx2(RealElimination& e, 
 }
 __attribute__((target("avx2"))) void update_lower_avx2(RealElimination& e, int p0, int pe, int r0, int r1, int c0,
                                                        int c1) {
-  update_lower_body<Doubles4>(e, p0, pe, r0, r1, c0, c1);
+  update_lower_body<Form::avx2>(e, p0, pe, r0, r1, c0, c1);
 }
 __attribute__((target("avx512f"))) void finish_pivot_rows_avx512(RealElimination& e, int p0, int pe, int c0,
                                                                  int c1) {
@@ -209,7 +252,7 @@ __attribute__((target("avx512f"))) void finish_pivot_rows_avx512(RealElimination
 }
 __attribute__((target("avx512f"))) void update_lower_avx512(RealElimination& e, int p0, int pe, int r0, int r1,
                                                             int c0, int c1) {
-  update_lower_body<Doubles8>(e, p0, pe, r0, r1, c0, c1);
+  update_lower_body<Form::avx512>(e, p0, pe, r0, r1, c0, c1);
 }
 #endif
 

@@ -9,7 +9,8 @@
 // panel then receive the panel's row exchanges, its pivot rows their
 // updates and their division by the pivot (column tiles on all threads);
 // those pivot rows are packed once, and every lower entry receives the
-// panel's updates in pivot order, 4 rows by 2 vectors of columns at a time
+// panel's updates in pivot order, 6 (AVX2) or 8 (AVX-512) rows by 2 vectors
+// of columns at a time
 // in registers (AVX-512, AVX2 or the portable vectors, picked when it
 // starts). No fused multiply-add: it rounds once where the plain loop
 // rounds twice. No entry is updated by two threads and every entry
