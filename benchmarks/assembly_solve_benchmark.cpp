@@ -33,6 +33,7 @@
 #include <omp.h>
 #include <unistd.h>
 
+#include "benchmarks/resident_memory.h"
 #include "solver/evaluation/field_at_point.h"
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/element_order.h"
@@ -81,15 +82,6 @@ std::string coated_sphere_problem(int nodes) {
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Resident memory high-water mark of this process, MiB, and its reset.
-double peak_resident_mib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0.0;
-}
-void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The stages of a solving run before the set-up.
 void prepare(RunState& run, int nodes, int threads) {

@@ -27,6 +27,7 @@
 
 #include <unistd.h>
 
+#include "benchmarks/resident_memory.h"
 #include "solver/evaluation/evaluate_collocation_nodes.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/read_iteration_inputs.h"
@@ -46,14 +47,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-double peak_resident_mib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0.0;
-}
-void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The field at the sphere's lowest point from the image series: the charge
 // V a at the centre and its Kelvin images in the sphere of the plane's

@@ -23,6 +23,18 @@ void back_substitute_real(const SystemMatrix& a, std::span<Complex> x, int n, in
   }
 }
 
+LinearSolveOutcome finish_real_solve(const SystemMatrix& a, std::span<Complex> x, int n, int rhs_columns,
+                                     LinearSolveOutcome outcome) {
+  outcome.last_pivot_modulus = std::fabs(a.real_at(n, n));
+  if (!(outcome.last_pivot_modulus >= smallest_last_pivot)) {
+    if (outcome.first_singular_column < 0 && !(outcome.last_pivot_modulus > 0.0)) outcome.first_singular_column = n;
+    return outcome;
+  }
+  back_substitute_real(a, x, n, rhs_columns);
+  outcome.solved = true;
+  return outcome;
+}
+
 LinearSolveOutcome solve_real_linear_system(SystemMatrix& a, std::span<Complex> x, int n, int rhs_columns) {
   assert(a.is_real() && n >= 0 && a.rows >= n + 1 && (rhs_columns == 1 || rhs_columns == 2));
   assert(a.stride >= n + 1 + rhs_columns && x.size() >= std::size_t(n) + 1);
@@ -50,12 +62,5 @@ LinearSolveOutcome solve_real_linear_system(SystemMatrix& a, std::span<Complex> 
       for (int q = p; q <= last; ++q) row[q] = row[q] - f * pivot[q];
     }
   }
-  outcome.last_pivot_modulus = std::fabs(a.real_at(n, n));
-  if (!(outcome.last_pivot_modulus >= smallest_last_pivot)) {
-    if (outcome.first_singular_column < 0 && !(outcome.last_pivot_modulus > 0.0)) outcome.first_singular_column = n;
-    return outcome;
-  }
-  back_substitute_real(a, x, n, rhs_columns);
-  outcome.solved = true;
-  return outcome;
+  return finish_real_solve(a, x, n, rhs_columns, outcome);
 }

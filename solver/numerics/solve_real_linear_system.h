@@ -43,6 +43,19 @@ inline double divide_as_complex(double x, double v) { return (x * v) / (v * v); 
 LinearSolveOutcome solve_real_linear_system(SystemMatrix& matrix, std::span<Complex> charge_density, int n,
                                             int rhs_columns);
 
+// The end of both forms: the test of the last pivot, then the back
+// substitution when it passes.
+//
+// Inputs:
+//   matrix       the reduced system
+//   n, rhs_columns  as solve_real_linear_system
+//   outcome      the elimination's (first singular column)
+// Outputs:
+//   charge_density  entries 0..n when solved
+// Returns the outcome with the last pivot's modulus and whether it was solved.
+LinearSolveOutcome finish_real_solve(const SystemMatrix& matrix, std::span<Complex> charge_density, int n,
+                                     int rhs_columns, LinearSolveOutcome outcome);
+
 // The back substitution of a reduced real system (rows 0..n - 1 divided by
 // their pivots, a[n][n] the last pivot), shared by both forms.
 //

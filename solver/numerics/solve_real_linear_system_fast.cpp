@@ -11,6 +11,7 @@
 
 #include "solver/base/progress.h"
 #include "solver/base/worker_threads.h"
+#include "solver/numerics/elimination_vectors.h"
 #include "solver/numerics/solve_real_linear_system.h"
 
 // The vector helpers below live in this file only and are inlined: the
@@ -39,57 +40,7 @@ template <class Vec>
 constexpr int kernel_rows = sizeof(Vec) == 32 ? 6 : 8;
 constexpr int most_kernel_rows = 8;
 
-#define FERRIN_ALWAYS_INLINE inline __attribute__((always_inline))
-
-using Doubles4 = double __attribute__((vector_size(32)));
-using Doubles8 = double __attribute__((vector_size(64)));
-template <class Vec>
-constexpr int lanes = int(sizeof(Vec) / sizeof(double));
-
-template <class Vec>
-FERRIN_ALWAYS_INLINE Vec load(const double* p) {
-  Vec v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-template <class Vec>
-FERRIN_ALWAYS_INLINE void store(double* p, Vec v) {
-  std::memcpy(p, &v, sizeof v);
-}
-// x in every lane.
-template <class Vec>
-FERRIN_ALWAYS_INLINE Vec splat(double x) {
-  if constexpr (lanes<Vec> == 4)
-    return Vec{x, x, x, x};
-  else
-    return Vec{x, x, x, x, x, x, x, x};
-}
-
-// *p in every lane, read from memory by the broadcast instruction itself
-// (in the load unit) where the instruction set has it: otherwise the
-// compiler spreads the value with two shuffles, work for the vector pipes
-// that the register block needs for its multiplications and additions
-// (measured: a third of the time of the lower update). Clang checks the
-// operand's size against the template's own instruction set, so it (the
-// fuzz build) takes the plain splat, which gives the same values.
-enum class Form { baseline, avx2, avx512 };
-template <Form F>
-using VectorOf = std::conditional_t<F == Form::avx512, Doubles8, Doubles4>;
-template <Form F>
-FERRIN_ALWAYS_INLINE VectorOf<F> broadcast(const double* p) {
-  VectorOf<F> v;
-#if defined(__x86_64__) && !defined(__clang__)
-  if constexpr (F == Form::avx512) {
-    asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(*p));
-    return v;
-  } else if constexpr (F == Form::avx2) {
-    asm("vbroadcastsd %1, %0" : "=x"(v) : "m"(*p));
-    return v;
-  }
-#endif
-  v = splat<VectorOf<F>>(*p);
-  return v;
-}
+using namespace elimination_vectors;
 
 struct RealElimination {
   double* a = nullptr;
@@ -326,13 +277,5 @@ LinearSolveOutcome solve_real_linear_system_fast(SystemMatrix& a, std::span<Comp
   }
   finish_progress(progress);
 
-  LinearSolveOutcome outcome = e.outcome;
-  outcome.last_pivot_modulus = std::fabs(a.real_at(n, n));
-  if (!(outcome.last_pivot_modulus >= smallest_last_pivot)) {
-    if (outcome.first_singular_column < 0 && !(outcome.last_pivot_modulus > 0.0)) outcome.first_singular_column = n;
-    return outcome;
-  }
-  back_substitute_real(a, x, n, rhs_columns);
-  outcome.solved = true;
-  return outcome;
+  return finish_real_solve(a, x, n, rhs_columns, e.outcome);
 }
