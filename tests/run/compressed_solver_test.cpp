@@ -11,6 +11,8 @@
 
 #include "solver/base/run_error.h"
 #include "solver/run/compute_boundary_geometry.h"
+#include "solver/run/create_system_matrix.h"
+#include "solver/run/solve_compressed_system.h"
 #include "solver/run/read_iteration_inputs.h"
 #include "solver/run/set_up_and_solve.h"
 #include "tests/support/small_problems.h"
@@ -145,6 +147,42 @@ TEST(CompressedSolver, the_command_line_choice_reaches_the_run_and_the_report) {
     difference = std::max(difference, std::fabs(std::stod(a[k]) - std::stod(b[k])));
   }
   EXPECT_LE(difference, 1e-8 * scale);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CompressedSolver, the_automatic_choice_takes_it_for_large_real_systems_only) {
+  ScratchDir dir;
+  WorkingDir in(dir.path());
+  RunState small = stage_setup::prepare_run(small_problems::sphere_above_plane(compressed_solver_nodes - 2));
+  RunState large = stage_setup::prepare_run(small_problems::sphere_above_plane(compressed_solver_nodes - 1));
+  EXPECT_FALSE(uses_compressed_solver(small, SystemArithmetic::real));
+  EXPECT_TRUE(uses_compressed_solver(large, SystemArithmetic::real));
+  EXPECT_FALSE(uses_compressed_solver(large, SystemArithmetic::complex));
+  large.settings.null_condition = 1;  // the zero-normal-field rows: the elimination
+  EXPECT_FALSE(uses_compressed_solver(large, SystemArithmetic::real));
+  large.settings.null_condition = 0;
+  large.options.solver = SolverChoice::dense;
+  EXPECT_FALSE(uses_compressed_solver(large, SystemArithmetic::real));
+  small.options.solver = SolverChoice::compressed;
+  EXPECT_TRUE(uses_compressed_solver(small, SystemArithmetic::real));
+  close_checked(small.report);
+  close_checked(large.report);
+}
+
+TEST(CompressedSolver, its_memory_grows_far_slower_than_the_dense_matrix) {
+  // What the memory check asks for: at 100,000 nodes a small part of the
+  // real dense matrix's 80 GB, and about N log N from size to size.
+  for (const int nodes : {10000, 100000, 1000000}) {
+    const double compressed = double(compressed_solve_bytes(nodes - 1));
+    const double dense = double(system_matrix_bytes(nodes - 1, SystemArithmetic::real));
+    EXPECT_LT(compressed, 0.5 * dense) << nodes;
+    const double next = double(compressed_solve_bytes(10 * nodes - 1));
+    EXPECT_LT(next, 20.0 * compressed) << nodes;
+  }
+  EXPECT_LT(double(compressed_solve_bytes(99999)), 4e9);
 }
 
 }  // namespace
