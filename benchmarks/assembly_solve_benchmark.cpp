@@ -59,6 +59,8 @@ extern "C" {
 void zgesv_(const int* n, const int* nrhs, std::complex<double>* a, const int* lda, int* ipiv, std::complex<double>* b,
             const int* ldb, int* info);
 void openblas_set_num_threads(int threads);
+char* openblas_get_corename(void);
+char* openblas_get_config(void);
 }
 
 namespace {
@@ -311,6 +313,8 @@ int main(int argc, char** argv) {
   fs::create_directories(scratch);
   fs::current_path(scratch);
 
+  // The kernel OpenBLAS picked for this processor (OPENBLAS_CORETYPE picks another).
+  std::printf("OpenBLAS core: %s; configuration: %s\n", openblas_get_corename(), openblas_get_config());
   std::printf("Times in seconds; zgesv: OpenBLAS on a copy of the same system, same thread count;\n"
               "ratio: elimination / zgesv; same: densities and node results bit for bit those of 1 thread.\n\n");
   std::printf("%6s %4s %9s %9s %8s %6s %9s %9s %9s %9s %5s %9s %9s\n", "nodes", "thr", "assembly", "elimin.",
