@@ -252,28 +252,45 @@ LinearSolveOutcome solve_real_linear_system_fast(SystemMatrix& a, std::span<Comp
   Progress progress;
   start_progress(progress, "Solving the system", n);
 #pragma omp parallel num_threads(team)
-  for (int p0 = 0; p0 < n; p0 += panel_width) {
-    const int pe = std::min(p0 + panel_width, n);
+  {
+    // Each panel after the first is eliminated ahead, on one thread, while
+    // the others still update the columns right of it with the panel before
+    // (it reads and writes its own columns only, the others read the
+    // panel before's multipliers and write the columns beyond).
 #pragma omp single
-    eliminate_panel(e, p0, pe);
-    const int width = e.last + 1 - pe;
-    const int tiles = (width + tile_columns - 1) / tile_columns;
+    eliminate_panel(e, 0, std::min(panel_width, n));
+    for (int p0 = 0; p0 < n; p0 += panel_width) {
+      const int pe = std::min(p0 + panel_width, n);
+      const int next_end = std::min(pe + panel_width, n);  // the panel ahead: [pe, next_end)
+      const int width = e.last + 1 - pe;
+      const int tiles = (width + tile_columns - 1) / tile_columns;
 #pragma omp for schedule(dynamic, 1)
-    for (int t = 0; t < tiles; ++t) {
-      const int c0 = pe + t * tile_columns;
-      kernels.finish_pivot_rows(e, p0, pe, c0, std::min(c0 + tile_columns, e.last + 1));
-    }
-    const int blocks = (n + 1 - pe + block_rows - 1) / block_rows;
-    const int column_blocks = (width + block_columns - 1) / block_columns;
+      for (int t = 0; t < tiles; ++t) {
+        const int c0 = pe + t * tile_columns;
+        kernels.finish_pivot_rows(e, p0, pe, c0, std::min(c0 + tile_columns, e.last + 1));
+      }
+      const int blocks = (n + 1 - pe + block_rows - 1) / block_rows;
+      if (next_end > pe) {
 #pragma omp for schedule(dynamic, 1)
-    for (int item = 0; item < blocks * column_blocks; ++item) {
-      const int r0 = pe + (item % blocks) * block_rows;
-      const int c0 = pe + (item / blocks) * block_columns;
-      kernels.update_lower(e, p0, pe, r0, std::min(r0 + block_rows, n + 1), c0,
-                           std::min(c0 + block_columns, e.last + 1));
-    }
+        for (int b = 0; b < blocks; ++b) {
+          const int r0 = pe + b * block_rows;
+          kernels.update_lower(e, p0, pe, r0, std::min(r0 + block_rows, n + 1), pe, next_end);
+        }
+#pragma omp single nowait
+        eliminate_panel(e, pe, next_end);
+      }
+      const int first_column = next_end > pe ? next_end : pe;
+      const int column_blocks = (e.last + 1 - first_column + block_columns - 1) / block_columns;
+#pragma omp for schedule(dynamic, 1)
+      for (int item = 0; item < blocks * column_blocks; ++item) {
+        const int r0 = pe + (item % blocks) * block_rows;
+        const int c0 = first_column + (item / blocks) * block_columns;
+        kernels.update_lower(e, p0, pe, r0, std::min(r0 + block_rows, n + 1), c0,
+                             std::min(c0 + block_columns, e.last + 1));
+      }
 #pragma omp master
-    advance_progress(progress, pe - p0);
+      advance_progress(progress, pe - p0);
+    }
   }
   finish_progress(progress);
 
