@@ -51,7 +51,9 @@ void assemble_potential_difference_row(const ProblemModel& m, int j, const Const
 
 void assemble_charge_neutrality_row(const ProblemModel& m, int d, int j, const ConstantTables& tables,
                                     SystemMatrix& matrix) {
-  assert(d >= 0 && d <= m.last_boundary && j >= 0 && j < matrix.rows && m.last_node < matrix.stride);
+  // A block of the system (maps) names rows and columns of the whole one.
+  assert(d >= 0 && d <= m.last_boundary && j >= 0 &&
+         (matrix.row_map || (j < matrix.rows && m.last_node < matrix.stride)));
   const bool axisymmetric = m.geometry == Geometry::axisymmetric;
   for_each_element_of(m, d, [&](int p, int q) {
     const ElementShape shape = element_shape(m, p);
