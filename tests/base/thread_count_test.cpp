@@ -91,8 +91,8 @@ TEST(ThreadCount, one_and_several_threads_write_the_same_files) {
 // The same arrangement in a d.c. field (a real system), by the dense
 // elimination and by the compressed solver.
 constexpr const char* post_insulator_dc =
-    "0 1 0 1000.0\n2\n1 2\n0 3 100.0\n1 80 0.3 0.0 0.18\n4 24 0.18 0.32 0.02 0.02 -90.0 90.0\n"
-    "1 80 0.34 0.18 0.0\n0 1 1.0 4.0\n2 110 0.1 0.0 0.3\n";
+    "0 1 0 1000.0\n2\n1 2\n0 4 100.0\n1 36 0.3 0.0 0.1\n1 44 0.3 0.1 0.18\n"
+    "4 24 0.18 0.32 0.02 0.02 -90.0 90.0\n1 80 0.34 0.18 0.0\n0 1 1.0 4.0\n2 110 0.1 0.0 0.3\n";
 
 TEST(ThreadCount, both_solvers_of_a_real_system_write_the_same_files_on_any_count) {
   for (const char* solver : {"dense", "compressed"}) {
