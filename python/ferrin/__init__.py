@@ -45,7 +45,14 @@ def _thread_count(threads):
     return count
 
 
-def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Optional[str] = None) -> Solution:
+def _solver_word(solver):
+    if solver not in ("dense", "compressed", "auto"):
+        raise ValueError('solver must be "dense", "compressed" or "auto", got %r' % (solver,))
+    return solver
+
+
+def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Optional[str] = None,
+          solver: str = "auto") -> Solution:
     """Solves a problem (a Problem, or the text of norvex.in) as `ferrinl -1`
     does, contour checks and the solution's self-check included, in a
     private temporary directory that is removed afterwards; the result
@@ -53,14 +60,19 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
 
     threads: threads of the parallel stages; None takes FERRIN_THREADS, or
     every core. The results do not depend on it.
+    solver: "dense" (Gaussian elimination), "compressed" (hierarchical
+    matrix and GMRES, for d.c. and capacitive a.c. fields with insulating
+    materials) or "auto" (compressed for large problems where it can), as
+    the command line's --solver.
     Raises ProblemError with the command line's message for a problem it
     refuses."""
     text, names_text = _problem_texts(problem, names)
     count = _thread_count(threads)
+    word = _solver_word(solver)
     if isinstance(problem, Problem):
-        solved = problem._checked(lambda t: _ferrin.solve(t, names_text, count))
+        solved = problem._checked(lambda t: _ferrin.solve(t, names_text, count, word))
         return Solution(solved, text, names_text, count, problem.names())
-    return Solution(_ferrin.solve(text, names_text, count), text, names_text, count)
+    return Solution(_ferrin.solve(text, names_text, count, word), text, names_text, count)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -84,16 +96,17 @@ class ErrorEstimate:
 
 
 def estimate_error(problem: Union[Problem, str], threads: Optional[int] = None,
-                   names: Optional[str] = None) -> ErrorEstimate:
+                   names: Optional[str] = None, solver: str = "auto") -> ErrorEstimate:
     """The error estimate of a problem, the same as `ferrinl --estimate-error`
     on its norvex.in gives: solved as given and with every element count
-    doubled, each in a private temporary directory."""
+    doubled, each in a private temporary directory; solver as solve's."""
     text, names_text = _problem_texts(problem, names)
     count = _thread_count(threads)
+    word = _solver_word(solver)
     if isinstance(problem, Problem):
-        e = problem._checked(lambda t: _ferrin.estimate_error(t, names_text, count))
+        e = problem._checked(lambda t: _ferrin.estimate_error(t, names_text, count, word))
     else:
-        e = _ferrin.estimate_error(text, names_text, count)
+        e = _ferrin.estimate_error(text, names_text, count, word)
     g, d = e["given"], e["doubled"]
     return ErrorEstimate(e["estimate"], e["summary"], g["nodes"], d["nodes"], list(g["highest_stress"]),
                          list(d["highest_stress"]), list(g["charge"]), list(d["charge"]))

@@ -213,12 +213,12 @@ MeshValues mesh_values(const RunState& run) {
 }
 
 TextEstimate estimate_error_of_text(const std::string& problem_text, const std::string& names_text,
-                                    int thread_count) {
+                                    int thread_count, SolverChoice solver) {
   TextEstimate out;
   bool planar = false;
   {
     const PrivateDirectory given("ferrin-estimate", "the error estimate");
-    const RunState run = solve_mesh_in_directory(problem_text, names_text, given.path(), thread_count, 1);
+    const RunState run = solve_mesh_in_directory(problem_text, names_text, given.path(), thread_count, 1, solver);
     out.given = mesh_values(run);
     planar = run.model.geometry == Geometry::planar;
     std::ifstream in(given.path() / summary_file_name);
@@ -228,7 +228,8 @@ TextEstimate estimate_error_of_text(const std::string& problem_text, const std::
   }
   {
     const PrivateDirectory doubled("ferrin-estimate", "the error estimate");
-    out.doubled = mesh_values(solve_mesh_in_directory(problem_text, names_text, doubled.path(), thread_count, 2));
+    out.doubled =
+        mesh_values(solve_mesh_in_directory(problem_text, names_text, doubled.path(), thread_count, 2, solver));
   }
   out.estimate = estimate_text(out.given, out.doubled, planar);
   return out;

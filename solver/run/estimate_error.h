@@ -45,9 +45,10 @@ struct TextEstimate {
 // Inputs:
 //   problem_text, names_text  the contents of norvex.in and fnam.in
 //   thread_count              threads of the parallel stages, 0 for every core
+//   solver                    the linear solver of both meshes (--solver)
 // Throws RunError (ProblemError for a fault of the text) as a solving run does.
 TextEstimate estimate_error_of_text(const std::string& problem_text, const std::string& names_text,
-                                    int thread_count);
+                                    int thread_count, SolverChoice solver = SolverChoice::automatic);
 
 // The estimate's text from the two meshes' values.
 //

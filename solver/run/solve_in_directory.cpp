@@ -14,12 +14,12 @@ void write_input(const std::filesystem::path& directory, const char* name, const
 }
 
 RunState run_in_directory(const std::string& problem_text, const std::string& names_text,
-                          const std::filesystem::path& directory, int threads, int element_count_factor,
-                          RunEntry entry) {
+                          const std::filesystem::path& directory, int threads, SolverChoice solver,
+                          int element_count_factor, RunEntry entry) {
   write_input(directory, "norvex.in", problem_text);
   write_input(directory, "fnam.in", names_text);
   RunState run;
-  start_run(run, library_run_options(threads), -1.0);
+  start_run(run, library_run_options(threads, solver), -1.0);
   run.directory = directory;
   run.console = false;
   run.model.element_count_factor = element_count_factor;
@@ -30,12 +30,13 @@ RunState run_in_directory(const std::string& problem_text, const std::string& na
 }  // namespace
 
 RunState solve_in_directory(const std::string& problem_text, const std::string& names_text,
-                            const std::filesystem::path& directory, int threads) {
-  return run_in_directory(problem_text, names_text, directory, threads, 1, RunEntry::run_mode);
+                            const std::filesystem::path& directory, int threads, SolverChoice solver) {
+  return run_in_directory(problem_text, names_text, directory, threads, solver, 1, RunEntry::run_mode);
 }
 
 RunState solve_mesh_in_directory(const std::string& problem_text, const std::string& names_text,
-                                 const std::filesystem::path& directory, int threads, int element_count_factor) {
-  return run_in_directory(problem_text, names_text, directory, threads, element_count_factor,
+                                 const std::filesystem::path& directory, int threads, int element_count_factor,
+                                 SolverChoice solver) {
+  return run_in_directory(problem_text, names_text, directory, threads, solver, element_count_factor,
                           RunEntry::estimate_mesh);
 }
