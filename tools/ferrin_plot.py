@@ -1040,7 +1040,8 @@ def mirror_about_axis(ax):
             continue
         vertices = path.vertices * np.array([-1.0, 1.0])
         ax.add_patch(PathPatch(Path(vertices, path.codes), facecolor=patch.get_facecolor(),
-                               edgecolor=patch.get_edgecolor(), hatch=patch.get_hatch(), linewidth=patch.get_linewidth(),
+                               edgecolor=patch.get_edgecolor(), hatch=patch.get_hatch(),
+                               linewidth=patch.get_linewidth(),
                                zorder=patch.get_zorder()))
     for collection in list(ax.collections):
         if isinstance(collection, LineCollection):
@@ -1694,7 +1695,8 @@ def parse_arguments(argv):
         epilog="Pictures: contours, boundary_stress, field_along_lines, field_line_stress, field_map "
                "(each .png and/or .svg). Reads norvex.con, norvex.out (or norvex.in), fnam.in and the tables "
                "it names, norvex.eqp, norvex.eqp_cfg, norvex.eqp_end, norvex.fld, norvex.fld_end, norvex.vec, "
-               "norvex.eqf, norvex.eqf_cfg, norvex.inc, norvex.reg, norvex.lin, norvex.lin_cfg, norvex.map. Exit status 1 when a file can not be read as its layout says or nothing can be drawn.")
+               "norvex.eqf, norvex.eqf_cfg, norvex.inc, norvex.reg, norvex.lin, norvex.lin_cfg, norvex.map. "
+               "Exit status 1 when a file can not be read as its layout says or nothing can be drawn.")
     parser.add_argument("dir", nargs="?", default=".", help="the results directory (default: the current one)")
     parser.add_argument("--out", metavar="OUTDIR", help="where the pictures go (default: DIR)")
     parser.add_argument("--contours", action="store_true",
