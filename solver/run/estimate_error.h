@@ -5,6 +5,7 @@
 // as well.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,26 @@ struct MeshValues {
   std::vector<double> highest_stress; // V/m, per boundary (interfaces: the higher side)
   std::vector<double> charge;         // C (planar C/m), magnitude of the total charge
 };
+// Solves the problem files copied into dir (norvex.in, fnam.in) in a child
+// process, so that only the child works in dir; its console goes to files
+// of dir, and it leaves the values of its solution there (read_values).
+//
+// Inputs:
+//   dir           the private directory of this solution
+//   factor        every segment's element count is multiplied by it
+//   thread_count  threads of the parallel stages, 0 for every core
+//   which         names the solution in a message ("the doubled mesh")
+// Throws RunError with the child's message when the solution fails.
+void solve_mesh(const std::filesystem::path& dir, int factor, int thread_count, const std::string& which);
+
+// The values that solve_mesh left in dir.
+//
+// Inputs:
+//   dir  as given to solve_mesh
+// Returns one record per boundary.
+// Throws RunError when they cannot be read.
+MeshValues read_values(const std::filesystem::path& dir);
+
 // The estimate's text from the two meshes' values.
 //
 // Inputs:

@@ -1,6 +1,8 @@
 #include "solver/run/run_sequence.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -13,6 +15,7 @@
 #include "solver/run/check_finite_results.h"
 #include "solver/run/check_solution.h"
 #include "solver/run/estimate_error.h"
+#include "solver/run/refine_mesh.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/create_system_matrix.h"
 #include "solver/run/directory_lock.h"
@@ -69,10 +72,43 @@ constexpr const char* usage_text =
     "         --estimate-error   solve as given and with every segment's element\n"
     "                            count doubled (in a temporary directory); write\n"
     "                            norvex.sum with the change and the estimated error\n"
+    "         --refine TOL [--max-nodes N]\n"
+    "                       refine the mesh where the error is, until the estimated\n"
+    "                       errors of every boundary's highest stress and charge are\n"
+    "                       below TOL (relative), within N nodes (default 8000);\n"
+    "                       writes norvex.refined.in, norvex.out and norvex.sum and\n"
+    "                       names the singular points (sharp edges)\n"
     "         -h, --help    this text;  --version    the version\n"
     "A run mode is a number; any other word is refused.\n";
 
 bool is_help(const std::string& a) { return a == "-h" || a == "--help"; }
+
+// "--refine TOL [--max-nodes N]": a tolerance above 0 and below 1, a
+// budget of at least 2 nodes; anything else is refused with a message.
+std::optional<RefinementOptions> parse_refinement_options(const std::vector<std::string>& arguments) {
+  RefinementOptions options;
+  const auto number = [](const std::string& word, double& value) {
+    char* end = nullptr;
+    value = std::strtod(word.c_str(), &end);
+    return !word.empty() && end != nullptr && *end == '\0' && std::isfinite(value);
+  };
+  double value = 0.0;
+  if (arguments.size() < 2 || !number(arguments[1], value) || !(value > 0.0 && value < 1.0)) {
+    std::fprintf(stderr, "\nError: --refine needs a tolerance above 0 and below 1 (for example --refine 1e-3)%s.\n\n",
+                 arguments.size() < 2 ? "" : (", not \"" + arguments[1] + "\"").c_str());
+    return std::nullopt;
+  }
+  options.tolerance = value;
+  for (std::size_t i = 2; i < arguments.size(); i += 2) {
+    if (arguments[i] != "--max-nodes" || i + 1 >= arguments.size() || !number(arguments[i + 1], value) ||
+        value != std::floor(value) || value < 2 || value > 1e7 || i > 2) {
+      std::fprintf(stderr, "\nError: after --refine TOL only --max-nodes N (a whole number of nodes, at least 2) may follow.\n\n");
+      return std::nullopt;
+    }
+    options.max_nodes = int(value);
+  }
+  return options;
+}
 
 // The console is an output like the files: when it is redirected to a file
 // and a write fails (a full disk), the run must not end as completed.
@@ -231,6 +267,15 @@ int run_solver(const std::vector<std::string>& arguments) {
       check_only(run);
     });
   if (parameter == "--estimate-error") return run_guarded([] { estimate_error(thread_count_from_environment()); });
+  if (parameter == "--refine") {
+    std::optional<RefinementOptions> options = parse_refinement_options(arguments);
+    if (!options) {
+      std::fputs(usage_text, stderr);
+      return 1;
+    }
+    options->thread_count = thread_count_from_environment();
+    return run_guarded([&] { refine_mesh(*options); });
+  }
   const std::optional<double> run_mode = parse_run_mode(parameter);
   if (!run_mode) {
     std::fprintf(stderr, "\nError: \"%s\" is not a run mode (a number) nor an option.\n\n", parameter.c_str());
