@@ -39,6 +39,12 @@ constexpr int most_steps = 25;
 // elements, twice running and not shrinking towards the rate of a smooth
 // point (whose change falls fourfold per halving), has no finite stress.
 constexpr double singular_growth = 0.02;
+// Where the density is smooth, halving an element divides its indicator
+// by 4; a point whose indicator falls by less than this per halving, twice
+// running, is not smooth.
+constexpr double smooth_fall = 2.0;
+// A point's elements count as halved again when this much shorter.
+constexpr double shorter_than = 0.75;
 // Its elements are no longer refined within this many of its smallest
 // elements' lengths.
 constexpr double frozen_lengths = 2.0;
@@ -113,8 +119,10 @@ struct SpecialPoint {
   double reach = 0.0;                  // m: a refined node this close is the point
   std::vector<int> boundaries;         // 0-based
   std::vector<double> lengths, stress; // per halving seen: smallest element at it (m), its stress (V/m)
+  std::vector<double> indicator;      // per halving seen: largest at it, relative to the highest stress
   bool singular = false;
-  double growth = 0.0;                 // per halving, when singular
+  double growth = 0.0;                 // of its stress per halving, when singular
+  double indicator_fall = 0.0;         // factor by which its indicator fell per halving, when singular
   double frozen_radius = 0.0;          // m
 };
 
@@ -191,6 +199,14 @@ double remaining_error(double change, double change_before) {
   return change * std::clamp(rho / (1.0 - rho), 1.0 / 3.0, 10.0);
 }
 
+// The radius of the singular zone that holds (r, z), 0 outside every zone.
+double frozen_radius_at(const std::vector<SpecialPoint>& points, double r, double z) {
+  double radius = 0.0;
+  for (const SpecialPoint& p : points)
+    if (p.singular && std::hypot(p.r - r, p.z - z) <= p.frozen_radius) radius = std::max(radius, p.frozen_radius);
+  return radius;
+}
+
 bool within_frozen(const std::vector<SpecialPoint>& points, double r, double z) {
   for (const SpecialPoint& p : points)
     if (p.singular && std::hypot(p.r - r, p.z - z) <= p.frozen_radius) return true;
@@ -237,11 +253,18 @@ std::string singular_text(const std::vector<SpecialPoint>& points, const Step& l
       out += (i ? (i + 1 == p.boundaries.size() ? " and " : ", ") : "") + std::to_string(p.boundaries[i] + 1);
     char growth[300];
     std::snprintf(growth, sizeof growth,
-                  "):\n  the stress there grows by %.1f %% whenever its elements are halved (%s at elements of %s):\n",
-                  100.0 * p.growth, with_prefix(p.stress.back(), "V/m").c_str(), with_prefix(p.lengths.back(), "m").c_str());
+                  "):\n  whenever its elements are halved, the stress there changes by %+.1f %% and the error\n"
+                  "  indicator of its elements falls only %.2f-fold (fourfold where the field is smooth);\n"
+                  "  %s at elements of %s.\n",
+                  100.0 * p.growth, p.indicator_fall, with_prefix(p.stress.back(), "V/m").c_str(),
+                  with_prefix(p.lengths.back(), "m").c_str());
     out += growth;
-    out += "  it has no finite value, and refining does not give one. It was not refined further.\n"
-           "  Round the edge or corner with a radius to get a finite stress, or judge the design by the\n"
+    out += p.growth > singular_growth
+               ? "  The stress there has no finite value, and refining does not give one. It was not refined\n"
+                 "  further (its charge was).\n"
+               : "  The field there is not smooth (an edge, a corner or a triple junction); the stress at the point\n"
+                 "  itself is not a converged value. It was not refined further (its charge was).\n";
+    out += "  Round the edge or corner with a radius to get a finite stress, or judge the design by the\n"
            "  discharge-inception integral (ferrinl --inception), which stays finite there.\n";
     for (const int b : p.boundaries)
       if (std::size_t(b) < last.highest.size()) {
@@ -271,14 +294,13 @@ struct Marks {
   // points (relative to the highest stress) and the charge its elements
   // miss together (relative to the largest charge): what the mesh leaves.
   std::vector<double> stress_left, charge_left;
+  int outside_zones = 0;  // marked elements away from the singular points
 };
 
-Marks mark_elements(const ProblemModel& m, const std::vector<MeshElement>& elements, const NodeValues& v,
-                    const std::vector<SpecialPoint>& points, const std::vector<bool>& kink, double scale,
-                    double tolerance, bool values_moving, int room) {
-  const double shortest_element = smallest_element_fraction * m.size;
-  // The density's second derivative at a node from its two neighbours
-  // along the contour, where the contour is smooth there.
+// The density's second derivative (V/m^3) at every node from its two
+// neighbours along the contour, where the contour is smooth there; -1
+// where it is not (kinks, the ends of open contours).
+std::vector<double> density_curvature(const ProblemModel& m, const NodeValues& v, const std::vector<bool>& kink) {
   const std::size_t nodes = std::size_t(m.last_node + 1);
   std::vector<double> curvature(nodes, -1.0);
   for (int b = 0; b <= m.last_boundary; ++b) {
@@ -297,6 +319,27 @@ Marks mark_elements(const ProblemModel& m, const std::vector<MeshElement>& eleme
       curvature[std::size_t(i)] = std::hypot(second(v.density_re), second(v.density_im));
     }
   }
+  return curvature;
+}
+
+// The indicator of one element, V/m: the share of the deviation of its
+// linear density from the true one at its middle that the nodes keep.
+double element_indicator(const ProblemModel& m, const MeshElement& e, const std::vector<double>& curvature,
+                         const NodeValues& v) {
+  const double h = element_chord(m, e.start, e.end);
+  const double q2 = std::max(curvature[std::size_t(e.start)], curvature[std::size_t(e.end)]);
+  if (q2 >= 0.0) return nodal_share * h * h / 8.0 * q2;
+  // Neither end has neighbours on a smooth contour: the change along the element.
+  return 0.5 * std::hypot(v.density_re[std::size_t(e.end)] - v.density_re[std::size_t(e.start)],
+                          v.density_im[std::size_t(e.end)] - v.density_im[std::size_t(e.start)]);
+}
+
+Marks mark_elements(const ProblemModel& m, const std::vector<MeshElement>& elements, const NodeValues& v,
+                    const std::vector<SpecialPoint>& points, const std::vector<bool>& kink, double scale,
+                    double tolerance, bool values_moving, int room) {
+  const double shortest_element = smallest_element_fraction * m.size;
+  const std::size_t nodes = std::size_t(m.last_node + 1);
+  const std::vector<double> curvature = density_curvature(m, v, kink);
   // The charge the linear density of an element misses is about its
   // indicator times its length (times 2 pi r about the axis); it is
   // compared with the largest charge of a boundary in the same units.
@@ -316,24 +359,20 @@ Marks mark_elements(const ProblemModel& m, const std::vector<MeshElement>& eleme
   marks.stress_left.assign(boundary_charge.size(), 0.0);
   marks.charge_left.assign(boundary_charge.size(), 0.0);
   std::vector<std::pair<double, std::size_t>> ranked;
+  std::vector<bool> in_zone(elements.size(), false);
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const MeshElement& e = elements[k];
     const double h = element_chord(m, e.start, e.end);
-    double q2 = std::max(curvature[std::size_t(e.start)], curvature[std::size_t(e.end)]);
-    double eta = 0.0;
-    if (q2 >= 0.0) {
-      eta = nodal_share * h * h / 8.0 * q2;
-    } else {
-      // Neither end has neighbours on a smooth contour: the change along the element.
-      eta = 0.5 * std::hypot(v.density_re[std::size_t(e.end)] - v.density_re[std::size_t(e.start)],
-                             v.density_im[std::size_t(e.end)] - v.density_im[std::size_t(e.start)]);
-    }
+    const double eta = element_indicator(m, e, curvature, v);
     const double charge_part = charge_scale > 0.0 ? eta * h * ring(e) / charge_scale : 0.0;
     // Near a singular point the stress has no value to converge to, but the
-    // charge there does: only it asks for smaller elements.
-    const bool frozen = within_frozen(points, m.node_r[e.start], m.node_z[e.start]) ||
-                        within_frozen(points, m.node_r[e.end], m.node_z[e.end]);
-    ranked.push_back({frozen ? charge_part : std::max(eta / scale, charge_part), k});
+    // charge there does: only it asks for smaller elements there, each
+    // element allowed its share (by length) of the tolerance for the zone.
+    const double zone = std::max(frozen_radius_at(points, m.node_r[e.start], m.node_z[e.start]),
+                                 frozen_radius_at(points, m.node_r[e.end], m.node_z[e.end]));
+    const bool frozen = zone > 0.0;
+    ranked.push_back({frozen ? charge_part * zone / h : std::max(eta / scale, charge_part), k});
+    in_zone[k] = frozen;
     const std::size_t b = std::size_t(boundary_of_node(m, e.start));
     if (!frozen) marks.stress_left[b] = std::max(marks.stress_left[b], eta / scale);
     marks.charge_left[b] += charge_part;
@@ -345,7 +384,10 @@ Marks mark_elements(const ProblemModel& m, const std::vector<MeshElement>& eleme
   // would crawl.
   if (marks.largest > tolerance)
     for (const auto& [eta, k] : ranked)
-      if (eta > near_tolerance * tolerance) marks.elements.push_back(k);
+      if (eta > near_tolerance * tolerance) {
+        marks.elements.push_back(k);
+        if (!in_zone[k]) ++marks.outside_zones;
+      }
   if (marks.elements.empty() && values_moving)
     for (std::size_t i = 0; i < (ranked.size() + 3) / 4; ++i) marks.elements.push_back(ranked[i].second);
   // Neighbours at most graded_ratio apart in length: next to an element
@@ -425,40 +467,55 @@ void refine_in_private_directory(const RefinementOptions& options) {
     const NodeValues v = read_node_values(dir, m);
     const MeshValues totals = read_values(dir);
 
-    // The special points as nodes of this mesh: their stress and smallest element.
+    // The special points as nodes of this mesh: their stress, their
+    // smallest element and its indicator, recorded whenever that element
+    // has become shorter.
     std::vector<bool> kink(std::size_t(m.last_node + 1), false);
     const std::vector<MeshElement> elements = mesh_elements(refined, mesh);
-    for (SpecialPoint& p : points) {
-      double stress = 0.0, length = HUGE_VAL;
+    for (const SpecialPoint& p : points)
       for (int n = 0; n <= m.last_node; ++n)
-        if (std::hypot(m.node_r[n] - p.r, m.node_z[n] - p.z) <= p.reach) {
-          kink[std::size_t(n)] = true;
-          stress = std::max(stress, v.stress[std::size_t(n)]);
-        }
+        if (std::hypot(m.node_r[n] - p.r, m.node_z[n] - p.z) <= p.reach) kink[std::size_t(n)] = true;
+    const std::vector<double> curvature = density_curvature(m, v, kink);
+    double unfrozen_stress = 0.0;
+    for (int n = 0; n <= m.last_node; ++n)
+      if (!within_frozen(points, m.node_r[n], m.node_z[n]))
+        unfrozen_stress = std::max(unfrozen_stress, v.stress[std::size_t(n)]);
+    for (SpecialPoint& p : points) {
+      if (p.singular) continue;
+      const auto here = [&](int n) { return std::hypot(m.node_r[n] - p.r, m.node_z[n] - p.z) <= p.reach; };
+      double stress = 0.0, length = HUGE_VAL, indicator = 0.0;
+      for (int n = 0; n <= m.last_node; ++n)
+        if (here(n)) stress = std::max(stress, v.stress[std::size_t(n)]);
       for (const MeshElement& e : elements)
-        if (kink[std::size_t(e.start)] || kink[std::size_t(e.end)]) {
-          const bool here = std::hypot(m.node_r[e.start] - p.r, m.node_z[e.start] - p.z) <= p.reach ||
-                            std::hypot(m.node_r[e.end] - p.r, m.node_z[e.end] - p.z) <= p.reach;
-          if (here) length = std::min(length, element_chord(m, e.start, e.end));
+        if (here(e.start) || here(e.end)) {
+          length = std::min(length, element_chord(m, e.start, e.end));
+          indicator = std::max(indicator, element_indicator(m, e, curvature, v));
         }
-      if (p.singular || !(length < HUGE_VAL)) continue;
-      if (p.lengths.empty() || length < 0.75 * p.lengths.back()) {
-        p.lengths.push_back(length);
-        p.stress.push_back(stress);
-      }
-      if (std::getenv("FERRIN_REFINE_DEBUG")) std::printf("    point (%g, %g): length %g stress %.6g records %zu\n", p.r, p.z, length, stress, p.stress.size());
+      if (!(length < HUGE_VAL) || !(unfrozen_stress > 0.0)) continue;
+      if (!p.lengths.empty() && !(length < shorter_than * p.lengths.back())) continue;
+      p.lengths.push_back(length);
+      p.stress.push_back(stress);
+      p.indicator.push_back(indicator / unfrozen_stress);
       const std::size_t c = p.stress.size();
-      if (c >= 3 && p.stress[c - 3] > 0.0 && p.stress[c - 2] > 0.0) {
-        const auto per_halving = [&](std::size_t i) {
-          const double halvings = std::log2(p.lengths[i - 1] / p.lengths[i]);
-          return std::pow(p.stress[i] / p.stress[i - 1], 1.0 / halvings) - 1.0;
-        };
-        const double g1 = per_halving(c - 2), g2 = per_halving(c - 1);
-        if (g2 > singular_growth && g1 > singular_growth && g2 > 0.5 * g1) {
-          p.singular = true;
-          p.growth = g2;
-          p.frozen_radius = frozen_lengths * length;
-        }
+      if (c < 3) continue;
+      // Per halving of the point's elements: the growth of its stress and
+      // the factor by which its indicator fell.
+      const auto halvings = [&](std::size_t i) { return std::log2(p.lengths[i - 1] / p.lengths[i]); };
+      const auto growth = [&](std::size_t i) {
+        return p.stress[i - 1] > 0.0 ? std::pow(p.stress[i] / p.stress[i - 1], 1.0 / halvings(i)) - 1.0 : 0.0;
+      };
+      const auto fall = [&](std::size_t i) {
+        return p.indicator[i] > 0.0 ? std::pow(p.indicator[i - 1] / p.indicator[i], 1.0 / halvings(i)) : HUGE_VAL;
+      };
+      const double g1 = growth(c - 2), g2 = growth(c - 1);
+      const bool growing = g2 > singular_growth && g1 > singular_growth && g2 > 0.5 * g1;
+      const bool stuck = fall(c - 2) < smooth_fall && fall(c - 1) < smooth_fall &&
+                         p.indicator[c - 1] > near_tolerance * options.tolerance;
+      if (growing || stuck) {
+        p.singular = true;
+        p.growth = g2;
+        p.indicator_fall = fall(c - 1);
+        p.frozen_radius = frozen_lengths * length;
       }
     }
 
@@ -473,7 +530,6 @@ void refine_in_private_directory(const RefinementOptions& options) {
         if (within_frozen(points, m.node_r[n], m.node_z[n])) {
           s.at_singular[std::size_t(b)] = std::max(s.at_singular[std::size_t(b)], stress);
         } else {
-          if (std::getenv("FERRIN_REFINE_DEBUG") && stress > s.highest[std::size_t(b)] && stress > 0.9 * scale) std::printf("    max so far b%d node %d (%g, %g) %g\n", b, n, m.node_r[n], m.node_z[n], stress);
           s.highest[std::size_t(b)] = std::max(s.highest[std::size_t(b)], stress);
           scale = std::max(scale, stress);
         }
@@ -512,7 +568,9 @@ void refine_in_private_directory(const RefinementOptions& options) {
     const bool moving = worst_change > options.tolerance;
     if (moving && marks.elements.empty()) marks = mark(true);
     s.indicator = marks.largest;
-    const bool converged = !moving && marks.elements.empty();
+    // Elements still asked for only next to singular points do not keep a
+    // converged run going: their charge has settled.
+    const bool converged = !moving && marks.outside_zones == 0;
     std::printf("  step %d: %d nodes, largest indicator %.2g, largest change %s\n", k, s.nodes, marks.largest,
                 steps.empty() ? "-" : percent(worst_change).c_str());
     if (converged) {
