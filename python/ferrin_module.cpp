@@ -32,6 +32,8 @@
 #include "solver/evaluation/solution.h"
 #include "solver/problem/check_contours.h"
 #include "solver/problem/parse_problem.h"
+#include "solver/base/text_file.h"
+#include "solver/run/refine_mesh.h"
 #include "solver/run/solve_in_directory.h"
 #include "solver/run/summarize_results.h"
 
@@ -81,6 +83,33 @@ std::shared_ptr<SolvedProblem> solve(const std::string& problem_text, const std:
     solved->solution = std::move(static_cast<Solution&>(run));
   }
   return solved;
+}
+
+// The mesh refinement of a problem text, as `ferrinl --refine` runs it, in
+// a private temporary directory: the refined problem text
+// (norvex.refined.in) and the summary with the refinement table.
+py::tuple refine(const std::string& problem_text, const std::string& names_text, double tolerance, int max_nodes,
+                 int threads) {
+  std::string refined, summary;
+  {
+    py::gil_scoped_release unlocked;
+    const PrivateDirectory directory("ferrin-py-refine", "the mesh refinement");
+    for (const auto& [name, text] : {std::pair{"norvex.in", &problem_text}, std::pair{"fnam.in", &names_text}}) {
+      TextFile file = open_for_writing((directory.path() / name).string());
+      std::fputs(text->c_str(), file.get());
+      close_checked(file);
+    }
+    RefinementOptions options;
+    options.tolerance = tolerance;
+    options.max_nodes = max_nodes;
+    options.thread_count = threads;
+    options.directory = directory.path();
+    options.console = false;
+    refine_mesh(options);
+    refined = read_bytes(directory.path() / "norvex.refined.in");
+    summary = read_bytes(directory.path() / "norvex.sum");
+  }
+  return py::make_tuple(refined, summary);
 }
 
 // The reader and the contour checks of a problem text, as `ferrinl --check`
@@ -333,6 +362,10 @@ PYBIND11_MODULE(_ferrin, m) {
         "Reads a problem text (norvex.in) and checks its contours; the values read, or ProblemError.");
   m.def("solve", &solve, py::arg("problem_text"), py::arg("names_text"), py::arg("threads"),
         "Solves a problem text in a private temporary directory, as `ferrinl -1` does.");
+  m.def("refine", &refine, py::arg("problem_text"), py::arg("names_text"), py::arg("tolerance"),
+        py::arg("max_nodes"), py::arg("threads"),
+        "Refines the mesh of a problem text to a tolerance, as `ferrinl --refine` does: (refined text, summary).");
+  m.def("default_refinement_nodes", [] { return default_refinement_nodes; }, "The node budget of --refine.");
   m.def("threads_from_environment", &thread_count_from_environment,
         "FERRIN_THREADS, or 0 (every core) when it is unset.");
 }

@@ -29,7 +29,8 @@ __all__ = ["Problem", "Boundary", "Segment", "Solution", "BoundaryResult", "Stre
            "CONDUCTOR", "INTERFACE", "FLOATING", "NO_CONDUCTION"]
 
 
-def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Optional[str] = None) -> Solution:
+def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Optional[str] = None,
+          refine: Optional[float] = None, max_nodes: Optional[int] = None) -> Solution:
     """Solves a problem (a Problem, or the text of norvex.in) as `ferrinl -1`
     does, contour checks and the solution's self-check included, in a
     private temporary directory that is removed afterwards; the result
@@ -37,6 +38,13 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
 
     threads: threads of the parallel stages; None takes FERRIN_THREADS, or
     every core. The results do not depend on it.
+    refine: a tolerance (0 < refine < 1): the mesh is first refined as
+    `ferrinl --refine` does, until the estimated errors of every boundary's
+    highest stress and charge are below it or max_nodes (default 8000) is
+    reached, and the refined problem is solved. Its text is in
+    `solution.refined_problem` (the file norvex.refined.in), the summary
+    with the refinement table and the singular points in
+    `solution.refinement`.
     Raises ProblemError with the command line's message for a problem it
     refuses."""
     if isinstance(problem, Problem):
@@ -48,5 +56,17 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
     count = _ferrin.threads_from_environment() if threads is None else int(threads)
     if count < 0:
         raise ValueError("threads must be 0 (every core) or more, got %d" % count)
-    solved = _ferrin.solve(text, names_text, count)
-    return Solution(solved, text, names_text, count)
+    if refine is None:
+        solved = _ferrin.solve(text, names_text, count)
+        return Solution(solved, text, names_text, count)
+    tolerance = float(refine)
+    if not 0.0 < tolerance < 1.0:
+        raise ValueError("refine must be a tolerance above 0 and below 1, got %r" % (refine,))
+    budget = _ferrin.default_refinement_nodes() if max_nodes is None else int(max_nodes)
+    if budget < 2:
+        raise ValueError("max_nodes must be at least 2, got %d" % budget)
+    refined, report = _ferrin.refine(text, names_text, tolerance, budget, count)
+    solution = Solution(_ferrin.solve(refined, names_text, count), refined, names_text, count)
+    solution.refined_problem = refined
+    solution.refinement = report
+    return solution

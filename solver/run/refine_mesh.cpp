@@ -42,6 +42,10 @@ constexpr double singular_growth = 0.02;
 // by 4; a point whose indicator falls by less than this per halving, twice
 // running, is not smooth.
 constexpr double smooth_fall = 2.0;
+// Two elements that meet at a point with chords within this angle meet
+// along one tangent there (the chords of elements of a smooth contour,
+// halved twice from twenty to a quarter circle, differ by 1.1 degrees).
+constexpr double tangent_angle = 5.0 * pi / 180.0;
 // A point's elements count as halved again when this much shorter.
 constexpr double shorter_than = 0.75;
 // Its elements are no longer refined within this many of its smallest
@@ -196,6 +200,24 @@ double remaining_error(double change, double change_before) {
   const double rho = change / change_before;
   if (rho >= 1.0) return change;
   return change * std::clamp(rho / (1.0 - rho), 1.0 / 3.0, 10.0);
+}
+
+// Whether the point is a junction of two elements of one boundary that
+// meet along one tangent (their chords within tangent_angle).
+template <class At>
+bool tangent_junction(const ProblemModel& m, const std::vector<MeshElement>& elements, At&& at) {
+  std::vector<const MeshElement*> touching;
+  for (const MeshElement& e : elements)
+    if (at(e.start) || at(e.end)) touching.push_back(&e);
+  if (touching.size() != 2) return false;
+  const MeshElement& a = *touching[0];
+  const MeshElement& b = *touching[1];
+  if (boundary_of_node(m, a.start) != boundary_of_node(m, b.start)) return false;
+  // Both chords in the direction of travel.
+  const double ar = m.node_r[a.end] - m.node_r[a.start], az = m.node_z[a.end] - m.node_z[a.start];
+  const double br = m.node_r[b.end] - m.node_r[b.start], bz = m.node_z[b.end] - m.node_z[b.start];
+  const double cosine = (ar * br + az * bz) / (std::hypot(ar, az) * std::hypot(br, bz));
+  return cosine >= std::cos(tangent_angle);
 }
 
 // The radius of the singular zone that holds (r, z), 0 outside every zone.
@@ -428,8 +450,9 @@ Marks mark_elements(const ProblemModel& m, const std::vector<MeshElement>& eleme
 }
 
 void refine_in_private_directory(const RefinementOptions& options) {
-  const std::string original = read_problem_text(fs::path());
-  open_for_reading(names_file_name);
+  const fs::path& here = options.directory;
+  const std::string original = read_problem_text(here);
+  open_for_reading(file_in(here, names_file_name));
   const ParsedProblem parsed = parse_problem(original, -1.0);
   if (parsed.model.use_stored_results != 0)
     throw RunError("\nError in file " + std::string(problem_file_name) +
@@ -458,9 +481,11 @@ void refine_in_private_directory(const RefinementOptions& options) {
     const fs::path dir = private_dir.path() / ("step" + std::to_string(k));
     fs::create_directory(dir);
     write_text(dir / problem_file_name, text);
-    fs::copy_file(names_file_name, dir / names_file_name);
-    std::printf("Refinement step %d: solving %d nodes ...\n", k, m.last_node + 1);
-    std::fflush(stdout);
+    fs::copy_file(file_in(here, names_file_name), dir / names_file_name);
+    if (options.console) {
+      std::printf("Refinement step %d: solving %d nodes ...\n", k, m.last_node + 1);
+      std::fflush(stdout);
+    }
     solve_mesh(dir, 1, options.thread_count, "step " + std::to_string(k) + " of the mesh refinement");
     last_dir = dir;
     const NodeValues v = read_node_values(dir, m);
@@ -481,12 +506,12 @@ void refine_in_private_directory(const RefinementOptions& options) {
         unfrozen_stress = std::max(unfrozen_stress, v.stress[std::size_t(n)]);
     for (SpecialPoint& p : points) {
       if (p.singular) continue;
-      const auto here = [&](int n) { return std::hypot(m.node_r[n] - p.r, m.node_z[n] - p.z) <= p.reach; };
+      const auto at_point = [&](int n) { return std::hypot(m.node_r[n] - p.r, m.node_z[n] - p.z) <= p.reach; };
       double stress = 0.0, length = HUGE_VAL, indicator = 0.0;
       for (int n = 0; n <= m.last_node; ++n)
-        if (here(n)) stress = std::max(stress, v.stress[std::size_t(n)]);
+        if (at_point(n)) stress = std::max(stress, v.stress[std::size_t(n)]);
       for (const MeshElement& e : elements)
-        if (here(e.start) || here(e.end)) {
+        if (at_point(e.start) || at_point(e.end)) {
           length = std::min(length, element_chord(m, e.start, e.end));
           indicator = std::max(indicator, element_indicator(m, e, curvature, v));
         }
@@ -508,8 +533,11 @@ void refine_in_private_directory(const RefinementOptions& options) {
       };
       const double g1 = growth(c - 2), g2 = growth(c - 1);
       const bool growing = g2 > singular_growth && g1 > singular_growth && g2 > 0.5 * g1;
+      // (Where two segments meet along one tangent the density is smooth
+      // but for its curvature, which the indicator sees fall slowly; that
+      // junction is no singular point.)
       const bool stuck = fall(c - 2) < smooth_fall && fall(c - 1) < smooth_fall &&
-                         p.indicator[c - 1] > near_tolerance * options.tolerance;
+                         p.indicator[c - 1] > near_tolerance * options.tolerance && !tangent_junction(m, elements, at_point);
       if (growing || stuck) {
         p.singular = true;
         p.growth = g2;
@@ -570,7 +598,8 @@ void refine_in_private_directory(const RefinementOptions& options) {
     // Elements still asked for only next to singular points do not keep a
     // converged run going: their charge has settled.
     const bool converged = !moving && marks.outside_zones == 0;
-    std::printf("  step %d: %d nodes, largest indicator %.2g, largest change %s\n", k, s.nodes, marks.largest,
+    if (options.console)
+      std::printf("  step %d: %d nodes, largest indicator %.2g, largest change %s\n", k, s.nodes, marks.largest,
                 steps.empty() ? "-" : percent(worst_change).c_str());
     if (converged) {
       stop_reason = "The estimated errors are below the tolerance " + percent(options.tolerance) + ".";
@@ -596,15 +625,16 @@ void refine_in_private_directory(const RefinementOptions& options) {
   }
 
   // The user's directory: the refined mesh, the report and the summary.
-  write_text(refined_file_name, text);
+  write_text(file_in(here, refined_file_name), text);
   const std::string table = step_table(steps, planar);
   const std::string singular = singular_text(points, steps.back());
   const std::string closing = "\n" + stop_reason + "\nThe refined mesh is in " + refined_file_name +
                               " (" + std::to_string(steps.back().nodes) +
                               " nodes). To work on it: copy it to norvex.in and run ferrinl -1.\n";
-  write_text(report_file_name, file_text(last_dir / report_file_name) + table + singular + closing);
+  write_text(file_in(here, report_file_name), file_text(last_dir / report_file_name) + table + singular + closing);
   const std::string summary = file_text(last_dir / summary_file_name);
-  write_text(summary_file_name, summary + table + singular + closing);
+  write_text(file_in(here, summary_file_name), summary + table + singular + closing);
+  if (!options.console) return;
   std::fputs("\n", stdout);
   std::fputs(summary.c_str(), stdout);
   std::fputs(table.c_str(), stdout);

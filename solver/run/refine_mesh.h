@@ -27,13 +27,17 @@
 // 1 GB and about a minute to solve on one core.
 inline constexpr int default_refinement_nodes = 8000;
 
+#include <filesystem>
+
 struct RefinementOptions {
   double tolerance = 1e-3;                     // relative, above 0
   int max_nodes = default_refinement_nodes;    // node budget
   int thread_count = 0;                        // 0 for every core
+  std::filesystem::path directory;             // where norvex.in is; empty: the working directory
+  bool console = true;                         // the steps and the summary on the console
 };
 
-// Refines the working directory's problem as described above.
+// Refines the problem of options.directory as described above.
 //
 // Inputs:
 //   options  the tolerance, the node budget and the threads
