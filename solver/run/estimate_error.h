@@ -9,17 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "solver/run/run_options.h"
+
 // Solves the working directory's problem on both meshes and writes
 // "norvex.sum" there: the change of every boundary's highest stress and
 // charge between the two meshes and the Richardson estimate of the given
 // mesh's error assuming second-order convergence.
 //
 // Inputs:
-//   thread_count  threads of the parallel stages, 0 for every core
+//   options  the run's options (its thread count); each mesh goes through
+//            the whole run sequence with them
 // Throws RunError when norvex.in or fnam.in cannot be opened, when a
-// solution fails (its message), or when the temporary directory cannot be
-// used.
-void estimate_error(int thread_count);
+// solution fails (its message, the checks' refusals included), or when the
+// temporary directory cannot be used.
+void estimate_error(const RunOptions& options);
 
 // One mesh's values, one record per boundary.
 struct MeshValues {
@@ -34,11 +37,13 @@ struct MeshValues {
 //
 // Inputs:
 //   dir           the private directory of this solution
-//   factor        every segment's element count is multiplied by it
-//   thread_count  threads of the parallel stages, 0 for every core
-//   which         names the solution in a message ("the doubled mesh")
-// Throws RunError with the child's message when the solution fails.
-void solve_mesh(const std::filesystem::path& dir, int factor, int thread_count, const std::string& which);
+//   factor   every segment's element count is multiplied by it
+//   options  the run's options (its thread count); the child goes through
+//            the whole run sequence with them
+//   which    names the solution in a message ("the doubled mesh")
+// Throws RunError with the child's message when the solution fails (the
+// checks' refusals included).
+void solve_mesh(const std::filesystem::path& dir, int factor, const RunOptions& options, const std::string& which);
 
 // The values that solve_mesh left in dir.
 //

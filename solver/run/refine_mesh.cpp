@@ -449,8 +449,7 @@ Marks mark_elements(const ProblemModel& m, const std::vector<MeshElement>& eleme
   return marks;
 }
 
-void refine_in_private_directory(const RefinementOptions& options) {
-  const fs::path& here = options.directory;
+void refine_in_private_directory(const RunOptions& options, const fs::path& here, bool console) {
   const std::string original = read_problem_text(here);
   open_for_reading(file_in(here, names_file_name));
   const ParsedProblem parsed = parse_problem(original, -1.0);
@@ -482,11 +481,11 @@ void refine_in_private_directory(const RefinementOptions& options) {
     fs::create_directory(dir);
     write_text(dir / problem_file_name, text);
     fs::copy_file(file_in(here, names_file_name), dir / names_file_name);
-    if (options.console) {
+    if (console) {
       std::printf("Refinement step %d: solving %d nodes ...\n", k, m.last_node + 1);
       std::fflush(stdout);
     }
-    solve_mesh(dir, 1, options.thread_count, "step " + std::to_string(k) + " of the mesh refinement");
+    solve_mesh(dir, 1, options, "step " + std::to_string(k) + " of the mesh refinement");
     last_dir = dir;
     const NodeValues v = read_node_values(dir, m);
     const MeshValues totals = read_values(dir);
@@ -537,7 +536,7 @@ void refine_in_private_directory(const RefinementOptions& options) {
       // but for its curvature, which the indicator sees fall slowly; that
       // junction is no singular point.)
       const bool stuck = fall(c - 2) < smooth_fall && fall(c - 1) < smooth_fall &&
-                         p.indicator[c - 1] > near_tolerance * options.tolerance && !tangent_junction(m, elements, at_point);
+                         p.indicator[c - 1] > near_tolerance * options.refine_tolerance && !tangent_junction(m, elements, at_point);
       if (growing || stuck) {
         p.singular = true;
         p.growth = g2;
@@ -567,7 +566,7 @@ void refine_in_private_directory(const RefinementOptions& options) {
     s.charge_change.assign(std::size_t(boundaries), -1.0);
     const int room = options.max_nodes - s.nodes;
     const auto mark = [&](bool moving) {
-      return scale > 0.0 ? mark_elements(m, elements, v, points, kink, scale, options.tolerance, moving, room)
+      return scale > 0.0 ? mark_elements(m, elements, v, points, kink, scale, options.refine_tolerance, moving, room)
                          : Marks{};
     };
     Marks marks = mark(false);
@@ -592,17 +591,17 @@ void refine_in_private_directory(const RefinementOptions& options) {
         worst_change = std::max({worst_change, s.stress_change[b], s.charge_change[b]});
       }
     }
-    const bool moving = worst_change > options.tolerance;
+    const bool moving = worst_change > options.refine_tolerance;
     if (moving && marks.elements.empty()) marks = mark(true);
     s.indicator = marks.largest;
     // Elements still asked for only next to singular points do not keep a
     // converged run going: their charge has settled.
     const bool converged = !moving && marks.outside_zones == 0;
-    if (options.console)
+    if (console)
       std::printf("  step %d: %d nodes, largest indicator %.2g, largest change %s\n", k, s.nodes, marks.largest,
                 steps.empty() ? "-" : percent(worst_change).c_str());
     if (converged) {
-      stop_reason = "The estimated errors are below the tolerance " + percent(options.tolerance) + ".";
+      stop_reason = "The estimated errors are below the tolerance " + percent(options.refine_tolerance) + ".";
     } else if (k + 1 >= most_steps) {
       stop_reason = "Stopped after " + std::to_string(most_steps) + " steps above the tolerance.";
     } else if (marks.elements.empty()) {
@@ -634,7 +633,7 @@ void refine_in_private_directory(const RefinementOptions& options) {
   write_text(file_in(here, report_file_name), file_text(last_dir / report_file_name) + table + singular + closing);
   const std::string summary = file_text(last_dir / summary_file_name);
   write_text(file_in(here, summary_file_name), summary + table + singular + closing);
-  if (!options.console) return;
+  if (!console) return;
   std::fputs("\n", stdout);
   std::fputs(summary.c_str(), stdout);
   std::fputs(table.c_str(), stdout);
@@ -644,9 +643,9 @@ void refine_in_private_directory(const RefinementOptions& options) {
 
 }  // namespace
 
-void refine_mesh(const RefinementOptions& options) {
+void refine_mesh(const RunOptions& options, const fs::path& directory, bool console) {
   try {
-    refine_in_private_directory(options);
+    refine_in_private_directory(options, directory, console);
   } catch (const fs::filesystem_error& e) {
     throw RunError("\nError: the mesh refinement could not use its temporary directory: " + std::string(e.what()) +
                    "\n");

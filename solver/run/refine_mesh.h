@@ -23,25 +23,20 @@
 // results are not touched.
 #pragma once
 
-// The node budget when none is given: a complex system of 8000 nodes takes
-// 1 GB and about a minute to solve on one core.
-inline constexpr int default_refinement_nodes = 8000;
-
 #include <filesystem>
 
-struct RefinementOptions {
-  double tolerance = 1e-3;                     // relative, above 0
-  int max_nodes = default_refinement_nodes;    // node budget
-  int thread_count = 0;                        // 0 for every core
-  std::filesystem::path directory;             // where norvex.in is; empty: the working directory
-  bool console = true;                         // the steps and the summary on the console
-};
+#include "solver/run/run_options.h"
 
-// Refines the problem of options.directory as described above.
+// Refines the problem of a directory as described above.
 //
 // Inputs:
-//   options  the tolerance, the node budget and the threads
+//   options    the tolerance (refine_tolerance), the node budget
+//              (max_nodes) and the thread count; each step's solution goes
+//              through the whole run sequence with them
+//   directory  where norvex.in and fnam.in are, and the results go; empty
+//              for the working directory
+//   console    whether the steps and the summary are shown on the console
 // Throws RunError when norvex.in or fnam.in cannot be read, when the file
 // asks for stored results, when its contours are faulty, when a step's
 // solution fails (its message), or when a file cannot be written.
-void refine_mesh(const RefinementOptions& options);
+void refine_mesh(const RunOptions& options, const std::filesystem::path& directory = {}, bool console = true);
