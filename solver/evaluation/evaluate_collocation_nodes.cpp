@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,68 @@ double length_of_element_ending_at(const ProblemModel& model, int b, int m) {
   return element_length(m - 1, model);
 }
 
+// Two elements of one segment differ in length only by the rounding of
+// their node parameters; below this log ratio they are of one length.
+constexpr double equal_lengths = 1e-12;
+
+// An element at node m: the unit tangent at m pointing into it, and its
+// length to first order at m (|ds/dt| at m times its parameter range).
+struct ElementAtNode {
+  double tr = 0.0, tz = 0.0;
+  double length = 0.0;
+};
+ElementAtNode element_at_node(const ProblemModel& model, int element, bool starts_at_node) {
+  const ParameterRange range = element_parameter_range(model, element, element_end(model, element).node);
+  const double span = range.t1 - range.t0;
+  double dr = 0.0, dz = 0.0;  // ds/dt at the node
+  if (model.element_type[element] == ElementKind::arc) {
+    const double t = starts_at_node ? range.t0 : range.t1;
+    dr = -model.element_a[element] * std::sin(t);
+    dz = model.element_b[element] * std::cos(t);
+  } else {
+    const int end = element_end(model, element).node;
+    dr = (model.node_r[end] - model.node_r[element]) / span;
+    dz = (model.node_z[end] - model.node_z[element]) / span;
+  }
+  const double speed = std::hypot(dr, dz);
+  // Into the element: along increasing t where it starts, against it where it ends.
+  const double into = (starts_at_node ? 1.0 : -1.0) * (span < 0.0 ? -1.0 : 1.0);
+  ElementAtNode e;
+  e.tr = into * dr / speed;
+  e.tz = into * dz / speed;
+  e.length = speed * std::fabs(span);
+  return e;
+}
+
+// Why a smooth node between elements of different lengths needs this: the
+// tangential field of the node's own density is a principal value,
+// -(q / 2 pi) ln(L_out / L_in) along the contour from the two elements'
+// near parts (q the density, L their lengths), plus what lies beyond. The
+// graded rule at an end node gives each element's divergent part a finite
+// value that does not depend on its length, so the two cancel whatever the
+// lengths and the logarithm is lost: 11 % of the density in the
+// tangential field where the elements halve, 0.6 % in the stress. Added
+// here, it is zero where the two lengths are equal (every node inside one
+// segment).
+//
+// Returns the r and z field to add at smooth node m of boundary b; none
+// at an end of an open contour or between elements of one length.
+std::optional<std::pair<Complex, Complex>> unequal_elements_field(const ProblemModel& model, int b, int m,
+                                                                 Complex q) {
+  const int first = boundary_first_node(model, b), last = boundary_last_node(model, b);
+  const bool closed = boundary_is_closed(model, b);
+  if (!closed && (m == first || m == last)) return std::nullopt;
+  const int in = m == first ? boundary_last_element(model, b) : m - 1;
+  const ElementAtNode before = element_at_node(model, in, false);
+  const ElementAtNode after = element_at_node(model, m, true);
+  const double ratio = std::log(after.length / before.length);
+  if (!(std::fabs(ratio) > equal_lengths)) return std::nullopt;
+  // The tangent of the contour at m, in the direction of travel.
+  const double tr = 0.5 * (after.tr - before.tr), tz = 0.5 * (after.tz - before.tz);
+  const double factor = -ratio / (2.0 * pi);
+  return std::pair{complex_scale(q, factor * tr), complex_scale(q, factor * tz)};
+}
+
 // Normal and tangential stresses of node m from its side values, and the
 // node's candidate for the highest stress.
 double finish_node(const ProblemModel& model, int b, int m, double theta, const CollocationResults& out) {
@@ -156,12 +219,17 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
     // takes it away on side 2.
     const Complex hr = complex_scale(h, std::cos(theta));
     const Complex hz = complex_scale(h, std::sin(theta));
-    out.er1[m] = complex_add(sum.er, hr);
-    out.ez1[m] = complex_add(sum.ez, hz);
+    Complex er = sum.er, ez = sum.ez;
+    if (const std::optional<std::pair<Complex, Complex>> u = unequal_elements_field(model, b, m, charge_density[m])) {
+      er = complex_add(er, u->first);
+      ez = complex_add(ez, u->second);
+    }
+    out.er1[m] = complex_add(er, hr);
+    out.ez1[m] = complex_add(ez, hz);
     if (external) out.ez1[m] = complex_add_real(out.ez1[m], e0);
     if (dielectric) {
-      out.er2[m] = complex_sub(sum.er, hr);
-      out.ez2[m] = complex_sub(sum.ez, hz);
+      out.er2[m] = complex_sub(er, hr);
+      out.ez2[m] = complex_sub(ez, hz);
       if (external) out.ez2[m] = complex_add_real(out.ez2[m], e0);
     }
   }
