@@ -115,6 +115,9 @@ double length_of_element_ending_at(const ProblemModel& model, int b, int m) {
   return element_length(m - 1, model);
 }
 
+// An end of an open contour this close to the axis (fraction of its
+// element) lies on it.
+constexpr double axis_fraction = 1e-6;
 // Two elements of one segment differ in length only by the rounding of
 // their node parameters; below this log ratio they are of one length.
 constexpr double equal_lengths = 1e-12;
@@ -159,13 +162,31 @@ ElementAtNode element_at_node(const ProblemModel& model, int element, bool start
 // here, it is zero where the two lengths are equal (every node inside one
 // segment).
 //
+// At an end of an open contour there is one element; see below.
+//
 // Returns the r and z field to add at smooth node m of boundary b; none
 // at an end of an open contour or between elements of one length.
 std::optional<std::pair<Complex, Complex>> unequal_elements_field(const ProblemModel& model, int b, int m,
-                                                                 Complex q) {
+                                                                 Complex q, const ConstantTables& tables) {
   const int first = boundary_first_node(model, b), last = boundary_last_node(model, b);
   const bool closed = boundary_is_closed(model, b);
-  if (!closed && (m == first || m == last)) return std::nullopt;
+  if (!closed && (m == first || m == last)) {
+    // The end of an open contour (an edge) has one element, and the true
+    // stress there has no value: what is reported depends on where the
+    // divergent part is measured from. That stays where it always was,
+    // independent of the rule: the finite value of the 16-point rule in
+    // t = u^3, the rule of earlier versions, so that edge values of older
+    // studies remain comparable.
+    const ElementAtNode only = element_at_node(model, m == first ? m : m - 1, m == first);
+    // An end on the axis of rotation closes the surface: no edge there.
+    if (model.geometry == Geometry::axisymmetric && std::fabs(model.node_r[m]) <= axis_fraction * only.length)
+      return std::nullopt;
+    double cubic = 0.0;  // the integral of 3 u^2 / u^3 by the rule on [0, 1]
+    for (int i = 0; i < gauss_point_count; ++i)
+      cubic += 0.5 * tables.gauss_weights[i] * 3.0 / (0.5 * tables.gauss_abscissas[i] + 0.5);
+    const double factor = (graded_rule_finite_part(tables) - cubic) / (2.0 * pi);
+    return std::pair{complex_scale(q, factor * only.tr), complex_scale(q, factor * only.tz)};
+  }
   const int in = m == first ? boundary_last_element(model, b) : m - 1;
   const ElementAtNode before = element_at_node(model, in, false);
   const ElementAtNode after = element_at_node(model, m, true);
@@ -220,7 +241,7 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
     const Complex hr = complex_scale(h, std::cos(theta));
     const Complex hz = complex_scale(h, std::sin(theta));
     Complex er = sum.er, ez = sum.ez;
-    if (const std::optional<std::pair<Complex, Complex>> u = unequal_elements_field(model, b, m, charge_density[m])) {
+    if (const std::optional<std::pair<Complex, Complex>> u = unequal_elements_field(model, b, m, charge_density[m], tables)) {
       er = complex_add(er, u->first);
       ez = complex_add(ez, u->second);
     }
@@ -337,15 +358,29 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
     }
   }
   finish_progress(progress);
-  for (std::size_t k = 0; k < nodes.size(); ++k) consider(candidates[k], nodes[k].node);
+  // The interface end of a triple point and its conductor node are
+  // evaluated again below, from beside the junction: what the first pass
+  // found there (the sum at a singular point, which depends on the
+  // quadrature) is replaced, so it must not stand as the highest stress.
+  const auto conductor_at = [&](int m) {
+    int conductor = -1;
+    for (const TriplePoint& t : triple_points)
+      if (t.dielectric_node == m) conductor = t.conductor_node;
+    return conductor;
+  };
+  std::vector<bool> replaced(std::size_t(model.last_node + 1), false);
+  for (int d = 0; d <= model.last_boundary; ++d)
+    if (model.boundary_type[d] == BoundaryKind::interface)
+      for (const int m : {boundary_first_node(model, d), boundary_last_node(model, d)})
+        if (const int c = conductor_at(m); c >= 0) replaced[std::size_t(m)] = replaced[std::size_t(c)] = true;
+  for (std::size_t k = 0; k < nodes.size(); ++k)
+    if (!replaced[std::size_t(nodes[k].node)]) consider(candidates[k], nodes[k].node);
 
   for (int d = 0; d <= model.last_boundary; ++d) {
     if (model.boundary_type[d] != BoundaryKind::interface) continue;
     for (const bool at_first : {true, false}) {
       const int m = at_first ? boundary_first_node(model, d) : boundary_last_node(model, d);
-      int conductor = -1;
-      for (const TriplePoint& t : triple_points)
-        if (t.dielectric_node == m) conductor = t.conductor_node;
+      const int conductor = conductor_at(m);
       if (conductor < 0) continue;
       consider(evaluate_triple_point(model, d, m, conductor, at_first, charge_density, external_field,
                                      normal_angle, tables, scratch, out),

@@ -129,8 +129,11 @@ SourcePoint source_at(const ElementShape& shape, double t, double rp, double zp)
 // length of the node, where differences of absolute coordinates would keep
 // only the few digits by which the element is smaller than its distance from
 // the origin (a 2 mm wire 1 m from the origin lost its tangential balance).
-SourcePoint source_near_node(const ElementShape& shape, double t_node, double tau, double rp, double zp) {
-  const SourcePoint node = source_point(shape, t_node);
+// The node is the one the model stores where it is given (it is the field
+// point itself), else the element's end as its formula gives it.
+SourcePoint source_near_node(const ElementShape& shape, double t_node, double tau, double rp, double zp,
+                             const SourcePoint* stored_node) {
+  const SourcePoint node = stored_node ? *stored_node : source_point(shape, t_node);
   double dr = 0.0, dz = 0.0;  // source - node
   if (shape.type == ElementKind::arc) {
     const double half = std::sin(0.5 * tau);
@@ -214,6 +217,10 @@ struct IntervalRule {
   // Graded rule: the points are t_node + tau[i].
   bool graded = false;
   double t_node = 0.0;
+  // The node as the model stores it, when it is the element's end (see
+  // graded_point_set).
+  bool has_stored_node = false;
+  SourcePoint stored_node;
   std::array<double, gauss_point_count> tau{};
 };
 
@@ -254,7 +261,9 @@ IntervalRule interval_rule(const ConstantTables& tables, double t0, double t1, d
 }
 
 SourcePoint rule_source(const ElementShape& shape, const IntervalRule& rule, int i, double rp, double zp) {
-  return rule.graded ? source_near_node(shape, rule.t_node, rule.tau[i], rp, zp) : source_at(shape, rule.t[i], rp, zp);
+  return rule.graded ? source_near_node(shape, rule.t_node, rule.tau[i], rp, zp,
+                                        rule.has_stored_node ? &rule.stored_node : nullptr)
+                     : source_at(shape, rule.t[i], rp, zp);
 }
 
 // Visits the Gauss points of the element split into `count` equal
@@ -484,7 +493,23 @@ PointSet graded_point_set(const ProblemModel& m, double rp, double zp, int s, in
                           const ConstantTables& tables) {
   const ParameterRange range = element_parameter_range(m, s, e);
   const ElementShape shape = element_shape(m, s, range.t0);
-  const IntervalRule rule = interval_rule(tables, range.t0, range.t1, range.t0, range.t1, at);
+  IntervalRule rule = interval_rule(tables, range.t0, range.t1, range.t0, range.t1, at);
+  // Why the stored node: the field point is that node, and the element's
+  // formula at the end parameter may round to a neighbouring double (the
+  // first node of a circle written from 360 degrees, reached by its closing
+  // element at 0). The graded points come within 1e-12 of an element
+  // length of the node, where that last digit of a coordinate would tilt
+  // the tangential field by 0.3 %. Where the stored node is not the
+  // element's end (an interface's last node moved to the end point the file
+  // writes), the formula's end stays.
+  const int node = at == SingularEnd::start ? s : e;
+  const SourcePoint end = source_point(shape, rule.t_node);
+  const double chord = std::hypot(m.node_r[e] - m.node_r[s], m.node_z[e] - m.node_z[s]);
+  if (std::hypot(m.node_r[node] - end.r, m.node_z[node] - end.z) <= end_node_tolerance * chord) {
+    rule.has_stored_node = true;
+    rule.stored_node.r = m.node_r[node];
+    rule.stored_node.z = m.node_z[node];
+  }
   PointSet set;
   for (int i = 0; i < gauss_point_count; ++i) {
     const SourcePoint p = rule_source(shape, rule, i, rp, zp);
@@ -877,6 +902,14 @@ FieldCoefficients field_kernel(const ProblemModel& m, double r_p, double z_p, in
 ElementCoefficients element_kernels(const ProblemModel& m, double r_p, double z_p, int s, int e,
                                     const ConstantTables& tables, int integration_mode) {
   return single_element(m, r_p, z_p, s, e, tables, integration_mode, KernelSet::both);
+}
+
+double graded_rule_finite_part(const ConstantTables& tables) {
+  // With t = u^p the integrand 1 / t times dt = p u^(p - 1) du is p / u.
+  const IntervalRule rule = interval_rule(tables, 0.0, 1.0, 0.0, 1.0, SingularEnd::start);
+  double sum = 0.0;
+  for (int i = 0; i < gauss_point_count; ++i) sum += rule.weight[i] / rule.tau[i];
+  return sum * rule.factor;
 }
 
 void prepare_element_rules(const ProblemModel& m, ConstantTables& tables) {

@@ -1,4 +1,8 @@
-// The field at a smooth node between two elements of different lengths.
+// The field at smooth nodes where the end-node rule of the elements met
+// faults: between two elements of different lengths, and at the first node
+// of a circle that starts at 360 degrees.
+//
+// Between two elements of different lengths:
 // The tangential field of the node's own density is a principal value whose
 // near part is -(q / 2 pi) ln(L_out / L_in); the end-node rule of each
 // element alone cannot know the other's length. A sphere above the plane
@@ -37,7 +41,7 @@ double sphere_field(double r, double z) {
   return std::hypot(er, ez);
 }
 
-TEST(UnequalElements, a_smooth_node_between_elements_of_different_lengths_has_no_tangential_stress) {
+TEST(SmoothNodeField, a_smooth_node_between_elements_of_different_lengths_has_no_tangential_stress) {
   const double exact = sphere_field(1.0, 2.0);
   struct Case {
     int below, above;
@@ -64,6 +68,41 @@ TEST(UnequalElements, a_smooth_node_between_elements_of_different_lengths_has_no
     const int m = c.below;
     EXPECT_LT(std::fabs(run.node_et1[m].re) / exact, c.tangential);
     EXPECT_LT(std::fabs(run.node_en1[m].re - exact) / exact, c.normal);
+    close_checked(run.report);
+  }
+}
+
+// A grounded cylinder of radius 0.2 m round a 10 kV wire of 2 mm radius
+// (planar, centre 1 m up), the cylinder written from 360 to 0 degrees:
+// its first node is placed at 2 pi and reached by the closing element at
+// 0, the same point to the last digit of a coordinate, which the end-node
+// rule (whose points come within 1e-12 of an element length of the node)
+// must not see. The tangential stress vanishes there as at every node, and
+// the normal stress is V / (R ln(R / r)). Measured 0.3 % tangential before.
+TEST(SmoothNodeField, the_first_node_of_a_circle_written_from_360_degrees_has_no_tangential_stress) {
+  const double exact = 10000.0 / (0.2 * std::log(100.0));
+  for (const std::string cylinder : {"360.0 0.0", "0.0 360.0"}) {
+    SCOPED_TRACE(cylinder);
+    ScratchDir dir;
+    write_file(dir / "norvex.in", "0 0 0 0.0\n2\n1 1\n1 1 10000.0\n4 40 0.0 1.0 0.002 0.002 0.0 360.0\n1 1 0.0\n"
+                                  "4 120 0.0 1.0 0.2 0.2 " + cylinder + "\n");
+    write_file(dir / "fnam.in", "a b c d\n");
+    RunState run;
+    run.run_mode = -1.0;
+    run.directory = dir.path();
+    run.console = false;
+    load_problem(run);
+    compute_results(run);
+    const int first = boundary_first_node(run.model, 1);
+    // (Written the other way round, side 1 of the cylinder faces outwards,
+    // where the field is zero.)
+    const bool inwards = cylinder == "360.0 0.0";
+    for (const int m : {first, first + 1, boundary_last_node(run.model, 1)}) {
+      EXPECT_LT(std::fabs(run.node_et1[m].re) / exact, 1e-8) << "node " << m;
+      if (inwards) {
+        EXPECT_LT(std::fabs(std::fabs(run.node_en1[m].re) - exact) / exact, 1e-4) << "node " << m;
+      }
+    }
     close_checked(run.report);
   }
 }
