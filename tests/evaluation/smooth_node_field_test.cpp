@@ -41,6 +41,23 @@ double sphere_field(double r, double z) {
   return std::hypot(er, ez);
 }
 
+// Solves a problem text in dir, in this process; `adjust` changes the model
+// after reading.
+template <class Adjust>
+RunState solved(const ScratchDir& dir, const std::string& problem, Adjust&& adjust) {
+  write_file(dir / "norvex.in", problem);
+  write_file(dir / "fnam.in", "a b c d\n");
+  RunState run;
+  run.run_mode = -1.0;
+  run.directory = dir.path();
+  run.console = false;
+  load_problem(run);
+  adjust(run.model);
+  compute_results(run);
+  close_checked(run.report);
+  return run;
+}
+
 TEST(SmoothNodeField, a_smooth_node_between_elements_of_different_lengths_has_no_tangential_stress) {
   const double exact = sphere_field(1.0, 2.0);
   struct Case {
@@ -52,23 +69,16 @@ TEST(SmoothNodeField, a_smooth_node_between_elements_of_different_lengths_has_no
   for (const Case c : {Case{40, 80, 2e-5, 1e-4}, Case{80, 40, 2e-5, 1e-4}, Case{80, 160, 5e-6, 3e-5}}) {
     SCOPED_TRACE(std::to_string(c.below) + " and " + std::to_string(c.above) + " elements");
     ScratchDir dir;
-    write_file(dir / "norvex.in", "0 1 0 0.0\n1\n1\n0 2 100.0\n4 " + std::to_string(c.below) +
-                                      " 0.0 2.0 1.0 1.0 -90.0 0.0\n4 " + std::to_string(c.above) +
-                                      " 0.0 2.0 1.0 1.0 0.0 90.0\n");
-    write_file(dir / "fnam.in", "a b c d\n");
-    RunState run;
-    run.run_mode = -1.0;
-    run.directory = dir.path();
-    run.console = false;
-    load_problem(run);
     // The two arcs share their tangent at the equator: evaluated as a
     // smooth node rather than a corner.
-    run.model.last_junction[0] = -1;
-    compute_results(run);
+    const RunState run = solved(dir,
+                                "0 1 0 0.0\n1\n1\n0 2 100.0\n4 " + std::to_string(c.below) +
+                                    " 0.0 2.0 1.0 1.0 -90.0 0.0\n4 " + std::to_string(c.above) +
+                                    " 0.0 2.0 1.0 1.0 0.0 90.0\n",
+                                [](ProblemModel& m) { m.last_junction[0] = -1; });
     const int m = c.below;
     EXPECT_LT(std::fabs(run.node_et1[m].re) / exact, c.tangential);
     EXPECT_LT(std::fabs(run.node_en1[m].re - exact) / exact, c.normal);
-    close_checked(run.report);
   }
 }
 
@@ -84,15 +94,10 @@ TEST(SmoothNodeField, the_first_node_of_a_circle_written_from_360_degrees_has_no
   for (const std::string cylinder : {"360.0 0.0", "0.0 360.0"}) {
     SCOPED_TRACE(cylinder);
     ScratchDir dir;
-    write_file(dir / "norvex.in", "0 0 0 0.0\n2\n1 1\n1 1 10000.0\n4 40 0.0 1.0 0.002 0.002 0.0 360.0\n1 1 0.0\n"
-                                  "4 120 0.0 1.0 0.2 0.2 " + cylinder + "\n");
-    write_file(dir / "fnam.in", "a b c d\n");
-    RunState run;
-    run.run_mode = -1.0;
-    run.directory = dir.path();
-    run.console = false;
-    load_problem(run);
-    compute_results(run);
+    const RunState run = solved(dir,
+                                "0 0 0 0.0\n2\n1 1\n1 1 10000.0\n4 40 0.0 1.0 0.002 0.002 0.0 360.0\n1 1 0.0\n"
+                                "4 120 0.0 1.0 0.2 0.2 " + cylinder + "\n",
+                                [](ProblemModel&) {});
     const int first = boundary_first_node(run.model, 1);
     // (Written the other way round, side 1 of the cylinder faces outwards,
     // where the field is zero.)
@@ -103,7 +108,6 @@ TEST(SmoothNodeField, the_first_node_of_a_circle_written_from_360_degrees_has_no
         EXPECT_LT(std::fabs(std::fabs(run.node_en1[m].re) - exact) / exact, 1e-4) << "node " << m;
       }
     }
-    close_checked(run.report);
   }
 }
 

@@ -27,26 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::set<std::string> names_in(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
-
-// The stress at the lowest point of the sphere of radius 1 m at 100 V,
-// centre 2 m above the plane, from the image series.
-double sphere_bottom_stress() {
-  const double a = 1.0, h = 2.0, z = 1.0;
-  double q = a * 100.0, height = h, e = 0;
-  for (int n = 0; n < 80; ++n) {
-    e += q / ((height - z) * (height - z)) + q / ((height + z) * (height + z));
-    const double d = h + height;
-    q *= a / d;
-    height = h - a * a / d;
-  }
-  return e;
-}
-
 // The highest stress of the system from norvex.rsl's full digits (real
 // fields), and the node count.
 struct Solved {
@@ -119,10 +99,10 @@ TEST(RefineToTolerance, sphere_above_plane_meets_the_image_series_with_fewer_nod
   write_file(dir / "norvex.in", small_problems::sphere_above_plane(20));
   write_file(dir / "fnam.in", "sphere unused\n");
   refine_and_reproduce(dir.path(), {"--refine", "1e-6"}, again.path());
-  EXPECT_EQ(names_in(dir.path()),
+  EXPECT_EQ(files_in(dir.path()),
             (std::set<std::string>{"norvex.in", "fnam.in", "norvex.refined.in", "norvex.out", "norvex.sum"}));
   const Solved s = read_solved(again.path());
-  const double exact = sphere_bottom_stress();
+  const double exact = small_problems::sphere_above_plane_lowest_stress();
   EXPECT_LT(std::fabs(s.highest_stress - exact) / exact, 1e-6) << s.nodes << " nodes";
   // A uniform mesh needs 570 elements for 1e-6 (its error is 0.32 / N^2).
   EXPECT_LE(s.nodes, 600);
@@ -245,7 +225,7 @@ TEST(RefineToTolerance, faulty_options_are_refused_with_the_usage_and_touch_no_f
     const ProgramResult r = run_program(ferrinl_path(), arguments, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Usage"), std::string::npos) << r.err;
-    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"norvex.in", "fnam.in"}));
+    EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"norvex.in", "fnam.in"}));
   }
 }
 
@@ -256,7 +236,7 @@ TEST(RefineToTolerance, a_problem_asking_for_stored_results_is_refused) {
   const ProgramResult r = run_program(ferrinl_path(), {"--refine", "1e-3"}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("stored results"), std::string::npos) << r.err;
-  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"norvex.in", "fnam.in"}));
+  EXPECT_EQ(files_in(dir.path()), (std::set<std::string>{"norvex.in", "fnam.in"}));
 }
 
 // Every segment kind, a resistive interface (surface resistivities per
