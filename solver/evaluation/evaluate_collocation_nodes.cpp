@@ -12,6 +12,7 @@
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/base/worker_threads.h"
+#include "solver/problem/element_geometry.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/base/progress.h"
 #include "solver/evaluation/solution.h"
@@ -24,16 +25,12 @@ constexpr int node_off_element_mode = 0;
 constexpr int node_on_element_mode = 2;
 // Below this magnitude (V/m) there is no external field.
 constexpr double no_external_field = 0.0;
-// The first offset point, at this fraction of the element length, only picks
-// the elements (and so the tolerance) near the node.
-constexpr double probe_fraction = 0.01;
-// The field is taken this many tolerances off the node: just beyond the
-// distance at which a point would count as lying on the boundary.
+// The field is taken this many times same_place_fraction of the shorter
+// element at the base point off the boundary: just beyond the distance at
+// which a point would count as lying on it (field_at_point), and so a
+// fraction of the elements there, wherever the problem lies and whatever its
+// unit of length.
 constexpr double beyond_tolerance = 1.01;
-// When the probe lies beside no element (or every coordinate near it is 0)
-// the tolerance is formed as usual, 5e-5 x the largest coordinate, from the
-// base point and the element length.
-constexpr double fallback_tolerance_factor = 5e-5;
 // The base point of a triple point lies this far along the adjoining element.
 constexpr double quarter = 0.25;
 
@@ -70,22 +67,17 @@ struct OffsetField {
 };
 
 // Field just off the boundary at base point (br, bz) in direction alpha (and,
-// if both_sides, in the opposite direction), L the length of the element
-// there. The points are off the boundary by construction, so they are summed
-// as free points: the stored node results, still being computed, are never
-// read. The external field is included.
-OffsetField offset_field(const ProblemModel& model, double br, double bz, double alpha, double length, bool both_sides,
+// if both_sides, in the opposite direction), `reach` the distance within
+// which a point lies on the boundary there (m). The points are off the
+// boundary by construction, so they are summed as free points: the stored
+// node results, still being computed, are never read. The external field is
+// included.
+OffsetField offset_field(const ProblemModel& model, double br, double bz, double alpha, double reach, bool both_sides,
                          std::span<const Complex> charge_density, const ConstantTables& tables,
                          LocateTable& scratch) {
-  const PlanePoint probe = offset_point(br, bz, probe_fraction * length, alpha);
-  const NearElements probe_near = find_near_elements(model, probe.x, probe.y, scratch);
-  double tol = probe_near.locate_tol;
-  if (probe_near.last_listed < 0 || !(tol > 0.0))
-    tol = static_cast<double>(fallback_tolerance_factor * std::max({double(br), double(bz), length}));
-
   OffsetField result;
   const auto field_towards = [&](double direction, Complex& er, Complex& ez) {
-    const PlanePoint p = offset_point(br, bz, beyond_tolerance * tol, direction);
+    const PlanePoint p = offset_point(br, bz, beyond_tolerance * reach, direction);
     const NearElements near = find_near_elements(model, p.x, p.y, scratch);
     const PointField f = free_point_field(model, p.x, p.y, charge_density, tables, near, scratch);
     er = f.er1;
@@ -96,6 +88,59 @@ OffsetField offset_field(const ProblemModel& model, double br, double bz, double
   return result;
 }
 
+// The tangential field that the element sums miss at a smooth junction
+// whose two elements differ in length. Each element's field at its own end
+// node diverges like the integral of q ds / s along it; the kernels
+// integrate that part with the same graded rule on either side, which gives
+// the same finite number whatever the element's length, so the two cancel.
+// The principal value of the sheet through the node is -(q / 2 pi)
+// ln(S_after / S_before) along the direction of travel instead (S the
+// element's extent near the node: parameter span times |ds/dt| there). It is
+// zero inside a segment, whose elements meet with equal spans; at a junction
+// of a 1 mm arc element and a 6 mm line element it is a third of q.
+struct FieldCorrection {
+  Complex er{}, ez{};
+};
+FieldCorrection smooth_junction_correction(const ProblemModel& model, int b, int m, Complex q) {
+  const int first = boundary_first_node(model, b);
+  const int before = m == first ? boundary_last_element(model, b) : m - 1;
+  const ElementShape in = element_shape(model, before), out = element_shape(model, m);
+  const double s_before = std::fabs(in.t1 - in.t0) * shape_speed(in, in.t1);
+  const double s_after = std::fabs(out.t1 - out.t0) * shape_speed(out, out.t0);
+  if (!(s_before > 0.0 && s_after > 0.0)) return {};
+  const ElementDirection tangent = shape_tangent(out, out.t0);
+  const double strength = -std::log(s_after / s_before) / (2.0 * pi);
+  return {complex_scale(q, strength * tangent.r), complex_scale(q, strength * tangent.z)};
+}
+
+// An end of an open contour this close to the axis (fraction of its
+// element) lies on it.
+constexpr double axis_fraction = 1e-6;
+
+// The same divergent part at the end of an open contour (an edge), where
+// one element meets the node and nothing cancels it: the true stress there
+// has no value, and what is reported depends on where the divergent part is
+// measured from. It is measured from where it always was, whatever the rule
+// of the kernels: from the finite value of the 16-point rule in t = u^3,
+// the rule of earlier versions, so that edge values of older studies stay
+// comparable. Nothing at an end on the axis of rotation, which closes the
+// surface.
+FieldCorrection open_end_correction(const ProblemModel& model, int b, int m, Complex q, const ConstantTables& tables) {
+  const bool at_first = m == boundary_first_node(model, b);
+  const ElementShape element = element_shape(model, at_first ? m : m - 1);
+  const double t = at_first ? element.t0 : element.t1;
+  const double extent = std::fabs(element.t1 - element.t0) * shape_speed(element, t);
+  if (model.geometry == Geometry::axisymmetric && std::fabs(model.node_r[m]) <= axis_fraction * extent) return {};
+  // From the node into the element.
+  const ElementDirection travel = shape_tangent(element, t);
+  const double into = at_first ? 1.0 : -1.0;
+  double cubic = 0.0;  // the integral of 3 u^2 / u^3 on [0, 1] by the 16-point rule
+  for (int i = 0; i < gauss_point_count; ++i)
+    cubic += 0.5 * tables.gauss_weights[i] * 3.0 / (0.5 * tables.gauss_abscissas[i] + 0.5);
+  const double strength = into * (graded_rule_finite_part(tables) - cubic) / (2.0 * pi);
+  return {complex_scale(q, strength * travel.r), complex_scale(q, strength * travel.z)};
+}
+
 Complex normal_component(Complex er, Complex ez, double theta) {
   return complex_add(complex_scale(er, std::cos(theta)), complex_scale(ez, std::sin(theta)));
 }
@@ -103,100 +148,6 @@ Complex tangential_component(Complex er, Complex ez, double theta) {
   return complex_sub(complex_scale(er, std::sin(theta)), complex_scale(ez, std::cos(theta)));
 }
 
-
-// Length of the element that ends at node m of boundary b.
-double length_of_element_ending_at(const ProblemModel& model, int b, int m) {
-  const int first = boundary_first_node(model, b);
-  if (m == first) {
-    // The closing element of a closed boundary; an open boundary has none, and
-    // its own first element stands in.
-    return element_length(boundary_is_closed(model, b) ? boundary_last_element(model, b) : m, model);
-  }
-  return element_length(m - 1, model);
-}
-
-// An end of an open contour this close to the axis (fraction of its
-// element) lies on it.
-constexpr double axis_fraction = 1e-6;
-// Two elements of one segment differ in length only by the rounding of
-// their node parameters; below this log ratio they are of one length.
-constexpr double equal_lengths = 1e-12;
-
-// An element at node m: the unit tangent at m pointing into it, and its
-// length to first order at m (|ds/dt| at m times its parameter range).
-struct ElementAtNode {
-  double tr = 0.0, tz = 0.0;
-  double length = 0.0;
-};
-ElementAtNode element_at_node(const ProblemModel& model, int element, bool starts_at_node) {
-  const ParameterRange range = element_parameter_range(model, element, element_end(model, element).node);
-  const double span = range.t1 - range.t0;
-  double dr = 0.0, dz = 0.0;  // ds/dt at the node
-  if (model.element_type[element] == ElementKind::arc) {
-    const double t = starts_at_node ? range.t0 : range.t1;
-    dr = -model.element_a[element] * std::sin(t);
-    dz = model.element_b[element] * std::cos(t);
-  } else {
-    const int end = element_end(model, element).node;
-    dr = (model.node_r[end] - model.node_r[element]) / span;
-    dz = (model.node_z[end] - model.node_z[element]) / span;
-  }
-  const double speed = std::hypot(dr, dz);
-  // Into the element: along increasing t where it starts, against it where it ends.
-  const double into = (starts_at_node ? 1.0 : -1.0) * (span < 0.0 ? -1.0 : 1.0);
-  ElementAtNode e;
-  e.tr = into * dr / speed;
-  e.tz = into * dz / speed;
-  e.length = speed * std::fabs(span);
-  return e;
-}
-
-// Why a smooth node between elements of different lengths needs this: the
-// tangential field of the node's own density is a principal value,
-// -(q / 2 pi) ln(L_out / L_in) along the contour from the two elements'
-// near parts (q the density, L their lengths), plus what lies beyond. The
-// graded rule at an end node gives each element's divergent part a finite
-// value that does not depend on its length, so the two cancel whatever the
-// lengths and the logarithm is lost: 11 % of the density in the
-// tangential field where the elements halve, 0.6 % in the stress. Added
-// here, it is zero where the two lengths are equal (every node inside one
-// segment).
-//
-// At an end of an open contour there is one element; see below.
-//
-// Returns the r and z field to add at smooth node m of boundary b; none
-// at an end of an open contour or between elements of one length.
-std::optional<std::pair<Complex, Complex>> unequal_elements_field(const ProblemModel& model, int b, int m,
-                                                                 Complex q, const ConstantTables& tables) {
-  const int first = boundary_first_node(model, b), last = boundary_last_node(model, b);
-  const bool closed = boundary_is_closed(model, b);
-  if (!closed && (m == first || m == last)) {
-    // The end of an open contour (an edge) has one element, and the true
-    // stress there has no value: what is reported depends on where the
-    // divergent part is measured from. That stays where it always was,
-    // independent of the rule: the finite value of the 16-point rule in
-    // t = u^3, the rule of earlier versions, so that edge values of older
-    // studies remain comparable.
-    const ElementAtNode only = element_at_node(model, m == first ? m : m - 1, m == first);
-    // An end on the axis of rotation closes the surface: no edge there.
-    if (model.geometry == Geometry::axisymmetric && std::fabs(model.node_r[m]) <= axis_fraction * only.length)
-      return std::nullopt;
-    double cubic = 0.0;  // the integral of 3 u^2 / u^3 by the rule on [0, 1]
-    for (int i = 0; i < gauss_point_count; ++i)
-      cubic += 0.5 * tables.gauss_weights[i] * 3.0 / (0.5 * tables.gauss_abscissas[i] + 0.5);
-    const double factor = (graded_rule_finite_part(tables) - cubic) / (2.0 * pi);
-    return std::pair{complex_scale(q, factor * only.tr), complex_scale(q, factor * only.tz)};
-  }
-  const int in = m == first ? boundary_last_element(model, b) : m - 1;
-  const ElementAtNode before = element_at_node(model, in, false);
-  const ElementAtNode after = element_at_node(model, m, true);
-  const double ratio = std::log(after.length / before.length);
-  if (!(std::fabs(ratio) > equal_lengths)) return std::nullopt;
-  // The tangent of the contour at m, in the direction of travel.
-  const double tr = 0.5 * (after.tr - before.tr), tz = 0.5 * (after.tz - before.tz);
-  const double factor = -ratio / (2.0 * pi);
-  return std::pair{complex_scale(q, factor * tr), complex_scale(q, factor * tz)};
-}
 
 // Normal and tangential stresses of node m from its side values, and the
 // node's candidate for the highest stress.
@@ -223,12 +174,15 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
   const bool dielectric = model.boundary_type[b] == BoundaryKind::interface;
 
   out.potential[m] = external ? complex_sub_real(sum.potential, e0 * double(model.node_z[m])) : sum.potential;
-  if (is_junction_node(model, m)) {
+  // A junction where the two elements share their tangent (a contour split
+  // into segments, a circle of two arcs) has a normal like any node.
+  const bool junction = is_junction_node(model, m);
+  const bool smooth_junction = junction && junction_is_smooth(model, m);
+  if (junction && !smooth_junction) {
     // No normal at a corner: the field comes from just off the node, where
     // the free-point sum already carries the external field.
-    const OffsetField f = offset_field(model, model.node_r[m], model.node_z[m], theta,
-                                       length_of_element_ending_at(model, b, m), dielectric, charge_density,
-                                       tables, scratch);
+    const OffsetField f = offset_field(model, model.node_r[m], model.node_z[m], theta, same_place_reach(m, model),
+                                       dielectric, charge_density, tables, scratch);
     out.er1[m] = f.er1;
     out.ez1[m] = f.ez1;
     if (dielectric) {
@@ -240,17 +194,25 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
     // takes it away on side 2.
     const Complex hr = complex_scale(h, std::cos(theta));
     const Complex hz = complex_scale(h, std::sin(theta));
-    Complex er = sum.er, ez = sum.ez;
-    if (const std::optional<std::pair<Complex, Complex>> u = unequal_elements_field(model, b, m, charge_density[m], tables)) {
-      er = complex_add(er, u->first);
-      ez = complex_add(ez, u->second);
+    NodeSum field = sum;
+    if (smooth_junction) {
+      const FieldCorrection c = smooth_junction_correction(model, b, m, charge_density[m]);
+      field.er = complex_add(field.er, c.er);
+      field.ez = complex_add(field.ez, c.ez);
     }
-    out.er1[m] = complex_add(er, hr);
-    out.ez1[m] = complex_add(ez, hz);
+    const bool open_end = !boundary_is_closed(model, b) && (m == boundary_first_node(model, b) ||
+                                                              m == boundary_last_node(model, b));
+    if (open_end) {
+      const FieldCorrection c = open_end_correction(model, b, m, charge_density[m], tables);
+      field.er = complex_add(field.er, c.er);
+      field.ez = complex_add(field.ez, c.ez);
+    }
+    out.er1[m] = complex_add(field.er, hr);
+    out.ez1[m] = complex_add(field.ez, hz);
     if (external) out.ez1[m] = complex_add_real(out.ez1[m], e0);
     if (dielectric) {
-      out.er2[m] = complex_sub(er, hr);
-      out.ez2[m] = complex_sub(ez, hz);
+      out.er2[m] = complex_sub(field.er, hr);
+      out.ez2[m] = complex_sub(field.ez, hz);
       if (external) out.ez2[m] = complex_add_real(out.ez2[m], e0);
     }
   }
@@ -276,9 +238,9 @@ double evaluate_triple_point(const ProblemModel& model, int d, int m, int c, boo
   const double near_weight = 1.0 - quarter;
   const double br = static_cast<double>(near_weight * model.node_r[m] + quarter * model.node_r[inner]);
   const double bz = static_cast<double>(near_weight * model.node_z[m] + quarter * model.node_z[inner]);
-  const double length = element_length(at_first ? m : m - 1, model);
+  const double reach = same_place_fraction * element_length(at_first ? m : m - 1, model);
   const double theta = normal_angle[m];
-  const OffsetField f = offset_field(model, br, bz, theta, length, true, charge_density, tables, scratch);
+  const OffsetField f = offset_field(model, br, bz, theta, reach, true, charge_density, tables, scratch);
   out.er1[m] = f.er1;
   out.ez1[m] = f.ez1;
   out.er1[c] = f.er1;
