@@ -7,8 +7,8 @@
 // near part is -(q / 2 pi) ln(L_out / L_in); the end-node rule of each
 // element alone cannot know the other's length. A sphere above the plane
 // written as two arcs that meet at the equator, 40 and 80 elements (and
-// the other way round, and finer), with the junction counted as a smooth
-// node: the conductor's tangential stress there must vanish and its normal
+// the other way round, and finer), a smooth junction: the conductor's
+// tangential stress there must vanish and its normal
 // stress meet the image series, converging like every other node. Before,
 // the tangential stress was 11 % of the normal one.
 #include <gtest/gtest.h>
@@ -69,13 +69,13 @@ TEST(SmoothNodeField, a_smooth_node_between_elements_of_different_lengths_has_no
   for (const Case c : {Case{40, 80, 2e-5, 1e-4}, Case{80, 40, 2e-5, 1e-4}, Case{80, 160, 5e-6, 3e-5}}) {
     SCOPED_TRACE(std::to_string(c.below) + " and " + std::to_string(c.above) + " elements");
     ScratchDir dir;
-    // The two arcs share their tangent at the equator: evaluated as a
-    // smooth node rather than a corner.
+    // The two arcs share their tangent at the equator: a smooth junction,
+    // evaluated as a smooth node rather than a corner.
     const RunState run = solved(dir,
                                 "0 1 0 0.0\n1\n1\n0 2 100.0\n4 " + std::to_string(c.below) +
                                     " 0.0 2.0 1.0 1.0 -90.0 0.0\n4 " + std::to_string(c.above) +
                                     " 0.0 2.0 1.0 1.0 0.0 90.0\n",
-                                [](ProblemModel& m) { m.last_junction[0] = -1; });
+                                [](ProblemModel&) {});
     const int m = c.below;
     EXPECT_LT(std::fabs(run.node_et1[m].re) / exact, c.tangential);
     EXPECT_LT(std::fabs(run.node_en1[m].re - exact) / exact, c.normal);
