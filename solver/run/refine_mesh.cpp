@@ -119,7 +119,7 @@ NodeValues read_node_values(const fs::path& dir, const ProblemModel& m) {
 // file, the end of an open boundary off the axis, a triple point.
 struct SpecialPoint {
   double r = 0.0, z = 0.0;
-  double reach = 0.0;                  // m: a refined node this close is the point
+  double reach = 0.0;                  // m: a refined node this close is the point (same_node of the shortest element at it)
   std::vector<int> boundaries;         // 0-based
   std::vector<double> lengths, stress; // per halving seen: smallest element at it (m), its stress (V/m)
   std::vector<double> indicator;      // per halving seen: largest at it, relative to the highest stress
@@ -147,7 +147,10 @@ std::vector<SpecialPoint> special_points(const ProblemModel& m) {
   const auto add = [&](int n, int b) {
     const double reach = same_node * shortest_at(m, n);
     for (SpecialPoint& p : points)
-      if (std::hypot(p.r - m.node_r[n], p.z - m.node_z[n]) <= std::max(reach, p.reach)) {
+      // One place as the solver takes it (a triple point): within
+      // same_place_fraction of the shortest element there.
+      if (std::hypot(p.r - m.node_r[n], p.z - m.node_z[n]) <=
+          same_place_fraction * std::min(shortest_at(m, n), p.reach / same_node)) {
         if (std::find(p.boundaries.begin(), p.boundaries.end(), b) == p.boundaries.end()) p.boundaries.push_back(b);
         return;
       }
@@ -172,7 +175,8 @@ std::vector<SpecialPoint> special_points(const ProblemModel& m) {
     for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n)
       for (SpecialPoint& p : points)
         if (std::find(p.boundaries.begin(), p.boundaries.end(), b) == p.boundaries.end() &&
-            std::hypot(p.r - m.node_r[n], p.z - m.node_z[n]) <= p.reach)
+            std::hypot(p.r - m.node_r[n], p.z - m.node_z[n]) <=
+                same_place_fraction * std::min(shortest_at(m, n), p.reach / same_node))
           p.boundaries.push_back(b);
   return points;
 }
