@@ -12,6 +12,7 @@
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/numerics/assemble_system.h"
 #include "solver/numerics/near_element_mode.h"
+#include "solver/problem/element_geometry.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/run/conductor_medium_side.h"
 #include "solver/run/element_charge.h"
@@ -98,6 +99,11 @@ void offer(double value, int where, double& residual, int& at) {
 // coarsely: the node beside it meets Gauss's law to a few hundredths of the
 // highest stress where the nodes further on meet it to a thousandth
 // (measured on a square conductor and on the rod electrode's junctions).
+// A junction where the contour turns: a smooth one (the two elements share
+// their tangent) is evaluated as any node of a smooth contour and meets the
+// law as well.
+bool is_corner(const ProblemModel& m, int n) { return is_junction_node(m, n) && !junction_is_smooth(m, n); }
+
 bool beside_corner(const ProblemModel& m, int b, int n) {
   const int first = boundary_first_node(m, b), last = boundary_last_node(m, b);
   const bool closed = boundary_is_closed(m, b);
@@ -105,7 +111,7 @@ bool beside_corner(const ProblemModel& m, int b, int n) {
   const int after = n < last ? n + 1 : (closed ? first : -1);
   for (const int k : {before, after}) {
     if (k < 0) continue;
-    if (is_junction_node(m, k) || conductor_at_triple_point(m, k)) return true;
+    if (is_corner(m, k) || conductor_at_triple_point(m, k)) return true;
     if (!closed && (k == first || k == last)) return true;
   }
   return false;
@@ -159,7 +165,7 @@ void check_gauss_law(const RunState& run, SolutionCheck& c) {
     for (int n = first; n <= last; ++n) {
       if (conductor_at_triple_point(m, n)) {
         ++c.gauss_triple_points_left_out;
-      } else if (is_junction_node(m, n) || (open && (n == first || n == last))) {
+      } else if (is_corner(m, n) || (open && (n == first || n == last))) {
         ++c.gauss_corners_left_out;
       } else if (beside_corner(m, b, n)) {
         ++c.gauss_beside_corners_left_out;
