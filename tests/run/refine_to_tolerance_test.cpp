@@ -46,19 +46,6 @@ Solved read_solved(const fs::path& dir) {
   return s;
 }
 
-// The charge of a boundary (1-based) in pC from norvex.out.
-double boundary_charge(const fs::path& dir, int boundary) {
-  char marker[64];
-  std::snprintf(marker, sizeof marker, "Charge on Boundary %3d\t=\t", boundary);
-  const std::string out = read_file(dir / "norvex.out");
-  const std::size_t at = out.find(marker);
-  if (at == std::string::npos) {
-    ADD_FAILURE() << "no charge line for boundary " << boundary;
-    return 0.0;
-  }
-  return std::stod(out.substr(at + std::string(marker).size()));
-}
-
 // The highest stress of boundary b (1-based) as norvex.sum lists it, V/m.
 double summary_stress(const std::string& sum, int b) {
   const std::size_t at = sum.find("Boundary " + std::to_string(b) + ":");
@@ -156,9 +143,9 @@ TEST(RefineToTolerance, charges_at_a_triple_junction_settle_with_far_fewer_nodes
   write_file(finer / "fnam.in", "a b c d\n");
   const ProgramResult r = run_program(ferrinl_path(), {"-1"}, finer.path());
   ASSERT_EQ(r.status, 0) << r.err;
-  const double sphere = boundary_charge(again.path(), 1), wall = boundary_charge(again.path(), 2);
-  EXPECT_LT(std::fabs(boundary_charge(finer.path(), 1) - sphere) / std::fabs(sphere), 1e-4);
-  EXPECT_LT(std::fabs(boundary_charge(finer.path(), 2) - wall) / std::fabs(sphere), 1e-4);
+  const double sphere = listed_charge(again.path(), 1).real(), wall = listed_charge(again.path(), 2).real();
+  EXPECT_LT(std::fabs(listed_charge(finer.path(), 1).real() - sphere) / std::fabs(sphere), 1e-4);
+  EXPECT_LT(std::fabs(listed_charge(finer.path(), 2).real() - wall) / std::fabs(sphere), 1e-4);
   std::printf("sphere on insulator refined to 1e-4: %d nodes, charges %.6f and %.6f pC\n", s.nodes, sphere, wall);
 }
 
@@ -178,8 +165,8 @@ TEST(RefineToTolerance, floating_shield_names_the_strip_edges_singular_and_settl
   ASSERT_EQ(r.status, 0) << r.err;
   const double shield = summary_stress(read_file(fine / "norvex.sum"), 2);
   EXPECT_LT(std::fabs(summary_stress(sum, 2) - shield) / shield, 1e-3);
-  const double strip = boundary_charge(fine.path(), 1);
-  EXPECT_LT(std::fabs(boundary_charge(again.path(), 1) - strip) / std::fabs(strip), 1e-3);
+  const double strip = listed_charge(fine.path(), 1).real();
+  EXPECT_LT(std::fabs(listed_charge(again.path(), 1).real() - strip) / std::fabs(strip), 1e-3);
 }
 
 TEST(RefineToTolerance, every_example_refines_and_its_refined_mesh_reproduces_the_last_step) {
