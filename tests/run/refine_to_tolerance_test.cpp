@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -103,13 +105,17 @@ TEST(RefineToTolerance, sphere_above_plane_meets_the_image_series_with_fewer_nod
 // first order only (3682 nodes reach 4.8e-4).
 std::string sphere_on_insulator(int cap, int sphere, int wall) {
   const double pi = 4.0 * std::atan(1.0);
-  const double angle = -std::acos(0.1 / 0.25) * 180.0 / pi;
-  const double top = 0.75 - std::sqrt(0.25 * 0.25 - 0.1 * 0.1);
+  char angle[40];
+  std::snprintf(angle, sizeof angle, "%.17g", -std::acos(0.1 / 0.25) * 180.0 / pi);
+  // The wall ends on the sphere's node at that angle, as the reader places
+  // it, to the last digit.
+  const double u = std::strtod(angle, nullptr) * pi / 180.0;
+  const double r = 0.25 * std::cos(u), top = 0.75 + 0.25 * std::sin(u);
   char text[400];
   std::snprintf(text, sizeof text,
-                "0 1 0 0.0\n2\n1 2\n0 2 100.0\n4 %d 0.0 0.75 0.25 0.25 -90.0 %.15g\n"
-                "4 %d 0.0 0.75 0.25 0.25 %.15g 90.0\n0 1 1.0 4.0\n2 %d 0.1 0.0 %.15g\n",
-                cap, angle, sphere, angle, wall, top);
+                "0 1 0 0.0\n2\n1 2\n0 2 100.0\n4 %d 0.0 0.75 0.25 0.25 -90.0 %s\n"
+                "4 %d 0.0 0.75 0.25 0.25 %s 90.0\n0 1 1.0 4.0\n5 %d %.17g 0.0 %.17g %.17g\n",
+                cap, angle, sphere, angle, wall, r, r, top);
   return text;
 }
 
