@@ -30,7 +30,7 @@ __all__ = ["Problem", "Boundary", "Segment", "Solution", "BoundaryResult", "Stre
 
 
 def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Optional[str] = None,
-          refine: Optional[float] = None, max_nodes: Optional[int] = None) -> Solution:
+          solver: str = "auto", refine: Optional[float] = None, max_nodes: Optional[int] = None) -> Solution:
     """Solves a problem (a Problem, or the text of norvex.in) as `ferrinl -1`
     does, contour checks and the solution's self-check included, in a
     private temporary directory that is removed afterwards; the result
@@ -38,6 +38,10 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
 
     threads: threads of the parallel stages; None takes FERRIN_THREADS, or
     every core. The results do not depend on it.
+    solver: "dense" (Gaussian elimination), "compressed" (hierarchical
+    matrix and GMRES, for d.c. and capacitive a.c. fields with insulating
+    materials) or "auto" (compressed for large problems where it can), as
+    the command line's --solver.
     refine: a tolerance (0 < refine < 1): the mesh is first refined as
     `ferrinl --refine` does, until the estimated errors of every boundary's
     highest stress and charge are below it or max_nodes (default 8000) is
@@ -56,8 +60,10 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
     count = _ferrin.threads_from_environment() if threads is None else int(threads)
     if count < 0:
         raise ValueError("threads must be 0 (every core) or more, got %d" % count)
+    if solver not in ("dense", "compressed", "auto"):
+        raise ValueError('solver must be "dense", "compressed" or "auto", got %r' % (solver,))
     if refine is None:
-        solved = _ferrin.solve(text, names_text, count)
+        solved = _ferrin.solve(text, names_text, count, solver)
         return Solution(solved, text, names_text, count)
     tolerance = float(refine)
     if not 0.0 < tolerance < 1.0:
@@ -66,7 +72,7 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
     if budget < 2:
         raise ValueError("max_nodes must be at least 2, got %d" % budget)
     refined, report = _ferrin.refine(text, names_text, tolerance, budget, count)
-    solution = Solution(_ferrin.solve(refined, names_text, count), refined, names_text, count)
+    solution = Solution(_ferrin.solve(refined, names_text, count, solver), refined, names_text, count)
     solution.refined_problem = refined
     solution.refinement = report
     return solution

@@ -15,6 +15,7 @@
 
 #include "solver/base/run_error.h"
 #include "solver/plots/inception_settings.h"
+#include "solver/run/solver_choice.h"
 
 // What a command line asks for: its first parameter.
 enum class RunCommand {
@@ -38,6 +39,7 @@ struct RunOptions {
   double refine_tolerance = 0.0;                 // relative, 0 < TOL < 1, of a refine command
   int max_nodes = default_refinement_nodes;      // its node budget (--max-nodes N)
   int thread_count = 0;         // threads of the parallel stages (FERRIN_THREADS), 0 for every core
+  SolverChoice solver = SolverChoice::automatic;  // --solver: dense elimination or compressed matrix
 };
 
 // A command line the solver does not take: the message is followed by the
@@ -72,8 +74,9 @@ RunOptions parse_run_options(const std::vector<std::string>& arguments, const En
 //
 // Inputs:
 //   thread_count  threads of the parallel stages, 0 for every core
+//   solver        the solver of the system
 // Returns the options.
-RunOptions library_run_options(int thread_count);
+RunOptions library_run_options(int thread_count, SolverChoice solver = SolverChoice::automatic);
 
 // The thread count that FERRIN_THREADS asks for.
 //
