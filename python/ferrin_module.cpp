@@ -35,8 +35,10 @@
 #include "solver/plots/discharge_inception.h"
 #include "solver/problem/region_map.h"
 #include "solver/problem/parse_problem.h"
+#include "solver/base/text_file.h"
 #include "solver/problem/segment_kinds.h"
 #include "solver/run/estimate_error.h"
+#include "solver/run/refine_mesh.h"
 #include "solver/run/run_options.h"
 #include "solver/run/run_sequence.h"
 #include "solver/run/solve_in_directory.h"
@@ -90,6 +92,31 @@ std::shared_ptr<SolvedProblem> solve(const std::string& problem_text, const std:
     solved->solution = std::move(static_cast<Solution&>(run));
   }
   return solved;
+}
+
+// The mesh refinement of a problem text, as `ferrinl --refine` runs it, in
+// a private temporary directory: the refined problem text
+// (norvex.refined.in) and the summary with the refinement table.
+py::tuple refine(const std::string& problem_text, const std::string& names_text, double tolerance, int max_nodes,
+                 int threads) {
+  std::string refined, summary;
+  {
+    py::gil_scoped_release unlocked;
+    const PrivateDirectory directory("ferrin-py-refine", "the mesh refinement");
+    for (const auto& [name, text] : {std::pair{"norvex.in", &problem_text}, std::pair{"fnam.in", &names_text}}) {
+      TextFile file = open_for_writing((directory.path() / name).string());
+      std::fputs(text->c_str(), file.get());
+      close_checked(file);
+    }
+    RunOptions options = library_run_options(threads);
+    options.command = RunCommand::refine;
+    options.refine_tolerance = tolerance;
+    options.max_nodes = max_nodes;
+    refine_mesh(options, directory.path(), false);
+    refined = read_bytes(directory.path() / "norvex.refined.in");
+    summary = read_bytes(directory.path() / "norvex.sum");
+  }
+  return py::make_tuple(refined, summary);
 }
 
 // The reader and the contour checks of a problem text, as `ferrinl --check`
@@ -504,6 +531,10 @@ PYBIND11_MODULE(_ferrin, m) {
   m.def("estimate_error", &estimate, py::arg("problem_text"), py::arg("names_text"), py::arg("threads"),
         py::arg("solver"),
         "Solves a problem text as given and with every element count doubled, as `ferrinl --estimate-error`.");
+  m.def("refine", &refine, py::arg("problem_text"), py::arg("names_text"), py::arg("tolerance"),
+        py::arg("max_nodes"), py::arg("threads"),
+        "Refines the mesh of a problem text to a tolerance, as `ferrinl --refine` does: (refined text, summary).");
+  m.def("default_refinement_nodes", [] { return default_refinement_nodes; }, "The node budget of --refine.");
   // The run options' own reading of FERRIN_THREADS, as the command line's.
   m.def("threads_from_environment", [] { return thread_count_setting(process_environment); },
         "FERRIN_THREADS, or 0 (every core) when it is unset.");

@@ -52,7 +52,7 @@ def _solver_word(solver):
 
 
 def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Optional[str] = None,
-          solver: str = "auto") -> Solution:
+          solver: str = "auto", refine: Optional[float] = None, max_nodes: Optional[int] = None) -> Solution:
     """Solves a problem (a Problem, or the text of norvex.in) as `ferrinl -1`
     does, contour checks and the solution's self-check included, in a
     private temporary directory that is removed afterwards; the result
@@ -64,15 +64,37 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
     matrix and GMRES, for d.c. and capacitive a.c. fields with insulating
     materials) or "auto" (compressed for large problems where it can), as
     the command line's --solver.
+    refine: a tolerance (0 < refine < 1): the mesh is first refined as
+    `ferrinl --refine` does, until the estimated errors of every boundary's
+    highest stress and charge are below it or max_nodes (default 8000) is
+    reached, and the refined problem is solved. Its text is in
+    `solution.refined_problem` (the file norvex.refined.in), the summary
+    with the refinement table and the singular points in
+    `solution.refinement`.
     Raises ProblemError with the command line's message for a problem it
     refuses."""
     text, names_text = _problem_texts(problem, names)
     count = _thread_count(threads)
     word = _solver_word(solver)
-    if isinstance(problem, Problem):
-        solved = problem._checked(lambda t: _ferrin.solve(t, names_text, count, word))
-        return Solution(solved, text, names_text, count, problem.names())
-    return Solution(_ferrin.solve(text, names_text, count, word), text, names_text, count)
+    built = isinstance(problem, Problem)
+    call = problem._checked if built else (lambda work: work(text))
+    boundary_names = problem.names() if built else None
+    if refine is None:
+        solved = call(lambda t: _ferrin.solve(t, names_text, count, word))
+        return Solution(solved, text, names_text, count, boundary_names)
+    tolerance = float(refine)
+    if not 0.0 < tolerance < 1.0:
+        raise ValueError("refine must be a tolerance above 0 and below 1, got %r" % (refine,))
+    budget = _ferrin.default_refinement_nodes() if max_nodes is None else int(max_nodes)
+    if budget < 2:
+        raise ValueError("max_nodes must be at least 2, got %d" % budget)
+    refined, report = call(lambda t: _ferrin.refine(t, names_text, tolerance, budget, count))
+    # The refined text has the boundaries of the given one, in the same order.
+    solution = Solution(_ferrin.solve(refined, names_text, count, word), refined, names_text, count,
+                        boundary_names)
+    solution.refined_problem = refined
+    solution.refinement = report
+    return solution
 
 
 @dataclasses.dataclass(frozen=True)

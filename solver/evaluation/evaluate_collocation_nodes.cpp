@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,34 @@ FieldCorrection smooth_junction_correction(const ProblemModel& model, int b, int
   return {complex_scale(q, strength * tangent.r), complex_scale(q, strength * tangent.z)};
 }
 
+// An end of an open contour this close to the axis (fraction of its
+// element) lies on it.
+constexpr double axis_fraction = 1e-6;
+
+// The same divergent part at the end of an open contour (an edge), where
+// one element meets the node and nothing cancels it: the true stress there
+// has no value, and what is reported depends on where the divergent part is
+// measured from. It is measured from where it always was, whatever the rule
+// of the kernels: from the finite value of the 16-point rule in t = u^3,
+// the rule of earlier versions, so that edge values of older studies stay
+// comparable. Nothing at an end on the axis of rotation, which closes the
+// surface.
+FieldCorrection open_end_correction(const ProblemModel& model, int b, int m, Complex q, const ConstantTables& tables) {
+  const bool at_first = m == boundary_first_node(model, b);
+  const ElementShape element = element_shape(model, at_first ? m : m - 1);
+  const double t = at_first ? element.t0 : element.t1;
+  const double extent = std::fabs(element.t1 - element.t0) * shape_speed(element, t);
+  if (model.geometry == Geometry::axisymmetric && std::fabs(model.node_r[m]) <= axis_fraction * extent) return {};
+  // From the node into the element.
+  const ElementDirection travel = shape_tangent(element, t);
+  const double into = at_first ? 1.0 : -1.0;
+  double cubic = 0.0;  // the integral of 3 u^2 / u^3 on [0, 1] by the 16-point rule
+  for (int i = 0; i < gauss_point_count; ++i)
+    cubic += 0.5 * tables.gauss_weights[i] * 3.0 / (0.5 * tables.gauss_abscissas[i] + 0.5);
+  const double strength = into * (graded_rule_finite_part(tables) - cubic) / (2.0 * pi);
+  return {complex_scale(q, strength * travel.r), complex_scale(q, strength * travel.z)};
+}
+
 Complex normal_component(Complex er, Complex ez, double theta) {
   return complex_add(complex_scale(er, std::cos(theta)), complex_scale(ez, std::sin(theta)));
 }
@@ -174,6 +203,13 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
     NodeSum field = sum;
     if (smooth_junction) {
       const FieldCorrection c = smooth_junction_correction(model, b, m, charge_density[m]);
+      field.er = complex_add(field.er, c.er);
+      field.ez = complex_add(field.ez, c.ez);
+    }
+    const bool open_end = !boundary_is_closed(model, b) && (m == boundary_first_node(model, b) ||
+                                                              m == boundary_last_node(model, b));
+    if (open_end) {
+      const FieldCorrection c = open_end_correction(model, b, m, charge_density[m], tables);
       field.er = complex_add(field.er, c.er);
       field.ez = complex_add(field.ez, c.ez);
     }
@@ -291,15 +327,29 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
     }
   }
   finish_progress(progress);
-  for (std::size_t k = 0; k < nodes.size(); ++k) consider(candidates[k], nodes[k].node);
+  // The interface end of a triple point and its conductor node are
+  // evaluated again below, from beside the junction: what the first pass
+  // found there (the sum at a singular point, which depends on the
+  // quadrature) is replaced, so it must not stand as the highest stress.
+  const auto conductor_at = [&](int m) {
+    int conductor = -1;
+    for (const TriplePoint& t : triple_points)
+      if (t.dielectric_node == m) conductor = t.conductor_node;
+    return conductor;
+  };
+  std::vector<bool> replaced(std::size_t(model.last_node + 1), false);
+  for (int d = 0; d <= model.last_boundary; ++d)
+    if (model.boundary_type[d] == BoundaryKind::interface)
+      for (const int m : {boundary_first_node(model, d), boundary_last_node(model, d)})
+        if (const int c = conductor_at(m); c >= 0) replaced[std::size_t(m)] = replaced[std::size_t(c)] = true;
+  for (std::size_t k = 0; k < nodes.size(); ++k)
+    if (!replaced[std::size_t(nodes[k].node)]) consider(candidates[k], nodes[k].node);
 
   for (int d = 0; d <= model.last_boundary; ++d) {
     if (model.boundary_type[d] != BoundaryKind::interface) continue;
     for (const bool at_first : {true, false}) {
       const int m = at_first ? boundary_first_node(model, d) : boundary_last_node(model, d);
-      int conductor = -1;
-      for (const TriplePoint& t : triple_points)
-        if (t.dielectric_node == m) conductor = t.conductor_node;
+      const int conductor = conductor_at(m);
       if (conductor < 0) continue;
       consider(evaluate_triple_point(model, d, m, conductor, at_first, charge_density, external_field,
                                      normal_angle, tables, scratch, out),

@@ -135,9 +135,22 @@ SingularEnd singular_end(const ProblemModel& m, double rp, double zp, int s, int
 // every row of a node off the axis carried an error of the order of its own
 // diagonal, while a node on the axis (k = 0, a smooth integrand) did not: the
 // pole of a sphere stayed 0.4 % low however fine the mesh, and every other
-// node converged at first order only. With t = t_node + (t_other - t_node) u^3
-// the factor 3 u^2 dt/du cancels the singularity (u^2 ln u is smooth
-// enough for the rule), at no extra cost.
+// node converged at first order only. With t = t_node + (t_other - t_node) u^p
+// the factor p u^(p - 1) dt/du cancels the singularity, at no extra cost.
+//
+// Why u^5 and not u^3: the substitution t = u^p leaves u^(p-1) ln u, which
+// is not a polynomial, and the 16-point rule integrates it with a fixed
+// relative error whatever the element's size: 1.5e-7 for p = 3, 2.7e-9
+// for 4, 7.2e-11 for 5, 2.7e-12 for 6. That error is the same fraction of
+// every off-axis node's own coefficient, so it does not shrink under
+// refinement, while a node on the axis of rotation (k = 0, no logarithm)
+// has none: the mismatch held the pole densities of a sphere 2.8e-7 off
+// at any mesh (its highest stress stopped converging near 1e-7). Beyond 5
+// the points stretch the far end of the element so much that a
+// singularity just beyond it (the far side of a ring next to the axis,
+// two element lengths away) costs more than the logarithm gains.
+constexpr int graded_power = 5;
+
 struct IntervalRule {
   std::array<double, gauss_point_count> t{};
   std::array<double, gauss_point_count> weight{};
@@ -167,17 +180,20 @@ IntervalRule interval_rule(const ConstantTables& tables, double t0, double t1, d
     return rule;
   }
   // Integral over [a, b] = (b - a) * integral over u in [0, 1] of
-  // f(t(u)) 3 u^2, whichever end t(0) is; here [a, b] is the whole element.
+  // f(t(u)) p u^(p - 1), whichever end t(0) is; here [a, b] is the whole
+  // element.
   const bool at_start = end == SingularEnd::start;
   rule.graded = true;
   rule.t_node = at_start ? a : b;
   const double span = at_start ? b - a : a - b;  // other end - node
   for (int i = 0; i < gauss_point_count; ++i) {
     const double u = 0.5 * tables.gauss_abscissas[i] + 0.5;
-    const double tau = span * (u * u * u);
+    double u_p1 = 1.0;  // u^(p - 1)
+    for (int k = 1; k < graded_power; ++k) u_p1 *= u;
+    const double tau = span * (u_p1 * u);
     rule.tau[i] = tau;
     rule.t[i] = rule.t_node + tau;
-    rule.weight[i] = 1.5 * tables.gauss_weights[i] * (u * u);
+    rule.weight[i] = 0.5 * graded_power * tables.gauss_weights[i] * u_p1;
     rule.towards_start[i] = at_start ? (t1 - t0) - tau : -tau;
     rule.towards_end[i] = at_start ? tau : (t1 - t0) + tau;
   }
@@ -410,8 +426,18 @@ PointSet graded_point_set(const ProblemModel& m, double rp, double zp, int s, in
   const KernelShape shape = kernel_shape(m, s);
   const IntervalRule rule = interval_rule(tables, shape.t0, shape.t1, shape.t0, shape.t1, at);
   const int n = at == SingularEnd::start ? s : e;
+  // An arc's end as its formula gives it and its node as stored are one
+  // point but may differ in the last digit of a coordinate (the first node
+  // of a circle written from 360 degrees, reached by its closing element at
+  // 0): the steps nearest the node, 1e-12 of an element, would feel it as a
+  // tilt of the tangential field (0.3 %). Where the stored node is not the
+  // element's end (an interface's last node moved to the end point the
+  // file writes), the formula's end stays.
+  const ElementPoint curve = shape_point(shape, rule.t_node);
+  const double chord = std::hypot(m.node_r[e] - m.node_r[s], m.node_z[e] - m.node_z[s]);
+  const bool same_point = std::hypot(m.node_r[n] - curve.r, m.node_z[n] - curve.z) <= end_node_tolerance * chord;
   const ElementPoint node_at =
-      steps_from_stored_node(shape) ? ElementPoint{m.node_r[n], m.node_z[n]} : shape_point(shape, rule.t_node);
+      steps_from_stored_node(shape) || same_point ? ElementPoint{m.node_r[n], m.node_z[n]} : curve;
   PointSet set;
   for (int i = 0; i < gauss_point_count; ++i) {
     const SourcePoint p = source_near_node(shape, rule.t_node, rule.tau[i], rp, zp, node_at);
@@ -803,6 +829,14 @@ FieldCoefficients field_kernel(const ProblemModel& m, double r_p, double z_p, in
 ElementCoefficients element_kernels(const ProblemModel& m, double r_p, double z_p, int s, int e,
                                     const ConstantTables& tables, int integration_mode) {
   return single_element(m, r_p, z_p, s, e, tables, integration_mode, KernelSet::both);
+}
+
+double graded_rule_finite_part(const ConstantTables& tables) {
+  // With t = u^p the integrand 1 / t times dt = p u^(p - 1) du is p / u.
+  const IntervalRule rule = interval_rule(tables, 0.0, 1.0, 0.0, 1.0, SingularEnd::start);
+  double sum = 0.0;
+  for (int i = 0; i < gauss_point_count; ++i) sum += rule.weight[i] / rule.tau[i];
+  return sum * rule.factor;
 }
 
 void prepare_element_rules(const ProblemModel& m, ConstantTables& tables) {

@@ -131,6 +131,18 @@ enum class KernelSet { potential, field, both };
 void element_row(const ProblemModel& model, double r_p, double z_p, std::span<const RowElement> elements,
                  const ConstantTables& tables, KernelSet set, std::span<ElementCoefficients> out);
 
+// The finite value that the rule of an element one of whose ends is the
+// field point gives the divergent part of its tangential field there: the
+// integral of ds / s along the element, s the distance from that end,
+// comes out as this number whatever the element's length (the true value
+// diverges; only differences between elements mean something). The
+// collocation evaluation measures the tangential field against it.
+//
+// Inputs:
+//   tables  the Gauss rules
+// Returns the number (dimensionless).
+double graded_rule_finite_part(const ConstantTables& tables);
+
 // Stores the plain rules of every element of `model` in
 // tables.element_rules (per element: 16, 8 and 4 source points, weights,
 // parameter range, middle and length; see ElementRule), so that the kernels

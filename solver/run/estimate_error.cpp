@@ -71,8 +71,8 @@ int solve_here(int factor, const RunOptions& options) {
   return 0;
 }
 
-// Solves the problem copied into dir in a child process, so that only the
-// child works in dir; its console goes to files of dir.
+}  // namespace
+
 void solve_mesh(const fs::path& dir, int factor, const RunOptions& options, const std::string& which) {
   std::fflush(nullptr);
   const pid_t pid = fork();
@@ -98,7 +98,7 @@ void solve_mesh(const fs::path& dir, int factor, const RunOptions& options, cons
   if (message.empty())
     message = WIFSIGNALED(status) ? "\nError: the solver ended by signal " + std::to_string(WTERMSIG(status)) + "\n"
                                   : "\nError: the solver failed\n";
-  throw RunError(message + "(in the solution of " + which + " for the error estimate)\n");
+  throw RunError(message + "(in the solution of " + which + ")\n");
 }
 
 MeshValues read_values(const fs::path& dir) {
@@ -114,9 +114,11 @@ MeshValues read_values(const fs::path& dir) {
     v.highest_stress.push_back(stress);
     v.charge.push_back(charge);
   }
-  if (!in || v.types.size() != count) throw RunError("\nError: the error estimate lost the values of a solution.\n");
+  if (!in || v.types.size() != count) throw RunError("\nError: lost the values of a solution.\n");
   return v;
 }
+
+namespace {
 
 void copy_input(const fs::path& dir) {
   std::error_code made;
@@ -248,9 +250,9 @@ void estimate_in_private_directory(const RunOptions& options) {
   copy_input(given);
   copy_input(doubled);
   std::fputs("Solving the problem as given ...\n", stdout);
-  solve_mesh(given, 1, options, "the given mesh");
+  solve_mesh(given, 1, options, "the given mesh for the error estimate");
   std::fputs("Solving with every segment's element count doubled ...\n", stdout);
-  solve_mesh(doubled, 2, options, "the doubled mesh");
+  solve_mesh(doubled, 2, options, "the doubled mesh for the error estimate");
 
   std::ifstream summary_in(given / summary_file_name);
   std::ostringstream summary;

@@ -5,6 +5,7 @@
 // as well.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,27 @@ struct TextEstimate {
 // Throws RunError (ProblemError for a fault of the text) as a solving run does.
 TextEstimate estimate_error_of_text(const std::string& problem_text, const std::string& names_text,
                                     int thread_count, SolverChoice solver = SolverChoice::automatic);
+// Solves the problem files copied into dir (norvex.in, fnam.in) in a child
+// process, so that only the child works in dir; its console goes to files
+// of dir, and it leaves the values of its solution there (read_values).
+//
+// Inputs:
+//   dir           the private directory of this solution
+//   factor   every segment's element count is multiplied by it
+//   options  the run's options (its thread count); the child goes through
+//            the whole run sequence with them
+//   which    names the solution in a message ("the doubled mesh")
+// Throws RunError with the child's message when the solution fails (the
+// checks' refusals included).
+void solve_mesh(const std::filesystem::path& dir, int factor, const RunOptions& options, const std::string& which);
+
+// The values that solve_mesh left in dir.
+//
+// Inputs:
+//   dir  as given to solve_mesh
+// Returns one record per boundary.
+// Throws RunError when they cannot be read.
+MeshValues read_values(const std::filesystem::path& dir);
 
 // The estimate's text from the two meshes' values.
 //

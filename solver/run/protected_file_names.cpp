@@ -9,9 +9,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 26> protected_names = {
-    // written by the user
-    "norvex.in", "fnam.in", "vferrin.in", "rho_vol.in", "rho_sur.in", "rho_sur_pnt.in",
+constexpr std::array<std::string_view, 27> protected_names = {
+    // written by the user (norvex.refined.in by the mesh refinement, for the user to solve)
+    "norvex.in", "norvex.refined.in", "fnam.in", "vferrin.in", "rho_vol.in", "rho_sur.in", "rho_sur_pnt.in",
     // written by this run, read by later runs or by the driver
     "norvex.out", "norvex.con", "norvex.q", "norvex.rsl", "norvex.en", "norvex.ara", "norvex.etan", "norvex.ernt",
     "norvex.fpr", "norvex.sum", "norvex.reg",

@@ -17,12 +17,12 @@ struct CommandWord {
 };
 constexpr CommandWord command_words[] = {
     {"--check", RunCommand::check},     {"--estimate-error", RunCommand::estimate_error},
-    {"--inception", RunCommand::inception}, {"-h", RunCommand::help},
+    {"--inception", RunCommand::inception}, {"--refine", RunCommand::refine}, {"-h", RunCommand::help},
     {"--help", RunCommand::help},       {"--version", RunCommand::version},
 };
 
 // The options that follow a command, each with the commands that take it.
-enum class OptionKey { pressure, temperature, streamer_constant, solver };
+enum class OptionKey { pressure, temperature, streamer_constant, solver, max_nodes };
 
 constexpr unsigned taken_by(RunCommand command) { return 1u << unsigned(command); }
 
@@ -44,8 +44,14 @@ constexpr OptionRow option_table[] = {
     {OptionKey::streamer_constant, "--k", "VALUE", "a streamer constant above 0 and up to 100",
      taken_by(RunCommand::inception)},
     {OptionKey::solver, "--solver", "dense|compressed|auto", "dense, compressed or auto",
-     taken_by(RunCommand::run_mode) | taken_by(RunCommand::estimate_error)},
+     taken_by(RunCommand::run_mode) | taken_by(RunCommand::estimate_error) |
+         taken_by(RunCommand::refine)},
+    {OptionKey::max_nodes, "--max-nodes", "N", "a whole number of nodes from 2 to 10000000",
+     taken_by(RunCommand::refine)},
 };
+// Ten million nodes would ask for a system of 800 TB: a budget beyond it is
+// a typing error.
+constexpr double most_refinement_nodes = 1e7;
 constexpr double highest_pressure_bar = 100.0;
 constexpr double highest_temperature_celsius = 1000.0;
 constexpr double absolute_zero_celsius = -273.15;
@@ -57,6 +63,7 @@ const char* word_of(RunCommand command) {
     case RunCommand::check: return "--check";
     case RunCommand::estimate_error: return "--estimate-error";
     case RunCommand::inception: return "--inception";
+    case RunCommand::refine: return "--refine";
     case RunCommand::help: return "--help";
     case RunCommand::version: return "--version";
   }
@@ -135,6 +142,13 @@ void apply_option(RunOptions& options, const OptionRow& row, const std::string& 
       options.solver = *choice;
       return;
     }
+    case OptionKey::max_nodes: {
+      const double nodes = ranged_value(row, value, 1.0, most_refinement_nodes);
+      if (nodes != std::floor(nodes) || nodes < 2.0)
+        throw ArgumentError("\nError: " + std::string(row.word) + " \"" + value + "\" is not " + row.meaning + ".\n");
+      options.max_nodes = int(nodes);
+      return;
+    }
   }
 }
 
@@ -164,6 +178,15 @@ RunOptions read_command(const std::vector<std::string>& a, std::size_t& next) {
     options.inception.k = gas->streamer_constant;
     next = 2;
   }
+  if (options.command == RunCommand::refine) {
+    double tolerance = 0.0;
+    if (a.size() < 2 || !parse_number(a[1], tolerance) || !(tolerance > 0.0 && tolerance < 1.0))
+      throw ArgumentError("\nError: --refine needs a tolerance above 0 and below 1, relative (for example "
+                          "ferrinl --refine 1e-3" +
+                          std::string(a.size() < 2 ? ")" : "), not \"" + a[1] + "\"") + ".\n");
+    options.refine_tolerance = tolerance;
+    next = 2;
+  }
   return options;
 }
 
@@ -188,9 +211,9 @@ RunOptions read_command(const std::vector<std::string>& a, std::size_t& next) {
         throw ArgumentError("\nError: " + word + " is an option of " + c.word + ", not of " + word_of(command) +
                             ".\n");
   const std::string taken = options_of(command);
-  if (command == RunCommand::inception)
-    throw ArgumentError("\nError: unknown option \"" + word + "\" after --inception (the options are " + taken +
-                        ").\n");
+  if (command == RunCommand::inception || command == RunCommand::refine)
+    throw ArgumentError("\nError: unknown option \"" + word + "\" after " + word_of(command) + " (the options are " +
+                        taken + ").\n");
   throw ArgumentError("\nError: unknown parameter \"" + word + "\" after " + first + " (" + word_of(command) +
                       (taken.empty() ? std::string(" takes no further parameter") : " takes " + taken) + ").\n");
 }
@@ -231,6 +254,7 @@ RunOptions parse_run_options(const std::vector<std::string>& a, const Environmen
     case RunCommand::check:
     case RunCommand::estimate_error:
     case RunCommand::inception:
+    case RunCommand::refine:
       options.thread_count = thread_count_setting(environment);
       break;
   }
@@ -286,7 +310,17 @@ const std::string& usage_text() {
       "         --estimate-error   solve as given and with every segment's element\n"
       "                            count doubled (in a temporary directory); write\n"
       "                            norvex.sum with the change and the estimated error\n"
-      "         --solver S    after a run mode or --estimate-error: dense (Gaussian\n"
+      "         --refine TOL" +
+      bracketed_options_of(RunCommand::refine) +
+      "\n"
+      "                       refine the mesh where the error is, until the estimated\n"
+      "                       errors of every boundary's highest stress and charge are\n"
+      "                       below TOL (relative), within N nodes (default " +
+      std::to_string(default_refinement_nodes) +
+      ");\n"
+      "                       writes norvex.refined.in, norvex.out and norvex.sum and\n"
+      "                       names the singular points (sharp edges)\n"
+      "         --solver S    after a run mode, --estimate-error or --refine: dense (Gaussian\n"
       "                       elimination), compressed (hierarchical matrix and\n"
       "                       GMRES, for d.c. and capacitive a.c. fields with\n"
       "                       insulating materials) or auto (compressed from " +

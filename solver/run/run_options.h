@@ -23,14 +23,21 @@ enum class RunCommand {
   check,           // --check: read the problem and check it, solve nothing
   estimate_error,  // --estimate-error: solve on the given and on the doubled mesh
   inception,       // --inception GAS: discharge inception on the stored results
+  refine,          // --refine TOL: refine the mesh until the estimated errors are below TOL
   help,            // -h, --help
   version,         // --version
 };
+
+// The node budget of --refine when none is given: a complex system of
+// 8000 nodes takes 1 GB and about a minute to solve on one core.
+inline constexpr int default_refinement_nodes = 8000;
 
 struct RunOptions {
   RunCommand command = RunCommand::run_mode;
   double run_mode = -1.0;       // the number of a run_mode command
   InceptionSettings inception;  // gas, pressure, temperature and K of an inception command
+  double refine_tolerance = 0.0;                 // relative, 0 < TOL < 1, of a refine command
+  int max_nodes = default_refinement_nodes;      // its node budget (--max-nodes N)
   int thread_count = 0;         // threads of the parallel stages (FERRIN_THREADS), 0 for every core
   SolverChoice solver = SolverChoice::automatic;  // --solver: dense elimination or compressed matrix
 };

@@ -14,6 +14,7 @@
 #include "solver/run/check_solution.h"
 #include "solver/run/estimate_error.h"
 #include "solver/run/map_regions.h"
+#include "solver/run/refine_mesh.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/create_system_matrix.h"
 #include "solver/run/directory_lock.h"
@@ -252,6 +253,8 @@ int run_command(const RunOptions& options) {
       });
     case RunCommand::estimate_error:
       return run_guarded([&] { estimate_error(options); });
+    case RunCommand::refine:
+      return run_guarded([&] { refine_mesh(options); });
     case RunCommand::inception:
       return run_guarded([&] { run_inception(options); });
     case RunCommand::run_mode:

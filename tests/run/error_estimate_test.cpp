@@ -55,19 +55,6 @@ std::set<std::string> names_in(const fs::path& dir) {
   return names;
 }
 
-// Sphere of radius 1 m at 100 V, centre 2 m above the plane: the stress at
-// its lowest point from the image series.
-double sphere_bottom_stress() {
-  const double a = 1.0, h = 2.0, z = 1.0;
-  double q = a * 100.0, height = h, e = 0;
-  for (int n = 0; n < 80; ++n) {
-    e += q / ((height - z) * (height - z)) + q / ((height + z) * (height + z));
-    const double d = h + height;
-    q *= a / d;
-    height = h - a * a / d;
-  }
-  return e;
-}
 
 TEST(ErrorEstimate, brackets_the_true_error_of_the_sphere_at_30_elements_and_leaves_only_the_summary) {
   ScratchDir dir;
@@ -81,7 +68,7 @@ TEST(ErrorEstimate, brackets_the_true_error_of_the_sphere_at_30_elements_and_lea
   EXPECT_NE(sum.find("second-order convergence"), std::string::npos);
   EXPECT_NE(r.out.find(sum), std::string::npos) << "the console shows the summary and the estimate";
   const EstimateRow row = stress_row(sum, 1);
-  const double true_error = sphere_bottom_stress() - row.given;
+  const double true_error = small_problems::sphere_above_plane_lowest_stress() - row.given;
   ASSERT_NE(true_error, 0.0);
   EXPECT_GT(row.error / true_error, 1.0 / 3.0) << row.error << " against " << true_error;
   EXPECT_LT(row.error / true_error, 3.0) << row.error << " against " << true_error;

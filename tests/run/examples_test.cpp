@@ -43,22 +43,6 @@ std::vector<TableRow> read_table(const fs::path& file) {
   return rows;
 }
 
-// The integrated charge of a boundary (1-based) in pC, from "norvex.out".
-std::complex<double> boundary_charge(const fs::path& dir, int boundary) {
-  char marker[64];
-  std::snprintf(marker, sizeof marker, "Charge on Boundary %3d\t=\t", boundary);
-  const std::string out = read_file(dir / "norvex.out");
-  const std::size_t at = out.find(marker);
-  if (at == std::string::npos) {
-    ADD_FAILURE() << "no charge line for boundary " << boundary;
-    return {};
-  }
-  std::istringstream in(out.substr(at + std::string(marker).size()));
-  double re = 0, im = 0;
-  in >> re >> im;
-  return {re, im};
-}
-
 double mean_resultant(const std::vector<TableRow>& rows) {
   double sum = 0;
   for (const TableRow& r : rows) sum += r.resultant;
@@ -115,7 +99,7 @@ void check_sphere_plane(const fs::path& dir) {
                 s.charge[n] / ((s.height[n] + z) * (s.height[n] + z));
   }
   const double q_pc = 4 * kPi * kEps0 * q * 1e12;
-  const std::complex<double> got = boundary_charge(dir, 1);
+  const std::complex<double> got = listed_charge(dir, 1);
   EXPECT_NEAR(got.real(), q_pc, 1e-3 * q_pc);
   EXPECT_NEAR(got.imag(), 0.0, 1e-6 * q_pc);
   // The highest stress sits at the lowest point (node 0 on the axis or its
@@ -196,7 +180,7 @@ void check_floating_shield(const fs::path& dir) {
   const std::vector<TableRow> shield = read_table(dir / "shield");
   ASSERT_FALSE(shield.empty());
   for (const TableRow& r : shield) EXPECT_NEAR(r.potential, 50.0, 0.25);
-  EXPECT_NEAR(boundary_charge(dir, 2).real(), 0.0, 1e-3);
+  EXPECT_NEAR(listed_charge(dir, 2).real(), 0.0, 1e-3);
   const double high = highest_resultant(shield);
   EXPECT_GT(high, 100.0);
   EXPECT_LT(high, 115.0);
@@ -209,8 +193,8 @@ void check_floating_shield(const fs::path& dir) {
 void check_planar_conductors(const fs::path& dir) {
   const double a = 0.05, h = 1.0, d = 1.0, v = 100.0;
   const double q_pc = 2 * kPi * kEps0 * v / (std::log(2 * h / a) - std::log(std::hypot(d, 2 * h) / d)) * 1e12;
-  EXPECT_NEAR(boundary_charge(dir, 1).real(), q_pc, 5e-3 * q_pc);
-  EXPECT_NEAR(boundary_charge(dir, 2).real(), -q_pc, 5e-3 * q_pc);
+  EXPECT_NEAR(listed_charge(dir, 1).real(), q_pc, 5e-3 * q_pc);
+  EXPECT_NEAR(listed_charge(dir, 2).real(), -q_pc, 5e-3 * q_pc);
 }
 
 // A wire of r = 2 mm in a coaxial cylinder of R = 2 cm at 10 kV: the stress

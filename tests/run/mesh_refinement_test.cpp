@@ -29,11 +29,16 @@ const double pi = 4.0 * std::atan(1.0);
 // The finest meshes take seconds in the optimised build and minutes under
 // the sanitizers.
 bool run_finest() { return !sanitized_build() || std::getenv("FERRIN_LARGE_TESTS") != nullptr; }
+// The largest (7680 elements, a 1 GB system, a minute) only on request.
+bool run_largest() { return std::getenv("FERRIN_LARGE_TESTS") != nullptr; }
 
 struct Solved {
   std::vector<double> density;   // real part per node, norvex.q
   std::vector<double> normal_1;  // real part of En on side 1 per node, norvex.rsl
-  double highest_stress = 0.0;   // norvex.out, maximum of the system
+  // The maximum of the system, at the node norvex.rsl names, from its full
+  // digits (the listing in norvex.out has six decimals, 3e-9 of these
+  // stresses, which would hide the convergence below 1e-8).
+  double highest_stress = 0.0;
 };
 
 Solved solve(const std::string& problem, int nodes) {
@@ -53,11 +58,9 @@ Solved solve(const std::string& problem, int nodes) {
   double v = 0;
   while (rsl >> v) values.push_back(v);
   for (int n = 0; n < nodes && std::size_t(18 * n + 6) < values.size(); ++n) s.normal_1.push_back(values[18 * n + 6]);
-  const std::string out = read_file(dir / "norvex.out");
-  const auto block = out.find("Maximum stress in the system occurs at");
-  const auto at = out.find("Resultant Stress =", block);
-  if (block != std::string::npos && at != std::string::npos)
-    s.highest_stress = std::stod(out.substr(at + std::string("Resultant Stress =").size()));
+  // Per node: potential, Er1, Ez1, ... each as real and imaginary part.
+  if (max_node >= 0 && std::size_t(18 * max_node + 4) < values.size())
+    s.highest_stress = std::hypot(values[18 * max_node + 2], values[18 * max_node + 4]);
   EXPECT_EQ(s.density.size(), std::size_t(nodes));
   EXPECT_EQ(s.normal_1.size(), std::size_t(nodes));
   return s;
@@ -110,6 +113,7 @@ TEST(MeshRefinement, sphere_above_plane_converges_at_every_node_and_at_the_pole)
   const double exact_max = sphere_field(images, 0.0, 1.0);  // the lowest point
   std::vector<int> sizes{60, 240, 960};
   if (run_finest()) sizes.push_back(3840);
+  if (run_largest()) sizes.push_back(7680);
   std::vector<Errors> errors;
   for (const int n : sizes) {
     const Solved s = solve(small_problems::sphere_above_plane(n),
@@ -132,9 +136,25 @@ TEST(MeshRefinement, sphere_above_plane_converges_at_every_node_and_at_the_pole)
     errors.push_back(e);
   }
   expect_shrinking(errors, sizes);
-  if (sizes.back() == 3840) {
-    EXPECT_LT(errors.back().highest_stress, 1e-5);
-    EXPECT_LT(errors.back().worst_density, 2e-5);
+  // Second order all the way down, with no floor: halving the elements
+  // divides the highest stress's error by 4 (error x N^2 = 0.32 from 60 to
+  // 7680 elements, measured), here within 10 % of that. A floor (a
+  // quadrature error that does not shrink with the element) shows as a
+  // ratio that falls towards 1 or an error that changes sign.
+  for (std::size_t i = 1; i < errors.size(); ++i) {
+    SCOPED_TRACE(std::to_string(sizes[i - 1]) + " -> " + std::to_string(sizes[i]) + " elements");
+    const double halvings = std::log2(double(sizes[i]) / sizes[i - 1]);
+    const double expected = std::pow(4.0, halvings);
+    EXPECT_GT(errors[i - 1].highest_stress / errors[i].highest_stress, 0.9 * expected);
+    EXPECT_LT(errors[i - 1].highest_stress / errors[i].highest_stress, 1.1 * expected);
+    EXPECT_GT(errors[i - 1].node_field / errors[i].node_field, 0.9 * expected);
+  }
+  if (sizes.size() > 3) {
+    EXPECT_LT(errors[3].highest_stress, 2.5e-8);  // 3840 elements: 2.18e-8
+    EXPECT_LT(errors[3].worst_density, 2e-5);
+  }
+  if (sizes.size() > 4) {
+    EXPECT_LT(errors[4].highest_stress, 1e-8);  // 7680 elements: 5.4e-9
   }
 }
 

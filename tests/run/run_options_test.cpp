@@ -75,6 +75,17 @@ TEST(RunOptions, command_lines_the_solver_takes) {
   }
 }
 
+TEST(RunOptions, refine_takes_a_tolerance_and_a_node_budget) {
+  const RunOptions plain = parse_run_options({"--refine", "1e-4"}, environment_of({{"FERRIN_THREADS", "2"}}));
+  EXPECT_EQ(plain.command, RunCommand::refine);
+  EXPECT_EQ(plain.refine_tolerance, 1e-4);
+  EXPECT_EQ(plain.max_nodes, default_refinement_nodes);
+  EXPECT_EQ(plain.thread_count, 2);
+  const RunOptions budget = parse_run_options({"--refine", "0.01", "--max-nodes", "600"}, environment_of({}));
+  EXPECT_EQ(budget.refine_tolerance, 0.01);
+  EXPECT_EQ(budget.max_nodes, 600);
+}
+
 struct RefusedCase {
   std::vector<std::string> arguments;
   const char* message;  // part of the message
@@ -108,6 +119,15 @@ TEST(RunOptions, command_lines_the_solver_refuses_name_the_parameter) {
       {{"--inception", "air", "--pressure", "0"}, "--pressure \"0\" is not a pressure in bar above 0"},
       {{"--inception", "air", "--k", "nan"}, "--k \"nan\" is not a streamer constant"},
       {{"--inception", "air", "--inception", "air"}, "--inception is given twice"},
+      {{"--refine"}, "--refine needs a tolerance above 0 and below 1"},
+      {{"--refine", "1"}, "--refine needs a tolerance above 0 and below 1, relative (for example ferrinl --refine "
+                          "1e-3), not \"1\""},
+      {{"--refine", "1e-3", "--max-nodes", "2.5"}, "--max-nodes \"2.5\" is not a whole number of nodes"},
+      {{"--refine", "1e-3", "--max-nodes", "1"}, "--max-nodes \"1\" is not a whole number of nodes"},
+      {{"--refine", "1e-3", "--max-nodes"}, "--max-nodes needs a value"},
+      {{"--refine", "1e-3", "--k", "9"}, "--k is an option of --inception, not of --refine"},
+      {{"-1", "--max-nodes", "9"}, "--max-nodes is an option of --refine, not of a run mode"},
+      {{"--refine", "1e-3", "0.1"}, "--refine and the run mode 0.1 ask for two different runs"},
   };
   for (const RefusedCase& c : cases) {
     const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front();

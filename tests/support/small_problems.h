@@ -71,4 +71,19 @@ inline std::string sphere_above_plane(int elements) {
   return "0 1 0 0.0\n1\n1\n0 1 100.0\n4 " + std::to_string(elements) + " 0.0 2.0 1.0 1.0 -90.0 90.0\n";
 }
 
+// The stress at the lowest point of that sphere (V/m), from its image
+// series: the point charges of the sphere and the plane images in one
+// another, in units of 4 pi eps0.
+inline double sphere_above_plane_lowest_stress() {
+  const double a = 1.0, h = 2.0, z = 1.0;
+  double q = a * 100.0, height = h, e = 0;
+  for (int n = 0; n < 80; ++n) {
+    e += q / ((height - z) * (height - z)) + q / ((height + z) * (height + z));
+    const double d = h + height;
+    q *= a / d;
+    height = h - a * a / d;
+  }
+  return e;
+}
+
 }  // namespace small_problems

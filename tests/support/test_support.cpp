@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -161,6 +163,23 @@ std::set<std::string> files_in(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
   return names;
+}
+
+}  // namespace test_support
+
+namespace test_support {
+
+std::complex<double> listed_charge(const std::filesystem::path& dir, int boundary) {
+  char marker[64];
+  std::snprintf(marker, sizeof marker, "Charge on Boundary %3d\t=\t", boundary);
+  const std::string out = read_file(dir / "norvex.out");
+  const std::size_t at = out.find(marker);
+  const double none = std::nan("");
+  if (at == std::string::npos) return {none, none};
+  std::istringstream in(out.substr(at + std::string(marker).size()));
+  double re = none, im = none;
+  in >> re >> im;
+  return {re, im};
 }
 
 }  // namespace test_support

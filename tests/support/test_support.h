@@ -2,6 +2,7 @@
 // real programs with a given standard input.
 #pragma once
 
+#include <complex>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -55,6 +56,10 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 
 // The solver built with the tests.
 inline std::string ferrinl_path() { return FERRINL_PATH; }
+
+// The integrated charge of a boundary (1-based) in pC as "norvex.out" of dir
+// lists it; NaN when there is no such line.
+std::complex<double> listed_charge(const std::filesystem::path& dir, int boundary);
 
 // True in a build with AddressSanitizer, where the largest solves take many
 // minutes: such tests run there only when FERRIN_LARGE_TESTS is set.
