@@ -17,6 +17,7 @@
 #include "solver/run/create_system_matrix.h"
 #include "solver/run/directory_lock.h"
 #include "solver/run/preserve_and_wipe_files.h"
+#include "solver/run/read_handover_ahead.h"
 #include "solver/run/read_iteration_inputs.h"
 #include "solver/run/read_stored_results.h"
 #include "solver/run/report_charges.h"
@@ -117,11 +118,17 @@ void check_stored_results_belong_to_problem(double run_mode, const std::filesyst
 
 void run_stages(RunState& run) {
   check_stored_results_belong_to_problem(run.run_mode, run.directory);
-  if (is_driver_mode(run.run_mode)) preserve_and_wipe_files();
+  if (is_driver_mode(run.run_mode)) {
+    read_handover_files_ahead(run.run_mode, run.directory);
+    preserve_and_wipe_files();
+  }
   load_problem(run);
   // A system that cannot fit is refused before the stages whose cost grows
   // with the problem; a faulty contour before anything is solved.
-  if (run.model.use_stored_results == 0) check_system_fits(run.model.last_node);
+  if (run.model.use_stored_results == 0) {
+    remove_abandoned_temporaries(run.directory, false);
+    check_system_fits(run.model.last_node);
+  }
   check_contours(run.model, run.problem_record, run.report.get());
   compute_results(run);
   write_boundary_files(run);
@@ -183,15 +190,15 @@ void compute_results(RunState& run) {
   const bool solving = run.model.use_stored_results == 0;
   read_iteration_inputs(run);
   compute_boundary_geometry(run);
-  if (solving) forget_fingerprint(run.directory);
   set_up_and_solve(run);
   if (!solving) read_stored_results(run);
   const SolutionCheck check = evaluate_and_check_solution(run);
   close_checked(run.held_area_file);
+  if (solving) mark_results_incomplete(run.directory);
   report_charges(run);
   report_collocation_results(run);
   report_solution_check(run.report.get(), check);
-  if (solving) write_fingerprint(run.problem_record, run.directory);
+  if (solving) write_results_record(run.problem_record, run.directory);
 }
 
 int run_guarded(const std::function<void()>& work) {

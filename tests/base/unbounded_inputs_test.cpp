@@ -31,14 +31,27 @@ TEST(UnboundedInputs, an_endless_or_wordless_input_is_refused_with_its_name) {
       fs::create_symlink("/dev/zero", dir / name);
     };
   };
+  const auto long_word = [](const char* name) {
+    return [name](const fs::path& dir) { write_file(dir / name, std::string(5000, '7') + "\n"); };
+  };
   const std::vector<Case> cases = {
-      {"problem file", endless("norvex.in"), "-1", "Error in norvex.in: the file is larger than 64 MiB"},
-      {"table names", endless("fnam.in"), "-1", "Error in file fnam.in: a name of more than 4096 characters"},
-      {"driver's flag file", endless("v_norvex.itr"), "0",
+      {"problem file of /dev/zero", endless("norvex.in"), "-1",
+       "Can not open file norvex.in for reading: norvex.in is a character device, not a regular file"},
+      {"problem file of 65 MiB",
+       [](const fs::path& dir) { write_file(dir / "norvex.in", std::string(65 << 20, ' ')); }, "-1",
+       "Error in norvex.in: the file is larger than 64 MiB"},
+      {"table names of /dev/zero", endless("fnam.in"), "-1",
+       "Can not open file fnam.in for reading: fnam.in is a character device, not a regular file"},
+      {"table names, a word of 5000 characters", long_word("fnam.in"), "-1",
+       "Error in file fnam.in: a name of more than 4096 characters"},
+      {"driver's flag file of /dev/zero", endless("v_norvex.itr"), "0",
+       "Can not open file v_norvex.itr for reading: v_norvex.itr is a character device, not a regular file"},
+      {"driver's flag file, a word of 5000 characters", long_word("v_norvex.itr"), "0",
        "Error in file v_norvex.itr: a word of more than 4096 characters"},
       {"stored charges whose first value is a word of 5000 characters",
        [](const fs::path& dir) {
          write_file(dir / "norvex.q", file_changes::with_value(read_file(dir / "norvex.q"), 0, std::string(5000, '7')));
+         fs::remove(dir / "norvex.fpr");  // results of an earlier version: read without a record
        },
        "7",
        "Error in file norvex.q: a word of more than 4096 characters"},
@@ -93,6 +106,9 @@ TEST(UnboundedInputs, endless_stored_results_are_refused) {
   ScratchDir dir;
   reliability::write_tiny_problem(dir.path());
   ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+  // Results of an earlier version, without the record that would refuse the
+  // changed file before it is read.
+  fs::remove(dir / "norvex.fpr");
   write_file(dir / "norvex.rsl", "3\n" + std::string(8 << 20, '7'));
   const ProgramResult r = run_program(ferrinl_path(), {"7"}, dir.path());
   EXPECT_EQ(r.status, 1);
