@@ -1,5 +1,8 @@
 #include "driver/driver_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -23,8 +26,11 @@ void close_output_checked(DriverFile& f) {
 }
 
 bool input_file_opens(const std::string& name) {
-  std::unique_ptr<std::FILE, DriverFileCloser> f(std::fopen(name.c_str(), "r"));
-  return bool(f);
+  // Without blocking and without reading: a FIFO does not hang the test.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 std::string cannot_open_message(const std::string& name) {

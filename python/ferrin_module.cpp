@@ -27,6 +27,7 @@
 #include "solver/base/run_error.h"
 #include "solver/base/thread_setting.h"
 #include "solver/base/worker_threads.h"
+#include "solver/evaluation/evaluation_reach.h"
 #include "solver/evaluation/field_at_point.h"
 #include "solver/evaluation/find_near_elements.h"
 #include "solver/evaluation/solution.h"
@@ -41,6 +42,27 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double pc_per_coulomb = 1e12;
+
+// A thread count as the command line takes it: 0 for every core, else 1 to
+// most_threads. Anything else is refused before a thread is started (a
+// count of 100000 would exhaust the machine, one below 0 means nothing).
+void check_thread_count(int threads) {
+  if (threads < 0 || threads > most_threads)
+    throw py::value_error("threads must be 0 (every core) or a count from 1 to " + std::to_string(most_threads) +
+                          ", not " + std::to_string(threads));
+}
+
+std::string number_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string point_text(double r, double z) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%.17g, %.17g)", r, z);
+  return text;
+}
 
 std::complex<double> to_std(Complex a) { return {a.re, a.im}; }
 
@@ -71,6 +93,7 @@ struct SolvedProblem {
 
 std::shared_ptr<SolvedProblem> solve(const std::string& problem_text, const std::string& names_text,
                                      int threads) {
+  check_thread_count(threads);
   auto solved = std::make_shared<SolvedProblem>();
   {
     py::gil_scoped_release unlocked;
@@ -241,13 +264,19 @@ using PointArray = py::array_t<double, py::array::c_style | py::array::forcecast
 py::tuple evaluate(const SolvedProblem& s, const PointArray& r, const PointArray& z, int threads) {
   if (r.ndim() != 1 || z.ndim() != 1 || r.shape(0) != z.shape(0))
     throw py::value_error("r and z must be flat arrays of one length");
+  check_thread_count(threads);
   const py::ssize_t n = r.shape(0);
   const double* rp = r.data();
   const double* zp = z.data();
-  for (py::ssize_t k = 0; k < n; ++k)
+  const double reach = evaluation_reach(s.solution.model);
+  for (py::ssize_t k = 0; k < n; ++k) {
     if (!std::isfinite(rp[k]) || !std::isfinite(zp[k]))
-      throw py::value_error("point " + std::to_string(k) + " is not finite: (" + std::to_string(rp[k]) + ", " +
-                            std::to_string(zp[k]) + ")");
+      throw py::value_error("point " + std::to_string(k) + " is not finite: " + point_text(rp[k], zp[k]));
+    if (!within_evaluation_reach(s.solution.model, rp[k], zp[k]))
+      throw py::value_error("point " + std::to_string(k) + " " + point_text(rp[k], zp[k]) +
+                            " lies beyond the reach of the evaluation: r and z of at most " + number_text(reach) +
+                            " m in magnitude (" + number_text(reach_per_extent) + " times the arrangement's extent)");
+  }
   py::array_t<std::complex<double>> potential(n), er(n), ez(n);
   py::array_t<double> peak(n);
   std::complex<double>* pp = potential.mutable_data();
@@ -333,6 +362,8 @@ PYBIND11_MODULE(_ferrin, m) {
         "Reads a problem text (norvex.in) and checks its contours; the values read, or ProblemError.");
   m.def("solve", &solve, py::arg("problem_text"), py::arg("names_text"), py::arg("threads"),
         "Solves a problem text in a private temporary directory, as `ferrinl -1` does.");
+  m.attr("MOST_THREADS") = most_threads;
+  m.attr("REACH_PER_EXTENT") = reach_per_extent;
   m.def("threads_from_environment", &thread_count_from_environment,
         "FERRIN_THREADS, or 0 (every core) when it is unset.");
 }

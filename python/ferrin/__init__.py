@@ -19,13 +19,13 @@ from typing import Optional, Union
 from . import _ferrin
 from ._ferrin import ProblemError
 from .problem import (CONDUCTOR, FLOATING, INTERFACE, NO_CONDUCTION, Boundary, Problem, Segment)
-from .solution import BoundaryResult, MaxStress, Solution, Stress
-from .sweep import grid, solve_set, sweep
+from .solution import BoundaryResult, MaxStress, Solution, Stress, thread_count
+from .sweep import SweepInterrupted, grid, solve_set, sweep
 
 __version__ = _ferrin.__version__
 
 __all__ = ["Problem", "Boundary", "Segment", "Solution", "BoundaryResult", "Stress", "MaxStress",
-           "ProblemError", "solve", "sweep", "grid", "solve_set",
+           "ProblemError", "solve", "sweep", "grid", "solve_set", "SweepInterrupted",
            "CONDUCTOR", "INTERFACE", "FLOATING", "NO_CONDUCTION"]
 
 
@@ -35,18 +35,17 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
     private temporary directory that is removed afterwards; the result
     files are kept in the Solution (write_results puts them on disk).
 
-    threads: threads of the parallel stages; None takes FERRIN_THREADS, or
-    every core. The results do not depend on it.
+    threads: threads of the parallel stages, as FERRIN_THREADS takes them:
+    0 for every core, else 1 to 1024; None takes FERRIN_THREADS, or every
+    core. The results do not depend on it.
     Raises ProblemError with the command line's message for a problem it
-    refuses."""
+    refuses, ValueError for a thread count below 0 or above 1024."""
     if isinstance(problem, Problem):
         text = problem.to_text()
         names_text = names if names is not None else problem.names_text()
     else:
         text = str(problem)
         names_text = names if names is not None else Problem.from_text(text, check=False).names_text()
-    count = _ferrin.threads_from_environment() if threads is None else int(threads)
-    if count < 0:
-        raise ValueError("threads must be 0 (every core) or more, got %d" % count)
+    count = _ferrin.threads_from_environment() if threads is None else thread_count(threads)
     solved = _ferrin.solve(text, names_text, count)
     return Solution(solved, text, names_text, count)

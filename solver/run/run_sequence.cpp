@@ -20,6 +20,7 @@
 #include "solver/run/read_handover_ahead.h"
 #include "solver/run/read_iteration_inputs.h"
 #include "solver/run/read_stored_results.h"
+#include "solver/run/remove_leftovers.h"
 #include "solver/run/report_charges.h"
 #include "solver/run/report_collocation_results.h"
 #include "solver/plots/results_at_points.h"
@@ -126,7 +127,7 @@ void run_stages(RunState& run) {
   // A system that cannot fit is refused before the stages whose cost grows
   // with the problem; a faulty contour before anything is solved.
   if (run.model.use_stored_results == 0) {
-    remove_abandoned_temporaries(run.directory, false);
+    remove_leftovers_of_killed_runs(run.directory);
     check_system_fits(run.model.last_node);
   }
   check_contours(run.model, run.problem_record, run.report.get());
