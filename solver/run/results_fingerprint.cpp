@@ -112,9 +112,19 @@ FileDigest digest_of_file(const std::filesystem::path& directory, const char* na
                  solve_again + "\n");
 }
 
+[[noreturn]] void refuse_unlisted(const std::string& file_name, const std::filesystem::path& directory) {
+  throw RunError("\nError: " + file_name + " is not among the stored results recorded in " +
+                 file_in(directory, fingerprint_file_name) + "; " + solve_again + "\n");
+}
+
 // Every file the record lists is the one recorded (a missing one is left
 // for the run to report when it reads it).
 void check_recorded_files(const ResultsRecord& record, const std::filesystem::path& directory) {
+  for (const char* name : stored_result_file_names) {
+    bool listed = false;
+    for (const RecordedFile& entry : record.files) listed = listed || entry.name == name;
+    if (!listed) refuse_unlisted(file_in(directory, name), directory);
+  }
   for (const RecordedFile& entry : record.files) {
     const std::string name = file_in(directory, entry.name);
     if (!file_opens(name)) continue;
@@ -205,8 +215,7 @@ void check_recorded_file(TextFile& file, const std::string& file_name, const std
     if (digest_of(file) == entry.digest) return;
     refuse_unrecorded(file.name, directory);
   }
-  throw RunError("\nError: " + file.name + " is not among the stored results recorded in " +
-                 file_in(directory, fingerprint_file_name) + "; " + solve_again + "\n");
+  refuse_unlisted(file.name, directory);
 }
 
 void update_recorded_file(const std::string& file_name, const std::filesystem::path& directory) {
