@@ -33,6 +33,8 @@
 #include "solver/evaluation/solution.h"
 #include "solver/problem/check_contours.h"
 #include "solver/problem/parse_problem.h"
+#include "solver/problem/segment_kinds.h"
+#include "solver/run/run_options.h"
 #include "solver/run/solve_in_directory.h"
 #include "solver/run/summarize_results.h"
 
@@ -146,6 +148,25 @@ py::dict parse(const std::string& text, bool check) {
   out["warnings"] = parsed.warnings;
   out["echo"] = parsed.echo;
   out["contours"] = contour_table(m);
+  return out;
+}
+
+// The segment kinds of the problem file, for the Python problem builder:
+// the kind's number and echo name, the labels of its fixed values and of
+// its two parameters.
+py::list segment_kinds() {
+  py::list out;
+  for (const SegmentKindRow& row : segment_kind_table) {
+    py::dict kind;
+    kind["kind"] = row.kind;
+    kind["name"] = row.echo_name;
+    std::vector<std::string> labels;
+    for (int k = 0; k < row.fixed_count; ++k) labels.emplace_back(row.fixed[std::size_t(k)].label);
+    kind["fixed"] = labels;
+    kind["start"] = row.start_label;
+    kind["end"] = row.end_label;
+    out.append(kind);
+  }
   return out;
 }
 
@@ -360,10 +381,13 @@ PYBIND11_MODULE(_ferrin, m) {
 
   m.def("parse", &parse, py::arg("text"), py::arg("check") = true,
         "Reads a problem text (norvex.in) and checks its contours; the values read, or ProblemError.");
+  m.def("segment_kinds", &segment_kinds,
+        "The segment kinds of norvex.in: number, echo name, labels of the fixed values and of the parameters.");
   m.def("solve", &solve, py::arg("problem_text"), py::arg("names_text"), py::arg("threads"),
         "Solves a problem text in a private temporary directory, as `ferrinl -1` does.");
   m.attr("MOST_THREADS") = most_threads;
   m.attr("REACH_PER_EXTENT") = reach_per_extent;
-  m.def("threads_from_environment", &thread_count_from_environment,
+  // The run options' own reading of FERRIN_THREADS, as the command line's.
+  m.def("threads_from_environment", [] { return thread_count_setting(process_environment); },
         "FERRIN_THREADS, or 0 (every core) when it is unset.");
 }

@@ -15,9 +15,12 @@ GEOMETRIES = {"planar": 0, "axisymmetric": 1}
 CONDUCTOR, INTERFACE, FLOATING = 1, 2, 3
 # An insulator's resistivity: what the solver takes where none is given.
 NO_CONDUCTION = 1e25
-# The fixed values of each segment kind: 1 {z}, 2 {r}, 3 {r, alpha},
-# 4 {rc, zc, A, B}, 5 {r1, z1}.
-FIXED_COUNT = {1: 1, 2: 1, 3: 2, 4: 4, 5: 2}
+# The segment kinds as the solver's reader knows them (number, echo name,
+# the labels of the fixed values and of the two parameters), and the number
+# of fixed values of each: 1 {z}, 2 {r}, 3 {r, alpha}, 4 {rc, zc, A, B},
+# 5 {r1, z1}.
+SEGMENT_KINDS = {kind["kind"]: kind for kind in _ferrin.segment_kinds()}
+FIXED_COUNT = {number: len(kind["fixed"]) for number, kind in SEGMENT_KINDS.items()}
 
 
 def _number(x) -> str:
@@ -52,8 +55,10 @@ class Segment:
             rho = NO_CONDUCTION if self.surface_resistivity is None else self.surface_resistivity
             out.append(_number(rho))
         if kind in FIXED_COUNT and len(self.fixed) != FIXED_COUNT[kind]:
-            raise ValueError("a segment of kind %d has %d fixed values, got %d"
-                             % (kind, FIXED_COUNT[kind], len(self.fixed)))
+            known = SEGMENT_KINDS[kind]
+            raise ValueError("a segment of kind %d (%s) has %d fixed values (%s), got %d"
+                             % (kind, known["name"], FIXED_COUNT[kind], ", ".join(known["fixed"]),
+                                len(self.fixed)))
         out += [_number(v) for v in self.fixed]
         out += [_number(self.start), _number(self.end)]
         return out

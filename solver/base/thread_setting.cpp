@@ -6,8 +6,7 @@
 
 #include "solver/base/run_error.h"
 
-int thread_count_from_environment() {
-  const char* value = std::getenv(thread_count_variable);
+int thread_count_from_value(const char* value) {
   if (value == nullptr || *value == '\0') return 0;
   errno = 0;
   char* end = nullptr;

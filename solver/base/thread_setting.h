@@ -1,7 +1,7 @@
 // The number of threads of a run, from the environment variable
 // FERRIN_THREADS: meant for benchmarks and tests, which compare one thread
 // with many (the results are the same bit for bit). Unset or empty: every
-// core.
+// core. The run's options read the variable once (solver/run/run_options.h).
 #pragma once
 
 inline constexpr const char* thread_count_variable = "FERRIN_THREADS";
@@ -9,9 +9,11 @@ inline constexpr const char* thread_count_variable = "FERRIN_THREADS";
 // takes a count (the variable, the Python module) refuses one above it.
 inline constexpr int most_threads = 1024;
 
-// Reads the thread count of the run from FERRIN_THREADS.
+// The thread count of a value of FERRIN_THREADS.
 //
-// Returns 0 (every core) when the variable is unset or empty, else its value,
-// a whole number from 1 to 1024.
+// Inputs:
+//   value  the variable's value, or null when it is unset
+// Returns 0 (every core) when it is null or empty, else its value, a whole
+// number from 1 to 1024.
 // Throws RunError naming the variable and its value for anything else.
-int thread_count_from_environment();
+int thread_count_from_value(const char* value);

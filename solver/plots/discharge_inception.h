@@ -8,17 +8,11 @@
 #include <vector>
 
 #include "solver/plots/gas_ionization.h"
+#include "solver/plots/inception_settings.h"
 #include "solver/plots/inception_start_points.h"
 #include "solver/plots/ionization_integral.h"
 
 struct Solution;
-
-struct InceptionSettings {
-  Gas gas;
-  double pressure_bar = 1.0;
-  double temperature_celsius = 20.0;
-  double k = 0.0;  // the streamer constant used (the gas's unless typed)
-};
 
 // One point of the critical line.
 struct InceptionPoint {

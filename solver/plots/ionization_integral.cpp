@@ -4,6 +4,23 @@
 
 namespace {
 
+// The two-point Gauss-Legendre rule integrates polynomials up to this degree
+// exactly.
+constexpr int two_point_rule_exact_degree = 3;
+
+// What the integration below relies on, for every gas of the table: the
+// coefficient is a polynomial in E of a degree the rule integrates exactly
+// (E is linear along a piece), it is 0 below a positive critical field (a
+// zone ends where the field falls to it) and it grows with E above it (the
+// bisection of inception_factor).
+constexpr bool every_gas_suits_the_integration() {
+  for (const Gas& g : gas_table)
+    if (g.degree_in_field > two_point_rule_exact_degree || !(g.critical_reduced_field > 0.0) || !g.grows_with_field)
+      return false;
+  return true;
+}
+static_assert(every_gas_suits_the_integration(), "a gas of gas_table breaks an assumption of the ionization integral");
+
 bool inside(const LineSample& p, double ec, double factor) { return p.in_gas && factor * p.e > ec; }
 
 // alpha_eff over the piece from s0 to s1 where the field runs linearly from

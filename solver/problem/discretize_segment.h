@@ -10,23 +10,17 @@
 #include <cstdio>
 
 #include "solver/problem/problem_model.h"
-
-// The segment kinds of the problem file.
-inline constexpr int kind_parallel_to_r = 1;       // parameter r, fixed z
-inline constexpr int kind_perpendicular_to_r = 2;  // parameter z, fixed r
-inline constexpr int kind_angled_line = 3;         // parameter z, start r and angle alpha
-inline constexpr int kind_elliptic_arc = 4;        // parameter: ellipse angle
-inline constexpr int kind_two_points = 5;          // end points; becomes kind 1, 2 or 3
+#include "solver/problem/segment_kinds.h"
 
 // One segment block as read from the problem file.
 struct SegmentInput {
   int kind = 0;            // 1 to 5
   int elements = 0;        // at least 1
   double sur_rho = 1e25;   // Ohm, surface resistivity of the segment
-  // The fixed data as read, in file order: kind 1 {z}; kind 2 {r};
-  // kind 3 {r at the starting z, alpha in degrees}; kind 4 {rc, zc, A, B};
-  // kind 5 {r1, z1}. Metres, degrees.
-  std::array<double, 4> fixed{};
+  // The fixed data as read, in file order (segment_kind_table): kind 1 {z};
+  // kind 2 {r}; kind 3 {r at the starting z, alpha in degrees}; kind 4
+  // {rc, zc, A, B}; kind 5 {r1, z1}. Metres, degrees.
+  std::array<double, most_fixed_values> fixed{};
   double start = 0.0;      // starting parameter (kind 4: degrees; kind 5: r2)
   double end = 0.0;        // ending parameter (kind 4: degrees; kind 5: z2)
 };

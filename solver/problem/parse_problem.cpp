@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "solver/problem/discretize_segment.h"
+#include "solver/problem/segment_kinds.h"
 #include "solver/base/run_error.h"
 #include "solver/base/memory_stream.h"
 #include "solver/base/physical_constants.h"
@@ -154,52 +155,19 @@ const char* field_type_name(FieldType type) {
   }
 }
 
-const char* segment_kind_name(int kind) {
-  switch (kind) {
-    case 1: return "Straight_Line_parallel_to_r_axis";
-    case 2: return "Straight_Line_perpendicular_to_r_axis";
-    case 3: return "Angled_Straight_Line";
-    case 4: return "Elliptic_Arc_Segment";
-    default: return "Straight_Line_Segment";
-  }
-}
-
-// Reads the S4 values of a segment, echoing each as it is read.
+// Reads the fixed values of a segment (segment_kind_table), echoing each as
+// it is read.
 void read_fixed_data(ProblemStream& in, SegmentInput& seg, int s, std::FILE* echo) {
-  const int n = s + 1;
-  auto value = [&](int k, const std::string& what, const char* line) {
-    seg.fixed[k] = read_real(in, what);
-    std::fprintf(echo, line, n, double(seg.fixed[k]));
-  };
-  switch (seg.kind) {
-    case kind_parallel_to_r:
-      value(0, "z of the line", "## Starting value of z for segment %2d = %f\n");
-      break;
-    case kind_perpendicular_to_r:
-      value(0, "r of the line", "## Starting value of r for segment %2d = %f\n");
-      break;
-    case kind_angled_line:
-      value(0, "r at the starting z", "## Starting value of r for segment %2d = %f\n");
-      value(1, "line angle alpha in degrees", "## Angle alpha in degrees for segment %2d = %f\n");
-      if (std::fabs(std::sin(double(seg.fixed[1]) * pi / 180.0)) < flat_line_tolerance)
-        reject_at(in.tokens[in.next - 1].line,
-                  in.context + "an angled line (kind 3) cannot run parallel to the r axis (alpha " +
-                      in.tokens[in.next - 1].text + " degrees); use kind 1 or kind 5 for it");
-      break;
-    case kind_elliptic_arc: {
-      value(0, "r of the ellipse centre", "## r-center for elliptical segment %2d = %f\n");
-      value(1, "z of the ellipse centre", "## z-center for elliptical segment %2d = %f\n");
-      seg.fixed[2] = read_positive_real(in, "semi-axis along r (A)");
-      std::fprintf(echo, "## Semi-major radius for elliptical segment %2d = %f\n", n, double(seg.fixed[2]));
-      seg.fixed[3] = read_positive_real(in, "semi-axis along z (B)");
-      std::fprintf(echo, "## Semi-minor radius for elliptical segment %2d = %f\n", n, double(seg.fixed[3]));
-      break;
-    }
-    default:
-      value(0, "r of the first end point", "## r1 for straight line segment %2d = %f\n");
-      value(1, "z of the first end point", "## x1 for straight line segment %2d = %f\n");
-      break;
+  const SegmentKindRow& row = *segment_kind_row(seg.kind);
+  for (int k = 0; k < row.fixed_count; ++k) {
+    const FixedValue& v = row.fixed[std::size_t(k)];
+    seg.fixed[std::size_t(k)] = v.positive ? read_positive_real(in, v.label) : read_real(in, v.label);
+    std::fprintf(echo, "%s %2d = %f\n", v.echo, s + 1, double(seg.fixed[std::size_t(k)]));
   }
+  if (seg.kind == kind_angled_line && std::fabs(std::sin(double(seg.fixed[1]) * pi / 180.0)) < flat_line_tolerance)
+    reject_at(in.tokens[in.next - 1].line,
+              in.context + "an angled line (kind 3) cannot run parallel to the r axis (alpha " +
+                  in.tokens[in.next - 1].text + " degrees); use kind 1 or kind 5 for it");
 }
 
 // Running size of the geometry, for the tolerance of the plane checks.
@@ -397,8 +365,10 @@ void parse_into(const std::string& text, double run_mode, ParsedProblem& parsed,
       in.context = "boundary " + std::to_string(bn) + ", segment " + std::to_string(sn) + ": ";
       SegmentInput seg;
       seg.sur_rho = default_resistivity;
-      seg.kind = read_int(in, "segment kind", 1, 5, "1 to 5");
-      std::fprintf(echo, "\n## Type of segment %2d = %s\n", sn, segment_kind_name(seg.kind));
+      seg.kind = read_int(in, "segment kind", first_segment_kind(), last_segment_kind(),
+                          std::to_string(first_segment_kind()) + " to " + std::to_string(last_segment_kind()));
+      const SegmentKindRow& kind = *segment_kind_row(seg.kind);
+      std::fprintf(echo, "\n## Type of segment %2d = %s\n", sn, kind.echo_name);
       // Room for this segment's nodes, its end node and the margins that
       // follow the last node.
       const int room = max_total_nodes - (state.last_element + 1) - 1;
@@ -422,10 +392,8 @@ void parse_into(const std::string& text, double run_mode, ParsedProblem& parsed,
         std::fprintf(echo, "** Surface resistivity of segment %2d = %10.3e Ohm\n\n", sn, double(seg.sur_rho));
       }
       read_fixed_data(in, seg, s, echo);
-      const bool arc = seg.kind == kind_elliptic_arc;
-      const bool points = seg.kind == kind_two_points;
-      seg.start = read_real(in, points ? "r of the second end point" : arc ? "starting angle in degrees" : "starting parameter");
-      seg.end = read_real(in, points ? "z of the second end point" : arc ? "ending angle in degrees" : "ending parameter");
+      seg.start = read_real(in, kind.start_label);
+      seg.end = read_real(in, kind.end_label);
       const int line = in.tokens[in.next - 1].line;
 
       const int last = state.last_element + seg.elements;

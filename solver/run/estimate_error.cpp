@@ -25,7 +25,6 @@
 #include "solver/run/run_state.h"
 #include "solver/run/summarize_results.h"
 #include "solver/base/text_file.h"
-#include "solver/run/write_boundary_files.h"
 #include "solver/run/write_summary.h"
 
 namespace fs = std::filesystem;
@@ -54,22 +53,14 @@ void write_values(const RunState& run) {
   close_checked(file);
 }
 
-// The solution of one mesh in the current directory (of the child).
-int solve_here(int factor, int thread_count) {
+// The solution of one mesh in the current directory (of the child), through
+// the whole run sequence: the memory and contour checks included.
+int solve_here(int factor, const RunOptions& options) {
   try {
     RunState run;
-    run.run_mode = -1.0;
-    run.thread_count = thread_count;
+    start_run(run, options, -1.0);
     run.model.element_count_factor = factor;
-    load_problem(run);
-    if (run.model.use_stored_results != 0)
-      throw RunError("\nError in file " + std::string(problem_file_name) +
-                     ": it asks for the stored results of an earlier run; the error estimate solves the problem "
-                     "(set the third number of the first line to 0).\n");
-    compute_results(run);
-    write_boundary_files(run);
-    write_summary(run);
-    close_checked(run.report);
+    run_sequence(run, RunEntry::estimate_mesh);
     write_values(run);
   } catch (const RunError& e) {
     std::fputs(e.what(), stderr);
@@ -86,7 +77,7 @@ int solve_here(int factor, int thread_count) {
 
 // Solves the problem copied into dir in a child process, so that only the
 // child works in dir; its console goes to files of dir.
-void solve_mesh(const fs::path& dir, int factor, int thread_count, const std::string& which) {
+void solve_mesh(const fs::path& dir, int factor, const RunOptions& options, const std::string& which) {
   std::fflush(nullptr);
   const pid_t parent = getpid();
   const pid_t pid = fork();
@@ -98,7 +89,7 @@ void solve_mesh(const fs::path& dir, int factor, int thread_count, const std::st
     const int errors = open((dir / errors_file_name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (quiet >= 0 && errors >= 0 && dup2(quiet, STDOUT_FILENO) >= 0 && dup2(errors, STDERR_FILENO) >= 0 &&
         chdir(dir.c_str()) == 0)
-      status = solve_here(factor, thread_count);
+      status = solve_here(factor, options);
     std::fflush(nullptr);
     _exit(status);
   }
@@ -217,7 +208,7 @@ namespace {
 
 // The inputs are read here first, so that a missing one is reported as in
 // every solving run.
-void estimate_in_private_directory(int thread_count) {
+void estimate_in_private_directory(const RunOptions& options) {
   open_for_reading(problem_file_name);
   open_for_reading(names_file_name);
   const PrivateDirectory private_dir(estimate_directory_prefix, "the error estimate");
@@ -226,9 +217,9 @@ void estimate_in_private_directory(int thread_count) {
   copy_input(given);
   copy_input(doubled);
   std::fputs("Solving the problem as given ...\n", stdout);
-  solve_mesh(given, 1, thread_count, "the given mesh");
+  solve_mesh(given, 1, options, "the given mesh");
   std::fputs("Solving with every segment's element count doubled ...\n", stdout);
-  solve_mesh(doubled, 2, thread_count, "the doubled mesh");
+  solve_mesh(doubled, 2, options, "the doubled mesh");
 
   std::ifstream summary_in(given / summary_file_name);
   std::ostringstream summary;
@@ -248,9 +239,9 @@ void estimate_in_private_directory(int thread_count) {
 
 }  // namespace
 
-void estimate_error(int thread_count) {
+void estimate_error(const RunOptions& options) {
   try {
-    estimate_in_private_directory(thread_count);
+    estimate_in_private_directory(options);
   } catch (const fs::filesystem_error& e) {
     throw RunError("\nError: the error estimate could not use its temporary directory: " + std::string(e.what()) +
                    "\n");

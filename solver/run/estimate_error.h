@@ -8,17 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "solver/run/run_options.h"
+
 // Solves the working directory's problem on both meshes and writes
 // "norvex.sum" there: the change of every boundary's highest stress and
 // charge between the two meshes and the Richardson estimate of the given
 // mesh's error assuming second-order convergence.
 //
 // Inputs:
-//   thread_count  threads of the parallel stages, 0 for every core
+//   options  the run's options (its thread count); each mesh goes through
+//            the whole run sequence with them
 // Throws RunError when norvex.in or fnam.in cannot be opened, when a
-// solution fails (its message), or when the temporary directory cannot be
-// used.
-void estimate_error(int thread_count);
+// solution fails (its message, the checks' refusals included), or when the
+// temporary directory cannot be used.
+void estimate_error(const RunOptions& options);
 
 // One mesh's values, one record per boundary.
 struct MeshValues {

@@ -1,15 +1,16 @@
 // The discharge-inception run on the stored results of a d.c. or a.c. solve.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "solver/run/run_options.h"
 
-// Runs the inception: reads the options, the problem and the stored results
-// of the working directory, finds the inception, writes "norvex.inc" and
-// reports on the console. A capacitive-resistive problem is refused (its
-// field does not scale with the potentials).
+// Runs the inception: the run sequence on the problem and the stored results
+// of the working directory (their fingerprint and the contour check
+// included; a capacitive-resistive problem is refused, its field does not
+// scale with the potentials), then finds the inception, writes
+// "norvex.inc" and reports on the console.
 //
 // Inputs:
-//   arguments  every parameter after the program name, "--inception" first
-// Returns the exit status: 0 done, 1 failed (the message on standard error).
-int run_inception(const std::vector<std::string>& arguments);
+//   options  the run's options: the inception's gas, pressure (bar),
+//            temperature (degC) and streamer constant, the thread count
+// Throws RunError from the stage that fails.
+void run_inception(const RunOptions& options);

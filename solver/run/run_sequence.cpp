@@ -28,53 +28,14 @@
 #include "solver/base/run_error.h"
 #include "solver/run/run_inception.h"
 #include "solver/run/run_mode.h"
+#include "solver/run/run_options.h"
 #include "solver/run/run_post_processing.h"
 #include "solver/run/run_state.h"
 #include "solver/run/set_up_and_solve.h"
-#include "solver/base/thread_setting.h"
 #include "solver/run/write_boundary_files.h"
 #include "solver/run/write_summary.h"
 
 namespace {
-
-constexpr const char* usage_text =
-    "Usage: ferrinl RUN_MODE\n"
-    "       ferrinl --check\n"
-    "\n"
-    "Surface-charge field solver for planar and axisymmetric high-voltage\n"
-    "arrangements. Works on the files of the current directory.\n"
-    "\n"
-    "Run modes:\n"
-    "  0      solve as the iteration driver does: delete the solver's own listings\n"
-    "         and option files and the tables of fnam.in, keep norvex.in and the\n"
-    "         stored results, read the driver's v_* files\n"
-    "  -1     (any value below 0) solve, touching nothing else in the directory\n"
-    "  1      potential and field at points typed in on the console\n"
-    "  2      field along lines                 -> norvex.lin\n"
-    "  3      equipotential lines               -> norvex.eqp, norvex.eqp_cfg\n"
-    "  4      field vectors                     -> norvex.vec\n"
-    "  5      equifield lines                   -> norvex.eqf\n"
-    "  6      field line through a point        -> norvex.fld\n"
-    "  Modes above 0 work on the stored results norvex.q and norvex.rsl.\n"
-    "\n"
-    "ferrinl --inception GAS [--pressure BAR] [--temperature CELSIUS] [--k VALUE]\n"
-    "         discharge inception in air or SF6 on the stored results -> norvex.inc\n"
-    "\n"
-    "Input:   norvex.in (problem), fnam.in (names of the per-boundary tables)\n"
-    "Output:  norvex.out (echo and listings), norvex.con (contours),\n"
-    "         norvex.q (charges), norvex.rsl (node results), norvex.etan,\n"
-    "         norvex.ernt, the per-boundary tables named in fnam.in,\n"
-    "         norvex.sum (summary of a solving run, printed too in modes below 0)\n"
-    "\n"
-    "Options: --check       read norvex.in and check its contours; writes only\n"
-    "                       norvex.out and norvex.con\n"
-    "         --estimate-error   solve as given and with every segment's element\n"
-    "                            count doubled (in a temporary directory); write\n"
-    "                            norvex.sum with the change and the estimated error\n"
-    "         -h, --help    this text;  --version    the version\n"
-    "A run mode is a number; any other word is refused.\n";
-
-bool is_help(const std::string& a) { return a == "-h" || a == "--help"; }
 
 // The console is an output like the files: when it is redirected to a file
 // and a write fails (a full disk), the run must not end as completed.
@@ -115,40 +76,47 @@ void check_stored_results_belong_to_problem(double run_mode, const std::filesyst
   if (model.use_stored_results == 1) check_fingerprint(record, directory);
 }
 
-}  // namespace
+// What an entry does where the entries differ; every other stage is the
+// same for all.
+struct EntryStages {
+  bool checks_stored_results;   // stored results must belong to the problem as it is now
+  bool refuses_stored_results;  // the problem must be solved
+  bool refuses_conduction;      // a capacitive-resistive field is refused
+  bool ends_after_checks;       // nothing is solved nor read back
+  bool writes_boundary_files;   // the per-boundary tables, norvex.etan, norvex.ernt
+  bool follows_run_mode;        // the dialogue (1) and the options (2 to 6) as the run mode asks
+};
 
-void run_stages(RunState& run) {
-  check_stored_results_belong_to_problem(run.run_mode, run.directory);
-  if (is_driver_mode(run.run_mode)) {
-    read_handover_files_ahead(run.run_mode, run.directory);
-    preserve_and_wipe_files();
+EntryStages stages_of(RunEntry entry) {
+  switch (entry) {
+    case RunEntry::run_mode: return {true, false, false, false, true, true};
+    case RunEntry::check: return {false, false, false, true, false, false};
+    case RunEntry::estimate_mesh: return {false, true, false, false, true, false};
+    case RunEntry::inception: return {true, false, true, false, false, false};
   }
-  load_problem(run);
-  // A system that cannot fit is refused before the stages whose cost grows
-  // with the problem; a faulty contour before anything is solved.
-  if (run.model.use_stored_results == 0) {
-    remove_leftovers_of_killed_runs(run.directory);
-    check_system_fits(run.model.last_node);
-  }
-  check_contours(run.model, run.problem_record, run.report.get());
-  compute_results(run);
-  write_boundary_files(run);
-  if (is_driver_mode(run.run_mode)) remove_unwritten_exchange_files(run.settings);
-  if (run.model.use_stored_results == 0) write_summary(run);
-  if (run_mode_is(run.run_mode, 1)) results_at_points(run, run.report.get());
-  close_checked(run.report);
-  for (int option = 2; option <= 6; ++option)
-    if (run_mode_is(run.run_mode, option)) run_post_processing(run);
+  return {};
 }
 
-namespace {
+void refuse_stored_results(const RunState& run) {
+  if (run.model.use_stored_results != 0)
+    throw RunError(
+        "\nError in file norvex.in: it asks for the stored results of an earlier run; the error estimate solves "
+        "the problem (set the third number of the first line to 0).\n");
+}
 
-// The first step of writing a problem: read it and check its contours,
-// writing only the echo and the contour table, and say how to draw them.
-void check_only(RunState& run) {
-  run.run_mode = -1.0;  // reads the file as a solving run does, touching nothing else
-  load_problem(run);
-  check_contours(run.model, run.problem_record, run.report.get());
+void refuse_capacitive_resistive(const RunState& run) {
+  // With conduction the driver adapts the resistivities and the
+  // accumulated charge to the field at the applied voltage: a field scaled
+  // by a factor is not the field at that voltage.
+  if (run.model.field_type == FieldType::ac_resistive)
+    throw RunError(
+        "\nError: norvex.in describes a capacitive-resistive field: its field does not scale with the applied\n"
+        "potentials once resistivities and charges follow the field, so --inception works on the results of\n"
+        "d.c. and capacitive a.c. solves only.\n");
+}
+
+// The end of --check: the contours are sound, and how to draw them.
+void report_sound_contours(RunState& run) {
   std::fprintf(run.report.get(), "\n** The contours are sound: checked only, nothing solved.\n");
   close_checked(run.report);
   std::printf("\nThe contours of norvex.in are sound: %d boundaries, %d nodes.\n"
@@ -158,6 +126,46 @@ void check_only(RunState& run) {
 }
 
 }  // namespace
+
+void start_run(RunState& run, const RunOptions& options, double run_mode) {
+  run.options = options;
+  run.thread_count = options.thread_count;
+  run.run_mode = run_mode;
+}
+
+void run_sequence(RunState& run, RunEntry entry) {
+  const EntryStages stages = stages_of(entry);
+  if (stages.checks_stored_results) check_stored_results_belong_to_problem(run.run_mode, run.directory);
+  const bool driver = stages.follows_run_mode && is_driver_mode(run.run_mode);
+  if (driver) {
+    read_handover_files_ahead(run.run_mode, run.directory);
+    preserve_and_wipe_files();
+  }
+  load_problem(run);
+  if (stages.refuses_stored_results) refuse_stored_results(run);
+  if (stages.refuses_conduction) refuse_capacitive_resistive(run);
+  // A system that cannot fit is refused before the stages whose cost grows
+  // with the problem; a faulty contour before anything is solved.
+  const bool solving = run.model.use_stored_results == 0;
+  if (solving) {
+    remove_leftovers_of_killed_runs(run.directory);
+    check_system_fits(run.model.last_node);
+  }
+  check_contours(run.model, run.problem_record, run.report.get());
+  if (stages.ends_after_checks) {
+    report_sound_contours(run);
+    return;
+  }
+  compute_results(run);
+  if (stages.writes_boundary_files) write_boundary_files(run);
+  if (driver) remove_unwritten_exchange_files(run.settings);
+  if (solving) write_summary(run);
+  if (stages.follows_run_mode && run_mode_is(run.run_mode, 1)) results_at_points(run, run.report.get());
+  close_checked(run.report);
+  if (!stages.follows_run_mode) return;
+  for (int option = 2; option <= 6; ++option)
+    if (run_mode_is(run.run_mode, option)) run_post_processing(run);
+}
 
 void load_problem(RunState& run) {
   read_problem(run.model, double(run.run_mode), run.problem_record, run.directory);
@@ -218,37 +226,55 @@ int run_guarded(const std::function<void()>& work) {
   return console_output_checked();
 }
 
+namespace {
+
+// The command line's run, from the options read.
+int run_command(const RunOptions& options) {
+  switch (options.command) {
+    case RunCommand::help:
+      std::fputs(usage_text().c_str(), stdout);
+      return console_output_checked();
+    case RunCommand::version:
+      std::printf("ferrinl %s\n", FERRIN_VERSION);
+      return console_output_checked();
+    case RunCommand::check:
+      return run_guarded([&] {
+        RunState run;
+        // Read as a solving run reads, touching nothing else.
+        start_run(run, options, -1.0);
+        run_sequence(run, RunEntry::check);
+      });
+    case RunCommand::estimate_error:
+      return run_guarded([&] { estimate_error(options); });
+    case RunCommand::inception:
+      return run_guarded([&] { run_inception(options); });
+    case RunCommand::run_mode:
+      return run_guarded([&] {
+        RunState run;
+        start_run(run, options, options.run_mode);
+        run_sequence(run, RunEntry::run_mode);
+      });
+  }
+  return 1;
+}
+
+}  // namespace
+
 int run_solver(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) {
-    std::fputs("\nError: No parameter for ferrin specified!\n", stderr);
+  RunOptions options;
+  try {
+    options = parse_run_options(arguments, process_environment);
+  } catch (const ArgumentError& e) {
+    std::fputs(e.what(), stderr);
+    // A missing parameter is told in one line, as it always was.
+    if (!arguments.empty()) {
+      std::fputs("\n", stderr);
+      std::fputs(usage_text().c_str(), stderr);
+    }
+    return 1;
+  } catch (const RunError& e) {
+    std::fputs(e.what(), stderr);
     return 1;
   }
-  const std::string& parameter = arguments.front();
-  if (is_help(parameter)) {
-    std::fputs(usage_text, stdout);
-    return 0;
-  }
-  if (parameter == "--inception") return run_inception(arguments);
-  if (parameter == "--version") {
-    std::printf("ferrinl %s\n", FERRIN_VERSION);
-    return 0;
-  }
-  if (parameter == "--check")
-    return run_guarded([] {
-      RunState run;
-      check_only(run);
-    });
-  if (parameter == "--estimate-error") return run_guarded([] { estimate_error(thread_count_from_environment()); });
-  const std::optional<double> run_mode = parse_run_mode(parameter);
-  if (!run_mode) {
-    std::fprintf(stderr, "\nError: \"%s\" is not a run mode (a number) nor an option.\n\n", parameter.c_str());
-    std::fputs(usage_text, stderr);
-    return 1;
-  }
-  return run_guarded([&] {
-    RunState run;
-    run.run_mode = *run_mode;
-    run.thread_count = thread_count_from_environment();
-    run_stages(run);
-  });
+  return run_command(options);
 }

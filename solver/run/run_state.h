@@ -9,13 +9,17 @@
 #include "solver/numerics/system_matrix.h"
 #include "solver/problem/problem_record.h"
 #include "solver/run/iteration_settings.h"
+#include "solver/run/run_options.h"
 #include "solver/base/text_file.h"
 
 // A solving run extends the solution with what only the run needs: the
 // command line, the problem as read, the driver's inputs, the system and the
 // open report.
 struct RunState : Solution {
-  double run_mode = 0.0;  // the command-line parameter
+  // The command line and the environment, read once (start_run copies the
+  // thread count and sets the run mode from them).
+  RunOptions options;
+  double run_mode = 0.0;  // the run mode the stages work in: the command line's, -1 for a solve
   // Where the run's files are read and written; empty for the working
   // directory (the command line). Messages name files by file_in(directory, name).
   std::filesystem::path directory;

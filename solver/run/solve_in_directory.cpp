@@ -20,10 +20,9 @@ RunState solve_in_directory(const std::string& problem_text, const std::string& 
   write_input(directory, "norvex.in", problem_text);
   write_input(directory, "fnam.in", names_text);
   RunState run;
-  run.run_mode = -1.0;
-  run.thread_count = threads;
+  start_run(run, library_run_options(threads), -1.0);
   run.directory = directory;
   run.console = false;
-  run_stages(run);
+  run_sequence(run, RunEntry::run_mode);
   return run;
 }

@@ -1,6 +1,6 @@
 // A solving run for a program that calls the solver as a library: the
-// problem's text (and the table names) written into a directory, then every
-// stage of `ferrinl -1` there, with nothing shown on the console. The
+// problem's text (and the table names) written into a directory, then the
+// run sequence of `ferrinl -1` there, with nothing shown on the console. The
 // directory then holds exactly the files that `ferrinl -1` writes.
 #pragma once
 
