@@ -33,6 +33,8 @@ std::span<const std::string_view> wiped_file_names() { return solver_files; }
 
 void preserve_and_wipe_files(const fs::path& directory) {
   if (!file_opens((directory / "norvex.in").string())) throw RunError("\nCan not open file norvex.in  !\n");
+  // A FIFO or a device in its place is refused before anything is deleted.
+  open_for_reading((directory / "norvex.in").string());
   // Temporary files of a run that was killed before it could rename them
   // (also those of an earlier version, which carry no writer's id).
   remove_abandoned_temporaries(directory, true);

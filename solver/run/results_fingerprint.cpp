@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "solver/base/content_hash.h"
@@ -127,7 +128,8 @@ void check_recorded_files(const ResultsRecord& record, const std::filesystem::pa
   }
   for (const RecordedFile& entry : record.files) {
     const std::string name = file_in(directory, entry.name);
-    if (!file_opens(name)) continue;
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) continue;
     TextFile file = open_for_reading(name);
     if (!(digest_of(file) == entry.digest)) refuse_unrecorded(name, directory);
   }

@@ -3,6 +3,7 @@
 // message naming the file, instead of being read until the memory runs out.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -97,6 +98,67 @@ TEST(UnboundedInputs, endless_console_answers_end_the_dialogue) {
     if (c.input == &yes) {
       EXPECT_NE(r.out.find("100 answers in a row were not understood"), std::string::npos) << c.name;
     }
+  }
+}
+
+// The endless inputs of the attack on the dialogues, in every run mode with
+// a dialogue: one word without end ("yes 1 | tr -d '\\n'"), a number out of
+// every range without end ("yes 1000000000") and a count beyond its bound
+// without end ("yes 1000000"). Each ends by itself, soon, with bounded
+// output, as at the end of the input.
+TEST(UnboundedInputs, every_dialogue_ends_by_itself) {
+  const std::string endless_word(4 << 20, '1');
+  const auto repeated = [](const std::string& line) {
+    std::string text;
+    while (text.size() < (std::size_t(2) << 20)) text += line;
+    return text;
+  };
+  const std::string huge_numbers = repeated("1000000000\n"), large_counts = repeated("1000000\n");
+  for (const char* mode : {"1", "2", "3", "4", "5", "6"})
+    for (const std::string* input : {&endless_word, &huge_numbers, &large_counts}) {
+      const std::string what = std::string("mode ") + mode + ", " +
+                               (input == &endless_word ? "an endless word" : input->substr(0, input->find('\n')));
+      ScratchDir dir;
+      reliability::write_tiny_problem(dir.path());
+      ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+      RunOptions options;
+      options.kill_after_seconds = 120.0;  // a dialogue without end fails here instead of blocking the tests
+      const auto start = std::chrono::steady_clock::now();
+      const ProgramResult r = run_program(ferrinl_path(), {mode}, dir.path(), *input, options);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_EQ(r.status, 0) << what << ": " << r.err;
+      EXPECT_LT(seconds, 30.0) << what;
+      EXPECT_LT(r.out.size(), std::size_t(1) << 20) << what;
+      for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_LT(fs::file_size(e.path()), std::uintmax_t(1) << 20) << what << ": " << e.path();
+      if (input == &endless_word) {
+        EXPECT_NE(r.out.find("characters without a break: the dialogue ends as at the end of the input"),
+                  std::string::npos)
+            << what;
+      }
+    }
+}
+
+// The counts a user types have bounds, and a count beyond one is an answer
+// the dialogue cannot use: asked again, and an answer file that asks for
+// more is refused that way (here it then ends).
+TEST(UnboundedInputs, a_count_beyond_its_bound_is_asked_again) {
+  const struct {
+    const char* mode;
+    const char* answers;
+    const char* hint;
+  } cases[] = {
+      {"2", "101\n", "Please type a whole number from 0 to 100."},
+      {"3", "101\n", "Please type a whole number from 0 to 100."},
+      {"4", "1\n1\n361\n", "Please type a whole number from 1 to 360."},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    reliability::write_tiny_problem(dir.path());
+    ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+    const ProgramResult r = run_program(ferrinl_path(), {c.mode}, dir.path(), c.answers);
+    EXPECT_EQ(r.status, 0) << c.mode << r.err;
+    EXPECT_NE(r.out.find(c.hint), std::string::npos) << c.mode << r.out;
   }
 }
 

@@ -149,4 +149,43 @@ TEST(WriteFailures, a_directory_without_write_permission_stops_the_first_write) 
   EXPECT_FALSE(fs::exists(dir / "norvex.out"));
 }
 
+// The unwritable directory of a run that has run there before (its report
+// is in the way): the message gives the real cause, the removal's.
+TEST(WriteFailures, an_unwritable_directory_is_named_as_such_with_an_earlier_report_in_the_way) {
+  ScratchDir dir, console;
+  write_tiny_problem(dir.path());
+  ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+  const std::string report = read_file(dir / "norvex.out");
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  reliability::ChildStreams streams;
+  streams.error = console / "stderr.txt";
+  streams.without_root = true;
+  const int status = reliability::run_with_streams(ferrinl_path(), {"-1"}, dir.path(), streams);
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  if (status == reliability::program_not_reachable)
+    GTEST_SKIP() << "the build lies below a directory the unprivileged user may not enter";
+  const std::string err = read_file(console / "stderr.txt");
+  EXPECT_EQ(status, 1) << err;
+  EXPECT_NE(err.find("Can not open file norvex.out for writing: Permission denied"), std::string::npos) << err;
+  EXPECT_EQ(read_file(dir / "norvex.out"), report);
+}
+
+// A file-size limit kills a program that does not ignore SIGXFSZ without a
+// word: the solver ignores it, so the write fails, is named, and the run
+// ends with status 1 (no shell in between to ignore it for the program).
+TEST(WriteFailures, a_file_size_limit_gives_the_write_error_and_status_1) {
+  for (const char* mode : {"-1", "2"}) {
+    ScratchDir dir;
+    write_tiny_problem(dir.path());
+    ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+    RunOptions options;
+    options.file_size_limit = 4 * 1024;  // ulimit -f 4
+    const ProgramResult r = run_program(ferrinl_path(), {mode}, dir.path(), "1\n0.0 0.6 1.5 0.6\n", options);
+    EXPECT_EQ(r.status, 1) << mode << ": " << r.err;
+    EXPECT_NE(r.err.find("Error writing file "), std::string::npos) << mode << ": " << r.err;
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << mode << ": " << r.err;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 // memory runs out.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -41,6 +44,28 @@ TEST(DriverUnboundedInputs, an_endless_or_wordless_input_is_refused_with_its_nam
     const ProgramResult r = run_program(VFERRIN_PATH, {}, dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("File rho_vol.in: a word of more than 4096 characters"), std::string::npos) << r.err;
+  }
+}
+
+// A FIFO in place of an input would hang the series in its first read: it
+// is refused at once, naming the file.
+TEST(DriverUnboundedInputs, a_fifo_in_place_of_an_input_is_refused_at_once) {
+  for (const char* name : {"vferrin.in", "rho_vol.in"}) {
+    ScratchDir dir;
+    write_file(dir / "vferrin.in",
+               "long word table run\n1\nnull 0\npoint 0\nain 0\nvol 1\nnv 1\nb: 2\ncomponent 1\nvstep 1\n");
+    fs::remove(dir / name);
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0644), 0);
+    RunOptions options;
+    options.kill_after_seconds = 20.0;  // a hang fails the test instead of blocking it
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramResult r = run_program(VFERRIN_PATH, {}, dir.path(), "", options);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0) << name;
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_NE(r.err.find(std::string("Can not open file ") + name + " for reading: " + name +
+                         " is a FIFO (named pipe), not a regular file"),
+              std::string::npos)
+        << r.err;
   }
 }
 
