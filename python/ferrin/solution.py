@@ -138,8 +138,8 @@ class Solution:
 
         As the command line evaluates them: in axisymmetric problems a point
         with r < 0 is taken on the axis (r = 0); a point below the ground
-        plane gets the field of the mirror images there (the plane's
-        potential is 0 and the field below it is that above, mirrored).
+        plane gets the field of the charges and their mirror images there:
+        the potential of the mirrored point with its sign changed.
         Raises ValueError for a coordinate that is not finite or beyond
         1e6 times the arrangement's extent (its largest node coordinate),
         where nothing is left to evaluate."""

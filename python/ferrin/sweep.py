@@ -113,9 +113,10 @@ def _local_processes() -> int:
 def _stop_pool(pool):
     """Stops a pool at once: the sets not started are dropped and the worker
     processes ended, also those in the middle of a long solve."""
+    # The workers, before shutdown forgets them.
+    processes = list((getattr(pool, "_processes", None) or {}).values())
     pool.shutdown(wait=False, cancel_futures=True)
-    processes = getattr(pool, "_processes", None) or {}
-    for process in list(processes.values()):
+    for process in processes:
         try:
             process.terminate()
         except Exception:  # pragma: no cover - already gone
