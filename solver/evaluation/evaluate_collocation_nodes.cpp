@@ -11,6 +11,7 @@
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/base/worker_threads.h"
+#include "solver/problem/element_geometry.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/base/progress.h"
 #include "solver/evaluation/solution.h"
@@ -23,16 +24,12 @@ constexpr int node_off_element_mode = 0;
 constexpr int node_on_element_mode = 2;
 // Below this magnitude (V/m) there is no external field.
 constexpr double no_external_field = 0.0;
-// The first offset point, at this fraction of the element length, only picks
-// the elements (and so the tolerance) near the node.
-constexpr double probe_fraction = 0.01;
-// The field is taken this many tolerances off the node: just beyond the
-// distance at which a point would count as lying on the boundary.
+// The field is taken this many times same_place_fraction of the shorter
+// element at the base point off the boundary: just beyond the distance at
+// which a point would count as lying on it (field_at_point), and so a
+// fraction of the elements there, wherever the problem lies and whatever its
+// unit of length.
 constexpr double beyond_tolerance = 1.01;
-// When the probe lies beside no element (or every coordinate near it is 0)
-// the tolerance is formed as usual, 5e-5 x the largest coordinate, from the
-// base point and the element length.
-constexpr double fallback_tolerance_factor = 5e-5;
 // The base point of a triple point lies this far along the adjoining element.
 constexpr double quarter = 0.25;
 
@@ -69,22 +66,17 @@ struct OffsetField {
 };
 
 // Field just off the boundary at base point (br, bz) in direction alpha (and,
-// if both_sides, in the opposite direction), L the length of the element
-// there. The points are off the boundary by construction, so they are summed
-// as free points: the stored node results, still being computed, are never
-// read. The external field is included.
-OffsetField offset_field(const ProblemModel& model, double br, double bz, double alpha, double length, bool both_sides,
+// if both_sides, in the opposite direction), `reach` the distance within
+// which a point lies on the boundary there (m). The points are off the
+// boundary by construction, so they are summed as free points: the stored
+// node results, still being computed, are never read. The external field is
+// included.
+OffsetField offset_field(const ProblemModel& model, double br, double bz, double alpha, double reach, bool both_sides,
                          std::span<const Complex> charge_density, const ConstantTables& tables,
                          LocateTable& scratch) {
-  const PlanePoint probe = offset_point(br, bz, probe_fraction * length, alpha);
-  const NearElements probe_near = find_near_elements(model, probe.x, probe.y, scratch);
-  double tol = probe_near.locate_tol;
-  if (probe_near.last_listed < 0 || !(tol > 0.0))
-    tol = static_cast<double>(fallback_tolerance_factor * std::max({double(br), double(bz), length}));
-
   OffsetField result;
   const auto field_towards = [&](double direction, Complex& er, Complex& ez) {
-    const PlanePoint p = offset_point(br, bz, beyond_tolerance * tol, direction);
+    const PlanePoint p = offset_point(br, bz, beyond_tolerance * reach, direction);
     const NearElements near = find_near_elements(model, p.x, p.y, scratch);
     const PointField f = free_point_field(model, p.x, p.y, charge_density, tables, near, scratch);
     er = f.er1;
@@ -95,6 +87,31 @@ OffsetField offset_field(const ProblemModel& model, double br, double bz, double
   return result;
 }
 
+// The tangential field that the element sums miss at a smooth junction
+// whose two elements differ in length. Each element's field at its own end
+// node diverges like the integral of q ds / s along it; the kernels
+// integrate that part with the same graded rule on either side, which gives
+// the same finite number whatever the element's length, so the two cancel.
+// The principal value of the sheet through the node is -(q / 2 pi)
+// ln(S_after / S_before) along the direction of travel instead (S the
+// element's extent near the node: parameter span times |ds/dt| there). It is
+// zero inside a segment, whose elements meet with equal spans; at a junction
+// of a 1 mm arc element and a 6 mm line element it is a third of q.
+struct FieldCorrection {
+  Complex er{}, ez{};
+};
+FieldCorrection smooth_junction_correction(const ProblemModel& model, int b, int m, Complex q) {
+  const int first = boundary_first_node(model, b);
+  const int before = m == first ? boundary_last_element(model, b) : m - 1;
+  const ElementShape in = element_shape(model, before), out = element_shape(model, m);
+  const double s_before = std::fabs(in.t1 - in.t0) * shape_speed(in, in.t1);
+  const double s_after = std::fabs(out.t1 - out.t0) * shape_speed(out, out.t0);
+  if (!(s_before > 0.0 && s_after > 0.0)) return {};
+  const ElementDirection tangent = shape_tangent(out, out.t0);
+  const double strength = -std::log(s_after / s_before) / (2.0 * pi);
+  return {complex_scale(q, strength * tangent.r), complex_scale(q, strength * tangent.z)};
+}
+
 Complex normal_component(Complex er, Complex ez, double theta) {
   return complex_add(complex_scale(er, std::cos(theta)), complex_scale(ez, std::sin(theta)));
 }
@@ -102,17 +119,6 @@ Complex tangential_component(Complex er, Complex ez, double theta) {
   return complex_sub(complex_scale(er, std::sin(theta)), complex_scale(ez, std::cos(theta)));
 }
 
-
-// Length of the element that ends at node m of boundary b.
-double length_of_element_ending_at(const ProblemModel& model, int b, int m) {
-  const int first = boundary_first_node(model, b);
-  if (m == first) {
-    // The closing element of a closed boundary; an open boundary has none, and
-    // its own first element stands in.
-    return element_length(boundary_is_closed(model, b) ? boundary_last_element(model, b) : m, model);
-  }
-  return element_length(m - 1, model);
-}
 
 // Normal and tangential stresses of node m from its side values, and the
 // node's candidate for the highest stress.
@@ -139,12 +145,15 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
   const bool dielectric = model.boundary_type[b] == BoundaryKind::interface;
 
   out.potential[m] = external ? complex_sub_real(sum.potential, e0 * double(model.node_z[m])) : sum.potential;
-  if (is_junction_node(model, m)) {
+  // A junction where the two elements share their tangent (a contour split
+  // into segments, a circle of two arcs) has a normal like any node.
+  const bool junction = is_junction_node(model, m);
+  const bool smooth_junction = junction && junction_is_smooth(model, m);
+  if (junction && !smooth_junction) {
     // No normal at a corner: the field comes from just off the node, where
     // the free-point sum already carries the external field.
-    const OffsetField f = offset_field(model, model.node_r[m], model.node_z[m], theta,
-                                       length_of_element_ending_at(model, b, m), dielectric, charge_density,
-                                       tables, scratch);
+    const OffsetField f = offset_field(model, model.node_r[m], model.node_z[m], theta, same_place_reach(m, model),
+                                       dielectric, charge_density, tables, scratch);
     out.er1[m] = f.er1;
     out.ez1[m] = f.ez1;
     if (dielectric) {
@@ -156,12 +165,18 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
     // takes it away on side 2.
     const Complex hr = complex_scale(h, std::cos(theta));
     const Complex hz = complex_scale(h, std::sin(theta));
-    out.er1[m] = complex_add(sum.er, hr);
-    out.ez1[m] = complex_add(sum.ez, hz);
+    NodeSum field = sum;
+    if (smooth_junction) {
+      const FieldCorrection c = smooth_junction_correction(model, b, m, charge_density[m]);
+      field.er = complex_add(field.er, c.er);
+      field.ez = complex_add(field.ez, c.ez);
+    }
+    out.er1[m] = complex_add(field.er, hr);
+    out.ez1[m] = complex_add(field.ez, hz);
     if (external) out.ez1[m] = complex_add_real(out.ez1[m], e0);
     if (dielectric) {
-      out.er2[m] = complex_sub(sum.er, hr);
-      out.ez2[m] = complex_sub(sum.ez, hz);
+      out.er2[m] = complex_sub(field.er, hr);
+      out.ez2[m] = complex_sub(field.ez, hz);
       if (external) out.ez2[m] = complex_add_real(out.ez2[m], e0);
     }
   }
@@ -187,9 +202,9 @@ double evaluate_triple_point(const ProblemModel& model, int d, int m, int c, boo
   const double near_weight = 1.0 - quarter;
   const double br = static_cast<double>(near_weight * model.node_r[m] + quarter * model.node_r[inner]);
   const double bz = static_cast<double>(near_weight * model.node_z[m] + quarter * model.node_z[inner]);
-  const double length = element_length(at_first ? m : m - 1, model);
+  const double reach = same_place_fraction * element_length(at_first ? m : m - 1, model);
   const double theta = normal_angle[m];
-  const OffsetField f = offset_field(model, br, bz, theta, length, true, charge_density, tables, scratch);
+  const OffsetField f = offset_field(model, br, bz, theta, reach, true, charge_density, tables, scratch);
   out.er1[m] = f.er1;
   out.ez1[m] = f.ez1;
   out.er1[c] = f.er1;

@@ -7,9 +7,9 @@
 
 #include "solver/base/physical_constants.h"
 #include "solver/evaluation/phasor_helpers.h"
-#include "solver/evaluation/point_angle_about_centre.h"
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/base/worker_threads.h"
+#include "solver/problem/element_geometry.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/evaluation/solution.h"
 
@@ -17,11 +17,18 @@ namespace {
 
 // The field kernel's mode for one interval (a free point).
 constexpr int single_interval_mode = 3;
-// Listed elements closer than these multiples of the tolerance are
-// integrated on 150 and 30 sub-intervals: the kernel's integrand peaks
-// sharply under a point that nearly touches the element.
-constexpr double finest_reach = 20.0;
-constexpr double finer_reach = 200.0;
+// Listed elements closer than these multiples of their reach (a fraction of
+// their length, see LocateTable) are integrated on 150 and 30 sub-intervals:
+// the kernel's integrand peaks sharply under a point that nearly touches the
+// element. The 16-point rule over an interval of half-length h errs by about
+// rho^-32, rho = d/h + sqrt(1 + (d/h)^2) for a point at distance d: beyond
+// half an element from it one interval is good to 1e-11 of the element's
+// share; 30 sub-intervals are as good down to 2 % of the element, 150 down
+// to 0.4 %. A point within the reach itself is integrated finely too: it is
+// a free point only where a caller asks for one (the collocation evaluation
+// just off a corner).
+constexpr double finest_reach = 20.0;   // 2 % of the element
+constexpr double finer_reach = 500.0;   // half the element
 // Below this magnitude (V/m) there is no external field.
 constexpr double no_external_field = 0.0;
 // Each thread of a shared-out free-point sum gets at least this many
@@ -50,59 +57,52 @@ int boundary_of_element(const ProblemModel& model, int s) {
   return -1;
 }
 
-// Angle of p about the centre of arc element s, in [0, 2 pi): the lower half
-// plane (p strictly below the centre) gives 2 pi minus the subtended angle.
-double arc_angle(const ProblemModel& model, int s, Point p) {
-  const double rc = model.element_rc[s], zc = model.element_zc[s];
-  const double theta = point_angle_about_centre(p.r, p.z, rc, zc);
-  return p.z < zc ? 2.0 * pi - theta : theta;
-}
-
 // Distance of p from element s (start s, end e): from the straight line, or
-// from the arc's point at p's angle about the centre.
+// from the arc's point on the ray from the centre through p.
 double distance_from_element(const ProblemModel& model, int s, int e, Point p) {
-  if (model.element_type[s] == ElementKind::arc) {
-    const double theta = arc_angle(model, s, p);
-    const double on_r = static_cast<double>(double(model.element_rc[s]) + double(model.element_a[s]) * std::cos(theta));
-    const double on_z =
-        static_cast<double>(double(model.element_zc[s]) + double(model.element_b[s]) * std::sin(theta));
-    return distance(p, on_r, on_z);
+  switch (model.element_type[s]) {
+    case ElementKind::straight:
+      return point_line_distance(model.node_r[s], model.node_r[e], p.r, model.node_z[s], model.node_z[e], p.z)
+          .distance;
+    case ElementKind::arc: {
+      const ElementPoint on = element_point(model, s, element_parameter_of_point(model, s, p.r, p.z));
+      return distance(p, on.r, on.z);
+    }
   }
-  return point_line_distance(model.node_r[s], model.node_r[e], p.r, model.node_z[s], model.node_z[e], p.z).distance;
+  return 0.0;
 }
 
 // Interpolation parameter of p along element q (end node rn): 0 at q, 1 at rn.
 double element_fraction(const ProblemModel& model, int q, int rn, Point p) {
-  if (model.element_type[q] == ElementKind::arc) {
-    // The arc's range of angles as the kernels integrate it.
-    const ParameterRange range = element_parameter_range(model, q, rn);
-    const double start = range.t0, end = range.t1;
-    if (end == start) return 0.0;
-    // The point's angle is measured in [0, 2 pi); the element's range may lie
-    // beyond it (an arc through angle 0, negative angles). Take the turn of
-    // the point's angle nearest to the element, or a point past angle 0 would
-    // get a fraction far outside [0, 1].
-    const double middle = 0.5 * (start + end);
-    double theta = arc_angle(model, q, p);
-    theta += 2.0 * pi * std::round((middle - theta) / (2.0 * pi));
-    return (theta - start) / (end - start);
+  switch (model.element_type[q]) {
+    case ElementKind::straight: {
+      const double dr = double(model.node_r[rn]) - double(model.node_r[q]);
+      const double dz = double(model.node_z[rn]) - double(model.node_z[q]);
+      // Measured along the coordinate that changes more: the other one may
+      // change by little more than its rounding (a line sloped by 1e-6).
+      if (std::fabs(dr) >= std::fabs(dz)) return dr == 0.0 ? 0.0 : (double(p.r) - double(model.node_r[q])) / dr;
+      return (double(p.z) - double(model.node_z[q])) / dz;
+    }
+    case ElementKind::arc: {
+      // Along the arc's own range of parameters, the point's parameter in
+      // the same turn.
+      const ParameterRange range = element_range(model, q);
+      if (range.t1 == range.t0) return 0.0;
+      return (element_parameter_of_point(model, q, p.r, p.z) - range.t0) / (range.t1 - range.t0);
+    }
   }
-  const double dr = double(model.node_r[rn]) - double(model.node_r[q]);
-  const double dz = double(model.node_z[rn]) - double(model.node_z[q]);
-  // Measured along the coordinate that changes more: the other one may
-  // change by little more than its rounding (a line sloped by 1e-6).
-  if (std::fabs(dr) >= std::fabs(dz)) return dr == 0.0 ? 0.0 : (double(p.r) - double(model.node_r[q])) / dr;
-  return (double(p.z) - double(model.node_z[q])) / dz;
+  return 0.0;
 }
 
 Complex blend(std::span<const Complex> values, int q, int rn, double t) {
   return complex_add(complex_scale(values[q], 1.0 - t), complex_scale(values[rn], t));
 }
 
-bool listed_start(const LocateTable& table, const NearElements& near, int s) {
+// The entry of element s in the table, -1 when it is not listed.
+int listed_entry(const LocateTable& table, const NearElements& near, int s) {
   for (int k = 0; k <= near.last_listed; ++k)
-    if (table.start_node[k] == s) return true;
-  return false;
+    if (table.start_node[k] == s) return k;
+  return -1;
 }
 
 }  // namespace
@@ -113,12 +113,13 @@ namespace {
 // close to the point are integrated on sub-intervals.
 int free_point_mode(const ProblemModel& model, Point p, int s, int e, const NearElements& near,
                     const LocateTable& listed) {
-  const double tol = near.locate_tol;
   int mode = single_interval_mode;
-  if (near.last_listed >= 0 && listed_start(listed, near, s)) {
+  const int k = near.last_listed >= 0 ? listed_entry(listed, near, s) : -1;
+  if (k >= 0) {
+    const double reach = listed.reach[std::size_t(k)];
     const double d = distance_from_element(model, s, e, p);
-    if (tol < d && within_tolerance(d, finest_reach * tol)) mode = integration_mode_fine;
-    else if (finest_reach * tol < d && within_tolerance(d, finer_reach * tol)) mode = integration_mode_medium;
+    if (within_tolerance(d, finest_reach * reach)) mode = integration_mode_fine;
+    else if (within_tolerance(d, finer_reach * reach)) mode = integration_mode_medium;
   }
   return mode;
 }
@@ -179,7 +180,6 @@ PointField field_at_point(const ProblemModel& model, double r, double z, std::sp
                           int threads) {
   const NearElements near = find_near_elements(model, r, z, scratch);
   const Point p{r, z};
-  const double tol = near.locate_tol;
 
   PointField result;
   result.r = r;
@@ -199,13 +199,14 @@ PointField field_at_point(const ProblemModel& model, double r, double z, std::sp
     }
   };
 
-  // The point at a node.
+  // The point at a node: within same_place_fraction of the shorter element
+  // that meets there.
   for (int k = 0; k <= near.last_listed; ++k) {
     const int s = scratch.start_node[k], e = scratch.end_node[k];
     const int b = boundary_of_element(model, s);
     int hit = -1;
-    if (within_tolerance(distance(p, model.node_r[s], model.node_z[s]), tol)) hit = s;
-    else if (within_tolerance(distance(p, model.node_r[e], model.node_z[e]), tol)) hit = e;
+    if (within_tolerance(distance(p, model.node_r[s], model.node_z[s]), same_place_reach(s, model))) hit = s;
+    else if (within_tolerance(distance(p, model.node_r[e], model.node_z[e]), same_place_reach(e, model))) hit = e;
     if (hit >= 0 && b >= 0) {
       fill_sides(b, [hit](std::span<const Complex> v) { return v[hit]; });
       return result;
@@ -215,7 +216,7 @@ PointField field_at_point(const ProblemModel& model, double r, double z, std::sp
   for (int k = 0; k <= near.last_listed; ++k) {
     const int q = scratch.start_node[k], rn = scratch.end_node[k];
     const int b = boundary_of_element(model, q);
-    if (b < 0 || !within_tolerance(distance_from_element(model, q, rn, p), tol)) continue;
+    if (b < 0 || !within_tolerance(distance_from_element(model, q, rn, p), scratch.reach[std::size_t(k)])) continue;
     const double t = element_fraction(model, q, rn, p);
     fill_sides(b, [q, rn, t](std::span<const Complex> v) { return blend(v, q, rn, t); });
     return result;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "solver/base/physical_constants.h"
-#include "solver/evaluation/point_angle_about_centre.h"
+#include "solver/problem/element_geometry.h"
 #include "solver/problem/geometric_measures.h"
 
 namespace {
@@ -16,17 +16,10 @@ constexpr std::size_t usual_listed_elements = 80;
 // An angle this close to a right angle still puts the foot of the
 // perpendicular on the element (its end point included).
 constexpr double right_angle_slack = 1e-5;
-// A point this close (fraction of the arc's semi-axes) below the level of an
-// arc's centre counts as level with it, so that an angle of 0 on the
-// positive-r side is read as 2 pi.
+// The quick look below declines points this close to an arc's centre
+// (fraction of the larger semi-axis, times 1e3): their directions are
+// poorly defined.
 constexpr double level_with_centre = 1e-5;
-// A point this close to angle 0 of an arc that lies just below the level of
-// the centre belongs to its end at 2 pi.
-constexpr double near_zero_angle = 1e-4;
-// Slack of the arc's angular range.
-constexpr double arc_range_slack = 1e-5;
-// The tolerance is this fraction of the largest coordinate (0.01 / 100 / 2).
-constexpr double tolerance_percent = 0.01;
 // Below this fraction of the tolerance a distance equals the tolerance.
 constexpr double tolerance_equality = 2e-4;
 
@@ -45,24 +38,22 @@ bool straight_element_listed(const ProblemModel& model, double r, double z, int 
 // ruled out by directions alone.
 constexpr double quick_look_widest = 0.75;
 // A point whose direction lies this far (rad) outside the range is ruled
-// out: well beyond every slack and reading rule of the angles below (1e-5,
-// 1e-4), so that no element those would list is ever ruled out.
+// out: well beyond the slack of the listing below (same_place_fraction of a
+// sweep of at most quick_look_widest), so that no element it would list is
+// ever ruled out.
 constexpr double quick_look_margin = 1e-2;
 
 // True if the point (r, z) lies clearly outside the angular range of arc
 // element s -> e about its centre rc, zc. It needs no angles, only
-// directions, and it declines (false) wherever the angles below are read by
-// their special rules: a point or a node in the band just above the level
-// of the centre (its angle read from the other side), a point close to the
-// centre, a wide element. Most elements of every free point are ruled out
-// here, at a fraction of the cost of their three angles.
+// directions (the ray from the centre meets the ellipse between the nodes
+// exactly when its direction lies between theirs), and it declines (false)
+// for a point close to the centre and for a wide element. Most elements of
+// every free point are ruled out here, at a fraction of the cost of an angle.
 bool clearly_outside_arc(const ProblemModel& model, double r, double z, int s, int e, double rc, double zc,
                          double level) {
-  const auto in_band = [&](double height) { return height >= 0.0 && height < 2.0 * level; };
   const double pr = r - rc, pz = z - zc;
   const double sr = model.node_r[s] - rc, sz = model.node_z[s] - zc;
   const double er = model.node_r[e] - rc, ez = model.node_z[e] - zc;
-  if (in_band(pz) || in_band(sz) || in_band(ez)) return false;
   const double np2 = pr * pr + pz * pz, ns2 = sr * sr + sz * sz, ne2 = er * er + ez * ez;
   const double close = 1e3 * level;
   if (!(np2 > close * close && ns2 > close * close && ne2 > close * close)) return false;
@@ -86,31 +77,20 @@ bool arc_element_listed(const ProblemModel& model, double r, double z, int s, in
   const double rc = model.element_rc[s], zc = model.element_zc[s];
   const double level = level_with_centre * std::max(model.element_a[s], model.element_b[s]);
   if (clearly_outside_arc(model, r, z, s, e, rc, zc, level)) return false;
-  // Angle about the centre in [0, 2 pi], a point level with the centre read as 2 pi.
-  const auto angle = [&](double pr, double pz) {
-    const double a = point_angle_about_centre(pr, pz, rc, zc);
-    return double(pz) - double(zc) < level ? 2.0 * pi - a : a;
-  };
-  double theta_p = angle(r, z);
-  double theta_s = angle(model.node_r[s], model.node_z[s]);
-  double theta_e = angle(model.node_r[e], model.node_z[e]);
+  // The point's parameter, in the turn of the element's own range.
+  const ParameterRange range = element_range(model, s);
+  const double u = element_parameter_of_point(model, s, r, z);
+  const double slack = same_place_fraction * std::fabs(range.t1 - range.t0);
+  const double lo = std::min(range.t0, range.t1), hi = std::max(range.t0, range.t1);
+  return u >= lo - slack && u <= hi + slack;
+}
 
-  if (theta_s > 1.5 * pi && theta_e > 1.5 * pi && std::fabs(theta_p) < near_zero_angle) theta_p = 2.0 * pi;
-  // An arc that crosses angle 0 is unwrapped into one continuous range; the
-  // point's angle follows when it lies in the first quadrant.
-  if (theta_s > 1.5 * pi && theta_e > 0.0 && theta_e < 0.5 * pi) {
-    theta_e += 2.0 * pi;
-    if (theta_p >= 0.0 && theta_p < 0.5 * pi) theta_p += 2.0 * pi;
-  } else if (theta_e > 1.5 * pi && theta_s > 0.0 && theta_s < 0.5 * pi) {
-    // The same arc travelled clockwise.
-    theta_s += 2.0 * pi;
-    if (theta_p >= 0.0 && theta_p < 0.5 * pi) theta_p += 2.0 * pi;
+bool element_listed(const ProblemModel& model, double r, double z, int s, int e) {
+  switch (model.element_type[s]) {
+    case ElementKind::straight: return straight_element_listed(model, r, z, s, e);
+    case ElementKind::arc: return arc_element_listed(model, r, z, s, e);
   }
-  const double lo = std::min(theta_s, theta_e);
-  const double hi = std::max(theta_s, theta_e);
-  const bool above_lo = theta_p > lo || std::fabs(theta_p - lo) < arc_range_slack;
-  const bool below_hi = theta_p < hi || std::fabs(theta_p - hi) < arc_range_slack;
-  return above_lo && below_hi;
+  return false;
 }
 
 }  // namespace
@@ -119,6 +99,7 @@ LocateTable make_locate_table() {
   LocateTable table;
   table.start_node.reserve(usual_listed_elements);
   table.end_node.reserve(usual_listed_elements);
+  table.reach.reserve(usual_listed_elements);
   return table;
 }
 
@@ -127,30 +108,21 @@ bool within_tolerance(double d, double tol) { return d < tol || std::fabs(d - to
 NearElements find_near_elements(const ProblemModel& model, double r, double z, LocateTable& table) {
   table.start_node.clear();
   table.end_node.clear();
+  table.reach.clear();
   for (int b = 0; b <= model.last_boundary; ++b) {
     const int first = boundary_first_node(model, b);
     const int last_element = boundary_last_element(model, b);
     for (int s = first; s <= last_element; ++s) {
       const int e = (s == last_element && boundary_is_closed(model, b)) ? first : s + 1;
-      const bool listed = model.element_type[s] == ElementKind::arc ? arc_element_listed(model, r, z, s, e)
-                                                      : straight_element_listed(model, r, z, s, e);
-      if (listed) {
+      if (element_listed(model, r, z, s, e)) {
         table.start_node.push_back(s);
         table.end_node.push_back(e);
+        table.reach.push_back(same_place_fraction * element_length(s, model));
       }
     }
   }
 
   NearElements near;
   near.last_listed = static_cast<int>(table.start_node.size()) - 1;
-  if (near.last_listed < 0) return near;
-  // The scale of the tolerance: the largest signed coordinate of the listed
-  // elements' end points (0 if all are negative).
-  double largest = 0.0;
-  for (std::size_t k = 0; k < table.start_node.size(); ++k) {
-    for (const int n : {table.start_node[k], table.end_node[k]})
-      largest = std::max({largest, model.node_r[n], model.node_z[n]});
-  }
-  near.locate_tol = static_cast<double>(double(largest) * tolerance_percent / 100.0) * 0.5;
   return near;
 }

@@ -14,6 +14,10 @@
 struct LocateTable {
   std::vector<int> start_node;  // per listed element: its start node
   std::vector<int> end_node;    // per listed element: its end node
+  // m, per listed element: the distance within which a point lies on it,
+  // same_place_fraction of its length (a fraction of the element, so that
+  // moving the origin or changing the unit of length moves nothing).
+  std::vector<double> reach;
 };
 
 // Returns an empty table with room for the usual worst case (80 elements),
@@ -21,23 +25,21 @@ struct LocateTable {
 LocateTable make_locate_table();
 
 struct NearElements {
-  int last_listed = -1;     // index of the last listed element in the table, -1 when none
-  double locate_tol = 0.0;  // m, 5e-5 x the largest end-node coordinate of the listed elements;
-                            // meaningless (0) when nothing is listed
+  int last_listed = -1;  // index of the last listed element in the table, -1 when none
 };
 
 // Lists every element whose closed extent a point projects onto: the foot
-// of the perpendicular falls on a straight element, or the point's angle
-// about an arc's centre lies within the arc. Elements are visited boundary
-// by boundary, by start node.
+// of the perpendicular falls on a straight element, or the ray from an arc's
+// centre through the point meets the arc (within same_place_fraction of its
+// sweep). Elements are visited boundary by boundary, by start node.
 //
 // Inputs:
 //   model  the discretized model
 //   r, z   the point, m (planar: x, y), taken as given (no clamping)
 // Outputs:
-//   table  overwritten: the listed elements' start and end nodes (0-based);
-//          the only thing written
-// Returns the index of the last listed element and the tolerance (m).
+//   table  overwritten: the listed elements' start and end nodes (0-based)
+//          and their reach (m); the only thing written
+// Returns the index of the last listed element.
 NearElements find_near_elements(const ProblemModel& model, double r, double z, LocateTable& table);
 
 // Returns true if distance d (m) lies within the tolerance tol (m): below

@@ -7,6 +7,7 @@
 #include "solver/base/physical_constants.h"
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/element_order.h"
+#include "solver/problem/element_geometry.h"
 
 void assemble_known_potential_row(const ProblemModel& m, int j, const ConstantTables& tables, SystemMatrix& matrix) {
   assert(j >= 0 && j <= m.last_node && j < matrix.rows && m.last_node < matrix.stride);
@@ -40,9 +41,8 @@ void assemble_charge_neutrality_row(const ProblemModel& m, int d, int j, const C
   assert(d >= 0 && d <= m.last_boundary && j >= 0 && j < matrix.rows && m.last_node < matrix.stride);
   const bool axisymmetric = m.geometry == Geometry::axisymmetric;
   for_each_element_of(m, d, [&](int p, int q) {
-    const ParameterRange range = element_parameter_range(m, p, q);
-    const double t0 = range.t0, t1 = range.t1;
-    const bool arc = m.element_type[p] == ElementKind::arc;
+    const ElementShape shape = element_shape(m, p);
+    const double t0 = shape.t0, t1 = shape.t1;
     const double rp = m.node_r[p], rq = m.node_r[q];
     const double dr = rq - rp, dz = double(m.node_z[q]) - double(m.node_z[p]);
     const double chord = std::sqrt(dr * dr + dz * dz);
@@ -51,14 +51,18 @@ void assemble_charge_neutrality_row(const ProblemModel& m, int d, int j, const C
       const double s = 0.5 * double(tables.gauss_abscissas[i]) + 0.5;
       const double w = 0.5 * double(tables.gauss_weights[i]);
       double r = 0.0, length_factor = 0.0;
-      if (arc) {
-        const double u = t0 + (t1 - t0) * s;
-        r = double(m.element_rc[p]) + double(m.element_a[p]) * std::cos(u);
-        const double da = double(m.element_a[p]) * std::sin(u), db = double(m.element_b[p]) * std::cos(u);
-        length_factor = std::fabs(t1 - t0) * std::sqrt(da * da + db * db);
-      } else {
-        r = rp + dr * s;
-        length_factor = chord;
+      switch (shape.kind) {
+        case ElementKind::straight:
+          // Along the chord: the nodes may have been moved onto the axis.
+          r = rp + dr * s;
+          length_factor = chord;
+          break;
+        case ElementKind::arc: {
+          const double u = t0 + (t1 - t0) * s;
+          r = shape_point(shape, u).r;
+          length_factor = std::fabs(t1 - t0) * shape_speed(shape, u);
+          break;
+        }
       }
       const double ring = axisymmetric ? 2.0 * pi * r : 1.0;
       start += w * (1.0 - s) * ring * length_factor;

@@ -10,6 +10,7 @@
 #include "solver/numerics/element_order.h"
 #include "solver/numerics/elliptic_integrals.h"
 #include "solver/numerics/lane_math.h"
+#include "solver/problem/element_geometry.h"
 
 // The batch kernel exists for the x86-64 baseline and for AVX2, and the
 // machine picks one when the program starts; both compute the same IEEE
@@ -23,12 +24,6 @@
 namespace {
 
 
-// A straight element within this of 0 (or pi/2) runs along r (or along z),
-// and its parameter is that coordinate itself.
-constexpr double axis_direction_tolerance = axis_parallel_angle;
-// An arc end angle within this of 0 or 2 pi is taken as the other one where
-// the start angle shows on which side of angle 0 the arc lies.
-constexpr double arc_wrap_tolerance = 1e-5;
 // Field points this close to the axis of rotation (fraction of the problem's size) have no radial field.
 constexpr double axis_radius = 1e-6;
 
@@ -51,71 +46,31 @@ struct SourcePoint {
   double e = 0.0;  // zP - z'
 };
 
-// What is constant along one element while its Gauss points are visited.
-struct ElementShape {
-  ElementKind type = ElementKind::straight;
-  int straight_kind = 0;  // 0 along r, 1 along z, 2 angled
-  double r_s = 0.0, z_s = 0.0;  // start node, m
-  double rc = 0.0, zc = 0.0, a = 0.0, b = 0.0;  // ellipse, m
-  double inverse_tan = 0.0;     // angled line: dr/dz
-  double angled_factor = 1.0;   // angled line: ds/dz
-  double t0 = 0.0;
-  bool clamp_to_axis = false;   // axisymmetric: nothing lies at r < 0
+// What is constant along one element while its Gauss points are visited:
+// the element's geometry, and whether sources left of the axis of rotation
+// are moved onto it.
+struct KernelShape : ElementShape {
+  bool clamp_to_axis = false;  // axisymmetric: nothing lies at r < 0
 };
 
-ElementShape element_shape(const ProblemModel& m, int s, double t0) {
-  ElementShape shape;
-  shape.type = m.element_type[s];
-  shape.r_s = m.node_r[s];
-  shape.z_s = m.node_z[s];
-  shape.t0 = t0;
+KernelShape kernel_shape(const ProblemModel& m, int s) {
+  KernelShape shape;
+  static_cast<ElementShape&>(shape) = element_shape(m, s);
   shape.clamp_to_axis = m.geometry == Geometry::axisymmetric;
-  if (shape.type == ElementKind::arc) {
-    shape.rc = m.element_rc[s];
-    shape.zc = m.element_zc[s];
-    shape.a = m.element_a[s];
-    shape.b = m.element_b[s];
-    return shape;
-  }
-  const double alpha = m.element_angle[s];
-  if (std::fabs(alpha) < axis_direction_tolerance) {
-    shape.straight_kind = 0;
-  } else if (std::fabs(alpha - pi / 2.0) < axis_direction_tolerance) {
-    shape.straight_kind = 1;
-  } else {
-    shape.straight_kind = 2;
-    shape.inverse_tan = 1.0 / std::tan(alpha);
-    shape.angled_factor = std::sqrt(shape.inverse_tan * shape.inverse_tan + 1.0);
-  }
   return shape;
 }
 
-SourcePoint source_point(const ElementShape& shape, double t) {
+SourcePoint source_point(const KernelShape& shape, double t) {
   SourcePoint p;
-  if (shape.type == ElementKind::arc) {
-    p.r = shape.rc + shape.a * std::cos(t);
-    p.z = shape.zc + shape.b * std::sin(t);
-    const double da = shape.a * std::sin(t);
-    const double db = shape.b * std::cos(t);
-    p.length_factor = std::sqrt(da * da + db * db);
-  } else if (shape.straight_kind == 0) {
-    p.r = t;
-    p.z = shape.z_s;
-    p.length_factor = 1.0;
-  } else if (shape.straight_kind == 1) {
-    p.r = shape.r_s;
-    p.z = t;
-    p.length_factor = 1.0;
-  } else {
-    p.r = (t - shape.t0) * shape.inverse_tan + shape.r_s;
-    p.z = t;
-    p.length_factor = shape.angled_factor;
-  }
+  const ElementPoint on = shape_point(shape, t);
+  p.r = on.r;
+  p.z = on.z;
+  p.length_factor = shape_speed(shape, t);
   if (shape.clamp_to_axis && p.r < 0.0) p.r = 0.0;
   return p;
 }
 
-SourcePoint source_at(const ElementShape& shape, double t, double rp, double zp) {
+SourcePoint source_at(const KernelShape& shape, double t, double rp, double zp) {
   SourcePoint p = source_point(shape, t);
   p.d = rp - p.r;
   p.e = zp - p.z;
@@ -129,22 +84,15 @@ SourcePoint source_at(const ElementShape& shape, double t, double rp, double zp)
 // length of the node, where differences of absolute coordinates would keep
 // only the few digits by which the element is smaller than its distance from
 // the origin (a 2 mm wire 1 m from the origin lost its tangential balance).
-SourcePoint source_near_node(const ElementShape& shape, double t_node, double tau, double rp, double zp) {
-  const SourcePoint node = source_point(shape, t_node);
-  double dr = 0.0, dz = 0.0;  // source - node
-  if (shape.type == ElementKind::arc) {
-    const double half = std::sin(0.5 * tau);
-    const double mid = t_node + 0.5 * tau;
-    dr = -2.0 * shape.a * std::sin(mid) * half;
-    dz = 2.0 * shape.b * std::cos(mid) * half;
-  } else if (shape.straight_kind == 0) {
-    dr = tau;
-  } else if (shape.straight_kind == 1) {
-    dz = tau;
-  } else {
-    dr = tau * shape.inverse_tan;
-    dz = tau;
-  }
+// `node_at` is the node as stored: the field point is that node, so the steps
+// are taken from exactly there.
+SourcePoint source_near_node(const KernelShape& shape, double t_node, double tau, double rp, double zp,
+                             ElementPoint node_at) {
+  SourcePoint node = source_point(shape, t_node);
+  node.r = node_at.r;
+  node.z = node_at.z;
+  const ElementPoint step = shape_step(shape, t_node, tau);  // source - node
+  const double dr = step.r, dz = step.z;
   SourcePoint p;
   p.r = node.r + dr;
   p.z = node.z + dz;
@@ -237,8 +185,23 @@ IntervalRule interval_rule(const ConstantTables& tables, double t0, double t1, d
   return rule;
 }
 
-SourcePoint rule_source(const ElementShape& shape, const IntervalRule& rule, int i, double rp, double zp) {
-  return rule.graded ? source_near_node(shape, rule.t_node, rule.tau[i], rp, zp) : source_at(shape, rule.t[i], rp, zp);
+SourcePoint rule_source(const KernelShape& shape, const IntervalRule& rule, int i, double rp, double zp) {
+  return rule.graded ? source_near_node(shape, rule.t_node, rule.tau[i], rp, zp, shape_point(shape, rule.t_node))
+                     : source_at(shape, rule.t[i], rp, zp);
+}
+
+// Whether the graded rule steps from the stored node rather than from the
+// curve's point at the node's parameter. A sloped line's nodes were placed
+// from the segment's own description and lie on the element's
+// parametrization only to the rounding of their coordinates (1e-13 m at
+// 1000 m from the origin), which the steps of 1e-8 of an element nearest the
+// node would feel; the other kinds' nodes are the curve's points themselves.
+bool steps_from_stored_node(const ElementShape& shape) {
+  switch (shape.kind) {
+    case ElementKind::straight: return shape.line == LineParameter::sloped;
+    case ElementKind::arc: return false;
+  }
+  return false;
 }
 
 // Visits the Gauss points of the element split into `count` equal
@@ -248,7 +211,7 @@ SourcePoint rule_source(const ElementShape& shape, const IntervalRule& rule, int
 // multiplied by its factor. The integrand returns `Values` (a small record
 // of doubles with add).
 template <class Values, class Integrand>
-void integrate_element(const ElementShape& shape, double t0, double t1, int count, SingularEnd end, double rp,
+void integrate_element(const KernelShape& shape, double t0, double t1, int count, SingularEnd end, double rp,
                        double zp, const ConstantTables& tables, Integrand&& integrand, Values& start_total,
                        Values& end_total) {
   assert(count >= 1);
@@ -317,27 +280,6 @@ double field_point_r(const ProblemModel& m, double r_p) {
 
 }  // namespace
 
-ParameterRange element_parameter_range(const ProblemModel& m, int s, int e) {
-  assert(s >= 0 && e >= 0 && std::size_t(s) < m.element_type.size() && std::size_t(s) < m.node_param.size() &&
-         std::size_t(e) < m.node_param.size());
-  const double t0 = m.node_param[s];
-  double t1 = m.node_param[e];
-  for (int b = 0; b <= m.last_boundary && b < static_cast<int>(m.junction_element.size()); ++b) {
-    const auto& elements = m.junction_element[b];
-    const int last = junction_count(m, b) - 1;
-    for (int j = 0; j <= last; ++j)
-      if (elements[j] == s) t1 = m.junction_param[b][j];
-  }
-  if (m.element_type[s] == ElementKind::arc) {
-    if (t0 >= 1.5 * pi && t0 < 2.0 * pi && t1 >= 0.0 && t1 < t0 && t1 < pi / 2.0)
-      t1 = static_cast<double>(double(t1) + 2.0 * pi);
-    if (t0 < pi / 2.0 && std::fabs(double(t1) - 2.0 * pi) < arc_wrap_tolerance) t1 = 0.0;
-    if (t0 > 1.5 * pi && std::fabs(double(t1)) < arc_wrap_tolerance) t1 = static_cast<double>(2.0 * pi);
-  }
-  return {double(t0), double(t1)};
-}
-
-
 namespace {
 
 using PointValues = std::array<double, gauss_point_count>;
@@ -383,7 +325,7 @@ double exp_minus_one(double x) {
 
 // Whether an arc of parameters t0..t1 about (rc, zc) reaches r < 0, where
 // the source points are moved onto the axis (the integrand is not analytic).
-bool arc_crosses_axis(const ElementShape& shape, double t0, double t1) {
+bool arc_crosses_axis(const KernelShape& shape, double t0, double t1) {
   const double lo = std::min(t0, t1), hi = std::max(t0, t1);
   if (shape.rc - shape.a >= 0.0) return false;
   // The arc is leftmost at t = pi (mod 2 pi), elsewhere at an end.
@@ -393,18 +335,17 @@ bool arc_crosses_axis(const ElementShape& shape, double t0, double t1) {
 }
 
 // The squared distance from the middle beyond which the 4-point rule serves.
-double farthest_reach2(const ElementShape& shape, double t0, double t1, double length) {
+double farthest_reach2(const KernelShape& shape, double t0, double t1, double length) {
   const double never = HUGE_VAL;
-  if (shape.type != ElementKind::arc) {
-    // r at the two ends, before any clamping (the parameter is r itself
-    // along r, z otherwise).
-    const double r0 = shape.straight_kind == 0 ? t0 : shape.r_s;
-    const double r1 = shape.straight_kind == 0   ? t1
-                      : shape.straight_kind == 1 ? shape.r_s
-                                                 : (t1 - t0) * shape.inverse_tan + shape.r_s;
-    if (shape.clamp_to_axis && std::min(r0, r1) < 0.0) return never;
-    const double reach = farthest_ratio * length;
-    return reach * reach;
+  switch (shape.kind) {
+    case ElementKind::straight: {
+      // r at the two ends, before any clamping.
+      const double r0 = shape_point(shape, t0).r, r1 = shape_point(shape, t1).r;
+      if (shape.clamp_to_axis && std::min(r0, r1) < 0.0) return never;
+      const double reach = farthest_ratio * length;
+      return reach * reach;
+    }
+    case ElementKind::arc: break;
   }
   if (shape.a != shape.b || !(shape.a > 0.0)) return never;
   if (shape.clamp_to_axis && arc_crosses_axis(shape, t0, t1)) return never;
@@ -417,7 +358,7 @@ double farthest_reach2(const ElementShape& shape, double t0, double t1, double l
 // The plain rules of one element (16, 8 and 4 points), its middle and length:
 // what prepare_element_rules stores and what the kernels form when nothing
 // is stored, the same values either way.
-ElementRule element_rule(const ElementShape& shape, double t0, double t1, const ConstantTables& tables) {
+ElementRule element_rule(const KernelShape& shape, double t0, double t1, const ConstantTables& tables) {
   ElementRule rule;
   const IntervalRule plain = interval_rule(tables, t0, t1, t0, t1, SingularEnd::none);
   double length = 0.0;
@@ -466,12 +407,14 @@ ElementRule element_rule(const ElementShape& shape, double t0, double t1, const 
 // points depend on the field point, so they are formed here each time.
 PointSet graded_point_set(const ProblemModel& m, double rp, double zp, int s, int e, SingularEnd at,
                           const ConstantTables& tables) {
-  const ParameterRange range = element_parameter_range(m, s, e);
-  const ElementShape shape = element_shape(m, s, range.t0);
-  const IntervalRule rule = interval_rule(tables, range.t0, range.t1, range.t0, range.t1, at);
+  const KernelShape shape = kernel_shape(m, s);
+  const IntervalRule rule = interval_rule(tables, shape.t0, shape.t1, shape.t0, shape.t1, at);
+  const int n = at == SingularEnd::start ? s : e;
+  const ElementPoint node_at =
+      steps_from_stored_node(shape) ? ElementPoint{m.node_r[n], m.node_z[n]} : shape_point(shape, rule.t_node);
   PointSet set;
   for (int i = 0; i < gauss_point_count; ++i) {
-    const SourcePoint p = rule_source(shape, rule, i, rp, zp);
+    const SourcePoint p = source_near_node(shape, rule.t_node, rule.tau[i], rp, zp, node_at);
     set.r[i] = p.r;
     set.z[i] = p.z;
     set.d[i] = p.d;
@@ -679,12 +622,11 @@ LaneElement plain_lane(const ElementRule& rule, Reach reach, ElementCoefficients
 
 // The field kernel on `count` equal sub-intervals of the plain rule, for
 // field points close to (but not at an end of) the element.
-FieldCoefficients subdivided_field_kernel(const ProblemModel& m, double rp, double zp, int s, int e,
+FieldCoefficients subdivided_field_kernel(const ProblemModel& m, double rp, double zp, int s, [[maybe_unused]] int e,
                                           const ConstantTables& tables, int count) {
-  const ParameterRange range = element_parameter_range(m, s, e);
-  const double t0 = range.t0, t1 = range.t1;
+  const KernelShape shape = kernel_shape(m, s);
+  const double t0 = shape.t0, t1 = shape.t1;
   const double length = t1 - t0;
-  const ElementShape shape = element_shape(m, s, t0);
   const double sign = t1 < t0 ? -1.0 : 1.0;
 
   FieldSum start{}, end{};
@@ -768,8 +710,8 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
   }
   std::vector<ElementRule> formed(stored ? 0 : elements.size());
   for (std::size_t k = 0; k < formed.size(); ++k) {
-    const ParameterRange range = element_parameter_range(m, elements[k].s, elements[k].e);
-    formed[k] = element_rule(element_shape(m, elements[k].s, range.t0), range.t0, range.t1, tables);
+    const KernelShape shape = kernel_shape(m, elements[k].s);
+    formed[k] = element_rule(shape, shape.t0, shape.t1, tables);
   }
   const auto rule_of = [&](std::size_t k) -> const ElementRule& {
     return stored ? tables.element_rules[std::size_t(elements[k].s)] : formed[k];
@@ -866,8 +808,8 @@ ElementCoefficients element_kernels(const ProblemModel& m, double r_p, double z_
 void prepare_element_rules(const ProblemModel& m, ConstantTables& tables) {
   tables.element_rules.clear();
   tables.element_rules.resize(std::size_t(std::max(m.last_node + 1, 0)));
-  for_each_element(m, [&](int s, int e) {
-    const ParameterRange range = element_parameter_range(m, s, e);
-    tables.element_rules[std::size_t(s)] = element_rule(element_shape(m, s, range.t0), range.t0, range.t1, tables);
+  for_each_element(m, [&](int s, int) {
+    const KernelShape shape = kernel_shape(m, s);
+    tables.element_rules[std::size_t(s)] = element_rule(shape, shape.t0, shape.t1, tables);
   });
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "solver/numerics/constant_tables.h"
+#include "solver/problem/element_geometry.h"
 #include "solver/problem/problem_model.h"
 
 // Potential coefficients: V at the field point per V/m of density over
@@ -47,26 +48,6 @@ struct FieldCoefficients {
 inline constexpr int integration_mode_fine = 5;    // 150 sub-intervals
 inline constexpr int integration_mode_medium = 4;  // 30 sub-intervals
 // Any other mode (the callers pass 0, 2 or 3) integrates on one interval.
-
-// Parameter interval [t0, t1] of an element (straight: m, its r or z
-// coordinate; arc: rad, the ellipse's angle).
-struct ParameterRange {
-  double t0 = 0.0;
-  double t1 = 0.0;
-};
-// The parameter interval of element S: t0 is node_param of S, t1 the
-// junction parameter where S ends a segment, else node_param of E.
-// Arc-unwrapped for elliptic elements so that the element is integrated the
-// short way (e.g. 350 deg -> 370 deg rather than backwards through
-// 180 deg; an end within 1e-5 rad of 0 or 2 pi is taken as the other one
-// where the start shows the side). t1 < t0 for an element described against
-// its parameter. Shared with the charge-neutrality rows of the assembly.
-//
-// Inputs:
-//   model  node_param, element_type and the junction tables
-//   s, e   start and end node of the element (e from element_end), 0..last_node
-// Returns [t0, t1].
-ParameterRange element_parameter_range(const ProblemModel& model, int s, int e);
 
 // The potential at a field point due to one element of unit density at
 // either end, and its image.

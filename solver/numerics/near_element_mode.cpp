@@ -7,6 +7,7 @@
 
 #include "solver/base/physical_constants.h"
 #include "solver/numerics/coefficient_kernels.h"
+#include "solver/problem/element_geometry.h"
 #include "solver/problem/geometric_measures.h"
 
 namespace {
@@ -25,10 +26,28 @@ constexpr double right_angle_margin = 1e-6;
   return j >= 0 && p >= 0 && q >= 0 && std::size_t(j) < nodes && std::size_t(p) < nodes && std::size_t(q) < nodes;
 }
 
+// At least the element's length (m), at the cost of a few operations: the
+// chord of a straight element, the largest semi-axis times the sweep of an
+// arc (|ds/dt| never exceeds it), a little on the high side so that rounding
+// never puts it below the length.
+constexpr double bound_margin = 1.0 + 1e-12;
+double length_bound(const ProblemModel& m, int p) {
+  const ElementShape shape = element_shape(m, p);
+  switch (shape.kind) {
+    case ElementKind::straight: return element_length(p, m);
+    case ElementKind::arc: return bound_margin * std::max(shape.a, shape.b) * std::fabs(shape.t1 - shape.t0);
+  }
+  return 0.0;
+}
+
 }  // namespace
 
 int near_element_mode(const ProblemModel& m, int j, int p, int q, int mode) {
   assert(nodes_within(m, j, p, q));
+  // Most elements lie far from the node: the exact length (a quadrature on
+  // an ellipse) is formed only for those within reach of the bound.
+  const double d = line_distance(m.node_r[p], m.node_r[q], m.node_r[j], m.node_z[p], m.node_z[q], m.node_z[j]);
+  if (!(medium_distance_share * length_bound(m, p) > d)) return mode;
   return near_element_mode(m, j, p, q, mode, element_length(p, m));
 }
 

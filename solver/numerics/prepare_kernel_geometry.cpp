@@ -32,7 +32,11 @@ void prepare_kernel_geometry(ProblemModel& m) {
     const int last = junction_count(m, b) - 1;
     for (int j = 0; j <= last; ++j) {
       const int s = elements[j];
-      if (s < 0 || s > m.last_node || m.element_type[s] != ElementKind::straight) continue;
+      if (s < 0 || s > m.last_node) continue;
+      switch (m.element_type[s]) {
+        case ElementKind::straight: break;
+        case ElementKind::arc: continue;  // its parameter is the ellipse angle
+      }
       const double alpha = m.element_angle[s];
       if (std::fabs(alpha) <= axis_direction_tolerance || std::fabs(alpha - pi / 2.0) <= axis_direction_tolerance)
         continue;

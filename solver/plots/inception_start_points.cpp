@@ -6,33 +6,23 @@
 #include <optional>
 
 #include "solver/base/physical_constants.h"
+#include "solver/problem/element_geometry.h"
 #include "solver/problem/geometric_measures.h"
 
 namespace {
 
-constexpr double gas_permittivity = 1.0;
-// The start point lies this fraction of the local element length off the
-// surface ...
-constexpr double offset_of_element = 1e-3;
-// ... and at least this fraction of the problem's largest coordinate, four
-// times the distance within which an evaluation is taken as on the surface.
-constexpr double offset_of_extent = 2e-4;
+// A start node this close to its element's ellipse (fraction of the
+// element's length) lies on it: only rounding moved it.
+constexpr double on_ellipse_fraction = 1e-6;
 
-// ... plus the absolute margin of that test.
-constexpr double absolute_offset = 2e-8;  // m
+constexpr double gas_permittivity = 1.0;
+// The start point lies this many times same_place_fraction of the longer
+// element at the node off the surface: four times the distance within which
+// an evaluation is taken as on the surface there (field_at_point), so the
+// line starts in the gas wherever the problem lies and whatever its size.
+constexpr double offset_of_reach = 4.0;
 
 bool is_gas(double permittivity) { return std::fabs(permittivity - gas_permittivity) < 1e-9; }
-
-double largest_coordinate(const ProblemModel& m) {
-  double c = 0.0;
-  for (int i = 0; i <= m.last_node; ++i) c = std::max({c, std::fabs(m.node_r[i]), std::fabs(m.node_z[i])});
-  return c;
-}
-
-double chord_length(const ProblemModel& m, int element) {
-  const int e = element_end(m, element).node;
-  return std::hypot(m.node_r[e] - m.node_r[element], m.node_z[e] - m.node_z[element]);
-}
 
 // The element before node i on its boundary (the closing one of a closed
 // boundary at its first node), or -1.
@@ -54,8 +44,8 @@ int element_after(const ProblemModel& m, int b, int i) {
 double offset_length(const ProblemModel& m, int b, int i) {
   double h = 0.0;
   for (const int e : {element_before(m, b, i), element_after(m, b, i)})
-    if (e >= 0) h = std::max(h, chord_length(m, e));
-  return std::max(offset_of_element * h, offset_of_extent * largest_coordinate(m)) + absolute_offset;
+    if (e >= 0) h = std::max(h, element_length(e, m));
+  return offset_of_reach * same_place_fraction * h;
 }
 
 // The gas side of boundary b as the sign of the normal (+1 side 1, -1 side
@@ -167,15 +157,18 @@ std::vector<SurfaceStart> starts_between_nodes(const ProblemModel& m, std::span<
     turn = std::remainder(turn, 2.0 * pi);
     for (const double f : {0.25, 0.5, 0.75}) {
       PlanePoint surface{p0.x + f * (p1.x - p0.x), p0.y + f * (p1.y - p0.y)};
-      if (m.element_type[e] == ElementKind::arc) {
-        // On the arc itself, when the nodes lie on the ellipse of the element.
-        const double t = m.node_param[e] + f * (end.param - m.node_param[e]);
-        const PlanePoint on{m.element_rc[e] + m.element_a[e] * std::cos(t),
-                            m.element_zc[e] + m.element_b[e] * std::sin(t)};
-        const double t0 = m.node_param[e];
-        const double miss = std::hypot(m.element_rc[e] + m.element_a[e] * std::cos(t0) - p0.x,
-                                       m.element_zc[e] + m.element_b[e] * std::sin(t0) - p0.y);
-        if (miss <= 1e-9 * std::max(1.0, std::hypot(p0.x, p0.y))) surface = on;
+      const ElementShape shape = element_shape(m, e);
+      switch (shape.kind) {
+        case ElementKind::straight: break;  // the chord is the element
+        case ElementKind::arc: {
+          // On the arc itself, when the start node lies on the ellipse of the
+          // element (a node that a junction moved does not).
+          const ElementPoint on = shape_point(shape, shape.t0 + f * (shape.t1 - shape.t0));
+          const ElementPoint start = shape_point(shape, shape.t0);
+          const double miss = std::hypot(start.r - p0.x, start.z - p0.y);
+          if (miss <= on_ellipse_fraction * element_length(e, m)) surface = PlanePoint{on.r, on.z};
+          break;
+        }
       }
       if (const std::optional<SurfaceStart> s = start_at(m, b, e, f, surface, n0 + f * turn, offset, conductors))
         starts.push_back(*s);

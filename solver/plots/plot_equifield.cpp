@@ -11,6 +11,7 @@
 #include "solver/base/console_words.h"
 #include "solver/plots/console_answers.h"
 #include "solver/plots/plot_extent.h"
+#include "solver/problem/element_geometry.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/base/text_file.h"
 
@@ -194,10 +195,13 @@ TraceEnd trace_outward(const Solution& solution, int n, double peak_n, const Sea
 // The point of element n (end node and parameter in end) at stress
 // fraction t between its nodes: on the chord, or along an arc's parameter.
 PlanePoint crossing_point(const ProblemModel& m, int n, const ElementEnd& end, double t) {
-  if (m.element_type[n] == ElementKind::arc) {
-    const double p = m.node_param[n] + (double(end.param) - m.node_param[n]) * t;
-    return PlanePoint{static_cast<double>(m.element_rc[n] + m.element_a[n] * std::cos(p)),
-                      static_cast<double>(m.element_zc[n] + m.element_b[n] * std::sin(p))};
+  switch (m.element_type[n]) {
+    case ElementKind::straight: break;
+    case ElementKind::arc: {
+      const ElementShape shape = element_shape(m, n);
+      const ElementPoint on = shape_point(shape, shape.t0 + (shape.t1 - shape.t0) * t);
+      return PlanePoint{on.r, on.z};
+    }
   }
   return blend(PlanePoint{m.node_r[n], m.node_z[n]}, PlanePoint{m.node_r[end.node], m.node_z[end.node]}, t);
 }

@@ -288,9 +288,13 @@ void plot_equipotentials(const ProblemModel& model, std::span<const double> norm
         break;
       }
 
-      if (model.element_type[start.node] == ElementKind::arc) {
-        have_arc_centre = true;
-        arc_centre = PlanePoint{model.element_rc[start.node], model.element_zc[start.node]};
+      switch (model.element_type[start.node]) {
+        case ElementKind::straight: break;
+        case ElementKind::arc:
+          // The line is watched for closing round the arc's centre.
+          have_arc_centre = true;
+          arc_centre = PlanePoint{model.element_rc[start.node], model.element_zc[start.node]};
+          break;
       }
       const PlanePoint centre =
           have_arc_centre ? arc_centre : box_centre(boundary_node_box(model, search.electrode));

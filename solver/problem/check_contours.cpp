@@ -9,6 +9,7 @@
 
 #include "solver/base/physical_constants.h"
 #include "solver/base/run_error.h"
+#include "solver/problem/element_geometry.h"
 
 namespace {
 
@@ -60,12 +61,17 @@ struct Span {
 
 // The point of element e's curve at parameter t.
 Point point_on(const ProblemModel& m, int e, double t) {
-  if (m.element_type[e] == ElementKind::arc)
-    return {m.element_rc[e] + m.element_a[e] * std::cos(t), m.element_zc[e] + m.element_b[e] * std::sin(t)};
-  // A line parallel to r is the only straight element of direction exactly
-  // 0, and it alone has r as its parameter; the others run along z.
-  if (m.element_angle[e] == 0.0) return {t, m.node_z[e]};
-  return {m.node_r[e] + (t - m.node_z[e]) / std::tan(m.element_angle[e]), t};
+  const ElementPoint p = element_point(m, e, t);
+  return {p.r, p.z};
+}
+
+// Whether element e is curved (traced by chords) or straight.
+bool is_curved(const ProblemModel& m, int e) {
+  switch (m.element_type[e]) {
+    case ElementKind::straight: return false;
+    case ElementKind::arc: return true;
+  }
+  return false;
 }
 
 Point node_point(const ProblemModel& m, int n) { return {m.node_r[n], m.node_z[n]}; }
@@ -99,7 +105,7 @@ Elements trace_elements(const ProblemModel& m, const std::vector<Span>& spans) {
   // per element over the whole problem (many coarse arcs): then coarser.
   double sweep_steps = 0.0;
   for (const Span& sp : spans)
-    if (m.element_type[sp.first] == ElementKind::arc) sweep_steps += std::fabs(sp.end_param - m.node_param[sp.first]) / arc_step;
+    if (is_curved(m, sp.first)) sweep_steps += std::fabs(sp.end_param - m.node_param[sp.first]) / arc_step;
   const double step = arc_step * std::max(1.0, sweep_steps / (64.0 * double(count)));
   for (std::size_t k = 0; k < spans.size(); ++k) {
     const Span& sp = spans[k];
@@ -109,10 +115,14 @@ Elements trace_elements(const ProblemModel& m, const std::vector<Span>& spans) {
       const double t1 = e < sp.last ? m.node_param[e + 1] : sp.end_param;
       std::vector<Point>& pts = el.points[e];
       pts.push_back(node_point(m, e));
-      if (m.element_type[e] == ElementKind::arc) {
+      if (is_curved(m, e)) {
+        const ElementShape shape = element_shape(m, e);
         const double steps = std::ceil(std::fabs(t1 - t0) / step);
         const int pieces = int(std::clamp(steps, 1.0, double(max_pieces_per_element)));
-        for (int i = 1; i < pieces; ++i) pts.push_back(point_on(m, e, t0 + (t1 - t0) * i / pieces));
+        for (int i = 1; i < pieces; ++i) {
+          const ElementPoint p = shape_point(shape, t0 + (t1 - t0) * i / pieces);
+          pts.push_back({p.r, p.z});
+        }
       }
       pts.push_back(node_point(m, end));
       double length = 0.0;
@@ -183,7 +193,7 @@ void check_junction(const ProblemModel& m, const Span& previous, const Span& sp,
                          point_text(junction) + " where " + before +
                          " ends; the junction node would be moved onto the arc and the element before it would fold" +
                          scale + ". Start the arc where " + before + " ends, or end " + before + " where the arc starts");
-  const bool arc_after_arc = rec.input.kind == kind_elliptic_arc && m.element_type[previous.last] == ElementKind::arc;
+  const bool arc_after_arc = rec.input.kind == kind_elliptic_arc && is_curved(m, previous.last);
   if (arc_after_arc) {
     const Point centre{rec.input.fixed[0], rec.input.fixed[1]};
     const Point moved{m.element_rc[sp.first], m.element_zc[sp.first]};
@@ -497,7 +507,7 @@ void check_contours(const ProblemModel& m, const ProblemRecord& record, std::FIL
     const bool closed = boundary_is_closed(m, b);
     const bool last_segment = rec.segment == m.segment_count[b] - 1;
     sp.end_node = last_segment && closed ? boundary_first_node(m, b) : sp.last + 1;
-    sp.end_param = !last_segment || closed ? m.junction_param[b][rec.segment] : m.node_param[sp.last + 1];
+    sp.end_param = element_end(m, sp.last).param;
     spans.push_back(sp);
   }
   // Arcs of more than a turn first: tracing them would cost without bound.

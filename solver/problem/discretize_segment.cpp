@@ -41,8 +41,16 @@ void continue_arc_by_arc(Placement& p, const ContourState& state) {
   const double pe = state.previous_end;
   if ((d > 0.0 && ps > 0.0) || (d < 0.0 && ps < 0.0)) {
     if (std::fabs(std::fabs(double(p.t0) - pe) - 180.0) > half_turn_tolerance) p.t0 = state.previous_end;
-    if (std::fabs(double(p.t0) - 360.0) <= full_turn_tolerance) p.t0 = static_cast<double>(360.0 - p.t0);
-    if (d < 0.0 && p.t1 > 0.0 && std::fabs(p.t0) <= zero_angle_tolerance)
+    // A start at 360 (or 0) degrees is the same point as one at 0 (or 360);
+    // it is written the other way only where that keeps the arc's sweep as
+    // written: 270..360 followed by 0..90 starts at 0, 180..360 followed by
+    // 360..540 stays at 360 (turned to 0 it would sweep 540 degrees).
+    const auto nearer_written_sweep = [&](double turned) {
+      return std::fabs((double(p.t1) - turned) - d) < std::fabs((double(p.t1) - p.t0) - d);
+    };
+    if (std::fabs(double(p.t0) - 360.0) <= full_turn_tolerance && nearer_written_sweep(360.0 - p.t0))
+      p.t0 = static_cast<double>(360.0 - p.t0);
+    if (d < 0.0 && p.t1 > 0.0 && std::fabs(p.t0) <= zero_angle_tolerance && nearer_written_sweep(360.0 - p.t0))
       p.t0 = static_cast<double>(360.0 - p.t0);
   } else {
     double start = pe + 180.0;

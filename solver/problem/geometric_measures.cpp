@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "solver/base/physical_constants.h"
+#include "solver/problem/element_geometry.h"
 
 namespace {
 
@@ -19,32 +20,6 @@ constexpr double direction_snap = axis_parallel_angle;
 // to the r axis (kinds 1 and 2, whose angle does not show the direction of
 // travel); any other angle is the direction of travel of an angled line.
 constexpr double normal_axis_tolerance = axis_parallel_angle;
-// An element direction within this of 0 or pi/2 integrates over r or z.
-constexpr double surface_axis_tolerance = axis_parallel_angle;
-// An arc end angle within this of 0 or 2 pi is taken as the other one where
-// the start angle shows the arc crosses angle 0.
-constexpr double wrap_tolerance = 1e-5;
-
-// End parameter f of element i: a junction parameter replaces the node
-// parameter where the element is the last one of a segment.
-double junction_corrected_end(const ProblemModel& m, int element, double f) {
-  for (int b = 0; b <= m.last_boundary && b < static_cast<int>(m.junction_element.size()); ++b) {
-    const auto& elements = m.junction_element[b];
-    const int last = junction_count(m, b) - 1;
-    for (int j = 0; j <= last; ++j)
-      if (elements[j] == element) f = m.junction_param[b][j];
-  }
-  return f;
-}
-
-// An arc starting in the fourth quadrant and ending in the first crosses
-// angle 0 counterclockwise: its end angle is one turn further on.
-double unwrap_through_zero(double g, double f) {
-  if (g >= 1.5 * pi && g < 2.0 * pi && f < g && f >= 0.0 && f < pi / 2.0)
-    return static_cast<double>(double(f) + 2.0 * pi);
-  return f;
-}
-
 }  // namespace
 
 double direction_angle(double x1, double y1, double x2, double y2) {
@@ -81,25 +56,6 @@ LineDistance point_line_distance(double x1, double x2, double xp, double y1, dou
   return result;
 }
 
-double element_length(int i, const ProblemModel& m) {
-  const ElementEnd end = element_end(m, i);
-  const int e = end.node;
-  if (m.element_type[i] != ElementKind::arc) {
-    const double dr = double(m.node_r[e]) - m.node_r[i];
-    const double dz = double(m.node_z[e]) - m.node_z[i];
-    return static_cast<double>(std::sqrt(dr * dr + dz * dz));
-  }
-  const double g = m.node_param[i];
-  double f = unwrap_through_zero(g, end.param);
-  if (g < pi / 2.0 && std::fabs(double(f) - 2.0 * pi) < wrap_tolerance) f = 0.0;
-  if (g > 1.5 * pi && std::fabs(f) < wrap_tolerance) f = static_cast<double>(2.0 * pi);
-  const double a = m.element_a[i];
-  const double b = m.element_b[i];
-  // Ramanujan-type approximation of the circumference, exact for a circle.
-  const double circumference = pi * (1.5 * (a + b) - std::sqrt(a * b));
-  return static_cast<double>(circumference * std::fabs(double(f) - g) / (2.0 * pi));
-}
-
 double same_place_reach(int i, const ProblemModel& m) {
   const int b = boundary_of_node(m, i);
   if (b < 0) return 0.0;
@@ -125,13 +81,14 @@ double node_normal_angle(int i, const ProblemModel& m) {
   assert(last_node_of_boundary || std::size_t(i) + 1 < m.node_param.size());
   // The element along which the travel direction is read: the one ending at
   // a boundary's last node, otherwise the one starting at the node.
-  const double c = last_node_of_boundary && i > 0 ? m.node_param[i - 1] : m.node_param[i];
-  const double d = junction_corrected_end(m, i, last_node_of_boundary ? m.node_param[i] : m.node_param[i + 1]);
-  const bool decreasing = d < c;
+  // The direction of travel of that element.
+  const ParameterRange range = element_range(m, last_node_of_boundary && i > 0 ? i - 1 : i);
+  const bool decreasing = range.t1 < range.t0;
 
   double n = 0.0;
   bool angled_line = false;
-  if (m.element_type[i] != ElementKind::arc) {
+  switch (m.element_type[i]) {
+    case ElementKind::straight: {
     const double alpha = m.element_angle[i];
     if (std::fabs(alpha) < normal_axis_tolerance) {
       n = 1.5 * pi;
@@ -143,7 +100,9 @@ double node_normal_angle(int i, const ProblemModel& m) {
       const double beta = alpha < 0.0 ? alpha + 2.0 * pi : alpha;
       n = beta - pi / 2.0;
     }
-  } else {
+    break;
+    }
+    case ElementKind::arc: {
     const double dr = double(m.node_r[i]) - m.element_rc[i];
     const double dz = double(m.node_z[i]) - m.element_zc[i];
     const double a = m.element_a[i];
@@ -163,44 +122,30 @@ double node_normal_angle(int i, const ProblemModel& m) {
       if (dr < 0.0 && dz > 0.0) n = pi / 2.0 + p;
       if (dr < 0.0 && dz < 0.0) n = -p - pi / 2.0;
     }
+    break;
+    }
   }
   if (decreasing && !angled_line) n += pi;
   if (n > 2.0 * pi) n -= 2.0 * pi;
   return static_cast<double>(n);
 }
 
-SurfaceMeasures element_surface_measures(int i, int e, const ProblemModel& m,
+SurfaceMeasures element_surface_measures(int i, [[maybe_unused]] int e, const ProblemModel& m,
                                          std::span<const double> gauss_weights,
                                          std::span<const double> gauss_abscissas) {
   assert(i >= 0 && std::size_t(i) < m.node_param.size() && e >= 0 && std::size_t(e) < m.node_param.size());
-  const double g = m.node_param[i];
-  double f = junction_corrected_end(m, i, m.node_param[e]);
-  const bool elliptic = m.element_type[i] == ElementKind::arc;
-  if (elliptic) f = unwrap_through_zero(g, f);
+  assert(e == element_end(m, i).node);
+  const ElementShape shape = element_shape(m, i);
+  const double g = shape.t0, f = shape.t1;
 
   const double h = (double(f) - g) / 2.0;
   const double mid = (double(f) + g) / 2.0;
-  const double alpha = m.element_angle[i];
   double s1 = 0.0;
   double s2 = 0.0;
   for (std::size_t k = 0; k < gauss_weights.size() && k < gauss_abscissas.size(); ++k) {
     const double t = h * gauss_abscissas[k] + mid;
-    double r = 0.0;
-    double jacobian = 1.0;  // |ds/dt|
-    if (elliptic) {
-      const double a = m.element_a[i];
-      const double b = m.element_b[i];
-      r = m.element_rc[i] + a * std::cos(t);
-      jacobian = std::sqrt(std::pow(a * std::sin(t), 2) + std::pow(b * std::cos(t), 2));
-    } else if (std::fabs(alpha) < surface_axis_tolerance) {
-      r = t;
-    } else if (std::fabs(alpha - pi / 2.0) < surface_axis_tolerance) {
-      r = m.node_r[i];
-    } else {
-      const double slope = std::tan(alpha);
-      r = m.node_r[i] + (t - m.node_param[i]) / slope;
-      jacobian = std::sqrt(1.0 / (slope * slope) + 1.0);
-    }
+    const double r = shape_point(shape, t).r;
+    const double jacobian = shape_speed(shape, t);  // |ds/dt|
     const double w = gauss_weights[k];
     if (m.geometry == Geometry::axisymmetric) {
       s1 += w * r * jacobian;

@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "solver/problem/element_geometry.h"
 #include "solver/problem/problem_model.h"
 
 // Direction angle of the vector from point 2 to point 1. A component below
@@ -35,16 +36,6 @@ LineDistance point_line_distance(double x1, double x2, double xp, double y1, dou
 
 // The distance alone (m), as point_line_distance forms it; same arguments.
 double line_distance(double x1, double x2, double xp, double y1, double y2, double yp);
-
-// Length of an element: the chord for a straight element, the share of the
-// ellipse's approximate circumference (Ramanujan's form, exact for a circle)
-// for an arc.
-//
-// Inputs:
-//   element  element index, 0-based (element i starts at node i)
-//   model    the discretized model
-// Returns the length, m, never negative.
-double element_length(int element, const ProblemModel& model);
 
 // Distance within which a node of another boundary is at the same place as
 // a node (an interface ending on a conductor).

@@ -119,11 +119,23 @@ ElementEnd element_end(const ProblemModel& m, int element) {
   ElementEnd end;
   end.node = element + 1;
   const int b = boundary_of_node(m, element);
-  if (b >= 0 && boundary_is_closed(m, b) && element == boundary_last_element(m, b))
-    end.node = boundary_first_node(m, b);
+  const bool closing = b >= 0 && boundary_is_closed(m, b) && element == boundary_last_element(m, b);
+  if (closing) end.node = boundary_first_node(m, b);
   assert(element >= 0 && std::size_t(end.node) < m.node_param.size());
   end.param = m.node_param[end.node];
   if (b < 0) return end;
+  // The closing element of a closed contour ends where its segment ends, in
+  // that segment's terms: a full circle from -90 degrees ends at 270, not at
+  // the first node's -90. The reader keeps that end in the closing
+  // segment's junction entry, even for a contour of one segment (which has
+  // no junction in use).
+  if (closing) {
+    const int last_segment = std::size_t(b) < m.segment_count.size() ? m.segment_count[b] - 1 : -1;
+    if (last_segment >= 0 && std::size_t(last_segment) < m.junction_param[b].size() &&
+        std::size_t(last_segment) < m.junction_element[b].size() && m.junction_element[b][last_segment] == element)
+      end.param = m.junction_param[b][std::size_t(last_segment)];
+    return end;
+  }
   const auto& elements = m.junction_element[b];
   const int last = junction_count(m, b) - 1;
   const auto stop = elements.begin() + (last + 1);

@@ -159,7 +159,8 @@ void resize_after_reading(ProblemModel& model);
 
 struct ElementEnd {
   int node = 0;       // end node: i + 1, or the first node for the closing element of a closed boundary
-  double param = 0.0; // end parameter: the junction parameter where element i ends a segment, else node_param[node]
+  double param = 0.0; // end parameter: the junction parameter where element i ends a segment (the closing
+                      // element of a closed contour included), else node_param[node]
 };
 
 // Where an element ends. Shared by every stage that needs an element's

@@ -19,6 +19,21 @@
 // and still catches a density wrong by 1 % at a single node of forty.
 inline constexpr double solution_check_bound = 1e-6;
 
+// Largest miss of Gauss's law at a smooth conductor node (the normal field
+// on a body's metal side, or the jump across a sheet less its charge),
+// relative to the largest charge density over eps0 of the nodes checked.
+// The conductor rows state potentials only, so the law holds to
+// discretization accuracy, converging at second order under refinement.
+// Measured: at most 3.3e-3 on the examples and the validation cases (the
+// rod electrode's tip); on the coarsest fixtures 3.4e-2 (a floating ellipse
+// of 8 elements) and 5.9e-2 (a rod of 6 elements, open at its top, in the
+// error estimate's finer mesh); 8.1e-2 on a 10:1 ellipse of 16 elements
+// whose highest stress is then 9 % low. A circle integrated along another
+// path than its nodes (its arc not starting at 0 degrees) misses it by 0.50
+// to 0.64 at 16 to 1024 elements. The bound lies over three times above the
+// coarsest fixture's and two and a half times below that fault.
+inline constexpr double gauss_law_bound = 0.2;
+
 struct SolutionCheck {
   bool done = false;
   double potential_scale = 0.0;  // V: largest given potential, floating potential or E0 times height
@@ -40,18 +55,37 @@ struct SolutionCheck {
   // rows integrate it on sub-intervals, the node evaluation on one interval,
   // so the normal field reported there is coarser than the row.
   int near_elements_left_out = 0;
+  // Gauss's law at smooth conductor nodes: on a body with the medium on
+  // side 1 |En1 - q|, the normal field on the metal side; on an open sheet
+  // |En1 - En2 - q| with En1 and En2 taken just off its two sides. Relative
+  // to gauss_scale, the largest |q| of the nodes checked (V/m): the field
+  // they carry on the medium side, or across the sheet. (The highest stress
+  // of the report lies at an edge or a corner where one is present, whose
+  // singular value would blunt the check.)
+  double gauss_scale = 0.0;
+  double gauss_residual = 0.0;
+  int gauss_node = -1;
+  bool gauss_on_sheet = false;  // the node of gauss_residual lies on a sheet
+  // Conductor nodes left out of Gauss's law.
+  int gauss_corners_left_out = 0;         // segment junctions and the ends of open contours
+  int gauss_triple_points_left_out = 0;   // conductor nodes where an interface ends
+  int gauss_beside_corners_left_out = 0;  // the nodes next to those: the singular density there is resolved coarsely
+  int gauss_sides_left_out = 0;           // nodes of conductors whose side 1 is the metal, or undecided
+  int gauss_near_elements_left_out = 0;   // closer to another element than a tenth of its length
 };
 
 // Evaluates the check of a solved run.
 //
 // Inputs:
-//   run  the model, node results (V, V/m), charge densities (over eps0, V/m)
-//        and admittivities of a solved (or stored) run
+//   run  the model, node results (V, V/m), charge densities (over eps0, V/m),
+//        normal angles, admittivities, tables and thread count of a solved
+//        (or stored) run
 // Returns the residuals (relative), their nodes (0-based) and the nodes left
 // out (see SolutionCheck).
 SolutionCheck check_solution(const RunState& run);
 
-// Returns the largest of the three residuals (relative).
+// Returns the largest of the three residuals of the rows' conditions
+// (relative); Gauss's law, with its own bound, is not among them.
 double largest_residual(const SolutionCheck& check);
 
 // Writes the closing note of the report: the residuals, their nodes, the
@@ -69,5 +103,6 @@ void report_solution_check(std::FILE* out, const SolutionCheck& check);
 //   check  from check_solution
 // Throws RunError "The solution fails its own check: ..." naming the node
 // (or floating boundary) and the condition when the largest residual exceeds
-// solution_check_bound or is not finite.
+// solution_check_bound or is not finite, or when Gauss's law is missed by
+// more than gauss_law_bound.
 void enforce_solution_check(const RunState& run, const SolutionCheck& check);

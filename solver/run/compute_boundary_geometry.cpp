@@ -32,10 +32,28 @@ double mean_direction(double a, double b) {
   return static_cast<double>(mean);
 }
 
+// Whether element e keeps one direction along its length (two of them meet
+// at a corner whose normal is the bisector), and whether it lies on an
+// ellipse of its own.
+bool is_straight(const ProblemModel& m, int e) {
+  switch (m.element_type[e]) {
+    case ElementKind::straight: return true;
+    case ElementKind::arc: return false;
+  }
+  return false;
+}
+bool is_elliptic(const ProblemModel& m, int e) {
+  switch (m.element_type[e]) {
+    case ElementKind::straight: return false;
+    case ElementKind::arc: return true;
+  }
+  return false;
+}
+
 bool same_ellipse(const ProblemModel& m, int e1, int e2) {
   const double scale = std::max({m.element_a[e1], m.element_b[e1], m.element_a[e2], m.element_b[e2]});
   const auto close = [&](double x, double y) { return std::fabs(x - y) < same_ellipse_tolerance * scale; };
-  return m.element_type[e1] == ElementKind::arc && m.element_type[e2] == ElementKind::arc && close(m.element_rc[e1], m.element_rc[e2]) &&
+  return is_elliptic(m, e1) && is_elliptic(m, e2) && close(m.element_rc[e1], m.element_rc[e2]) &&
          close(m.element_zc[e1], m.element_zc[e2]) && close(m.element_a[e1], m.element_a[e2]) &&
          close(m.element_b[e1], m.element_b[e2]);
 }
@@ -63,7 +81,7 @@ void compute_normal_angles(const ProblemModel& m, std::span<double> normal_angle
   for (int b = 0; b <= m.last_boundary; ++b) {
     const int first = boundary_first_node(m, b);
     for (int n = first; n <= boundary_last_node(m, b); ++n) {
-      if (n != first && is_junction_node(m, n) && m.element_type[n - 1] != ElementKind::arc && m.element_type[n] != ElementKind::arc)
+      if (n != first && is_junction_node(m, n) && is_straight(m, n - 1) && is_straight(m, n))
         normal_angle[n] = mean_direction(normal_angle[n], normal_angle[n - 1]);
       if (boundary_is_closed(m, b) && n == boundary_last_node(m, b)) {
         const bool smooth = n > first && same_ellipse(m, n, n - 1);

@@ -177,10 +177,12 @@ TEST(FieldAtPoint, free_point_field_of_a_charged_strip_matches_its_line_charge_i
       {"far above", 0.5, 1.7, 1e-5, 1e-5},
       {"beyond the end", 1.4, 0.3, 1e-5, 1e-5},
       {"below, beside an element", 0.3, 0.2, 1e-4, 1e-4},
-      // 1e-3 above an element: 40 tolerances, integrated on 30 sub-intervals.
-      {"close above an element", 0.375, 0.501, 1.5e-2, 2e-3},
-      // 2e-4 below: 5 tolerances, integrated on 150 sub-intervals.
-      {"very close below an element", 0.625, 0.4998, 1.5e-2, 2e-3},
+      // The elements are 0.25 long: a point lies on one within 2.5e-4 (its
+      // reach, same_place_fraction of it). 0.02 above an element: 80
+      // reaches, integrated on 30 sub-intervals.
+      {"close above an element", 0.375, 0.52, 1.5e-2, 2e-3},
+      // 1e-3 below: 4 reaches, integrated on 150 sub-intervals.
+      {"very close below an element", 0.625, 0.499, 1.5e-2, 2e-3},
   };
   for (const Case& c : cases) {
     const PointField f = field_at_point(model, c.x, c.y, q, stored.view(), tables, scratch);
@@ -263,24 +265,22 @@ TEST(FieldAtPoint, external_field_is_superimposed_on_free_points_only) {
   }
 }
 
-TEST(FindNearElements, lists_the_elements_under_the_point_and_scales_the_tolerance) {
+TEST(FindNearElements, lists_the_elements_under_the_point_with_a_reach_relative_to_each) {
   const ProblemModel model = read_model(mixed_interface);
   LocateTable table = make_locate_table();
   struct Case {
     const char* where;
     double r, z;
     std::vector<int> starts;  // listed start nodes in order
-    double largest;            // largest coordinate of their end nodes
   };
-  const double arc_second_node_r = model.node_r[9];  // 1.5 + 0.5 cos(67.5 degrees)
   const Case cases[] = {
       // Above the horizontal elements, and beside the vertical ones (their z range).
-      {"over element 1, level with element 4", 0.5, 0.6, {1, 4}, 1.0},
+      {"over element 1, level with element 4", 0.5, 0.6, {1, 4}},
       // Above the end node of element 0 and the start of element 1: both touch it.
-      {"over a node", 0.4, 3.0, {0, 1}, 0.6},
-      {"below the arc's start", 1.5, 1.2, {7, 8}, arc_second_node_r},
-      {"inside the arc", 1.9, 1.9, {11}, 2.0},
-      {"beside nothing", -1.0, 5.0, {}, 0.0},
+      {"over a node", 0.4, 3.0, {0, 1}},
+      {"below the arc's start", 1.5, 1.2, {7, 8}},
+      {"inside the arc", 1.9, 1.9, {11}},
+      {"beside nothing", -1.0, 5.0, {}},
   };
   for (const Case& c : cases) {
     const NearElements near = find_near_elements(model, c.r, c.z, table);
@@ -288,9 +288,8 @@ TEST(FindNearElements, lists_the_elements_under_the_point_and_scales_the_toleran
     for (std::size_t k = 0; k < c.starts.size(); ++k) {
       EXPECT_EQ(table.start_node[k], c.starts[k]) << c.where;
       EXPECT_EQ(table.end_node[k], c.starts[k] + 1) << c.where;
-    }
-    if (!c.starts.empty()) {
-      EXPECT_DOUBLE_EQ(near.locate_tol, 5e-5 * c.largest) << c.where;
+      // A fraction of the element itself, wherever it lies.
+      EXPECT_DOUBLE_EQ(table.reach[k], same_place_fraction * element_length(c.starts[k], model)) << c.where;
     }
   }
 }

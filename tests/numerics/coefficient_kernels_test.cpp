@@ -128,29 +128,23 @@ TEST(CoefficientKernels, describing_an_element_backwards_swaps_its_two_coefficie
   }
 }
 
-TEST(CoefficientKernels, arcs_across_angle_zero_are_integrated_the_short_way) {
+TEST(CoefficientKernels, arcs_are_integrated_over_their_own_range_at_any_angle) {
+  // An element's range is its stored start and end, never read modulo a
+  // turn: 350 -> 370 degrees is the same arc as -10 -> 10 degrees, and so is
+  // 710 -> 730.
   const double deg = pi / 180.0;
-  const struct {
-    double t0, t1, expected_t1;  // degrees
-  } cases[] = {
-      {350, 10, 370},  // fourth quadrant into the first: one turn on
-      {270, 0, 360},   // closing element of a full ellipse
-      {45, 360, 0},    // an end stored as a full turn, seen from the first quadrant
-      {100, 10, 10},   // an ordinary arc described backwards stays as it is
-  };
-  for (const auto& c : cases) {
-    const ProblemModel m = arc_element(1, 0.0, 2.0, 1.0, 1.0, double(c.t0 * deg), double(c.t1 * deg));
-    const ParameterRange range = element_parameter_range(m, 0, 1);
-    EXPECT_NEAR(range.t1 / deg, c.expected_t1, 1e-4) << c.t0 << " -> " << c.t1;
-  }
-  // 350 -> 10 degrees is the same arc as -10 -> 10 degrees.
-  const ProblemModel wrapped = arc_element(1, 0.0, 2.0, 1.0, 1.0, double(350 * deg), double(10 * deg));
   const ProblemModel plain = arc_element(1, 0.0, 2.0, 1.0, 1.0, double(-10 * deg), double(10 * deg));
-  const FieldCoefficients fw = field_kernel(wrapped, 1.3, 2.05, 0, 1, tables, 0);
   const FieldCoefficients fp = field_kernel(plain, 1.3, 2.05, 0, 1, tables, 0);
-  EXPECT_NEAR(fw.a_s, fp.a_s, 1e-4 * std::fabs(fp.a_s));
-  EXPECT_NEAR(fw.b_e, fp.b_e, 1e-4 * std::fabs(fp.b_e));
-  EXPECT_GT(potential_kernel(wrapped, 1.3, 2.05, 0, 1, tables).c_s, 0.0);
+  const PotentialCoefficients pp = potential_kernel(plain, 1.3, 2.05, 0, 1, tables);
+  for (const double turn : {360.0, 720.0, -360.0}) {
+    const ProblemModel m =
+        arc_element(1, 0.0, 2.0, 1.0, 1.0, double((turn - 10.0) * deg), double((turn + 10.0) * deg));
+    EXPECT_NEAR(element_range(m, 0).t1 - element_range(m, 0).t0, 20.0 * deg, 1e-12);
+    const FieldCoefficients f = field_kernel(m, 1.3, 2.05, 0, 1, tables, 0);
+    EXPECT_NEAR(f.a_s, fp.a_s, 1e-9 * std::fabs(fp.a_s)) << turn;
+    EXPECT_NEAR(f.b_e, fp.b_e, 1e-9 * std::fabs(fp.b_e)) << turn;
+    EXPECT_NEAR(potential_kernel(m, 1.3, 2.05, 0, 1, tables).c_s, pp.c_s, 1e-9 * std::fabs(pp.c_s)) << turn;
+  }
 }
 
 TEST(CoefficientKernels, subdivision_resolves_the_field_just_off_an_element) {

@@ -226,9 +226,10 @@ TEST(ContourDiscretization, full_ellipse_has_no_junction_and_wraps_to_node_0) {
   expect_nodes(m, {{2, 3}, {0, 4}, {-2, 3}, {0, 2}});
   EXPECT_EQ(m.last_junction[0], -1);
   EXPECT_EQ(element_end(m, 3).node, 0);
-  EXPECT_EQ(element_end(m, 3).param, 0.0);
-  // The closing element from 270 degrees runs on to a full turn: a quarter
-  // of the ellipse like the others.
+  // The closing element from 270 degrees runs on to a full turn (the end of
+  // its segment, not the first node's 0): a quarter of the ellipse like the
+  // others.
+  EXPECT_EQ(element_end(m, 3).param, 2.0 * pi);
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(element_length(i, m), element_length(0, m), 1e-6) << "element " << i;
   EXPECT_TRUE(contains(r.echo, "\n----\t\tNo. of elements in Boundary  1 =    4\t\t----\n\n"));
 }

@@ -58,16 +58,46 @@ ProblemModel one_segment(const std::string& segment, int geometry = 1) {
 TEST(GeometricMeasures, arc_length_is_the_same_either_way_round) {
   EXPECT_NEAR(element_length(0, one_segment("4 1 0.0 2.0 1.0 1.0 0.0 90.0")), pi / 2, 1e-6);
   EXPECT_NEAR(element_length(0, one_segment("4 1 0.0 2.0 1.0 1.0 90.0 0.0")), pi / 2, 1e-6);
-  // From 350 to 10 degrees: 20 degrees through angle 0, not 340 back.
-  EXPECT_NEAR(element_length(0, one_segment("4 1 0.0 2.0 3.0 3.0 350.0 10.0")), 3.0 * 20.0 * pi / 180.0, 1e-5);
+  // From 350 to 370 degrees: 20 degrees through angle 0; written 350 to 10
+  // the arc sweeps 340 degrees back, as it does in any number of elements.
+  EXPECT_NEAR(element_length(0, one_segment("4 1 0.0 2.0 3.0 3.0 350.0 370.0")), 3.0 * 20.0 * pi / 180.0, 1e-12);
+  EXPECT_NEAR(element_length(0, one_segment("4 1 0.0 2.0 3.0 3.0 350.0 10.0")), 3.0 * 340.0 * pi / 180.0, 1e-12);
   EXPECT_NEAR(element_length(0, one_segment("3 1 1.0 45.0 1.0 2.0")), std::sqrt(2.0), 1e-6);
 }
 
-TEST(GeometricMeasures, ellipse_lengths_add_up_to_the_approximate_circumference) {
-  const ProblemModel m = one_segment("4 8 3.0 3.0 2.0 1.0 0.0 360.0");
-  double total = 0.0;
-  for (int i = 0; i < 8; ++i) total += element_length(i, m);
-  EXPECT_NEAR(total, pi * (1.5 * 3.0 - std::sqrt(2.0)), 1e-5);
+// Arc length of the ellipse (a cos t, b sin t) from t0 to t1 (rad) by the
+// composite Simpson rule on a fine mesh: an independent reference.
+double fine_ellipse_length(double a, double b, double t0, double t1) {
+  const int n = 200000;  // even
+  const double h = (t1 - t0) / n;
+  const auto speed = [&](double t) { return std::hypot(a * std::sin(t), b * std::cos(t)); };
+  double sum = speed(t0) + speed(t1);
+  for (int k = 1; k < n; ++k) sum += (k % 2 == 1 ? 4.0 : 2.0) * speed(t0 + k * h);
+  return std::fabs(sum * h / 3.0);
+}
+
+TEST(GeometricMeasures, ellipse_element_lengths_are_the_arc_length) {
+  const double deg = pi / 180.0;
+  const struct {
+    const char* segment;
+    double a, b, t0, t1;  // degrees
+    int elements;
+  } cases[] = {
+      {"4 8 3.0 3.0 2.0 1.0 0.0 360.0", 2.0, 1.0, 0.0, 360.0, 8},     // a full turn
+      {"4 9 1.0 2.0 2.0 1.0 0.0 45.0", 2.0, 1.0, 0.0, 45.0, 9},       // the interface of the creepage report
+      {"4 5 1.0 4.0 0.5 3.0 120.0 -30.0", 0.5, 3.0, 120.0, -30.0, 5},  // tall, travelled clockwise
+      {"4 3 6.0 9.0 5.0 0.05 -10.0 200.0", 5.0, 0.05, -10.0, 200.0, 3},  // very flat, through both tips
+  };
+  for (const auto& c : cases) {
+    const ProblemModel m = one_segment(c.segment);
+    double total = 0.0;
+    for (int i = 0; i < c.elements; ++i) total += element_length(i, m);
+    const double reference = fine_ellipse_length(c.a, c.b, c.t0 * deg, c.t1 * deg);
+    EXPECT_NEAR(total, reference, 1e-9 * reference) << c.segment;
+  }
+  // The interface: 0.965664 m, not the 1.211786 of a share of the
+  // approximate circumference.
+  EXPECT_NEAR(fine_ellipse_length(2.0, 1.0, 0.0, 45.0 * deg), 0.965664, 1e-6);
 }
 
 // Normal angle brought to [0, 2 pi), as the geometry stage does.
@@ -144,6 +174,36 @@ TEST(GeometricMeasures, sphere_elements_add_up_to_the_sphere_surface) {
   double area = 0.0;
   for (int i = 0; i < 20; ++i) area += 2.0 * measures(sphere, i).half_area;
   EXPECT_NEAR(area, 4.0 * pi * 1.5 * 1.5, 1e-4);
+}
+
+TEST(GeometricMeasures, surface_conduction_terms_of_an_elliptic_interface) {
+  // The terms the surface conduction of a resistive interface is built
+  // from, on an ellipse (the case whose creepage length was wrong): the
+  // half surface of revolution pi * integral of r ds and the resistance
+  // factor integral of ds / (2 pi r), against a fine Simpson sum; and the
+  // half areas add up to half the creepage length in planar geometry.
+  const double deg = pi / 180.0;
+  const ProblemModel m = one_segment("4 9 1.0 2.0 2.0 0.5 -30.0 45.0");
+  const int n = 20000;
+  for (int i = 0; i < 9; ++i) {
+    const double t0 = (-30.0 + 75.0 * i / 9.0) * deg, t1 = (-30.0 + 75.0 * (i + 1) / 9.0) * deg;
+    const double h = (t1 - t0) / n;
+    double area = 0.0, resistance = 0.0;
+    for (int k = 0; k <= n; ++k) {
+      const double t = t0 + k * h, w = (k == 0 || k == n) ? 1.0 : (k % 2 == 1 ? 4.0 : 2.0);
+      const double r = 1.0 + 2.0 * std::cos(t), ds = std::hypot(2.0 * std::sin(t), 0.5 * std::cos(t));
+      area += w * r * ds;
+      resistance += w * ds / r;
+    }
+    area *= pi * h / 3.0;
+    resistance *= h / 3.0 / (2.0 * pi);
+    EXPECT_NEAR(measures(m, i).half_area, area, 1e-9 * area) << "element " << i;
+    EXPECT_NEAR(measures(m, i).resistance_factor, resistance, 1e-9 * resistance) << "element " << i;
+  }
+  const ProblemModel planar = one_segment("4 9 1.0 2.0 2.0 0.5 -30.0 45.0", 0);
+  double half_areas = 0.0, creepage = 0.0;
+  for (int i = 0; i < 9; ++i) half_areas += measures(planar, i).half_area, creepage += element_length(i, planar);
+  EXPECT_NEAR(2.0 * half_areas, creepage, 1e-9 * creepage);
 }
 
 TEST(GeometricMeasures, planar_half_surfaces_are_half_the_element_lengths) {

@@ -45,7 +45,7 @@ class Examples(unittest.TestCase):
         with ScratchDir() as out:
             text = run_example("grading_ring", "grading_ring_study.py", out)
             self.assertTrue(os.path.isfile(os.path.join(out, "grading_ring_best", "norvex.q")))
-        self.assertIn("without a ring: 419.99 V/m at node 111", text)
+        self.assertIn("without a ring: 419.96 V/m at node 111", text)
         best = re.search(r"best ring radius ([0-9.]+) m after \d+ solves: ([0-9.]+) V/m", text)
         self.assertIsNotNone(best, text)
         self.assertAlmostEqual(float(best.group(1)), 0.2885, delta=0.002)

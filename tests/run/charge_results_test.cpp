@@ -43,8 +43,11 @@ TEST(ChargeResults, integrated_charge_of_known_density_profiles) {
       {"sphere described downwards", "0 1 0 0.0\n1\n1\n0 1 100.0\n4 12 0.0 2.0 1.0 1.0 90.0 -90.0\n", one, 4.0 * pi},
       // A planar circle whose last element runs from 270 degrees to node 0 at 0.
       {"closed circle", "0 0 0 0.0\n1\n1\n1 1 100.0\n4 4 0.0 2.0 0.5 0.5 0.0 360.0\n", one, pi},
-      // One element from 315 to 45 degrees: a quarter turn through angle 0.
-      {"arc through angle zero", "0 0 0 0.0\n1\n1\n0 1 100.0\n4 1 0.0 2.0 2.0 2.0 315.0 45.0\n", one, pi},
+      // One element from 315 to 405 degrees: a quarter turn through angle 0.
+      {"arc through angle zero", "0 0 0 0.0\n1\n1\n0 1 100.0\n4 1 0.0 2.0 2.0 2.0 315.0 405.0\n", one, pi},
+      // The same circle as "closed circle" from -90 degrees: the closing
+      // element ends at 270, a full turn on from the start.
+      {"closed circle from -90", "0 0 0 0.0\n1\n1\n1 1 100.0\n4 8 0.0 2.0 0.5 0.5 -90.0 270.0\n", one, pi},
       // Density equal to x on a line from x = 0 to 2: linear elements are exact.
       {"linear density on a line", "0 0 0 0.0\n1\n1\n0 1 100.0\n1 4 1.0 0.0 2.0\n",
        [](double r, double) { return r; }, 2.0},
