@@ -293,7 +293,7 @@ py::tuple evaluate(const SolvedProblem& s, const PointArray& r, const PointArray
   for (py::ssize_t k = 0; k < n; ++k) {
     if (!std::isfinite(rp[k]) || !std::isfinite(zp[k]))
       throw py::value_error("point " + std::to_string(k) + " is not finite: " + point_text(rp[k], zp[k]));
-    if (!within_evaluation_reach(s.solution.model, rp[k], zp[k]))
+    if (!within_evaluation_reach(reach, rp[k], zp[k]))
       throw py::value_error("point " + std::to_string(k) + " " + point_text(rp[k], zp[k]) +
                             " lies beyond the reach of the evaluation: r and z of at most " + number_text(reach) +
                             " m in magnitude (" + number_text(reach_per_extent) + " times the arrangement's extent)");

@@ -13,7 +13,6 @@ double evaluation_reach(const ProblemModel& model) {
   return reach_per_extent * std::max(extent, std::numeric_limits<double>::min());
 }
 
-bool within_evaluation_reach(const ProblemModel& model, double r, double z) {
-  const double reach = evaluation_reach(model);
+bool within_evaluation_reach(double reach, double r, double z) {
   return std::isfinite(r) && std::isfinite(z) && std::fabs(r) <= reach && std::fabs(z) <= reach;
 }

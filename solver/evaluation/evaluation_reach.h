@@ -20,6 +20,6 @@ inline constexpr double reach_per_extent = 1e6;
 // Returns the reach, m; above 0.
 double evaluation_reach(const ProblemModel& model);
 
-// Returns true when both coordinates of a point, m, are finite and within
-// the reach of the model.
-bool within_evaluation_reach(const ProblemModel& model, double r, double z);
+// Returns true when both coordinates of a point, m, are finite and of a
+// magnitude within `reach` (evaluation_reach of the model, m).
+bool within_evaluation_reach(double reach, double r, double z);

@@ -33,7 +33,7 @@ PointInput ask_for_point(const ProblemModel& model, int i, double& r, double& z)
     const int first = console_number(stdin, r_in);
     const int second = first == 1 ? console_number(stdin, z_in) : first;
     if (first == 1 && second == 1) {
-      if (within_evaluation_reach(model, r_in, z_in)) {
+      if (within_evaluation_reach(evaluation_reach(model), r_in, z_in)) {
         r = r_in;
         z = z_in;
         return PointInput::read;
