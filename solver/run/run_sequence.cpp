@@ -151,7 +151,7 @@ void run_sequence(RunState& run, RunEntry entry) {
   const bool solving = run.model.use_stored_results == 0;
   if (solving) {
     remove_leftovers_of_killed_runs(run.directory);
-    check_system_fits(run.model.last_node);
+    check_solve_fits(run);
   }
   check_contours(run.model, run.problem_record, run.report.get());
   map_regions(run);
@@ -215,6 +215,7 @@ void compute_results(RunState& run) {
   report_charges(run);
   report_collocation_results(run);
   report_solution_check(run.report.get(), check);
+  report_compressed_solve(run.report.get(), run.compressed_solve);
   if (solving) write_region_file(run.regions, run.directory);
   if (solving) write_results_record(run.problem_record, run.directory);
 }
