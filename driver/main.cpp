@@ -1,6 +1,7 @@
 // vferrin: runs the field solver repeatedly for field-dependent resistivities
 // and accumulating surface charge.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -43,6 +44,9 @@ constexpr const char* usage_text =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) would kill the run without a word; ignored,
+  // the write fails with EFBIG and the run says which file and ends with 1.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc > 1) {
     const std::string option = argv[1];
     if (argc == 2 && (option == "-h" || option == "--help")) {

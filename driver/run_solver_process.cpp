@@ -1,10 +1,12 @@
 #include "driver/run_solver_process.h"
 
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <system_error>
 #include <vector>
@@ -45,11 +47,45 @@ std::string run_solver_process(const std::string& program, int lock_fd) {
   std::vector<char*> envp;
   for (std::string& e : entries) envp.push_back(e.data());
   envp.push_back(nullptr);
-  pid_t pid = 0;
-  // posix_spawnp searches PATH only for a bare name; a path is used as given.
-  const int spawn_error = ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data());
-  if (spawn_error != 0)
+  // Started by fork and exec rather than posix_spawn, to arrange in between
+  // that the solver dies with the driver: a killed driver must not leave a
+  // solver working (and holding the directory's lock) in its name. A pipe
+  // closed on exec carries the reason of a failed start back.
+  int report[2] = {-1, -1};
+  if (::pipe2(report, O_CLOEXEC) != 0)
+    return std::string("the solver ") + program + " could not be started: " + std::strerror(errno);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return "the solver " + program + " could not be started: " + std::strerror(error);
+  }
+  if (pid == 0) {
+    ::close(report[0]);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A driver that died before the line above sent no signal.
+    if (::getppid() != parent) ::_exit(127);
+    // execvpe searches PATH only for a bare name; a path is used as given.
+    ::execvpe(program.c_str(), argv.data(), envp.data());
+    const int error = errno;
+    ssize_t ignored = ::write(report[1], &error, sizeof error);
+    (void)ignored;
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int spawn_error = 0;
+  ssize_t got = 0;
+  while ((got = ::read(report[0], &spawn_error, sizeof spawn_error)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (got == ssize_t(sizeof spawn_error)) {
+    int ignored = 0;
+    while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+    }
     return "the solver " + program + " could not be started: " + std::strerror(spawn_error);
+  }
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {

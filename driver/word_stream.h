@@ -20,7 +20,8 @@ struct WordStream {
 // Returns the stream, positioned at its first word; an empty optional if it
 // does not open.
 // Throws DriverError naming the file for a word of more than 4096
-// characters (no text file of the programs holds one).
+// characters (no text file of the programs holds one), and for a directory,
+// a FIFO, a socket or a device in its place, before anything is read.
 std::optional<WordStream> try_read_word_stream(const std::string& name);
 
 // As try_read_word_stream, for a required file.

@@ -27,7 +27,9 @@
 #include "solver/base/physical_constants.h"
 #include "solver/base/private_directory.h"
 #include "solver/base/run_error.h"
+#include "solver/base/thread_setting.h"
 #include "solver/base/worker_threads.h"
+#include "solver/evaluation/evaluation_reach.h"
 #include "solver/evaluation/field_at_point.h"
 #include "solver/evaluation/find_near_elements.h"
 #include "solver/evaluation/solution.h"
@@ -50,6 +52,27 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double pc_per_coulomb = 1e12;
+
+// A thread count as the command line takes it: 0 for every core, else 1 to
+// most_threads. Anything else is refused before a thread is started (a
+// count of 100000 would exhaust the machine, one below 0 means nothing).
+void check_thread_count(int threads) {
+  if (threads < 0 || threads > most_threads)
+    throw py::value_error("threads must be 0 (every core) or a count from 1 to " + std::to_string(most_threads) +
+                          ", not " + std::to_string(threads));
+}
+
+std::string number_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+std::string point_text(double r, double z) {
+  char text[96];
+  std::snprintf(text, sizeof text, "(%.17g, %.17g)", r, z);
+  return text;
+}
 
 std::complex<double> to_std(Complex a) { return {a.re, a.im}; }
 
@@ -80,6 +103,7 @@ struct SolvedProblem {
 
 std::shared_ptr<SolvedProblem> solve(const std::string& problem_text, const std::string& names_text,
                                      int threads, const std::string& solver_word) {
+  check_thread_count(threads);
   const std::optional<SolverChoice> solver = parse_solver_choice(solver_word);
   if (!solver) throw py::value_error("solver must be \"dense\", \"compressed\" or \"auto\", got \"" + solver_word + "\"");
   auto solved = std::make_shared<SolvedProblem>();
@@ -313,13 +337,19 @@ using PointArray = py::array_t<double, py::array::c_style | py::array::forcecast
 py::tuple evaluate(const SolvedProblem& s, const PointArray& r, const PointArray& z, int threads) {
   if (r.ndim() != 1 || z.ndim() != 1 || r.shape(0) != z.shape(0))
     throw py::value_error("r and z must be flat arrays of one length");
+  check_thread_count(threads);
   const py::ssize_t n = r.shape(0);
   const double* rp = r.data();
   const double* zp = z.data();
-  for (py::ssize_t k = 0; k < n; ++k)
+  const double reach = evaluation_reach(s.solution.model);
+  for (py::ssize_t k = 0; k < n; ++k) {
     if (!std::isfinite(rp[k]) || !std::isfinite(zp[k]))
-      throw py::value_error("point " + std::to_string(k) + " is not finite: (" + std::to_string(rp[k]) + ", " +
-                            std::to_string(zp[k]) + ")");
+      throw py::value_error("point " + std::to_string(k) + " is not finite: " + point_text(rp[k], zp[k]));
+    if (!within_evaluation_reach(reach, rp[k], zp[k]))
+      throw py::value_error("point " + std::to_string(k) + " " + point_text(rp[k], zp[k]) +
+                            " lies beyond the reach of the evaluation: r and z of at most " + number_text(reach) +
+                            " m in magnitude (" + number_text(reach_per_extent) + " times the arrangement's extent)");
+  }
   py::array_t<std::complex<double>> potential(n), er(n), ez(n);
   py::array_t<double> peak(n);
   std::complex<double>* pp = potential.mutable_data();
@@ -535,6 +565,8 @@ PYBIND11_MODULE(_ferrin, m) {
         py::arg("max_nodes"), py::arg("threads"),
         "Refines the mesh of a problem text to a tolerance, as `ferrinl --refine` does: (refined text, summary).");
   m.def("default_refinement_nodes", [] { return default_refinement_nodes; }, "The node budget of --refine.");
+  m.attr("MOST_THREADS") = most_threads;
+  m.attr("REACH_PER_EXTENT") = reach_per_extent;
   // The run options' own reading of FERRIN_THREADS, as the command line's.
   m.def("threads_from_environment", [] { return thread_count_setting(process_environment); },
         "FERRIN_THREADS, or 0 (every core) when it is unset.");

@@ -20,13 +20,13 @@ from typing import List, Optional, Union
 from . import _ferrin
 from ._ferrin import ProblemError
 from .problem import (CONDUCTOR, FLOATING, INTERFACE, NO_CONDUCTION, Boundary, Problem, Segment)
-from .solution import BoundaryResult, Inception, MaxStress, Solution, Stress
-from .sweep import grid, solve_set, sweep
+from .solution import BoundaryResult, Inception, MaxStress, Solution, Stress, thread_count
+from .sweep import SweepInterrupted, grid, solve_set, sweep
 
 __version__ = _ferrin.__version__
 
 __all__ = ["Problem", "Boundary", "Segment", "Solution", "BoundaryResult", "Stress", "MaxStress",
-           "ProblemError", "Inception", "ErrorEstimate", "solve", "estimate_error", "sweep", "grid", "solve_set",
+           "ProblemError", "Inception", "ErrorEstimate", "solve", "estimate_error", "sweep", "grid", "solve_set", "SweepInterrupted",
            "CONDUCTOR", "INTERFACE", "FLOATING", "NO_CONDUCTION"]
 
 
@@ -39,10 +39,7 @@ def _problem_texts(problem, names):
 
 
 def _thread_count(threads):
-    count = _ferrin.threads_from_environment() if threads is None else int(threads)
-    if count < 0:
-        raise ValueError("threads must be 0 (every core) or more, got %d" % count)
-    return count
+    return _ferrin.threads_from_environment() if threads is None else thread_count(threads)
 
 
 def _solver_word(solver):
@@ -58,8 +55,9 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
     private temporary directory that is removed afterwards; the result
     files are kept in the Solution (write_results puts them on disk).
 
-    threads: threads of the parallel stages; None takes FERRIN_THREADS, or
-    every core. The results do not depend on it.
+    threads: threads of the parallel stages, as FERRIN_THREADS takes them:
+    0 for every core, else 1 to 1024; None takes FERRIN_THREADS, or every
+    core. The results do not depend on it.
     solver: "dense" (Gaussian elimination), "compressed" (hierarchical
     matrix and GMRES, for d.c. and capacitive a.c. fields with insulating
     materials) or "auto" (compressed for large problems where it can), as
@@ -72,7 +70,7 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
     with the refinement table and the singular points in
     `solution.refinement`.
     Raises ProblemError with the command line's message for a problem it
-    refuses."""
+    refuses, ValueError for a thread count below 0 or above 1024."""
     text, names_text = _problem_texts(problem, names)
     count = _thread_count(threads)
     word = _solver_word(solver)

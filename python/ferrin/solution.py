@@ -83,6 +83,17 @@ class Inception:
     line: Optional[Dict[str, np.ndarray]]
 
 
+def thread_count(threads) -> int:
+    """A thread count as the command line takes it (FERRIN_THREADS): 0 for
+    every core, else 1 to MOST_THREADS (1024). Raises ValueError for
+    anything else, before a thread is started."""
+    count = int(threads)
+    if count != threads or count < 0 or count > _ferrin.MOST_THREADS:
+        raise ValueError("threads must be 0 (every core) or a count from 1 to %d, not %r"
+                         % (_ferrin.MOST_THREADS, threads))
+    return count
+
+
 INTERFACE_STRESSES = ("resultant1", "normal1", "tangential1", "resultant2", "normal2", "tangential2")
 
 
@@ -181,7 +192,7 @@ class Solution:
     def _evaluate(self, r, z, threads):
         r, z = np.broadcast_arrays(np.asarray(r, dtype=float), np.asarray(z, dtype=float))
         shape = r.shape
-        t = self._threads if threads is None else int(threads)
+        t = self._threads if threads is None else thread_count(threads)
         pot, er, ez, peak = self._solved.evaluate(np.ravel(r), np.ravel(z), t)
         if not self._complex:
             pot, er, ez = pot.real, er.real, ez.real
@@ -190,7 +201,16 @@ class Solution:
     def potential(self, r, z, threads=None) -> np.ndarray:
         """The potential (V) at the points (r, z) (arrays of any shapes that
         broadcast, m): float for d.c., complex phasors for a.c. Evaluated
-        in parallel over the points; the count of threads changes no digit."""
+        in parallel over the points; the count of threads (as in
+        ferrin.solve) changes no digit.
+
+        As the command line evaluates them: in axisymmetric problems a point
+        with r < 0 is taken on the axis (r = 0); a point below the ground
+        plane gets the field of the charges and their mirror images there:
+        the potential of the mirrored point with its sign changed.
+        Raises ValueError for a coordinate that is not finite or beyond
+        1e6 times the arrangement's extent (its largest node coordinate),
+        where nothing is left to evaluate."""
         return self._evaluate(r, z, threads)[0]
 
     def field(self, r, z, threads=None):
@@ -211,7 +231,7 @@ class Solution:
         as `ferrinl --inception GAS --pressure P --temperature T` on the
         written results. Refused (ProblemError) for a capacitive-resistive
         problem and for values the command line refuses."""
-        t = self._threads if threads is None else int(threads)
+        t = self._threads if threads is None else thread_count(threads)
         d = self._solved.inception(str(gas), float(pressure), float(temperature),
                                    None if k is None else float(k), t)
         return Inception(d["gas"], d["pressure"], d["temperature"], d["streamer_constant"], d["density"],

@@ -17,8 +17,12 @@ bool read_bounded_word(std::FILE* in, std::string& word, std::size_t longest) {
   return !word.empty();
 }
 
-void skip_rest_of_word(std::FILE* in) {
+bool skip_rest_of_word(std::FILE* in, std::size_t longest) {
   int c = std::fgetc(in);
-  while (c != EOF && !std::isspace(c)) c = std::fgetc(in);
+  for (std::size_t skipped = 0; c != EOF && !std::isspace(c); ++skipped) {
+    if (skipped == longest) return false;
+    c = std::fgetc(in);
+  }
   if (c != EOF) std::ungetc(c, in);
+  return true;
 }

@@ -20,9 +20,13 @@
 // Returns false at the end of the input with no word, true otherwise.
 bool read_bounded_word(std::FILE* in, std::string& word, std::size_t longest);
 
-// Reads and drops the rest of the current word; the white space after it
-// stays unread.
+// Reads and drops the rest of the current word, at most `longest`
+// characters of it; the white space after it stays unread.
 //
 // Inputs:
-//   in  the stream read
-void skip_rest_of_word(std::FILE* in);
+//   in       the stream read
+//   longest  most characters dropped (a stream without white space has no
+//            end to skip to)
+// Returns false when `longest` characters were dropped and the word goes
+// on, true when its end (white space or the end of the input) was reached.
+bool skip_rest_of_word(std::FILE* in, std::size_t longest);

@@ -6,12 +6,32 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace {
+
+void report_endless_answer() {
+  std::printf("\n  An answer of more than %zu characters without a break: the dialogue ends as at the end of the "
+              "input.\n",
+              longest_skipped_answer);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+bool UnusableAnswers::one_more() {
+  if (++count < max_invalid_answers) return false;
+  report_too_many_invalid_answers();
+  return true;
+}
+
 bool console_word(std::FILE* in, std::string& word, bool& too_long) {
   const bool read = read_bounded_word(in, word, longest_answer_word);
   too_long = word.size() > longest_answer_word;
   if (too_long) {
     word.resize(longest_answer_word);
-    skip_rest_of_word(in);
+    if (!skip_rest_of_word(in, longest_skipped_answer)) {
+      report_endless_answer();
+      return false;
+    }
   }
   return read;
 }
@@ -28,9 +48,16 @@ int console_number(std::FILE* in, double& value) {
   return 1;
 }
 
-void skip_console_line(std::FILE* in) {
+bool skip_console_line(std::FILE* in) {
   int c = std::fgetc(in);
-  while (c != EOF && c != '\n') c = std::fgetc(in);
+  for (std::size_t skipped = 0; c != EOF && c != '\n'; ++skipped) {
+    if (skipped == longest_skipped_answer) {
+      report_endless_answer();
+      return false;
+    }
+    c = std::fgetc(in);
+  }
+  return c != EOF;
 }
 
 void report_too_many_invalid_answers() {

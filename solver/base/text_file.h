@@ -51,13 +51,19 @@ struct TextFile {
 // Returns the name itself for an empty directory, directory/name otherwise.
 std::string file_in(const std::filesystem::path& directory, const std::string& name);
 
-// Opens a required input.
+// Opens a required input. Only a regular file is read: a FIFO, a socket or a
+// device in its place is refused before anything is read (a FIFO would hang
+// the run, a device has no end).
 //
 // Inputs:
 //   name  the file (as file_in gives it)
 // Returns the open file.
 // Throws RunError "Can not open file NAME for reading !" when it does not
-// open, and "... NAME is a directory, not a file" for a directory.
+// exist, "Can not open file NAME for reading: REASON" when it does not open
+// for another reason (REASON from the system, "Permission denied"), and
+// "... NAME is a directory, not a file" or "... NAME is a FIFO (named pipe),
+// not a regular file" (a socket, a character or block device) for what is
+// no file.
 TextFile open_for_reading(const std::string& name);
 
 // Opens an input that may be absent.
@@ -66,6 +72,7 @@ TextFile open_for_reading(const std::string& name);
 //   name  the file
 // Returns the open file, or an empty TextFile (false, name kept) if it does
 // not open or is a directory.
+// Throws RunError as open_for_reading for a FIFO, a socket or a device.
 TextFile try_open_for_reading(const std::string& name);
 
 // Opens an output.
@@ -78,6 +85,13 @@ TextFile try_open_for_reading(const std::string& name);
 // open and `pending` holds its name.
 // Throws RunError "Can not open file NAME for writing: REASON" on failure.
 TextFile open_for_writing(const std::string& name, const char* mode = "w");
+
+// Opens an output that is thrown away ("/dev/null"): the report of stages
+// run only for what they read.
+//
+// Returns the open file.
+// Throws RunError when /dev/null cannot be opened.
+TextFile open_discarding_output();
 
 // Closes an output and checks that everything reached the disk; a
 // replacement is then renamed over its name. A closed (empty) file is left
@@ -97,9 +111,22 @@ void close_checked(TextFile& file);
 void flush_checked(TextFile& file);
 
 // Returns true if the file can be opened for reading and is not a directory
-// (the existence test of the run).
+// (the existence test of the run; nothing is read, so a FIFO does not hang
+// it).
 bool file_opens(const std::string& name);
 
 // Returns true for the name (without directory) of an output's temporary
-// file: ".NAME.ferrin-XXXXXX" beside NAME.
+// file: ".NAME.ferrin-PID-XXXXXX" beside NAME, PID the writer's process id
+// (".NAME.ferrin-XXXXXX" from earlier versions).
 bool is_temporary_output_name(const std::string& file_name);
+
+// Removes the temporary files of outputs whose writer is gone (killed before
+// it could rename them): no process has the id in the name and nobody holds
+// the lock a writer keeps on its temporary file. The temporary files of a
+// writer at work (the field map in the same directory) stay.
+//
+// Inputs:
+//   directory          the run directory; empty for the working directory
+//   also_unattributed  remove too the temporary files without a process id
+//                      (of an earlier version, whose writer cannot be told)
+void remove_abandoned_temporaries(const std::filesystem::path& directory, bool also_unattributed);

@@ -6,13 +6,6 @@
 
 #include "solver/base/run_error.h"
 
-namespace {
-
-// More threads than this is a typing error, not a machine.
-constexpr long most_threads = 1024;
-
-}  // namespace
-
 int thread_count_from_value(const char* value) {
   if (value == nullptr || *value == '\0') return 0;
   errno = 0;

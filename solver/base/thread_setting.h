@@ -5,6 +5,9 @@
 #pragma once
 
 inline constexpr const char* thread_count_variable = "FERRIN_THREADS";
+// More threads than this is a typing error, not a machine; every entry that
+// takes a count (the variable, the Python module) refuses one above it.
+inline constexpr int most_threads = 1024;
 
 // The thread count of a value of FERRIN_THREADS.
 //

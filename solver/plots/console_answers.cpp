@@ -16,11 +16,11 @@ void print_prompt(const std::string& prompt) {
 }
 
 // After a failed conversion: true if the question is to be asked again,
-// false if the input has ended.
+// false if the input has ended (or has no line end to skip to).
 bool recover_from_bad_answer(const char* hint) {
   if (std::feof(stdin)) return false;
   std::clearerr(stdin);
-  skip_console_line(stdin);
+  if (!skip_console_line(stdin)) return false;
   if (std::feof(stdin)) return false;
   std::fputs(hint, stdout);
   return true;
@@ -45,37 +45,45 @@ std::string format_prompt(const char* format, ...) {
   return text;
 }
 
-bool ask_int(const std::string& prompt, int& value) {
-  for (int invalid = 0;; ++invalid) {
-    if (invalid == max_invalid_answers) {
-      report_too_many_invalid_answers();
-      return false;
-    }
+bool ask_int(const std::string& prompt, int& value, const IntCheck& check) {
+  UnusableAnswers unusable;
+  for (bool first = true;; first = false) {
+    if (!first && unusable.one_more()) return false;
     print_prompt(prompt);
     double read_value = 0.0;
     const int got = console_number(stdin, read_value);
     if (got < 0) return false;
     if (got == 1 && read_value == std::floor(read_value)) {
-      if (read_value >= INT_MIN && read_value <= INT_MAX) {
+      if (read_value < INT_MIN || read_value > INT_MAX) {
+        // A whole number too large for the count it gives.
+        std::fputs("\n  Please type a smaller whole number.\n", stdout);
+        continue;
+      }
+      const std::string hint = check ? check(static_cast<int>(read_value)) : std::string();
+      if (hint.empty()) {
         value = static_cast<int>(read_value);
         return true;
       }
-      // A whole number too large for the count it gives.
-      std::fputs("\n  Please type a smaller whole number.\n", stdout);
+      std::fputs(hint.c_str(), stdout);
       continue;
     }
     if (!recover_from_bad_answer("\n  Please type a whole number.\n")) return false;
   }
 }
 
-bool ask_floats(const std::string& prompt, std::span<double> values) {
+bool ask_count(const std::string& prompt, int lowest, int highest, int& value) {
+  return ask_int(prompt, value, [lowest, highest](int count) {
+    if (count >= lowest && count <= highest) return std::string();
+    return format_prompt("\n  Please type a whole number from %d to %d.\n", lowest, highest);
+  });
+}
+
+bool ask_floats(const std::string& prompt, std::span<double> values, const NumbersCheck& check) {
   std::vector<double> read_values(values.size());
   const char* hint = values.size() == 1 ? "\n  Please type a number.\n" : "\n  Please type the numbers asked for.\n";
-  for (int invalid = 0;; ++invalid) {
-    if (invalid == max_invalid_answers) {
-      report_too_many_invalid_answers();
-      return false;
-    }
+  UnusableAnswers unusable;
+  for (bool first = true;; first = false) {
+    if (!first && unusable.one_more()) return false;
     print_prompt(prompt);
     std::size_t got = 0;
     int status = 1;
@@ -85,8 +93,13 @@ bool ask_floats(const std::string& prompt, std::span<double> values) {
       ++got;
     }
     if (got == read_values.size()) {
-      for (std::size_t k = 0; k < values.size(); ++k) values[k] = read_values[k];
-      return true;
+      const std::string refusal = check ? check(read_values) : std::string();
+      if (refusal.empty()) {
+        for (std::size_t k = 0; k < values.size(); ++k) values[k] = read_values[k];
+        return true;
+      }
+      std::fputs(refusal.c_str(), stdout);
+      continue;
     }
     if (status < 0) return false;
     if (!recover_from_bad_answer(hint)) return false;

@@ -6,6 +6,7 @@
 // which then writes what it has and ends.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -16,27 +17,46 @@
 // Returns the formatted text (empty if formatting fails).
 [[gnu::format(printf, 1, 2)]] std::string format_prompt(const char* format, ...);
 
+// The check of an answer that was read: an empty text when the answer can
+// be used, else the hint told before the question is asked again (the
+// answer counts as unusable, as one that is no number).
+using IntCheck = std::function<std::string(int)>;
+using NumbersCheck = std::function<std::string(std::span<const double>)>;
+
 // Prints a prompt and reads one whole number, asking again (with a hint) for
-// an answer that is not one or is beyond the range of int.
+// an answer that is not one, is beyond the range of int or fails `check`.
 //
 // Inputs:
 //   prompt  the question, as printed
+//   check   what a usable answer must be (none: any whole number)
 // Outputs:
 //   value  the number; untouched unless true is returned
 // Returns false at the end of the input, or after max_invalid_answers
 // unusable answers in a row (told on the console).
-bool ask_int(const std::string& prompt, int& value);
+bool ask_int(const std::string& prompt, int& value, const IntCheck& check = {});
+
+// A count the user types (lines, time instants): a whole number from
+// `lowest` to `highest`; any other is unusable, told with its range.
+//
+// Inputs:
+//   prompt           the question, as printed
+//   lowest, highest  the usable counts
+// Outputs:
+//   value  the count; untouched unless true is returned
+// Returns false as ask_int.
+bool ask_count(const std::string& prompt, int lowest, int highest, int& value);
 
 // Prints a prompt and reads values.size() finite numbers, asking again (the
-// whole set) when one of them is not a number.
+// whole set) when one of them is not a number or they fail `check`.
 //
 // Inputs:
 //   prompt  the question, as printed
+//   check   what usable answers must be (none: any finite numbers)
 // Outputs:
 //   values  the numbers, in order; untouched unless true is returned
 // Returns false at the end of the input, or after max_invalid_answers
 // unusable answers in a row.
-bool ask_floats(const std::string& prompt, std::span<double> values);
+bool ask_floats(const std::string& prompt, std::span<double> values, const NumbersCheck& check = {});
 
 // Tells the user on standard output that the input ended during the
 // dialogue and which file holds what was done before.

@@ -8,6 +8,7 @@
 
 #include "solver/evaluation/field_at_point.h"
 #include "solver/evaluation/phasor_helpers.h"
+#include "solver/base/console_words.h"
 #include "solver/plots/console_answers.h"
 #include "solver/plots/plot_extent.h"
 #include "solver/problem/element_geometry.h"
@@ -262,22 +263,22 @@ int write_line(const EquifieldLine& line, double target, int boundary_number) {
 
 bool ask_target(double& target) {
   std::array<double, 1> value{};
-  for (;;) {
-    if (!ask_floats("\n   ? Field intensity value  = ", value)) return false;
-    if (value[0] > 0.0) break;
-    std::fputs("\n  The field intensity must be above 0.\n", stdout);
-  }
+  const auto positive = [](std::span<const double> answer) {
+    return answer[0] > 0.0 ? std::string() : std::string("\n  The field intensity must be above 0.\n");
+  };
+  if (!ask_floats("\n   ? Field intensity value  = ", value, positive)) return false;
   target = value[0];
   return true;
 }
 
 bool ask_boundary(const ProblemModel& m, int& b) {
   int number = 0;
-  for (;;) {
-    if (!ask_int("   ? Around which boundary =  ", number)) return false;
-    if (number >= 1 && number <= m.last_boundary + 1) break;
-    std::printf("\n  There is no boundary %d: the boundaries are numbered 1 to %d.\n", number, m.last_boundary + 1);
-  }
+  const int boundaries = m.last_boundary + 1;
+  const auto existing = [boundaries](int answer) {
+    if (answer >= 1 && answer <= boundaries) return std::string();
+    return format_prompt("\n  There is no boundary %d: the boundaries are numbered 1 to %d.\n", answer, boundaries);
+  };
+  if (!ask_int("   ? Around which boundary =  ", number, existing)) return false;
   b = number - 1;
   return true;
 }
@@ -333,9 +334,11 @@ void plot_equifield(const Solution& solution) {
     return;
   }
   LocateTable scratch = make_locate_table();
+  // A boundary without a point of the intensity is an unusable answer too.
+  UnusableAnswers fruitless;
   for (bool attempted = false;; attempted = true) {
     int b = 0;
-    if (!ask_boundary(solution.model, b)) {
+    if ((attempted && fruitless.one_more()) || !ask_boundary(solution.model, b)) {
       // The file holds the last attempt, or nothing if there was none.
       if (!attempted) write_line(EquifieldLine{}, target, 0);
       report_end_of_input(output_file_name);

@@ -12,6 +12,7 @@
 #include "solver/evaluation/field_at_point.h"
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/plots/ask_yes_no.h"
+#include "solver/base/console_words.h"
 #include "solver/plots/console_answers.h"
 #include "solver/plots/conductor_outlines.h"
 #include "solver/plots/field_probe.h"
@@ -45,6 +46,9 @@ constexpr int point_limit_from_low = 4000;
 constexpr double low_electrode_margin = 1e-5;
 
 constexpr const char* step_factor_not_positive_text = "\n  Please type a factor above 0.\n";
+// Most lines of one run: far more than a plot can tell apart (a count
+// typed by mistake, 1000000000, would otherwise ask for lines without end).
+constexpr int most_equipotential_lines = 100;
 // The lines lie between the lowest and the highest conductor potential:
 // 0 per cent is the one, 100 the other, and nothing lies beyond them.
 constexpr const char* percent_out_of_range_text =
@@ -83,7 +87,7 @@ void print_text(const char* text) {
 // are complete are kept when the input ends.
 Answered ask_lines(const ProblemModel& model, double& theta, LineRequests& lines) {
   int count = 0;
-  if (!ask_int("\n   ? How many equipotential lines  = ", count)) return Answered::ended;
+  if (!ask_count("\n   ? How many equipotential lines  = ", 0, most_equipotential_lines, count)) return Answered::ended;
   theta = 0.5 * pi;
   if (model.field_type != FieldType::dc && model.frequency > time_angle_frequency_limit) {
     double degrees = 90.0;
@@ -93,12 +97,12 @@ Answered ask_lines(const ProblemModel& model, double& theta, LineRequests& lines
   }
   for (int i = 1; i <= count; ++i) {
     double percent = 0.0;
-    for (;;) {
-      if (!ask_floats(format_prompt("   ? Per cent equipotential for line %2d  = ", i), std::span<double>(&percent, 1)))
-        return Answered::ended;
-      if (percent >= 0.0 && percent <= 100.0) break;
-      print_text(percent_out_of_range_text);
-    }
+    const auto within_range = [](std::span<const double> answer) {
+      return answer[0] >= 0.0 && answer[0] <= 100.0 ? std::string() : std::string(percent_out_of_range_text);
+    };
+    if (!ask_floats(format_prompt("   ? Per cent equipotential for line %2d  = ", i), std::span<double>(&percent, 1),
+                    within_range))
+      return Answered::ended;
     int live = 1;
     if (percent < ask_side_below_percent) {
       std::string answer;
@@ -163,17 +167,15 @@ Electrodes find_electrodes(const ProblemModel& model, double theta) {
 // factor that the prompt shows as the bound; 0 or less would stop the line
 // from moving, so it is asked for again.
 Answered ask_step_factor(double& step_factor) {
-  for (;;) {
-    double factor = step_factor;
-    if (!ask_floats(format_prompt("       ? Step Size Reduction factor(<%5.2f) =  ", double(step_factor)),
-                    std::span<double>(&factor, 1)))
-      return Answered::ended;
-    if (factor > 0.0) {
-      step_factor = factor;
-      return Answered::yes;
-    }
-    print_text(step_factor_not_positive_text);
-  }
+  double factor = step_factor;
+  const auto positive = [](std::span<const double> answer) {
+    return answer[0] > 0.0 ? std::string() : std::string(step_factor_not_positive_text);
+  };
+  if (!ask_floats(format_prompt("       ? Step Size Reduction factor(<%5.2f) =  ", double(step_factor)),
+                  std::span<double>(&factor, 1), positive))
+    return Answered::ended;
+  step_factor = factor;
+  return Answered::yes;
 }
 
 PlanePoint box_centre(const NodeBox& box) {
@@ -234,7 +236,10 @@ void plot_equipotentials(const ProblemModel& model, std::span<const double> norm
   bool have_arc_centre = false;
   PlanePoint arc_centre;
 
+  // A search range without a start is an unusable answer too.
+  UnusableAnswers invalid_ranges;
   for (bool again = false;; again = true) {
+    if (again && invalid_ranges.one_more()) return end_with_what_was_traced(points, ends);
     if (ask_search_range(again, ranges, box, window) == Answered::ended) return end_with_what_was_traced(points, ends);
 
     const Electrodes electrodes = find_electrodes(model, theta);

@@ -17,6 +17,9 @@ constexpr const char* config_file_name = "norvex.lin_cfg";
 // 49 divisions give 50 samples with both end points among them.
 constexpr int samples_per_line = 50;
 constexpr double divisions = 49.0;
+// Most lines of one run: far more than a plot can tell apart (a count
+// typed by mistake, 1000000, would otherwise fill the disk).
+constexpr int most_sampled_lines = 100;
 
 enum class Dialogue { complete, input_ended };
 
@@ -24,7 +27,7 @@ enum class Dialogue { complete, input_ended };
 // when the input ends.
 Dialogue ask_for_lines(std::vector<SampledLine>& lines) {
   int count = 0;
-  if (!ask_int("\n  ? No. of lines = ", count)) return Dialogue::input_ended;
+  if (!ask_count("\n  ? No. of lines = ", 0, most_sampled_lines, count)) return Dialogue::input_ended;
   for (int i = 1; i <= count; ++i) {
     std::array<double, 2> start{}, end{};
     if (!ask_floats(format_prompt("    ? Starting Co-ordinates of Line %1d (rs%1d,zs%1d) = ", i, i, i), start))

@@ -60,22 +60,21 @@ void plot_field_line(const Solution& solution, int threads) {
   const std::vector<ConductorOutline> conductors = conductor_outlines(model);
   const FieldLineTrace trace = field_line_trace(model, conductors);
   std::array<double, 2> start{};
-  bool answered = false;
   // The problem lies above the ground plane (and, axisymmetric, right of
   // the axis): a point beyond it has no field line of its own, and one
   // outside the window would end where it starts.
-  while ((answered = ask_floats("\n  Enter starting point co-ordinates ( rst  zst )  =   ", start))) {
-    const SearchWindow& w = trace.window;
-    if (start[1] < 0.0)
-      print_text("\n  Please type a point above the ground plane (z 0 or more).\n");
-    else if (model.geometry == Geometry::axisymmetric && start[0] < 0.0)
-      print_text("\n  Please type a point right of the axis (r 0 or more).\n");
-    else if (!inside_window(w, start[0], start[1]))
-      std::printf("\n  Please type a point inside the window of the lines, r %g to %g, z %g to %g.\n", w.x_lo, w.x_hi,
-                  w.y_lo, w.y_hi);
-    else
-      break;
-  }
+  const SearchWindow& w = trace.window;
+  const bool axisymmetric = model.geometry == Geometry::axisymmetric;
+  const auto where_a_line_starts = [&w, axisymmetric](std::span<const double> point) {
+    if (point[1] < 0.0) return std::string("\n  Please type a point above the ground plane (z 0 or more).\n");
+    if (axisymmetric && point[0] < 0.0) return std::string("\n  Please type a point right of the axis (r 0 or more).\n");
+    if (!inside_window(w, point[0], point[1]))
+      return format_prompt("\n  Please type a point inside the window of the lines, r %g to %g, z %g to %g.\n",
+                           w.x_lo, w.x_hi, w.y_lo, w.y_hi);
+    return std::string();
+  };
+  const bool answered =
+      ask_floats("\n  Enter starting point co-ordinates ( rst  zst )  =   ", start, where_a_line_starts);
   if (!answered) {
     // Nothing traced: empty files, so that no earlier line is taken for this one.
     TextFile file = open_for_writing(field_line_file_name);

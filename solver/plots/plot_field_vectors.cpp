@@ -19,6 +19,8 @@ namespace {
 constexpr const char* output_file_name = "norvex.vec";
 // A d.c. field is drawn once, at the instant that shows the real values.
 constexpr double default_time_angle_degrees = 90.0;
+// Most time instants of one run: one a degree round the whole cycle.
+constexpr int most_time_instants = 360;
 // Half-angle between the shaft and each head stroke.
 constexpr double head_half_angle_degrees = 20.0;
 // Spans below this are taken as no extent in that direction.
@@ -66,13 +68,9 @@ void ask_vector_settings(const Solution& solution, Dialogue& d) {
     return;
   }
   int count = 0;
-  for (;;) {
-    if (!ask_int("  ?  Vectors to be plotted at how many time instants =  ", count)) {
-      d.input_ended = true;
-      return;
-    }
-    if (count >= 1) break;
-    std::fputs("\n  Please type a number of at least 1.\n", stdout);
+  if (!ask_count("  ?  Vectors to be plotted at how many time instants =  ", 1, most_time_instants, count)) {
+    d.input_ended = true;
+    return;
   }
   for (int i = 1; i <= count; ++i) {
     if (!ask_floats(format_prompt("    ? Time instant ( in Degrees ) for plot %2d = ", i), value)) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "solver/evaluation/evaluation_reach.h"
 #include "solver/evaluation/field_at_point.h"
 #include "solver/base/console_words.h"
 #include "solver/evaluation/find_near_elements.h"
@@ -19,13 +20,12 @@ constexpr const char* not_two_numbers_text = "\n  Please type two numbers, r and
 
 enum class PointInput { read, end_of_input };
 
-// Asks for point i until two numbers are read; end of input ends the dialogue.
-PointInput ask_for_point(int i, double& r, double& z) {
-  for (int invalid = 0;; ++invalid) {
-    if (invalid == max_invalid_answers) {
-      report_too_many_invalid_answers();
-      return PointInput::end_of_input;
-    }
+// Asks for point i until two numbers within the reach of the evaluation are
+// read; end of input ends the dialogue.
+PointInput ask_for_point(const ProblemModel& model, int i, double& r, double& z) {
+  UnusableAnswers unusable;
+  for (bool first_try = true;; first_try = false) {
+    if (!first_try && unusable.one_more()) return PointInput::end_of_input;
     std::printf("\n  ? Enter ( r,z ) of point %3d  =  ", i);
     std::fflush(stdout);
     double r_in = 0.0, z_in = 0.0;
@@ -33,13 +33,17 @@ PointInput ask_for_point(int i, double& r, double& z) {
     const int first = console_number(stdin, r_in);
     const int second = first == 1 ? console_number(stdin, z_in) : first;
     if (first == 1 && second == 1) {
-      r = r_in;
-      z = z_in;
-      return PointInput::read;
+      if (within_evaluation_reach(evaluation_reach(model), r_in, z_in)) {
+        r = r_in;
+        z = z_in;
+        return PointInput::read;
+      }
+      std::printf("\n  Please type a point nearer the arrangement: r and z of at most %g m in magnitude.\n",
+                  evaluation_reach(model));
+      continue;
     }
     if (second < 0 || std::feof(stdin)) return PointInput::end_of_input;
-    skip_console_line(stdin);
-    if (std::feof(stdin)) return PointInput::end_of_input;
+    if (!skip_console_line(stdin) || std::feof(stdin)) return PointInput::end_of_input;
     std::fputs(not_two_numbers_text, stdout);
   }
 }
@@ -92,7 +96,7 @@ void results_at_points(Solution& solution, std::FILE* report) {
   std::string answer = "y";
   for (int i = 1; answer_is_yes(answer); ++i) {
     double r = solution.model.node_r[slot], z = solution.model.node_z[slot];
-    if (ask_for_point(i, r, z) == PointInput::end_of_input) break;
+    if (ask_for_point(solution.model, i, r, z) == PointInput::end_of_input) break;
     const PointField f = field_at_point(solution, r, z, scratch);
     solution.model.node_r[slot] = f.r;
     solution.model.node_z[slot] = f.z;

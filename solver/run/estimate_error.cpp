@@ -17,9 +17,11 @@
 #include <sstream>
 
 #include "solver/run/engineering_units.h"
+#include "solver/base/dependent_child.h"
 #include "solver/base/private_directory.h"
 #include "solver/base/run_error.h"
 #include "solver/run/run_sequence.h"
+#include "solver/run/remove_leftovers.h"
 #include "solver/run/run_state.h"
 #include "solver/run/solve_in_directory.h"
 #include "solver/run/summarize_results.h"
@@ -75,9 +77,11 @@ int solve_here(int factor, const RunOptions& options) {
 
 void solve_mesh(const fs::path& dir, int factor, const RunOptions& options, const std::string& which) {
   std::fflush(nullptr);
+  const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) throw RunError("\nError: can not start the solution of " + which + ": " + std::strerror(errno) + "\n");
   if (pid == 0) {
+    become_dependent_child(parent);
     int status = 1;
     const int quiet = open("/dev/null", O_WRONLY);
     const int errors = open((dir / errors_file_name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -244,7 +248,7 @@ namespace {
 void estimate_in_private_directory(const RunOptions& options) {
   open_for_reading(problem_file_name);
   open_for_reading(names_file_name);
-  const PrivateDirectory private_dir("ferrinl-estimate", "the error estimate");
+  const PrivateDirectory private_dir(estimate_directory_prefix, "the error estimate");
   const fs::path& dir = private_dir.path();
   const fs::path given = dir / "given", doubled = dir / "doubled";
   copy_input(given);

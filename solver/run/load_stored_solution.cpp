@@ -34,9 +34,7 @@ void load_stored_solution(const std::filesystem::path& directory, RunState& run)
   resize_after_reading(run.model);
   create_result_arrays(run);
   // The stages list what they do in the report; here nobody reads it.
-  run.report.name = "/dev/null";
-  run.report.file.reset(std::fopen("/dev/null", "w"));
-  if (!run.report) throw RunError("\nError: can not open /dev/null for writing\n");
+  run.report = open_discarding_output();
   map_regions(run);
   read_iteration_inputs(run);
   compute_boundary_geometry(run);

@@ -13,9 +13,10 @@ namespace {
 
 // Everything the solver and its field map write besides the stored results:
 // the listings, the driver's read-back files and the post-processing files.
-constexpr std::array<std::string_view, 12> solver_files = {
-    "norvex.out", "norvex.con", "norvex.lin", "norvex.eqp", "norvex.eqp_cfg", "norvex.fld",
-    "norvex.eqf", "norvex.vec", "norvex.map", "norvex.sum", "norvex.inc", "norvex.reg"};
+constexpr std::array<std::string_view, 15> solver_files = {
+    "norvex.out", "norvex.con",     "norvex.lin", "norvex.lin_cfg", "norvex.eqp", "norvex.eqp_cfg", "norvex.eqp_end",
+    "norvex.fld", "norvex.fld_end", "norvex.eqf", "norvex.vec",     "norvex.map", "norvex.sum",     "norvex.inc",
+    "norvex.reg"};
 
 // Removes a file or link of that name; a directory of that name is not the
 // solver's. Errors are not examined: a failed delete leaves an old file,
@@ -33,10 +34,11 @@ std::span<const std::string_view> wiped_file_names() { return solver_files; }
 
 void preserve_and_wipe_files(const fs::path& directory) {
   if (!file_opens((directory / "norvex.in").string())) throw RunError("\nCan not open file norvex.in  !\n");
-  // Temporary files of a run that was killed before it could rename them.
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(directory, ec))
-    if (is_temporary_output_name(entry.path().filename().string())) remove_file(entry.path());
+  // A FIFO or a device in its place is refused before anything is deleted.
+  open_for_reading((directory / "norvex.in").string());
+  // Temporary files of a run that was killed before it could rename them
+  // (also those of an earlier version, which carry no writer's id).
+  remove_abandoned_temporaries(directory, true);
   if (!file_opens((directory / "norvex.con").string())) return;
   for (const std::string_view name : solver_files) remove_file(directory / name);
 }

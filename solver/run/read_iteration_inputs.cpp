@@ -246,6 +246,6 @@ void read_iteration_inputs(RunState& run) {
   if (s.sur_iterate == 1 && s.sur_pass == 2) apply_driver_surface_resistivities(run);
   write_surface_listing(run);
   if (driven) read_charge_settings(run);
-  if (driven && s.vol_pass == 1 && s.sur_pass == 1 && s.charge_pass == 0)
+  if (run.console && driven && s.vol_pass == 1 && s.sur_pass == 1 && s.charge_pass == 0)
     std::fputs("\n.....\tferrin is calculating ...\n\n", stdout);
 }

@@ -12,6 +12,7 @@
 #include "solver/base/read_numbers.h"
 #include "solver/base/run_error.h"
 #include "solver/base/text_file.h"
+#include "solver/run/results_fingerprint.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ void read_stored_charges(RunState& run) {
                                   std::to_string(nodes));
     run.charge_density[n] = value;
   }
+  // Checked on the descriptor that was read: the very bytes the run uses.
+  check_recorded_file(file, charge_file_name, run.directory);
 }
 
 namespace {
@@ -100,6 +103,7 @@ void read_stored_node_results(RunState& run) {
           throw RunError("Error in file " + std::string(results_file_name) + ": a value of node " +
                          std::to_string(n) + " is not a finite number.\n");
       }
+  check_recorded_file(file, results_file_name, run.directory);
 }
 
 void read_stored_results(RunState& run) {

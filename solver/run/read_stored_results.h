@@ -17,7 +17,9 @@
 //   run.max_stress_node  0-based
 // Throws RunError naming the file when it cannot be read, ends early, holds
 // something that is not a number or a value that is not finite, or names a
-// node of the highest stress outside the problem.
+// node of the highest stress outside the problem, and (with "solve again")
+// when a file is not the one the record norvex.fpr lists (the stored results
+// do not belong together).
 void read_stored_results(RunState& run);
 
 // The two halves of it: "norvex.q" into run.charge_density, and "norvex.rsl"

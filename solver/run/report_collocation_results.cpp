@@ -18,6 +18,7 @@
 #include "solver/base/physical_constants.h"
 #include "solver/base/run_error.h"
 #include "solver/base/text_file.h"
+#include "solver/run/results_fingerprint.h"
 
 namespace {
 
@@ -220,6 +221,9 @@ void report_collocation_results(RunState& run) {
   write_results_and_listing(run, rsl, en);
   close_checked(rsl);
   close_checked(en);
+  // A run on stored results writes the same values again; the record of the
+  // set follows its bytes, so that the set stays whole.
+  if (run.model.use_stored_results == 1) update_recorded_file(results_file_name, run.directory);
 
   report_highest_stresses(run);
   report_maximum_stress(run);

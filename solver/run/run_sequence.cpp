@@ -19,8 +19,10 @@
 #include "solver/run/create_system_matrix.h"
 #include "solver/run/directory_lock.h"
 #include "solver/run/preserve_and_wipe_files.h"
+#include "solver/run/read_handover_ahead.h"
 #include "solver/run/read_iteration_inputs.h"
 #include "solver/run/read_stored_results.h"
+#include "solver/run/remove_leftovers.h"
 #include "solver/run/report_charges.h"
 #include "solver/run/report_collocation_results.h"
 #include "solver/plots/results_at_points.h"
@@ -142,14 +144,20 @@ void run_sequence(RunState& run, RunEntry entry) {
   const EntryStages stages = stages_of(entry);
   if (stages.checks_stored_results) check_stored_results_belong_to_problem(run.run_mode, run.directory);
   const bool driver = stages.follows_run_mode && is_driver_mode(run.run_mode);
-  if (driver) preserve_and_wipe_files();
+  if (driver) {
+    read_handover_files_ahead(run.run_mode, run.directory);
+    preserve_and_wipe_files();
+  }
   load_problem(run);
   if (stages.refuses_stored_results) refuse_stored_results(run);
   if (stages.refuses_conduction) refuse_capacitive_resistive(run.model);
   // A system that cannot fit is refused before the stages whose cost grows
   // with the problem; a faulty contour before anything is solved.
   const bool solving = run.model.use_stored_results == 0;
-  if (solving) check_solve_fits(run);
+  if (solving) {
+    remove_leftovers_of_killed_runs(run.directory);
+    check_solve_fits(run);
+  }
   check_contours(run.model, run.problem_record, run.report.get());
   map_regions(run);
   if (stages.ends_after_checks) {
@@ -204,17 +212,17 @@ void compute_results(RunState& run) {
   if (run.regions.regions.empty()) map_regions(run);
   read_iteration_inputs(run);
   compute_boundary_geometry(run);
-  if (solving) forget_fingerprint(run.directory);
   set_up_and_solve(run);
   if (!solving) read_stored_results(run);
   const SolutionCheck check = evaluate_and_check_solution(run);
   close_checked(run.held_area_file);
+  if (solving) mark_results_incomplete(run.directory);
   report_charges(run);
   report_collocation_results(run);
   report_solution_check(run.report.get(), check);
   report_compressed_solve(run.report.get(), run.compressed_solve);
   if (solving) write_region_file(run.regions, run.directory);
-  if (solving) write_fingerprint(run.problem_record, run.directory);
+  if (solving) write_results_record(run.problem_record, run.directory);
 }
 
 int run_guarded(const std::function<void()>& work) {

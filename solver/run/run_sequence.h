@@ -84,7 +84,9 @@ void create_result_arrays(RunState& run);
 // inputs, the boundary geometry, the set-up and solution (nothing is solved
 // when the run works on stored results, which are read instead), the
 // collocation evaluation and the solution's check, the charge report and
-// the collocation-point reports, and (solving) the fingerprint. The report
+// the collocation-point reports (solving: the stored results marked
+// incomplete before the first of them is replaced, their record written
+// after the last). The report
 // stream stays open.
 //
 // Throws RunError from the stage that fails, the solution's check included.

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -129,24 +130,54 @@ TEST(WriteFailures, console_output_on_a_full_disk_fails_the_run) {
 }
 
 // Run as root, the program is started as the user "nobody", for whom the
-// permission bits hold.
+// permission bits hold. The directory is empty but for the inputs, or holds
+// the report of an earlier run in the way: the message gives the real
+// cause, that of the creation or of the removal.
 TEST(WriteFailures, a_directory_without_write_permission_stops_the_first_write) {
-  ScratchDir dir, console;
-  write_tiny_problem(dir.path());
-  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  reliability::ChildStreams streams;
-  streams.error = console / "stderr.txt";
-  streams.without_root = true;
-  const int status = reliability::run_with_streams(ferrinl_path(), {"-1"}, dir.path(), streams);
-  fs::permissions(dir.path(), fs::perms::owner_all);
-  if (status == reliability::program_not_reachable)
-    GTEST_SKIP() << "the build lies below a directory the unprivileged user may not enter";
-  const std::string err = read_file(console / "stderr.txt");
-  EXPECT_EQ(status, 1) << err;
-  EXPECT_NE(err.find("Can not open file norvex.out for writing: Permission denied"), std::string::npos) << err;
-  EXPECT_EQ(read_file(dir / "fnam.in"), tiny_names);
-  EXPECT_FALSE(fs::exists(dir / "norvex.out"));
+  for (const bool solved_before : {false, true}) {
+    ScratchDir dir, console;
+    write_tiny_problem(dir.path());
+    if (solved_before) {
+      ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+    }
+    const std::map<std::string, std::string> before = [&] {
+      std::map<std::string, std::string> files;
+      for (const std::string& name : files_in(dir.path())) files[name] = read_file(dir / name);
+      return files;
+    }();
+    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    reliability::ChildStreams streams;
+    streams.error = console / "stderr.txt";
+    streams.without_root = true;
+    const int status = reliability::run_with_streams(ferrinl_path(), {"-1"}, dir.path(), streams);
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    if (status == reliability::program_not_reachable)
+      GTEST_SKIP() << "the build lies below a directory the unprivileged user may not enter";
+    const std::string err = read_file(console / "stderr.txt");
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_NE(err.find("Can not open file norvex.out for writing: Permission denied"), std::string::npos)
+        << solved_before << ": " << err;
+    for (const auto& [name, text] : before) EXPECT_EQ(read_file(dir / name), text) << name;
+    EXPECT_EQ(files_in(dir.path()).size(), before.size());
+  }
+}
+
+// A file-size limit kills a program that does not ignore SIGXFSZ without a
+// word: the solver ignores it, so the write fails, is named, and the run
+// ends with status 1 (no shell in between to ignore it for the program).
+TEST(WriteFailures, a_file_size_limit_gives_the_write_error_and_status_1) {
+  for (const char* mode : {"-1", "2"}) {
+    ScratchDir dir;
+    write_tiny_problem(dir.path());
+    ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
+    RunOptions options;
+    options.file_size_limit = 4 * 1024;  // ulimit -f 4
+    const ProgramResult r = run_program(ferrinl_path(), {mode}, dir.path(), "1\n0.0 0.6 1.5 0.6\n", options);
+    EXPECT_EQ(r.status, 1) << mode << ": " << r.err;
+    EXPECT_NE(r.err.find("Error writing file "), std::string::npos) << mode << ": " << r.err;
+    EXPECT_NE(r.err.find("File too large"), std::string::npos) << mode << ": " << r.err;
+  }
 }
 
 }  // namespace

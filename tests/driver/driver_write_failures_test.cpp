@@ -99,4 +99,20 @@ TEST(DriverWriteFailures, a_directory_without_write_permission_stops_the_first_w
   EXPECT_EQ(reliability::user_files(dir.path()), before);
 }
 
+// Under a file-size limit (ulimit -f) the driver and the solver it starts
+// ignore SIGXFSZ: a write beyond the limit fails and is named, and the
+// driver ends with status 1 instead of being killed without a word.
+TEST(DriverWriteFailures, a_file_size_limit_gives_the_write_error_and_status_1) {
+  ScratchDir dir;
+  write_user_files(dir.path(), 1, 0);
+  RunOptions options;
+  options.file_size_limit = 4 * 1024;  // ulimit -f 4
+  const ProgramResult r = run_program(VFERRIN_PATH, {}, dir.path(), "", options);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(r.err.find("File too large") != std::string::npos ||
+              r.err.find("ended with exit status 1") != std::string::npos)
+      << r.err;
+}
+
 }  // namespace
+

@@ -6,6 +6,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from support import ferrin, image_charge_pc, sphere_problem
@@ -19,6 +20,44 @@ SETS = [{"height": h} for h in HEIGHTS[:2]] + [{"height": BROKEN}] + [{"height":
 
 def make_sphere(height):
     return sphere_problem(RADIUS, height, VOLTAGE, elements=60)
+
+
+INTERRUPTED_SWEEP = """
+import os, signal, sys, threading, time
+import ferrin
+
+marks = sys.argv[1]
+
+def make(height, slow):
+    if slow:
+        open(os.path.join(marks, "slow-%d" % os.getpid()), "w").close()
+        time.sleep(600)
+    p = ferrin.Problem("dc", "axisymmetric")
+    p.add_conductor(100.0).arc(0.0, height, 1.0, 1.0, -90.0, 90.0, 30)
+    return p
+
+def solved(solution):
+    open(os.path.join(marks, "solved-%r" % solution.charges[0].real), "w").close()
+    return None
+
+def interrupt_when_the_quick_sets_are_solved():
+    while sum(name.startswith("solved-") for name in os.listdir(marks)) < 2 or \\
+            sum(name.startswith("slow-") for name in os.listdir(marks)) < 1:
+        time.sleep(0.05)
+    time.sleep(1.0)  # for their rows to come back
+    os.kill(os.getpid(), signal.SIGINT)
+
+if __name__ == "__main__":
+    threading.Thread(target=interrupt_when_the_quick_sets_are_solved, daemon=True).start()
+    sets = [{"height": 2.0, "slow": False}, {"height": 3.0, "slow": False}] + \\
+           [{"height": h, "slow": True} for h in (4.0, 5.0, 6.0)]
+    try:
+        ferrin.sweep(make, sets, processes=3, extract=solved)
+        print("not interrupted")
+    except ferrin.SweepInterrupted as stop:
+        print(" ".join("interrupted" if row["error"] == "interrupted before the set was solved" else str(row["error"])
+                       for row in stop.rows))
+"""
 
 
 class Sweep(unittest.TestCase):
@@ -73,6 +112,78 @@ class Sweep(unittest.TestCase):
         self.assertEqual([row["error"] is None for row in rows], [True, True, False, True, True, True])
         self.assertEqual([row["charges"] for row in rows if row["error"] is None],
                          [self.serial[h].charges for h in HEIGHTS])
+
+    def test_a_set_that_raises_systemexit_or_keyboardinterrupt_fails_alone(self):
+        def maker(height):
+            if height == BROKEN:
+                raise SystemExit(5)
+            if height == HEIGHTS[3]:
+                raise KeyboardInterrupt
+            return make_sphere(height)
+        for extract in (None, lambda solution: solution.capacitance):
+            with self.subTest(extract=extract is not None):
+                rows = ferrin.sweep(maker, SETS, processes=2, extract=extract)
+                errors = [row["error"] for row in rows]
+                self.assertEqual(errors[2], "SystemExit: 5")
+                self.assertEqual(errors[4], "KeyboardInterrupt")
+                self.assertEqual([e is None for e in errors], [True, True, False, True, False, True])
+                self.assertEqual([row["charges"] for row in rows if row["error"] is None],
+                                 [self.serial[h].charges for h in HEIGHTS if h != HEIGHTS[3]])
+                self.check_row_shape(rows, extract is not None)
+
+    def check_row_shape(self, rows, with_value):
+        """Every row has every key; a failed row has None where it has no value."""
+        keys = {"parameters", "max_stress", "charges", "seconds", "error", "traceback"} | (
+            {"value"} if with_value else set())
+        for row in rows:
+            self.assertEqual(set(row), keys)
+            if row["error"] is not None:
+                self.assertIsNone(row["max_stress"])
+                self.assertIsNone(row["charges"])
+                if with_value:
+                    self.assertIsNone(row["value"])
+            else:
+                self.assertIsNone(row["traceback"])
+
+    def test_the_row_of_a_failed_set_has_every_key(self):
+        def maker(height):
+            if height == BROKEN:
+                os._exit(3)
+            return make_sphere(height)
+        # A refusal of the solver, a set that kills its process, an extract that fails.
+        rows = ferrin.sweep(maker, SETS[:4], processes=2, extract=lambda s: 1 / 0 if s.charges[0].real < 0 else 1)
+        self.check_row_shape(rows, True)
+        self.assertIsNone(rows[2]["seconds"])  # it never ran to its end
+        rows = ferrin.sweep(make_sphere, SETS, processes=2)
+        self.check_row_shape(rows, False)
+        self.assertIsNone(rows[2]["traceback"])  # the solver's refusal: its message says it all
+
+    def test_the_callers_interruption_stops_the_sweep_with_the_rows_done(self):
+        # A script that sweeps two quick sets and three that would take ten
+        # minutes, and is interrupted (SIGINT, as Ctrl-C) once the quick ones
+        # are solved: it gets the rows done, and no worker is left behind.
+        with tempfile.TemporaryDirectory() as marks:
+            script = os.path.join(marks, "interrupted_sweep.py")
+            with open(script, "w") as f:
+                f.write(INTERRUPTED_SWEEP)
+            start = time.monotonic()
+            run = subprocess.run([sys.executable, script, marks], capture_output=True, text=True, timeout=300,
+                                 env=dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path)))
+            self.assertLess(time.monotonic() - start, 120)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+            errors = run.stdout.split("\n")[0]
+            self.assertEqual(errors, "None None interrupted interrupted interrupted", run.stdout + run.stderr)
+            for name in os.listdir(marks):
+                if name.startswith("slow-"):
+                    pid = int(name[5:])
+                    for _ in range(100):
+                        try:
+                            os.kill(pid, 0)
+                        except ProcessLookupError:
+                            break
+                        time.sleep(0.05)
+                    else:
+                        self.fail("the worker %d solving a slow set goes on" % pid)
 
     def test_dask_clusters_on_the_loopback_address(self):
         try:

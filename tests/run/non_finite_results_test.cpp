@@ -98,6 +98,9 @@ TEST(NonFiniteResults, stored_results_whose_stresses_or_charges_overflow_end_the
     ASSERT_EQ(run_program(ferrinl_path(), {"-1"}, dir.path()).status, 0);
     const std::string spoilt = first_numbers_replaced(read_file(dir / c.file), c.from_line, c.value);
     write_file(dir / c.file, spoilt);
+    // Without the record of the stored results, which would refuse the
+    // changed file before it is read (results of an earlier version).
+    fs::remove(dir / "norvex.fpr");
     const std::string tables = read_file(dir / "a");
     // Run mode 7 only rewrites the reports from the stored results.
     const ProgramResult r = run_program(ferrinl_path(), {"7"}, dir.path());

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +72,11 @@ std::vector<std::string> read_lines(const fs::path& path) {
 
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                           const fs::path& directory, const std::string& input) {
+  return run_program(program, arguments, directory, input, RunOptions{});
+}
+
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                          const fs::path& directory, const std::string& input, const RunOptions& options) {
   // A child that ends before reading all its input must not kill the test.
   signal(SIGPIPE, SIG_IGN);
   int in_pipe[2], out_pipe[2], err_pipe[2];
@@ -78,35 +85,38 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
     throw std::runtime_error("pipe failed");
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-    posix_spawn_file_actions_addclose(&actions, fd);
-  // The child starts in the directory; the test's own working directory
-  // stays, so programs may be started from several threads at once.
+  // Everything the child needs is made before the fork: between fork and
+  // exec only calls that are safe in a child of a threaded process.
   const std::string child_directory = fs::absolute(directory).string();
-  posix_spawn_file_actions_addchdir_np(&actions, child_directory.c_str());
   std::vector<std::string> argv_strings;
   argv_strings.push_back(program);
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawn_error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  std::vector<std::string> env_strings;
+  for (char** e = environ; e && *e; ++e) env_strings.emplace_back(*e);
+  env_strings.insert(env_strings.end(), options.environment.begin(), options.environment.end());
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  const rlimit size_limit{rlim_t(options.file_size_limit), rlim_t(options.file_size_limit)};
+
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("cannot start " + program);
+  if (pid == 0) {
+    if (dup2(in_pipe[0], 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0 ||
+        chdir(child_directory.c_str()) != 0)
+      _exit(127);
+    if (options.file_size_limit >= 0 && setrlimit(RLIMIT_FSIZE, &size_limit) != 0) _exit(127);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
   close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
-  if (spawn_error != 0) {
-    close(in_pipe[1]);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    throw std::runtime_error("cannot start " + program);
-  }
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(options.kill_after_seconds, 0.0));
 
   ProgramResult result;
   std::size_t written = 0;
@@ -117,7 +127,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   } else {
     fcntl(in_fd, F_SETFL, O_NONBLOCK);
   }
-  bool out_open = true, err_open = true;
+  bool out_open = true, err_open = true, killed = false;
   char buffer[65536];
   while (out_open || err_open || in_fd >= 0) {
     pollfd fds[3];
@@ -125,9 +135,20 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     if (out_open) fds[n++] = {out_pipe[0], POLLIN, 0};
     if (err_open) fds[n++] = {err_pipe[0], POLLIN, 0};
     if (in_fd >= 0) fds[n++] = {in_fd, POLLOUT, 0};
-    if (poll(fds, n, -1) < 0) {
+    int timeout = -1;
+    if (options.kill_after_seconds >= 0 && !killed) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      timeout = int(std::max<long long>(left.count(), 0));
+    }
+    const int ready = poll(fds, n, timeout);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0 && options.kill_after_seconds >= 0 && !killed) {
+      kill(pid, SIGKILL);
+      killed = true;
+      continue;
     }
     for (int i = 0; i < n; ++i) {
       if (!fds[i].revents) continue;
@@ -150,6 +171,7 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
       }
     }
   }
+  if (in_fd >= 0) close(in_fd);
   close(out_pipe[0]);
   close(err_pipe[0]);
   int status = 0;

@@ -54,6 +54,17 @@ struct ProgramResult {
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
                           const std::filesystem::path& directory, const std::string& input = "");
 
+// How run_program may start and end a program beyond that.
+struct RunOptions {
+  std::vector<std::string> environment;  // NAME=VALUE entries added to the test's environment
+  long long file_size_limit = -1;        // bytes (RLIMIT_FSIZE, as ulimit -f); -1 for none
+  double kill_after_seconds = -1.0;      // SIGKILL after this long (status 137 if it was still running); -1 never
+};
+
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                          const std::filesystem::path& directory, const std::string& input,
+                          const RunOptions& options);
+
 // The solver built with the tests.
 inline std::string ferrinl_path() { return FERRINL_PATH; }
 

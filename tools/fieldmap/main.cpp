@@ -1,5 +1,6 @@
 // ferrin_fieldmap: potential and field magnitude of a solved problem on a
 // grid of points, for colour maps.
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <new>
@@ -44,6 +45,9 @@ int make_field_map(const FieldMapRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) would kill the run without a word; ignored,
+  // the write fails with EFBIG and the run says which file and ends with 1.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   try {
     const FieldMapRequest request = parse_field_map_arguments(arguments);
