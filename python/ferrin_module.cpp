@@ -30,6 +30,7 @@
 #include "solver/evaluation/find_near_elements.h"
 #include "solver/evaluation/solution.h"
 #include "solver/problem/check_contours.h"
+#include "solver/problem/region_map.h"
 #include "solver/problem/parse_problem.h"
 #include "solver/problem/segment_kinds.h"
 #include "solver/run/run_options.h"
@@ -92,6 +93,7 @@ py::dict parse(const std::string& text, bool check) {
   if (check) {
     const MemoryStream echo;
     check_contours(parsed.model, parsed.record, echo.get());
+    build_region_map(parsed.model, echo.get());
   }
   const ProblemModel& m = parsed.model;
   py::dict out;
@@ -197,6 +199,18 @@ py::dict stress_at(const StressAt& s) {
   return out;
 }
 
+// A highest stress with where it is (boundary 0-based, side of the result
+// arrays) and its instant: the record of MaxStress.
+py::dict located_stress(const StressAt& at, int boundary, int side, double phase, double er, double ez) {
+  py::dict out = stress_at(at);
+  out["boundary"] = boundary;
+  out["side"] = side;
+  out["phase"] = phase;
+  out["er"] = er;
+  out["ez"] = ez;
+  return out;
+}
+
 py::dict summary(const SolvedProblem& s) {
   const SystemSummary& sum = s.summary;
   py::dict out;
@@ -226,14 +240,18 @@ py::dict summary(const SolvedProblem& s) {
     boundaries.append(d);
   }
   out["boundaries"] = boundaries;
-  py::dict max = stress_at(sum.max_stress);
-  max["boundary"] = sum.max_boundary;
-  max["side"] = sum.max_side;
-  max["phase"] = sum.max_phase;
-  max["er"] = sum.max_er;
-  max["ez"] = sum.max_ez;
+  py::dict max = located_stress(sum.max_stress, sum.max_boundary, sum.max_side, sum.max_phase, sum.max_er, sum.max_ez);
   max["has_instant"] = sum.ac_instant;
   out["max_stress"] = max;
+  py::list media;
+  for (const MediumStress& x : sum.media) {
+    if (x.at.value < 0.0) continue;  // no face touches it
+    py::dict d = located_stress(x.at, x.boundary, x.side, x.phase, x.er, x.ez);
+    d["permittivity"] = x.permittivity;
+    d["resistivity"] = x.resistivity;
+    media.append(d);
+  }
+  out["media"] = media;
   if (sum.capacitance_known)
     out["capacitance"] = sum.capacitance;
   else

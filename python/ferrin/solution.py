@@ -58,7 +58,8 @@ class Solution:
     """What `ferrin.solve` returns.
 
     charges: one complex total charge per boundary in pC (planar: pC/m), in
-    file order. max_stress: the system's highest stress (MaxStress).
+    file order. max_stress: the system's highest stress (MaxStress);
+    max_stress_in(permittivity): the highest in one medium.
     boundaries: a BoundaryResult per boundary. capacitance: F (planar: F/m)
     of a single live conductor, else None. nodes: dict of per-node arrays
     (r, z, boundary, normal_angle, potential, er1, ez1, en1, et1, er2, ...,
@@ -82,10 +83,27 @@ class Solution:
         m = s["max_stress"]
         self.max_stress = MaxStress(m["value"], m["node"], m["r"], m["z"], m["boundary"], m["side"], m["phase"],
                                     m["er"], m["ez"])
+        self._media = [(d["permittivity"], d["resistivity"],
+                        MaxStress(d["value"], d["node"], d["r"], d["z"], d["boundary"], d["side"], d["phase"],
+                                  d["er"], d["ez"])) for d in s["media"]]
         self.capacitance: Optional[float] = s["capacitance"]
         self.utilisation: Optional[float] = s["utilisation"]
         self._nodes = None
         self._files = None
+
+    def max_stress_in(self, permittivity: float, resistivity: Optional[float] = None) -> MaxStress:
+        """The highest stress on the faces that touch the medium of this
+        relative permittivity (1 for the gas round the arrangement), as the
+        record of max_stress: node, place, boundary and side of the result
+        arrays. For a capacitive-resistive field two media of the same
+        permittivity are told apart by their volume resistivity (Ohm m).
+        Raises ValueError when no region holds such a medium."""
+        for eps, rho, stress in self._media:
+            if abs(eps - permittivity) <= 1e-9 * max(abs(eps), abs(permittivity)) and (
+                    resistivity is None or abs(rho - resistivity) <= 1e-9 * max(abs(rho), abs(resistivity))):
+                return stress
+        known = ", ".join("%g" % eps for eps, _, _ in self._media)
+        raise ValueError("no region of relative permittivity %g (the media are: %s)" % (permittivity, known))
 
     @property
     def nodes(self) -> Dict[str, np.ndarray]:

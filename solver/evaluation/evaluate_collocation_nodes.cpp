@@ -120,13 +120,19 @@ Complex tangential_component(Complex er, Complex ez, double theta) {
 }
 
 
+// True when node m of boundary b has results on both sides: an interface,
+// or a conductor with a medium on both faces (a sheet).
+bool has_two_sides(const ProblemModel& model, int b, int m) {
+  return model.boundary_type[b] == BoundaryKind::interface || conductor_face_of(model, m) == ConductorFace::two_faced;
+}
+
 // Normal and tangential stresses of node m from its side values, and the
 // node's candidate for the highest stress.
 double finish_node(const ProblemModel& model, int b, int m, double theta, const CollocationResults& out) {
   out.en1[m] = normal_component(out.er1[m], out.ez1[m], theta);
   out.et1[m] = tangential_component(out.er1[m], out.ez1[m], theta);
   double candidate = field_peak(out.er1[m], out.ez1[m]);
-  if (model.boundary_type[b] == BoundaryKind::interface) {
+  if (has_two_sides(model, b, m)) {
     out.en2[m] = normal_component(out.er2[m], out.ez2[m], theta);
     out.et2[m] = tangential_component(out.er2[m], out.ez2[m], theta);
     candidate = std::max(candidate, field_peak(out.er2[m], out.ez2[m]));
@@ -142,7 +148,7 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
   const Complex h = complex_div_real(charge_density[m], 2.0);
   const double theta = normal_angle[m];
   const bool external = std::fabs(e0) > no_external_field;
-  const bool dielectric = model.boundary_type[b] == BoundaryKind::interface;
+  const bool two_sides = has_two_sides(model, b, m);
 
   out.potential[m] = external ? complex_sub_real(sum.potential, e0 * double(model.node_z[m])) : sum.potential;
   // A junction where the two elements share their tangent (a contour split
@@ -153,10 +159,10 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
     // No normal at a corner: the field comes from just off the node, where
     // the free-point sum already carries the external field.
     const OffsetField f = offset_field(model, model.node_r[m], model.node_z[m], theta, same_place_reach(m, model),
-                                       dielectric, charge_density, tables, scratch);
+                                       two_sides, charge_density, tables, scratch);
     out.er1[m] = f.er1;
     out.ez1[m] = f.ez1;
-    if (dielectric) {
+    if (two_sides) {
       out.er2[m] = f.er2;
       out.ez2[m] = f.ez2;
     }
@@ -174,7 +180,8 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
     out.er1[m] = complex_add(field.er, hr);
     out.ez1[m] = complex_add(field.ez, hz);
     if (external) out.ez1[m] = complex_add_real(out.ez1[m], e0);
-    if (dielectric) {
+    if (two_sides) {
+      // The other face of a sheet carries what its first face carries.
       out.er2[m] = complex_sub(field.er, hr);
       out.ez2[m] = complex_sub(field.ez, hz);
       if (external) out.ez2[m] = complex_add_real(out.ez2[m], e0);

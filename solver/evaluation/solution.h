@@ -9,9 +9,11 @@
 #include "solver/base/complex.h"
 #include "solver/numerics/constant_tables.h"
 #include "solver/problem/problem_model.h"
+#include "solver/problem/region_map.h"
 
 struct Solution {
   ProblemModel model;
+  RegionMap regions;  // the faces of the arrangement and their media (empty until mapped)
   ConstantTables tables = make_constant_tables();
 
   // Per node, last_node + 5 entries each (0-based node index, zero-filled

@@ -155,7 +155,7 @@ InceptionResult find_discharge_inception(const Solution& solution, const Incepti
   result.critical_field = ec;
 
   const std::vector<ConductorOutline> conductors = inception_conductor_outlines(model);
-  std::vector<SurfaceStart> starts = gas_facing_nodes(model, solution.normal_angle, solution.node_er1, solution.node_ez1,
+  std::vector<SurfaceStart> starts = gas_facing_nodes(model, solution.regions, solution.normal_angle, solution.node_er1, solution.node_ez1,
                                                       solution.node_er2, solution.node_ez2, conductors);
   result.surfaces_facing_gas = static_cast<int>(starts.size());
   for (const SurfaceStart& s : starts) result.highest_surface_field = std::max(result.highest_surface_field, s.surface_field);
@@ -225,7 +225,7 @@ InceptionResult find_discharge_inception(const Solution& solution, const Incepti
   }
   if (result.start) {
     const SurfaceStart at = *result.start;
-    for (const SurfaceStart& s : starts_between_nodes(model, solution.normal_angle, at, conductors)) consider(s);
+    for (const SurfaceStart& s : starts_between_nodes(model, solution.regions, solution.normal_angle, at, conductors)) consider(s);
   }
   if (result.start) {
     std::vector<LineSample> samples;

@@ -56,24 +56,50 @@ int interface_gas_side(const ProblemModel& m, int b) {
   return g1 ? 1 : -1;
 }
 
-std::optional<SurfaceStart> start_at(const ProblemModel& m, int b, int node, double fraction, PlanePoint surface,
-                                     double normal, double offset, std::span<const ConductorOutline> conductors) {
+// The region on the geometric face (1 the normal's as travelled, 2 the
+// other) of element e that result side `side` of node n shows.
+bool face_in_gas(const ProblemModel& m, const RegionMap& regions, int e, int n, int side) {
+  const int face = conductor_face_of(m, n) == ConductorFace::reversed ? 3 - side : side;
+  const int r = side_region(regions, e, face);
+  if (r < 0) return false;
+  const Region& region = regions.regions[std::size_t(r)];
+  return region.kind == RegionKind::medium && is_gas(region.permittivity);
+}
+
+// The element that carries node n's faces: the one starting at it, or at a
+// boundary's last node the one ending there.
+int element_at(const ProblemModel& m, int b, int n) {
+  const int after = element_after(m, b, n);
+  return after >= 0 ? after : element_before(m, b, n);
+}
+
+std::optional<SurfaceStart> start_at(const ProblemModel& m, const RegionMap& regions, int b, int node, int element,
+                                     double fraction, PlanePoint surface, double normal, double offset, int side,
+                                     std::span<const ConductorOutline> conductors) {
   const bool insulator = m.boundary_type[b] == BoundaryKind::interface;
-  const int side = insulator ? interface_gas_side(m, b) : 1;
-  if (side == 0) return std::nullopt;
+  const int direction = insulator ? interface_gas_side(m, b) : (side == 1 ? 1 : -1);
+  if (direction == 0) return std::nullopt;
+  // A conductor's face may lie in an insulator (an embedded electrode).
+  if (!insulator && !face_in_gas(m, regions, element, node, side)) return std::nullopt;
   SurfaceStart s;
   s.boundary = b;
   s.node = node;
   s.fraction = fraction;
   s.insulator = insulator;
+  s.side = insulator ? (direction > 0 ? 1 : 2) : side;
   s.surface = surface;
-  s.start = PlanePoint{surface.x + side * offset * std::cos(normal), surface.y + side * offset * std::sin(normal)};
+  s.start = PlanePoint{surface.x + direction * offset * std::cos(normal), surface.y + direction * offset * std::sin(normal)};
   if (m.geometry == Geometry::axisymmetric && s.start.x < 0.0) return std::nullopt;
   if (s.start.y < 0.0) return std::nullopt;
   if (enclosing_conductor(conductors, s.start)) return std::nullopt;
-  // A conductor's outer side may lie in an insulator (an embedded electrode).
-  if (!insulator && !lies_in_gas(m, s.start)) return std::nullopt;
   return s;
+}
+
+// The sides of the results of a node that face a medium: side 1, and for a
+// sheet side 2 as well; an interface's gas side is chosen in start_at.
+std::vector<int> result_sides(const ProblemModel& m, int b, int n) {
+  if (is_conductor(m.boundary_type[b]) && conductor_face_of(m, n) == ConductorFace::two_faced) return {1, 2};
+  return {1};
 }
 
 }  // namespace
@@ -82,14 +108,8 @@ std::vector<ConductorOutline> inception_conductor_outlines(const ProblemModel& m
   std::vector<ConductorOutline> outlines = conductor_outlines(model);
   for (ConductorOutline& o : outlines) {
     if (!boundary_is_closed(model, o.boundary)) continue;
-    // Twice the signed area (shoelace): negative when clockwise.
-    double area = 0.0;
-    const std::size_t n = o.corners.size();
-    for (std::size_t k = 0; k < n; ++k) {
-      const PlanePoint a = o.corners[k], b = o.corners[(k + 1) % n];
-      area += a.x * b.y - b.x * a.y;
-    }
-    if (area < 0.0) o.encloses = false;
+    for (int n = boundary_first_node(model, o.boundary); n <= boundary_last_node(model, o.boundary); ++n)
+      if (conductor_face_of(model, n) == ConductorFace::two_faced) o.encloses = false;
   }
   return outlines;
 }
@@ -116,7 +136,8 @@ bool lies_in_gas(const ProblemModel& m, PlanePoint p) {
   return is_gas(permittivity);
 }
 
-std::vector<SurfaceStart> gas_facing_nodes(const ProblemModel& m, std::span<const double> normal_angle,
+std::vector<SurfaceStart> gas_facing_nodes(const ProblemModel& m, const RegionMap& regions,
+                                           std::span<const double> normal_angle,
                                            std::span<const Complex> er1, std::span<const Complex> ez1,
                                            std::span<const Complex> er2, std::span<const Complex> ez2,
                                            std::span<const ConductorOutline> conductors) {
@@ -128,19 +149,21 @@ std::vector<SurfaceStart> gas_facing_nodes(const ProblemModel& m, std::span<cons
   for (int b = 0; b <= m.last_boundary; ++b) {
     for (int i = boundary_first_node(m, b); i <= boundary_last_node(m, b); ++i) {
       const PlanePoint surface{m.node_r[i], m.node_z[i]};
-      std::optional<SurfaceStart> s =
-          start_at(m, b, i, 0.0, surface, normal_angle[i], offset_length(m, b, i), conductors);
-      if (!s) continue;
-      const bool side2 = s->insulator && interface_gas_side(m, b) < 0;
-      s->surface_field = side2 ? field_peak(er2[i], ez2[i]) : field_peak(er1[i], ez1[i]);
-      starts.push_back(*s);
+      for (const int side : result_sides(m, b, i)) {
+        std::optional<SurfaceStart> s = start_at(m, regions, b, i, element_at(m, b, i), 0.0, surface, normal_angle[i],
+                                                 offset_length(m, b, i), side, conductors);
+        if (!s) continue;
+        s->surface_field = s->side == 2 ? field_peak(er2[i], ez2[i]) : field_peak(er1[i], ez1[i]);
+        starts.push_back(*s);
+      }
     }
   }
   return starts;
 }
 
-std::vector<SurfaceStart> starts_between_nodes(const ProblemModel& m, std::span<const double> normal_angle,
-                                               const SurfaceStart& at, std::span<const ConductorOutline> conductors) {
+std::vector<SurfaceStart> starts_between_nodes(const ProblemModel& m, const RegionMap& regions,
+                                               std::span<const double> normal_angle, const SurfaceStart& at,
+                                               std::span<const ConductorOutline> conductors) {
   assert(at.boundary >= 0 && at.boundary <= m.last_boundary);
   assert(at.node >= boundary_first_node(m, at.boundary) && at.node <= boundary_last_node(m, at.boundary));
   assert(normal_angle.size() >= std::size_t(m.last_node + 1));
@@ -170,7 +193,8 @@ std::vector<SurfaceStart> starts_between_nodes(const ProblemModel& m, std::span<
           break;
         }
       }
-      if (const std::optional<SurfaceStart> s = start_at(m, b, e, f, surface, n0 + f * turn, offset, conductors))
+      if (const std::optional<SurfaceStart> s =
+              start_at(m, regions, b, e, e, f, surface, n0 + f * turn, offset, at.side, conductors))
         starts.push_back(*s);
     }
   }

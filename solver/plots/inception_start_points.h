@@ -10,12 +10,14 @@
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/plots/conductor_outlines.h"
 #include "solver/problem/problem_model.h"
+#include "solver/problem/region_map.h"
 
 struct SurfaceStart {
   int boundary = 0;        // 0-based
   int node = 0;            // the node, or the start node of the element it lies on
   double fraction = 0.0;   // 0 at the node, along the element towards its end node
   bool insulator = false;  // on a dielectric interface (a surface discharge)
+  int side = 1;            // the side of the result arrays that faces the gas (2: a sheet's other face)
   PlanePoint surface;      // m, on the surface
   PlanePoint start;        // m, just off it in the gas
   double surface_field = 0.0;  // V/m, stored peak at the node on the gas side (0 between nodes)
@@ -38,19 +40,22 @@ bool lies_in_gas(const ProblemModel& model, PlanePoint p);
 // conductor_outlines).
 std::vector<ConductorOutline> inception_conductor_outlines(const ProblemModel& model);
 
-// Every node facing the gas: conductor nodes whose outer side (side 1) lies
-// in the gas outside every conductor, and interface nodes with the gas on
-// one side and an insulator on the other, that side taken.
+// Every node facing the gas: conductor nodes whose face on a medium (side 1
+// of the results; a sheet's both faces) is in a region of the gas (relative
+// permittivity 1), and interface nodes with the gas on one side and an
+// insulator on the other, that side taken.
 //
 // Inputs:
 //   model         the discretized model
+//   regions       its map of regions
 //   normal_angle  per node, rad, the boundary normal into side 1; at least
 //                 last_node + 1 entries
 //   er1 ... ez2   the node results per side, V/m, at least last_node + 1 entries
 //   conductors    inception_conductor_outlines(model)
 // Returns the starts in node order, each with the stored peak field of its
 // gas side (V/m).
-std::vector<SurfaceStart> gas_facing_nodes(const ProblemModel& model, std::span<const double> normal_angle,
+std::vector<SurfaceStart> gas_facing_nodes(const ProblemModel& model, const RegionMap& regions,
+                                           std::span<const double> normal_angle,
                                            std::span<const Complex> er1, std::span<const Complex> ez1,
                                            std::span<const Complex> er2, std::span<const Complex> ez2,
                                            std::span<const ConductorOutline> conductors);
@@ -63,11 +68,13 @@ std::vector<SurfaceStart> gas_facing_nodes(const ProblemModel& model, std::span<
 //
 // Inputs:
 //   model         the discretized model
+//   regions       its map of regions
 //   normal_angle  per node, rad, at least last_node + 1 entries
 //   at            a start at a node (from gas_facing_nodes)
 //   conductors    inception_conductor_outlines(model)
 // Returns the starts that face the gas (surface_field 0: no stored value
 // between nodes).
-std::vector<SurfaceStart> starts_between_nodes(const ProblemModel& model, std::span<const double> normal_angle,
+std::vector<SurfaceStart> starts_between_nodes(const ProblemModel& model, const RegionMap& regions,
+                                               std::span<const double> normal_angle,
                                                const SurfaceStart& at,
                                                std::span<const ConductorOutline> conductors);

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "solver/base/physical_constants.h"
-#include "solver/base/run_error.h"
+#include "solver/problem/check_interface_ends.h"
 #include "solver/problem/element_geometry.h"
+#include "solver/problem/problem_messages.h"
 
 namespace {
 
@@ -148,16 +149,6 @@ std::string where(const Span& sp) {
   return "boundary " + std::to_string(sp.record->boundary + 1) + ", segment " + std::to_string(sp.record->segment + 1);
 }
 
-[[noreturn]] void refuse(int line, const std::string& what) {
-  throw RunError("\nError in norvex.in, line " + std::to_string(line) + ": " + what + "\n");
-}
-
-void warn(std::FILE* echo, int line, const std::string& what) {
-  const std::string message = "norvex.in, line " + std::to_string(line) + ": " + what;
-  std::fprintf(stderr, "\nWarning: %s\n", message.c_str());
-  if (echo) std::fprintf(echo, "\n** Warning: %s\n", message.c_str());
-}
-
 // Where the file says a segment starts.
 Point declared_start(const SegmentInput& in) {
   const auto& f = in.fixed;
@@ -189,7 +180,7 @@ void check_junction(const ProblemModel& m, const Span& previous, const Span& sp,
 
   const double node_move = distance(junction, placed);
   if (node_move > limit)
-    refuse(rec.line, here + "the arc starts at " + point_text(placed) + ", " + length_text(node_move) + " from " +
+    refuse_problem_line(rec.line, here + "the arc starts at " + point_text(placed) + ", " + length_text(node_move) + " from " +
                          point_text(junction) + " where " + before +
                          " ends; the junction node would be moved onto the arc and the element before it would fold" +
                          scale + ". Start the arc where " + before + " ends, or end " + before + " where the arc starts");
@@ -199,19 +190,19 @@ void check_junction(const ProblemModel& m, const Span& previous, const Span& sp,
     const Point moved{m.element_rc[sp.first], m.element_zc[sp.first]};
     const double centre_move = distance(centre, moved);
     if (centre_move > limit)
-      refuse(rec.line, here + "the arc's centre " + point_text(centre) + " would be moved by " +
+      refuse_problem_line(rec.line, here + "the arc's centre " + point_text(centre) + " would be moved by " +
                            length_text(centre_move) + " to " + point_text(moved) + " to start the arc at " +
                            point_text(junction) + " where " + before + " ends" + scale +
                            ". Give the centre and the starting angle of an arc that starts there");
   }
   const double start_gap = distance(declared, placed);
   if (start_gap > limit)
-    refuse(rec.line, here + "the file starts the segment at " + point_text(declared) + ", but it is attached at " +
+    refuse_problem_line(rec.line, here + "the file starts the segment at " + point_text(declared) + ", but it is attached at " +
                          point_text(placed) + " where " + before + " ends, " + length_text(start_gap) +
                          " away" + scale + ": the segment would not lie where the file puts it");
   const double largest = std::max(node_move, start_gap);
   if (largest > rounding_fraction * limit_length)
-    warn(echo, rec.line, here + "its start " + point_text(declared) + " is " + length_text(largest) + " from " +
+    warn_problem_line(echo, rec.line, here + "its start " + point_text(declared) + " is " + length_text(largest) + " from " +
                              point_text(junction) + " where " + before + " ends; the segment is attached there");
 }
 
@@ -224,7 +215,7 @@ void check_arc_sweep(const ProblemModel& m, const Span& sp) {
                   "the arc sweeps %.6g degrees (from %.6g to %.6g), more than one full turn: its elements would "
                   "lie on top of each other",
                   sweep, m.node_param[sp.first] * 180.0 / pi, sp.end_param * 180.0 / pi);
-    refuse(sp.record->line, where(sp) + ": " + text);
+    refuse_problem_line(sp.record->line, where(sp) + ": " + text);
   }
 }
 
@@ -234,7 +225,7 @@ void check_closure(const ProblemModel& m, const Span& first, const Span& last) {
   const double limit_length = std::min(mean_element_length(m, first), mean_element_length(m, last));
   const double gap = distance(start, end);
   if (gap > fault_fraction * limit_length)
-    refuse(last.record->line, where(last) + ": the boundary is closed, but its last segment ends at " +
+    refuse_problem_line(last.record->line, where(last) + ": the boundary is closed, but its last segment ends at " +
                                   point_text(end) + ", " + length_text(gap) + " from its start " + point_text(start) +
                                   " (more than 1 % of the elements' length, " + length_text(limit_length) +
                                   "); the closing element would cut across. End the last segment at the start, "
@@ -250,7 +241,7 @@ void check_conductor_above_plane(const ProblemModel& m, const Span& sp, const El
     const auto lowest = std::min_element(el.points[e].begin(), el.points[e].end(),
                                          [](Point a, Point b) { return a.z < b.z; });
     if (lowest->z < fault_fraction * el.length[e])
-      refuse(sp.record->line, where(sp) + ": element " + std::to_string(e) + " of this conductor comes within " +
+      refuse_problem_line(sp.record->line, where(sp) + ": element " + std::to_string(e) + " of this conductor comes within " +
                                   length_text(std::max(lowest->z, 0.0)) + " of the grounded plane " + height +
                                   " = 0 at " + point_text(*lowest) + " (less than 1 % of its length, " +
                                   length_text(el.length[e]) +
@@ -477,18 +468,22 @@ void check_crossings(const ProblemModel& m, const std::vector<Span>& spans, cons
       free_end_on(b, cb, ca);
     }
     if (!shared && !ends_on_other) {
-      refuse(line, pair_text + (ap.closest.distance == 0.0 ? " cross: " : " touch: ") + points + scale +
+      refuse_problem_line(line, pair_text + (ap.closest.distance == 0.0 ? " cross: " : " touch: ") + points + scale +
                        ". Boundaries, and the parts of one boundary, may meet only at a shared node (a triple "
                        "junction); two boundaries on the same contour must be one boundary");
     }
     const bool conductors = m.boundary_type[sa.record->boundary] != BoundaryKind::interface && m.boundary_type[sb.record->boundary] != BoundaryKind::interface;
     if (conductors && sa.record->boundary != sb.record->boundary)
-      refuse(line, pair_text + " are two conductors that meet: " + points +
+      refuse_problem_line(line, pair_text + " are two conductors that meet: " + points +
                        ". Conductors in contact are one electrode and must be one boundary; at different potentials they "
                        "cannot touch");
-    const bool overlap = distance_to_chain(chain_middle(ca), cb) <= limit || distance_to_chain(chain_middle(cb), ca) <= limit;
+    // An end on the other boundary touches it at one point: its element's
+    // middle may lie near the end (an end at the middle of an element) without
+    // the two running on top of each other.
+    const bool overlap = !ends_on_other && (distance_to_chain(chain_middle(ca), cb) <= limit ||
+                                            distance_to_chain(chain_middle(cb), ca) <= limit);
     if (overlap || same_way)
-      refuse(line, pair_text + " overlap: element " + std::to_string(b) + " and element " + std::to_string(a) +
+      refuse_problem_line(line, pair_text + " overlap: element " + std::to_string(b) + " and element " + std::to_string(a) +
                        " run on top of each other from " + point_text(shared ? shared_point : ap.closest.on_a) +
                        " (the contour folds back, or two contours coincide)");
   }
@@ -523,5 +518,8 @@ void check_contours(const ProblemModel& m, const ProblemRecord& record, std::FIL
     if (rec.segment == m.segment_count[rec.boundary] - 1 && boundary_is_closed(m, rec.boundary))
       check_closure(m, spans[boundary_start], sp);
   }
+  // Interface ends first: an end on a conductor, or one that runs into it,
+  // is told with the place to mend rather than as a crossing or a touch.
+  check_interface_ends(m, record, echo);
   check_crossings(m, spans, el);
 }

@@ -62,6 +62,14 @@ enum class ElementKind : int {
   arc = 2,  // of an ellipse (a circle when both semi-axes agree)
 };
 
+// How a conductor node's result arrays meet its faces (from the map of
+// regions): the result arrays' side 1 is always a face that touches a medium.
+enum class ConductorFace : unsigned char {
+  normal_side = 0,  // the normal's side touches the medium, the other the metal
+  reversed = 1,     // the normal's side is the metal: the normal is turned round
+  two_faced = 2,    // a medium on both faces (a sheet): side 2 holds the other face
+};
+
 // Returns true for either a.c. field type (phasor potentials and charges).
 inline bool is_ac(FieldType type) { return type != FieldType::dc; }
 // Returns the name of a boundary kind in the echo and the listings
@@ -120,7 +128,16 @@ struct ProblemModel {
   // per node once the iteration-inputs stage has spread them.
   std::vector<double> vol_rho1;
   std::vector<double> vol_rho2;
+  // Per node, from the map of regions; empty until it is built (every
+  // conductor then counts as facing the medium on its normal's side).
+  std::vector<ConductorFace> conductor_face;
 };
+
+// Returns the face rule of a node (0-based): normal_side where no map is set.
+inline ConductorFace conductor_face_of(const ProblemModel& m, int node) {
+  return node >= 0 && std::size_t(node) < m.conductor_face.size() ? m.conductor_face[std::size_t(node)]
+                                                                   : ConductorFace::normal_side;
+}
 
 // Grows every per-boundary array (and the junction tables' rows) while the
 // problem is read. Existing entries are kept, new ones are zero.

@@ -131,7 +131,12 @@ constexpr double sheet_offset_fraction = 5e-3;
 // +-q/2, so they meet the jump by construction): side 1 minus side 2, V/m.
 Complex sheet_field_jump(const RunState& run, int n, LocateTable& scratch) {
   const ProblemModel& m = run.model;
-  const double distance = sheet_offset_fraction * std::min(element_length(n - 1, m), element_length(n, m));
+  // The elements on either side of n (a closed sheet, the outer cylinder
+  // of a coaxial arrangement, closes at its first node).
+  const int b = boundary_of_node(m, n);
+  const int before = n > boundary_first_node(m, b) ? n - 1 : boundary_last_element(m, b);
+  const int after = n <= boundary_last_element(m, b) ? n : n - 1;
+  const double distance = sheet_offset_fraction * std::min(element_length(before, m), element_length(after, m));
   const double theta = run.normal_angle[n];
   Complex en[2];
   for (int side = 0; side < 2; ++side) {

@@ -89,6 +89,13 @@ void compute_normal_angles(const ProblemModel& m, std::span<double> normal_angle
       }
     }
   }
+  // A conductor travelled with its normal into its own metal has its
+  // normal turned round: side 1 of its results is the face on the medium.
+  for (int n = 0; n <= m.last_node; ++n)
+    if (conductor_face_of(m, n) == ConductorFace::reversed) {
+      normal_angle[n] += pi;
+      if (normal_angle[n] >= 2.0 * pi) normal_angle[n] -= 2.0 * pi;
+    }
 }
 
 void write_normal_angles(const ProblemModel& m, std::span<const double> normal_angle, std::FILE* out) {

@@ -88,9 +88,26 @@ bool holds_another_boundary(const ProblemModel& m, int b, const std::vector<Poin
   return false;
 }
 
+
+// The sides from the map of regions, as the run copies it into the model:
+// a conductor travelled into its own metal has had its normal turned round,
+// so side 1 is the medium on every body.
+ConductorSides sides_from_map(const ProblemModel& m, int b) {
+  bool normal = false, reversed = false, two_faced = false;
+  for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n) switch (conductor_face_of(m, n)) {
+      case ConductorFace::normal_side: normal = true; break;
+      case ConductorFace::reversed: reversed = true; break;
+      case ConductorFace::two_faced: two_faced = true; break;
+    }
+  if (two_faced) return normal || reversed ? ConductorSides::undecided : ConductorSides::sheet;
+  return ConductorSides::medium_on_side1;
+}
+
 }  // namespace
 
 ConductorSides conductor_sides(const ProblemModel& m, int b) {
+  if (std::size_t(m.last_node + 1) <= m.conductor_face.size()) return sides_from_map(m, b);
+  // Without a map (a model built by hand), from the contour's shape.
   assert(b >= 0 && b <= m.last_boundary && is_conductor(m.boundary_type[b]));
   std::vector<Point> polygon = nodes_of(m, b);
   if (!boundary_is_closed(m, b)) {

@@ -9,11 +9,18 @@
 enum class ConductorSides {
   medium_on_side1,  // a body: the metal lies to the left of travel, the normal points into the medium
   metal_on_side1,   // a body travelled the other way round: side 1 (the normal's side) is the metal
-  sheet,            // an open contour with a free edge: the medium lies on both sides
+  sheet,            // a medium on both sides (an open contour with a free edge)
   undecided,        // an open contour that ends on another conductor: the body is shared
 };
 
 // The sides of conductor boundary b.
+//
+// Once the run has mapped the regions (model.conductor_face set), from the
+// map: a body is medium_on_side1 whichever way it is travelled (the normal
+// of one travelled into its metal is turned round), a conductor with a
+// medium on both faces is a sheet, open or closed (the outer cylinder of a
+// coaxial arrangement), one with both kinds of node undecided. Without a
+// map (a model built by hand), from the contour's shape:
 //
 // A closed contour bounds its metal, unless another boundary lies inside
 // it: then it is the wall of a cavity, and the medium is inside. An open

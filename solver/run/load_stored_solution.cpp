@@ -7,6 +7,7 @@
 #include "solver/base/text_file.h"
 #include "solver/problem/parse_problem.h"
 #include "solver/run/compute_boundary_geometry.h"
+#include "solver/run/map_regions.h"
 #include "solver/run/read_iteration_inputs.h"
 #include "solver/run/read_problem.h"
 #include "solver/run/read_stored_results.h"
@@ -36,6 +37,7 @@ void load_stored_solution(const std::filesystem::path& directory, RunState& run)
   run.report.name = "/dev/null";
   run.report.file.reset(std::fopen("/dev/null", "w"));
   if (!run.report) throw RunError("\nError: can not open /dev/null for writing\n");
+  map_regions(run);
   read_iteration_inputs(run);
   compute_boundary_geometry(run);
   set_up_and_solve(run);

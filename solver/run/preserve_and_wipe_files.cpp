@@ -13,9 +13,9 @@ namespace {
 
 // Everything the solver and its field map write besides the stored results:
 // the listings, the driver's read-back files and the post-processing files.
-constexpr std::array<std::string_view, 11> solver_files = {
+constexpr std::array<std::string_view, 12> solver_files = {
     "norvex.out", "norvex.con", "norvex.lin", "norvex.eqp", "norvex.eqp_cfg", "norvex.fld",
-    "norvex.eqf", "norvex.vec", "norvex.map", "norvex.sum", "norvex.inc"};
+    "norvex.eqf", "norvex.vec", "norvex.map", "norvex.sum", "norvex.inc", "norvex.reg"};
 
 // Removes a file or link of that name; a directory of that name is not the
 // solver's. Errors are not examined: a failed delete leaves an old file,

@@ -9,12 +9,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 25> protected_names = {
+constexpr std::array<std::string_view, 26> protected_names = {
     // written by the user
     "norvex.in", "fnam.in", "vferrin.in", "rho_vol.in", "rho_sur.in", "rho_sur_pnt.in",
     // written by this run, read by later runs or by the driver
     "norvex.out", "norvex.con", "norvex.q", "norvex.rsl", "norvex.en", "norvex.ara", "norvex.etan", "norvex.ernt",
-    "norvex.fpr", "norvex.sum",
+    "norvex.fpr", "norvex.sum", "norvex.reg",
     // written by the driver, read by the solver's later runs of a series
     "v_norvex.itr", "v_norvex.null", "v_norvex.ain", "v_norvex.vin", "v_norvex.vol", "v_norvex.sin",
     "v_norvex.sur", "v_norvex.nin", "norvex.qin"};

@@ -137,7 +137,8 @@ void report_highest_stresses(const RunState& run) {
     Highest conductor, resultant1, resultant2, normal1, normal2, tangential1, tangential2;
     for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n) {
       const double peak1 = field_peak(run.node_er1[n], run.node_ez1[n]);
-      if (!dielectric) conductor.offer(peak1, n);
+      // A sheet's second face is zero elsewhere: the larger face is the conductor's stress.
+      if (!dielectric) conductor.offer(std::max(peak1, field_peak(run.node_er2[n], run.node_ez2[n])), n);
       resultant1.offer(peak1, n);
       resultant2.offer(field_peak(run.node_er2[n], run.node_ez2[n]), n);
       normal1.offer(complex_abs(run.node_en1[n]), n);

@@ -13,6 +13,7 @@
 #include "solver/run/check_finite_results.h"
 #include "solver/run/check_solution.h"
 #include "solver/run/estimate_error.h"
+#include "solver/run/map_regions.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/create_system_matrix.h"
 #include "solver/run/directory_lock.h"
@@ -116,6 +117,7 @@ void refuse_capacitive_resistive(const RunState& run) {
 // The end of --check: the contours are sound, and how to draw them.
 void report_sound_contours(RunState& run) {
   std::fprintf(run.report.get(), "\n** The contours are sound: checked only, nothing solved.\n");
+  write_region_listing(run);
   close_checked(run.report);
   std::printf("\nThe contours of norvex.in are sound: %d boundaries, %d nodes.\n"
               "The echo is in norvex.out, the contours in norvex.con. To draw them:\n"
@@ -144,7 +146,9 @@ void run_sequence(RunState& run, RunEntry entry) {
   const bool solving = run.model.use_stored_results == 0;
   if (solving) check_system_fits(run.model.last_node);
   check_contours(run.model, run.problem_record, run.report.get());
+  map_regions(run);
   if (stages.ends_after_checks) {
+    write_region_file(run.regions, run.directory);
     report_sound_contours(run);
     return;
   }
@@ -152,6 +156,7 @@ void run_sequence(RunState& run, RunEntry entry) {
   if (stages.writes_boundary_files) write_boundary_files(run);
   if (driver) remove_unwritten_exchange_files(run.settings);
   if (solving) write_summary(run);
+  if (solving) write_region_listing(run);
   if (stages.follows_run_mode && run_mode_is(run.run_mode, 1)) results_at_points(run, run.report.get());
   close_checked(run.report);
   if (!stages.follows_run_mode) return;
@@ -189,6 +194,9 @@ SolutionCheck evaluate_and_check_solution(RunState& run) {
 
 void compute_results(RunState& run) {
   const bool solving = run.model.use_stored_results == 0;
+  // The run sequence maps the regions right after the contour check; a
+  // stage run on its own maps them here.
+  if (run.regions.regions.empty()) map_regions(run);
   read_iteration_inputs(run);
   compute_boundary_geometry(run);
   if (solving) forget_fingerprint(run.directory);
@@ -199,6 +207,7 @@ void compute_results(RunState& run) {
   report_charges(run);
   report_collocation_results(run);
   report_solution_check(run.report.get(), check);
+  if (solving) write_region_file(run.regions, run.directory);
   if (solving) write_fingerprint(run.problem_record, run.directory);
 }
 

@@ -59,7 +59,10 @@ void summarize_boundary(const RunState& run, int b, BoundarySummary& s) {
 
   Highest h[6];
   for (int n = s.first_node; n <= s.last_node; ++n) {
-    h[0].offer(m, field_peak(run.node_er1[n], run.node_ez1[n]), n);
+    // A conductor's stress is the larger of its faces (a sheet has two; the
+    // side-2 arrays of any other conductor are zero).
+    const double face2 = is_conductor(s.type) ? field_peak(run.node_er2[n], run.node_ez2[n]) : 0.0;
+    h[0].offer(m, std::max(field_peak(run.node_er1[n], run.node_ez1[n]), face2), n);
     h[1].offer(m, complex_abs(run.node_en1[n]), n);
     h[2].offer(m, complex_abs(run.node_et1[n]), n);
     h[3].offer(m, field_peak(run.node_er2[n], run.node_ez2[n]), n);
@@ -70,7 +73,7 @@ void summarize_boundary(const RunState& run, int b, BoundarySummary& s) {
   for (int k = 0; k < kept; ++k) s.highest.push_back(h[k].at);
 
   const std::vector<double> medium =
-      is_conductor(s.type) ? conductor_element_permittivity(m, b) : std::vector<double>{};
+      is_conductor(s.type) ? conductor_element_permittivity(m, run.regions, b) : std::vector<double>{};
   s.free_charge_known = is_conductor(s.type);
   s.medium_low = std::numeric_limits<double>::infinity();
   s.medium_high = 0.0;
@@ -212,6 +215,80 @@ void summarize_utilisation(const RunState& run, SystemSummary& s) {
   s.utilisation = best_v / best_d / s.max_stress.value;
 }
 
+// Two media are one when their values agree to this fraction.
+constexpr double same_medium = 1e-9;
+
+bool same_value(double a, double b) { return std::fabs(a - b) <= same_medium * std::max(std::fabs(a), std::fabs(b)); }
+
+// The side of the result arrays that shows face `side` (1 the normal's, 2
+// the other) of node n, or 0 when that face is the metal.
+int result_side(const ProblemModel& m, int b, int n, int side) {
+  if (m.boundary_type[std::size_t(b)] == BoundaryKind::interface) return side;
+  switch (conductor_face_of(m, n)) {
+    case ConductorFace::normal_side: return side == 1 ? 1 : 0;
+    case ConductorFace::reversed: return side == 2 ? 1 : 0;
+    case ConductorFace::two_faced: return side;
+  }
+  return 0;
+}
+
+void summarize_media(const RunState& run, SystemSummary& s) {
+  const ProblemModel& m = run.model;
+  const RegionMap& map = run.regions;
+  if (map.regions.empty()) return;
+  const bool resistive = m.field_type == FieldType::ac_resistive;
+  const auto medium_of = [&](double eps, double rho) -> MediumStress& {
+    for (MediumStress& x : s.media)
+      if (same_value(x.permittivity, eps) && (!resistive || same_value(x.resistivity, rho))) return x;
+    MediumStress fresh;
+    fresh.permittivity = eps;
+    fresh.resistivity = rho;
+    fresh.at.value = -1.0;
+    s.media.push_back(fresh);
+    return s.media.back();
+  };
+  for (int b = 0; b <= m.last_boundary; ++b)
+    for (int e = boundary_first_node(m, b); e <= boundary_last_element(m, b); ++e)
+      for (const int side : {1, 2}) {
+        const int region = side_region(map, e, side);
+        if (region < 0 || map.regions[std::size_t(region)].kind != RegionKind::medium) continue;
+        const Region& r = map.regions[std::size_t(region)];
+        // An interface side is in the medium it declares (a region with an
+        // interface ending free in it holds two).
+        const bool interface = m.boundary_type[std::size_t(b)] == BoundaryKind::interface;
+        const double eps = interface ? (side == 1 ? m.permittivity1[std::size_t(b)] : m.permittivity2[std::size_t(b)])
+                                     : r.permittivity;
+        const double rho = interface ? (side == 1 ? m.vol_rho1[std::size_t(b)] : m.vol_rho2[std::size_t(b)])
+                                     : r.resistivity;
+        MediumStress& x = medium_of(eps, rho);
+        for (const int n : {e, element_end(m, e).node}) {
+          // A conductor node at a triple point shows the interface's side-1
+          // field: the interface's end node holds both media there.
+          if (!interface && is_triple_point(map, n)) continue;
+          const int rs = result_side(m, b, n, side);
+          if (rs == 0) continue;
+          const Complex er = rs == 1 ? run.node_er1[std::size_t(n)] : run.node_er2[std::size_t(n)];
+          const Complex ez = rs == 1 ? run.node_ez1[std::size_t(n)] : run.node_ez2[std::size_t(n)];
+          const double v = field_peak(er, ez);
+          // The first node wins a tie, as in the report's listing.
+          if (v > x.at.value || (v == x.at.value && n < x.at.node)) {
+            x.at = {v, n, m.node_r[std::size_t(n)], m.node_z[std::size_t(n)]};
+            x.boundary = b;
+            x.side = rs;
+            x.phase = peak_time_angle(er, ez);
+            const bool instant = m.field_type != FieldType::dc && m.frequency > time_angle_frequency_limit;
+            const double theta = instant ? x.phase : pi / 2.0;
+            x.er = instantaneous_value(er, theta);
+            x.ez = instantaneous_value(ez, theta);
+          }
+        }
+      }
+  std::stable_sort(s.media.begin(), s.media.end(), [](const MediumStress& a, const MediumStress& b) {
+    return a.permittivity != b.permittivity ? a.permittivity < b.permittivity : a.resistivity < b.resistivity;
+  });
+  s.regions = map.regions;
+}
+
 }  // namespace
 
 SystemSummary summarize_results(const RunState& run) {
@@ -226,5 +303,6 @@ SystemSummary summarize_results(const RunState& run) {
   summarize_maximum(run, s);
   summarize_capacitance(s);
   summarize_utilisation(run, s);
+  summarize_media(run, s);
   return s;
 }

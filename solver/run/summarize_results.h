@@ -9,6 +9,7 @@
 
 #include "solver/base/complex.h"
 #include "solver/problem/problem_model.h"
+#include "solver/problem/region_map.h"
 
 struct RunState;
 
@@ -31,6 +32,19 @@ struct BoundarySummary {
   bool free_charge_known = false;
   Complex free_charge{};   // C (planar: C/m), conductors whose medium is decided
   double medium_low = 0.0, medium_high = 0.0;  // range of the permittivities next to the conductor
+};
+
+// The highest stress on the faces that touch one medium (every region of
+// that permittivity and, field type 2, resistivity).
+struct MediumStress {
+  double permittivity = 1.0;  // relative
+  double resistivity = 1e25;  // Ohm m, as declared
+  StressAt at;                // V/m and where
+  int boundary = 0;           // 0-based
+  int side = 1;               // side of the result arrays (1 or 2)
+  // For a.c. the peak over a cycle, like every highest stress; the time
+  // angle and the signed components at its instant (V/m).
+  double phase = 0.0, er = 0.0, ez = 0.0;
 };
 
 struct SystemSummary {
@@ -59,6 +73,10 @@ struct SystemSummary {
   int gap_to = -1;  // boundary at the other potential, -1 the ground plane
   double gap_voltage = 0.0, gap_distance = 0.0, utilisation = 0.0;
   std::string utilisation_note;
+
+  // Per medium, by increasing permittivity: the highest stress on its faces.
+  std::vector<MediumStress> media;
+  std::vector<Region> regions;  // the map's regions: a point in each, its medium, the sides around it
 };
 
 // Gathers the summary of a solved run.

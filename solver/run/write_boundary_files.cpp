@@ -78,12 +78,30 @@ std::string outside_directory(const std::string& name) {
   return "";
 }
 
+// A conductor with a medium on both faces (a sheet) has a second table: its
+// other face.
+bool has_second_face(const ProblemModel& m, int b) {
+  if (!is_conductor(m.boundary_type[b])) return false;
+  for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n)
+    if (conductor_face_of(m, n) == ConductorFace::two_faced) return true;
+  return false;
+}
+
+// The table of side 2: the second name of fnam.in for an interface; for a
+// sheet the side-1 name with second_face_suffix (the second word of a
+// conductor may be any word, one used elsewhere too); none otherwise.
+std::string side2_table_name(const ProblemModel& m, const std::vector<ResultFileNames>& names, int b) {
+  if (m.boundary_type[b] == BoundaryKind::interface) return names[b].side2;
+  return has_second_face(m, b) ? names[b].side1 + second_face_suffix : std::string();
+}
+
 void check_table_names(const ProblemModel& m, const std::vector<ResultFileNames>& names,
                        const std::filesystem::path& directory) {
   std::map<std::string, std::string> written;  // name -> which table
   for (int b = 0; b <= m.last_boundary; ++b)
-    for (int side = 1; side <= (m.boundary_type[b] == BoundaryKind::interface ? 2 : 1); ++side) {
-      const std::string& name = side == 1 ? names[b].side1 : names[b].side2;
+    for (int side = 1; side <= 2; ++side) {
+      const std::string name = side == 1 ? names[b].side1 : side2_table_name(m, names, b);
+      if (name.empty()) continue;
       const std::string table = "the table of side " + std::to_string(side) + " of boundary " + std::to_string(b + 1);
       for (const char c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
@@ -198,10 +216,10 @@ void write_boundary_files(RunState& run) {
   const double sign = polarity_sign(m);
 
   for (int b = 0; b <= m.last_boundary; ++b) {
-    const bool dielectric = m.boundary_type[b] == BoundaryKind::interface;
+    const std::string second = side2_table_name(m, names, b);
     TextFile side1 = open_for_writing(file_in(run.directory, names[b].side1));
     TextFile side2;
-    if (dielectric) side2 = open_for_writing(file_in(run.directory, names[b].side2));
+    if (!second.empty()) side2 = open_for_writing(file_in(run.directory, second));
     const bool listed = is_listed(s, b);
     const int first = boundary_first_node(m, b);
     const int last = boundary_last_node(m, b);
@@ -215,7 +233,7 @@ void write_boundary_files(RunState& run) {
         std::fprintf(ernt.get(), "%.17g\n", double(v.tangential));
       }
     }
-    if (dielectric)
+    if (side2)
       for (int n = first, p = 1; n <= last; ++n, ++p) write_table_line(side2.get(), p, side_values(run, n, 2, sign));
     close_checked(side1);
     close_checked(side2);

@@ -4,9 +4,14 @@
 // overwrite an input or result file (protected_file_names.h) ends the run
 // (RunError) before any table is written.
 // The count line of "norvex.ernt" is the number of records it holds.
+// A conductor with a medium on both faces (a sheet) gets a second table, of
+// its other face, named after its first: "NAME.face2".
 #pragma once
 
 #include "solver/run/run_state.h"
+
+// Appended to a sheet's side-1 table name for the table of its other face.
+inline constexpr const char* second_face_suffix = ".face2";
 
 // Writes the boundary tables of a run into run.directory.
 //

@@ -115,7 +115,8 @@ std::string summary_text(const SystemSummary& s) {
   if (s.max_boundary >= 0 && std::size_t(s.max_boundary) < s.boundaries.size()) {
     const BoundarySummary& b = s.boundaries[std::size_t(s.max_boundary)];
     std::string where = "boundary " + std::to_string(s.max_boundary + 1) + " (" + kind_name(b.type) + ")";
-    if (b.type == BoundaryKind::interface) where += ", side " + std::to_string(s.max_side);
+    // A sheet (a conductor with a medium on both faces) may peak on its other face.
+    if (b.type == BoundaryKind::interface || s.max_side == 2) where += ", side " + std::to_string(s.max_side);
     line(out, "resultant", stress_text(s.max_stress.value));
     line(out, "where", where + at_node(s.max_stress, r_name, z_name));
     const std::string when = s.ac_instant ? format(" at the time instant %.4f degrees", degrees(s.max_phase)) : "";
@@ -140,6 +141,43 @@ std::string summary_text(const SystemSummary& s) {
     line(out, "d", "the shortest distance from boundary " + std::to_string(s.utilisation_conductor + 1) + " to " + to);
   } else {
     line(out, "not given", s.utilisation_note);
+  }
+
+  if (!s.media.empty()) {
+    out += "\nHighest stress in each medium (on the faces that touch it)\n";
+    const bool resistive = s.field_type == FieldType::ac_resistive;
+    for (const MediumStress& x : s.media) {
+      const std::string label = format("relative permittivity %g", x.permittivity);
+      const std::string rho = resistive ? format("   (volume resistivity %g Ohm m)", x.resistivity) : "";
+      if (x.at.value < 0.0) {
+        line(out, label, "no face touches it" + rho);
+        continue;
+      }
+      const BoundarySummary& b = s.boundaries[std::size_t(x.boundary)];
+      std::string where = "   on boundary " + std::to_string(x.boundary + 1) + " (" + kind_name(b.type) + ")";
+      if (b.type == BoundaryKind::interface || x.side == 2) where += ", side " + std::to_string(x.side);
+      line(out, label, stress_text(x.at.value) + where + at_node(x.at, r_name, z_name) + rho);
+    }
+  }
+  if (!s.regions.empty()) {
+    out += "\nRegions of the arrangement\n";
+    for (std::size_t k = 0; k < s.regions.size(); ++k) {
+      const Region& r = s.regions[k];
+      std::string medium = r.kind == RegionKind::metal ? std::string("metal (the inside of a conductor)")
+                                                       : format("relative permittivity %g", r.permittivity);
+      if (r.kind == RegionKind::medium && s.field_type == FieldType::ac_resistive)
+        medium += format(", %g Ohm m", r.resistivity);
+      if (r.kind == RegionKind::medium && !r.declared) medium += " (the gas)";
+      char inside[160];
+      std::snprintf(inside, sizeof inside, ", a point inside (%s = %.6g m, %s = %.6g m)", r_name, shown(r.inside.r),
+                    z_name, shown(r.inside.z));
+      line(out, "region " + std::to_string(k + 1), medium + (r.bounded ? "" : ", the open space round it all") + inside);
+      std::string around;
+      for (const RegionSide& side : r.sides)
+        around += (around.empty() ? "" : ", ") + ("boundary " + std::to_string(side.boundary + 1)) + " side " +
+                  std::to_string(side.side);
+      line(out, "  faced by", around.empty() ? std::string("no boundary") : around);
+    }
   }
   return out;
 }

@@ -40,8 +40,8 @@ class ThreadSetting {
 // at both ends of the interface, complex rows, and enough nodes (about 300)
 // for the elimination to share out its rows.
 constexpr const char* post_insulator =
-    "2 1 0 1000.0\n50.0\n2\n1 2\n0 3 100.0 0.0\n1 80 0.3 0.0 0.18\n4 24 0.18 0.32 0.02 0.02 -90.0 90.0\n"
-    "1 80 0.34 0.18 0.0\n0 1 1.0 4.0 1e10 2e7\n2 110 1e12 0.1 0.0 0.3\n";
+    "2 1 0 1000.0\n50.0\n2\n1 2\n0 4 100.0 0.0\n1 36 0.3 0.0 0.1\n1 44 0.3 0.1 0.18\n"
+    "4 24 0.18 0.32 0.02 0.02 -90.0 90.0\n1 80 0.34 0.18 0.0\n0 1 1.0 4.0 1e10 2e7\n2 110 1e12 0.1 0.0 0.3\n";
 constexpr const char* table_names = "electrode unused insulator_air insulator_solid\n";
 
 struct ProgramRun {

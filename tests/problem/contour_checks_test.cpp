@@ -145,8 +145,9 @@ TEST(ContourChecks, the_check_only_run_writes_the_echo_and_the_contours) {
     const ProgramResult r = run_program(ferrinl_path(), {"--check"}, dir.path());
     EXPECT_EQ(r.status, c.status) << c.name << r.err;
     EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.text), std::string::npos) << c.name << r.out << r.err;
-    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"norvex.in", "norvex.q", "norvex.out", "norvex.con"}))
-        << c.name;
+    std::set<std::string> written{"norvex.in", "norvex.q", "norvex.out", "norvex.con"};
+    if (c.status == 0) written.insert("norvex.reg");  // the map of regions of sound contours
+    EXPECT_EQ(names_in(dir.path()), written) << c.name;
     EXPECT_EQ(read_file(dir / "norvex.q"), "stored charges of another problem\n");
     EXPECT_NE(read_file(dir / "norvex.out").find("## Type of boundary  1"), std::string::npos) << c.name;
   }

@@ -186,5 +186,20 @@ class RefusedProblems(unittest.TestCase):
             ferrin.solve(sphere_problem()).potential([0.0, float("nan")], 1.0)
 
 
+class HighestStressInEachMedium(unittest.TestCase):
+    def test_max_stress_in_gives_the_record_of_max_stress_for_one_medium(self):
+        solution = ferrin.solve(post_insulator())
+        air = solution.max_stress_in(1.0)
+        # In air the electrode's rounded edge, the system's highest stress.
+        self.assertEqual(air, solution.max_stress)
+        self.assertAlmostEqual(air.value, 1713.16, delta=0.01)
+        solid = solution.max_stress_in(4.0)
+        self.assertEqual((solid.boundary, solid.side), (1, 2))  # the interface's solid side
+        self.assertLess(solid.value, air.value)
+        self.assertEqual(solid.value, solution.boundaries[1].highest["resultant2"].value)
+        with self.assertRaises(ValueError):
+            solution.max_stress_in(2.5)
+
+
 if __name__ == "__main__":
     unittest.main()

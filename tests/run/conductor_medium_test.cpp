@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "solver/run/conductor_medium.h"
+#include "solver/run/map_regions.h"
 #include "solver/run/run_state.h"
 #include "tests/support/small_problems.h"
 #include "tests/support/stage_run_setup.h"
@@ -43,8 +44,9 @@ TEST(ConductorMedium, each_element_gets_the_permittivity_of_the_medium_it_touche
     ScratchDir dir;
     WorkingDir in(dir.path());
     RunState run = stage_setup::prepare_run(c.problem);
+    map_regions(run);
     close_checked(run.report);
-    EXPECT_EQ(conductor_element_permittivity(run.model, 0), c.expected);
+    EXPECT_EQ(conductor_element_permittivity(run.model, run.regions, 0), c.expected);
   }
 }
 
