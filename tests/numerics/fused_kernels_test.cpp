@@ -104,19 +104,27 @@ ProblemModel half_circle(int geometry, int elements) {
   return m;
 }
 
+ConstantTables prepared_tables(const ProblemModel& model) {
+  ConstantTables t = make_constant_tables();
+  prepare_element_rules(model, t);
+  return t;
+}
+
+// Every element of the model, some with the sub-interval modes.
+std::vector<RowElement> mixed_mode_elements(const ProblemModel& model) {
+  std::vector<RowElement> elements = row_elements(model);
+  for (std::size_t k = 0; k < elements.size(); ++k)
+    elements[k].mode = k % 5 == 1 ? integration_mode_medium : (k % 7 == 3 ? integration_mode_fine : 0);
+  return elements;
+}
+
 TEST(FusedKernels, a_row_gives_every_element_its_own_bits) {
   for (const int geometry : {1, 0}) {
     const ProblemModel model = half_circle(geometry, 23);
-    const ConstantTables prepared = [&] {
-      ConstantTables t = make_constant_tables();
-      prepare_element_rules(model, t);
-      return t;
-    }();
+    const ConstantTables prepared = prepared_tables(model);
     const ConstantTables plain = make_constant_tables();
-    std::vector<RowElement> elements = row_elements(model);
+    const std::vector<RowElement> elements = mixed_mode_elements(model);
     ASSERT_EQ(elements.size(), 23u);
-    for (std::size_t k = 0; k < elements.size(); ++k)
-      elements[k].mode = k % 5 == 1 ? integration_mode_medium : (k % 7 == 3 ? integration_mode_fine : 0);
     const double node_r = model.node_r[5], node_z = model.node_z[5];
     for (const auto& [r, z] : std::vector<std::pair<double, double>>{
              {node_r, node_z}, {0.79, 2.01}, {0.0, 2.3}, {3.0, 0.4}, {0.3, 1.5}}) {
@@ -157,15 +165,9 @@ TEST_P(EveryLanePath, gives_a_row_the_bits_of_the_portable_path) {
   for (const int geometry : {1, 0}) {
     for (const int count : {23, 61}) {
       const ProblemModel model = half_circle(geometry, count);
-      const ConstantTables prepared = [&] {
-        ConstantTables t = make_constant_tables();
-        prepare_element_rules(model, t);
-        return t;
-      }();
+      const ConstantTables prepared = prepared_tables(model);
       const ConstantTables plain = make_constant_tables();
-      std::vector<RowElement> elements = row_elements(model);
-      for (std::size_t k = 0; k < elements.size(); ++k)
-        elements[k].mode = k % 5 == 1 ? integration_mode_medium : (k % 7 == 3 ? integration_mode_fine : 0);
+      const std::vector<RowElement> elements = mixed_mode_elements(model);
       for (const auto& [r, z] : std::vector<std::pair<double, double>>{{model.node_r[5], model.node_z[5]},
                                                                        {model.node_r[0], model.node_z[0]},
                                                                        {0.79, 2.01},
