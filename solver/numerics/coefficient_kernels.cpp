@@ -626,18 +626,23 @@ void run_batch(const BatchPoint& point, BatchEvaluation evaluate, PendingBatch& 
   batch.used = 0;
 }
 
-void add_to_batch(const BatchPoint& point, BatchEvaluation evaluate, PendingBatch& batch, const LaneElement& element) {
+// The next free lane of a batch, filled in place (a lane built elsewhere and
+// copied in is written and read back at once, which the processor cannot
+// forward from its store buffer: most of a row's bookkeeping went there),
+// then taken by add_lane.
+LaneElement& free_lane(PendingBatch& batch) {
   // A full batch is run as soon as it fills, so a lane is always free.
   assert(batch.used >= 0 && batch.used < batch_width);
-  batch.lane[batch.used++] = element;
-  if (batch.used == batch_width) run_batch(point, evaluate, batch);
+  return batch.lane[batch.used];
+}
+void add_lane(const BatchPoint& point, BatchEvaluation evaluate, PendingBatch& batch) {
+  if (++batch.used == batch_width) run_batch(point, evaluate, batch);
 }
 
 // Which plain rule an element gets at a field point.
 enum class Reach { near, far, farthest };
 
-LaneElement plain_lane(const ElementRule& rule, Reach reach, ElementCoefficients* out) {
-  LaneElement lane;
+void fill_plain_lane(LaneElement& lane, const ElementRule& rule, Reach reach, ElementCoefficients* out) {
   if (reach == Reach::farthest) {
     lane.r = rule.farthest_r.data();
     lane.z = rule.farthest_z.data();
@@ -654,11 +659,12 @@ LaneElement plain_lane(const ElementRule& rule, Reach reach, ElementCoefficients
     lane.w_start = rule.w_start.data();
     lane.w_end = rule.w_end.data();
   }
+  lane.d = nullptr;
+  lane.e = nullptr;
   lane.factor = rule.factor;
   lane.span = rule.span;
   lane.sign = rule.sign;
   lane.out = out;
-  return lane;
 }
 
 // The field kernel on `count` equal sub-intervals of the plain rule, for
@@ -791,7 +797,7 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
     if (at != SingularEnd::none) {
       PointSet& points = graded.graded[graded.used];
       points = graded_point_set(m, rp, z_p, el.s, el.e, at, tables);
-      LaneElement lane;
+      LaneElement& lane = free_lane(graded);
       lane.r = points.r.data();
       lane.z = points.z.data();
       lane.d = points.d.data();
@@ -802,7 +808,7 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
       lane.span = rule.span;
       lane.sign = rule.sign;
       lane.out = &out[k];
-      add_to_batch(point, evaluate, graded, lane);
+      add_lane(point, evaluate, graded);
       continue;
     }
     // Close to the element the field is integrated on sub-intervals (below);
@@ -813,7 +819,8 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
     const Reach rule_reach =
         distance2 >= rule.farthest_reach2 ? Reach::farthest : (is_far ? Reach::far : Reach::near);
     PendingBatch& batch = rule_reach == Reach::farthest ? farthest : (is_far ? far : near);
-    add_to_batch(point, evaluate, batch, plain_lane(rule, rule_reach, &out[k]));
+    fill_plain_lane(free_lane(batch), rule, rule_reach, &out[k]);
+    add_lane(point, evaluate, batch);
   }
   run_batch(point, evaluate, near);
   run_batch(point, evaluate, far);
