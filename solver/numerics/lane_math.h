@@ -149,11 +149,11 @@ FERRIN_LANE_INLINE V broadcast(double v) {
   if constexpr (IsTwice<V>::value) {
     const auto half = broadcast<decltype(V{}.one)>(v);
     return V{half, half};
+  } else if constexpr (lane_count<V> == 4) {
+    // Each lane given (a vector built lane by lane goes through memory).
+    return V{v, v, v, v};
   } else {
-    // Lane by lane (not 0 + v, which would turn -0 into +0).
-    V out;
-    for (int l = 0; l < lane_count<V>; ++l) out[l] = v;
-    return out;
+    return V{v, v, v, v, v, v, v, v};
   }
 }
 
@@ -162,13 +162,24 @@ FERRIN_LANE_INLINE V broadcast(double v) {
 // Inputs:
 //   v  the lanes (as_bits) or their bits (as_lanes)
 // Returns the same bits in the other type.
+// A Twice half by half: GCC casts a record of two vectors through memory,
+// in halves that the processor cannot forward to the wide load after them.
 template <class V>
 FERRIN_LANE_INLINE BitsOf<V> as_bits(const V& v) {
-  return __builtin_bit_cast(BitsOf<V>, v);
+  if constexpr (IsTwice<V>::value) {
+    return BitsOf<V>{as_bits(v.one), as_bits(v.two)};
+  } else {
+    return __builtin_bit_cast(BitsOf<V>, v);
+  }
 }
 template <class V, class B>
 FERRIN_LANE_INLINE V as_lanes(const B& v) {
-  return __builtin_bit_cast(V, v);
+  if constexpr (IsTwice<V>::value) {
+    using Half = decltype(V{}.one);
+    return V{as_lanes<Half>(v.one), as_lanes<Half>(v.two)};
+  } else {
+    return __builtin_bit_cast(V, v);
+  }
 }
 
 // mask ? a : b lane by lane, by bits (exact for every value, NaN included).
