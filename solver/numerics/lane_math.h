@@ -259,9 +259,14 @@ FERRIN_LANE_INLINE V log_of_normal(const V& x) {
 template <class V>
 FERRIN_LANE_INLINE V log(const V& x) {
   const auto b = [](double v) { return broadcast<V>(v); };
-  const BitsOf<V> subnormal = x < b(DBL_MIN);
+  // Zero, negative and NaN lanes are worked as 1 and their value replaced
+  // below: the reduction's integer step would overflow on the bits of a
+  // small negative number.
+  const V positive = select(x > b(0.0), x, b(1.0));
+  const BitsOf<V> subnormal = positive < b(DBL_MIN);
   const V ln_2_54 = b(37.42994775023704670853);  // 54 ln 2
-  V y = log_of_normal(select(subnormal, x * b(18014398509481984.0), x)) - select(subnormal, ln_2_54, b(0.0));
+  V y = log_of_normal(select(subnormal, positive * b(18014398509481984.0), positive)) -
+        select(subnormal, ln_2_54, b(0.0));
   const V inf = b(HUGE_VAL);
   y = select(x == inf, inf, y);
   y = select(x == b(0.0), -inf, y);
