@@ -33,6 +33,7 @@
 #include <omp.h>
 #include <unistd.h>
 
+#include "benchmarks/resident_memory.h"
 #include "solver/evaluation/field_at_point.h"
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/element_order.h"
@@ -58,6 +59,8 @@ extern "C" {
 void zgesv_(const int* n, const int* nrhs, std::complex<double>* a, const int* lda, int* ipiv, std::complex<double>* b,
             const int* ldb, int* info);
 void openblas_set_num_threads(int threads);
+char* openblas_get_corename(void);
+char* openblas_get_config(void);
 }
 
 namespace {
@@ -81,15 +84,6 @@ std::string coated_sphere_problem(int nodes) {
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Resident memory high-water mark of this process, MiB, and its reset.
-double peak_resident_mib() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-  return 0.0;
-}
-void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The stages of a solving run before the set-up.
 void prepare(RunState& run, int nodes, int threads) {
@@ -319,6 +313,8 @@ int main(int argc, char** argv) {
   fs::create_directories(scratch);
   fs::current_path(scratch);
 
+  // The kernel OpenBLAS picked for this processor (OPENBLAS_CORETYPE picks another).
+  std::printf("OpenBLAS core: %s; configuration: %s\n", openblas_get_corename(), openblas_get_config());
   std::printf("Times in seconds; zgesv: OpenBLAS on a copy of the same system, same thread count;\n"
               "ratio: elimination / zgesv; same: densities and node results bit for bit those of 1 thread.\n\n");
   std::printf("%6s %4s %9s %9s %8s %6s %9s %9s %9s %9s %5s %9s %9s\n", "nodes", "thr", "assembly", "elimin.",

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,12 +73,14 @@ struct SolvedProblem {
 };
 
 std::shared_ptr<SolvedProblem> solve(const std::string& problem_text, const std::string& names_text,
-                                     int threads) {
+                                     int threads, const std::string& solver_word) {
+  const std::optional<SolverChoice> solver = parse_solver_choice(solver_word);
+  if (!solver) throw py::value_error("solver must be \"dense\", \"compressed\" or \"auto\", got \"" + solver_word + "\"");
   auto solved = std::make_shared<SolvedProblem>();
   {
     py::gil_scoped_release unlocked;
     const PrivateDirectory directory("ferrin-py", "the solution");
-    RunState run = solve_in_directory(problem_text, names_text, directory.path(), threads);
+    RunState run = solve_in_directory(problem_text, names_text, directory.path(), threads, *solver);
     solved->summary = summarize_results(run);
     solved->files = directory_files(directory.path());
     solved->solution = std::move(static_cast<Solution&>(run));
@@ -372,6 +375,7 @@ PYBIND11_MODULE(_ferrin, m) {
   m.def("segment_kinds", &segment_kinds,
         "The segment kinds of norvex.in: number, echo name, labels of the fixed values and of the parameters.");
   m.def("solve", &solve, py::arg("problem_text"), py::arg("names_text"), py::arg("threads"),
+        py::arg("solver") = "auto",
         "Solves a problem text in a private temporary directory, as `ferrinl -1` does.");
   // The run options' own reading of FERRIN_THREADS, as the command line's.
   m.def("threads_from_environment", [] { return thread_count_setting(process_environment); },

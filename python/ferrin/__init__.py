@@ -29,7 +29,8 @@ __all__ = ["Problem", "Boundary", "Segment", "Solution", "BoundaryResult", "Stre
            "CONDUCTOR", "INTERFACE", "FLOATING", "NO_CONDUCTION"]
 
 
-def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Optional[str] = None) -> Solution:
+def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Optional[str] = None,
+          solver: str = "auto") -> Solution:
     """Solves a problem (a Problem, or the text of norvex.in) as `ferrinl -1`
     does, contour checks and the solution's self-check included, in a
     private temporary directory that is removed afterwards; the result
@@ -37,6 +38,10 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
 
     threads: threads of the parallel stages; None takes FERRIN_THREADS, or
     every core. The results do not depend on it.
+    solver: "dense" (Gaussian elimination), "compressed" (hierarchical
+    matrix and GMRES, for d.c. and capacitive a.c. fields with insulating
+    materials) or "auto" (compressed for large problems where it can), as
+    the command line's --solver.
     Raises ProblemError with the command line's message for a problem it
     refuses."""
     if isinstance(problem, Problem):
@@ -48,5 +53,7 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
     count = _ferrin.threads_from_environment() if threads is None else int(threads)
     if count < 0:
         raise ValueError("threads must be 0 (every core) or more, got %d" % count)
-    solved = _ferrin.solve(text, names_text, count)
+    if solver not in ("dense", "compressed", "auto"):
+        raise ValueError('solver must be "dense", "compressed" or "auto", got %r' % (solver,))
+    solved = _ferrin.solve(text, names_text, count, solver)
     return Solution(solved, text, names_text, count)

@@ -9,36 +9,51 @@
 #include "solver/numerics/element_order.h"
 #include "solver/problem/element_geometry.h"
 
-void assemble_known_potential_row(const ProblemModel& m, int j, const ConstantTables& tables, SystemMatrix& matrix) {
-  assert(j >= 0 && j <= m.last_node && j < matrix.rows && m.last_node < matrix.stride);
-  const std::vector<RowElement> elements = row_elements(m);
+namespace {
+
+void known_potential_row(const ProblemModel& m, int j, std::span<const RowElement> elements,
+                         const ConstantTables& tables, SystemMatrix& matrix) {
   std::vector<ElementCoefficients> c(elements.size());
   element_row(m, m.node_r[j], m.node_z[j], elements, tables, KernelSet::potential, c);
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const int p = elements[k].s, q = elements[k].e;
-    matrix.at(j, p) = complex_add_real(matrix.at(j, p), c[k].potential.c_s);
-    matrix.at(j, q) = complex_add_real(matrix.at(j, q), c[k].potential.c_e);
+    matrix.add_real(j, p, c[k].potential.c_s);
+    matrix.add_real(j, q, c[k].potential.c_e);
   }
 }
 
-void assemble_potential_difference_row(const ProblemModel& m, int j, const ConstantTables& tables,
-                                       SystemMatrix& matrix) {
+void potential_difference_row(const ProblemModel& m, int j, std::span<const RowElement> elements,
+                              const ConstantTables& tables, SystemMatrix& matrix) {
   // The next node is the row's partner on the same conductor.
-  assert(j >= 0 && j + 1 <= m.last_node && j < matrix.rows && m.last_node < matrix.stride);
-  const std::vector<RowElement> elements = row_elements(m);
+  assert(j >= 0 && j + 1 <= m.last_node);
   std::vector<ElementCoefficients> c(elements.size()), cn(elements.size());
   element_row(m, m.node_r[j], m.node_z[j], elements, tables, KernelSet::potential, c);
   element_row(m, m.node_r[j + 1], m.node_z[j + 1], elements, tables, KernelSet::potential, cn);
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const int p = elements[k].s, q = elements[k].e;
-    matrix.at(j, p) = complex_add_real(matrix.at(j, p), double(cn[k].potential.c_s) - double(c[k].potential.c_s));
-    matrix.at(j, q) = complex_add_real(matrix.at(j, q), double(cn[k].potential.c_e) - double(c[k].potential.c_e));
+    matrix.add_real(j, p, double(cn[k].potential.c_s) - double(c[k].potential.c_s));
+    matrix.add_real(j, q, double(cn[k].potential.c_e) - double(c[k].potential.c_e));
   }
+}
+
+}  // namespace
+
+void assemble_known_potential_row(const ProblemModel& m, int j, const ConstantTables& tables, SystemMatrix& matrix) {
+  assert(j >= 0 && j <= m.last_node && j < matrix.rows && m.last_node < matrix.stride);
+  known_potential_row(m, j, row_elements(m), tables, matrix);
+}
+
+void assemble_potential_difference_row(const ProblemModel& m, int j, const ConstantTables& tables,
+                                       SystemMatrix& matrix) {
+  assert(j >= 0 && j + 1 <= m.last_node && j < matrix.rows && m.last_node < matrix.stride);
+  potential_difference_row(m, j, row_elements(m), tables, matrix);
 }
 
 void assemble_charge_neutrality_row(const ProblemModel& m, int d, int j, const ConstantTables& tables,
                                     SystemMatrix& matrix) {
-  assert(d >= 0 && d <= m.last_boundary && j >= 0 && j < matrix.rows && m.last_node < matrix.stride);
+  // A block of the system (maps) names rows and columns of the whole one.
+  assert(d >= 0 && d <= m.last_boundary && j >= 0 &&
+         (matrix.row_map || (j < matrix.rows && m.last_node < matrix.stride)));
   const bool axisymmetric = m.geometry == Geometry::axisymmetric;
   for_each_element_of(m, d, [&](int p, int q) {
     const ElementShape shape = element_shape(m, p);
@@ -68,20 +83,25 @@ void assemble_charge_neutrality_row(const ProblemModel& m, int d, int j, const C
       start += w * (1.0 - s) * ring * length_factor;
       end += w * s * ring * length_factor;
     }
-    matrix.at(j, p) = complex_add_real(matrix.at(j, p), start);
-    matrix.at(j, q) = complex_add_real(matrix.at(j, q), end);
+    matrix.add_real(j, p, start);
+    matrix.add_real(j, q, end);
   });
 }
 
 void assemble_conductor_row(const ProblemModel& m, int d, int j, const ConstantTables& tables,
                             SystemMatrix& matrix) {
+  assemble_conductor_row_of_elements(m, d, j, row_elements(m), tables, matrix);
+}
+
+void assemble_conductor_row_of_elements(const ProblemModel& m, int d, int j, std::span<const RowElement> elements,
+                                        const ConstantTables& tables, SystemMatrix& matrix) {
   assert(d >= 0 && d <= m.last_boundary);
   const int last = boundary_last_node(m, d);
   assert(j >= boundary_first_node(m, d) && j <= last);
   if (m.boundary_type[d] == BoundaryKind::known_potential)
-    assemble_known_potential_row(m, j, tables, matrix);
+    known_potential_row(m, j, elements, tables, matrix);
   else if (m.boundary_type[d] == BoundaryKind::floating && j != last)
-    assemble_potential_difference_row(m, j, tables, matrix);
+    potential_difference_row(m, j, elements, tables, matrix);
   else if (m.boundary_type[d] == BoundaryKind::floating)
     assemble_charge_neutrality_row(m, d, j, tables, matrix);
 }

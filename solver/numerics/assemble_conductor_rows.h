@@ -6,6 +6,9 @@
 // unknowns are the surface charge densities over eps0 (V/m) at the nodes.
 #pragma once
 
+#include <span>
+
+#include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/constant_tables.h"
 #include "solver/numerics/system_matrix.h"
 #include "solver/problem/problem_model.h"
@@ -70,6 +73,19 @@ void assemble_charge_neutrality_row(const ProblemModel& model, int d, int j, con
 //   matrix  row j, as the row's own function adds it
 void assemble_conductor_row(const ProblemModel& model, int d, int j, const ConstantTables& tables,
                             SystemMatrix& matrix);
+
+// Row j of boundary d as assemble_conductor_row, summed over the listed
+// elements only (a block of the system: the columns those elements touch;
+// the neutrality row takes every element of d, as it always does).
+//
+// Inputs:
+//   model, tables, d, j  as assemble_conductor_row
+//   elements  a subset of row_elements(model), in its order
+// Outputs:
+//   matrix  row j, as assemble_conductor_row adds it, from those elements
+void assemble_conductor_row_of_elements(const ProblemModel& model, int d, int j,
+                                        std::span<const RowElement> elements, const ConstantTables& tables,
+                                        SystemMatrix& matrix);
 
 // Every row of boundary d (its nodes first_node..last_node), each by
 // assemble_conductor_row: nothing is added for an interface.

@@ -37,7 +37,7 @@ struct DielectricRow {
 };
 
 DielectricRow dielectric_row(const ProblemModel& m, const InterfaceArrays& g, int d, int j, double external_field,
-                             double frequency) {
+                             double frequency, bool triple) {
   assert(j >= boundary_first_node(m, d) && j <= boundary_last_node(m, d));
   assert(std::size_t(j) < g.normal_angle.size() && std::size_t(m.last_node + 1) <= g.element_half_area.size() &&
          std::size_t(m.last_node + 1) <= g.element_surface_resistance.size());
@@ -46,7 +46,6 @@ DielectricRow dielectric_row(const ProblemModel& m, const InterfaceArrays& g, in
   const int first = boundary_first_node(m, d);
   const int last = boundary_last_node(m, d);
   const bool closed = boundary_is_closed(m, d);
-  const bool triple = is_triple_point(m, j);
 
   double eps1 = static_cast<double>(double(eps0) * double(m.permittivity1[d]));
   double eps2 = static_cast<double>(double(eps0) * double(m.permittivity2[d]));
@@ -129,7 +128,7 @@ struct RunCoefficients {
 
 void assemble_dielectric_row(const DielectricRow& row, std::span<const RowElement> elements,
                              const RunCoefficients& run, SystemMatrix& matrix, std::span<Complex> external_rhs) {
-  assert(std::size_t(row.j) < external_rhs.size() && row.j < matrix.rows);
+  assert((external_rhs.empty() || std::size_t(row.j) < external_rhs.size()) && (matrix.row_map || row.j < matrix.rows));
   assert(!run.rows.empty() && run.rows.front().size() == elements.size());
   const int j = row.j;
   const CoefficientRow& field = run.at(j);
@@ -158,18 +157,21 @@ void assemble_dielectric_row(const DielectricRow& row, std::span<const RowElemen
         row_q = complex_add(row_q, complex_mul(complex_scale(row.yn, std::fabs(cn.c_e)), row.plus_j_i));
       }
     }
-    matrix.at(j, p) = complex_add(matrix.at(j, p), row_p);
-    matrix.at(j, q) = complex_add(matrix.at(j, q), row_q);
+    matrix.add(j, p, row_p);
+    matrix.add(j, q, row_q);
   }
-  external_rhs[j] = row.surface_terms ? row.external : Complex{};
+  if (!external_rhs.empty()) external_rhs[j] = row.surface_terms ? row.external : Complex{};
 }
 
-// Rows first..last of dielectric boundary d.
+// Rows first..last of dielectric boundary d, summed over `plain` (every
+// element, or those of a block); triple: per node, whether it is a triple
+// point (empty: found here).
 void assemble_dielectric_rows(const ProblemModel& m, const InterfaceArrays& g, int d, int first, int last,
                               double external_field, double frequency, const ConstantTables& tables,
+                              std::span<const RowElement> plain, std::span<const unsigned char> triple,
                               SystemMatrix& matrix, std::span<Complex> external_rhs) {
   assert(boundary_first_node(m, d) <= first && first <= last && last <= boundary_last_node(m, d));
-  assert(std::size_t(last) < external_rhs.size());
+  assert(external_rhs.empty() || std::size_t(last) < external_rhs.size());
   std::vector<DielectricRow> rows;
   std::vector<int> potential_nodes;
   const auto need = [&](int node) {
@@ -178,7 +180,8 @@ void assemble_dielectric_rows(const ProblemModel& m, const InterfaceArrays& g, i
     potential_nodes.push_back(node);
   };
   for (int j = first; j <= last; ++j) {
-    rows.push_back(dielectric_row(m, g, d, j, external_field, frequency));
+    rows.push_back(dielectric_row(m, g, d, j, external_field, frequency,
+                                  triple.empty() ? is_triple_point(m, j) : triple[std::size_t(j)] != 0));
     const DielectricRow& row = rows.back();
     if (!row.surface_terms) continue;
     if (row.has_prev) need(row.prev);
@@ -190,8 +193,7 @@ void assemble_dielectric_rows(const ProblemModel& m, const InterfaceArrays& g, i
       if (n == node) return true;
     return false;
   };
-  const std::vector<RowElement> plain = row_elements(m);
-  std::vector<RowElement> elements = plain;
+  std::vector<RowElement> elements(plain.begin(), plain.end());
   std::vector<double> lengths(plain.size());
   for (std::size_t k = 0; k < plain.size(); ++k) lengths[k] = element_length(plain[k].s, m);
   RunCoefficients run;
@@ -251,8 +253,46 @@ void assemble_system(const ProblemModel& m, const InterfaceArrays& interfaces, d
   assert(nodes <= interfaces.normal_angle.size() && nodes <= interfaces.element_half_area.size() &&
          nodes <= interfaces.element_surface_resistance.size() && nodes <= external_rhs.size());
   assert(m.last_node < matrix.rows && m.last_node < matrix.stride);
+  const std::vector<RowElement> plain = row_elements(m);
   assemble_rows(m, tables, matrix, threads, [&](int boundary, int first, int last) {
-    assemble_dielectric_rows(m, interfaces, boundary, first, last, external_field, frequency, tables, matrix,
-                             external_rhs);
+    assemble_dielectric_rows(m, interfaces, boundary, first, last, external_field, frequency, tables, plain, {},
+                             matrix, external_rhs);
   });
+}
+
+std::vector<unsigned char> triple_points(const ProblemModel& m) {
+  std::vector<unsigned char> triple(std::size_t(m.last_node + 1), 0);
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    if (m.boundary_type[b] != BoundaryKind::interface) continue;
+    for (int j = boundary_first_node(m, b); j <= boundary_last_node(m, b); ++j) triple[std::size_t(j)] = is_triple_point(m, j);
+  }
+  return triple;
+}
+
+void external_field_right_hand_sides(const ProblemModel& m, const InterfaceArrays& interfaces, double external_field,
+                                     double frequency, std::span<const unsigned char> triple,
+                                     std::span<Complex> external_rhs) {
+  assert(triple.size() == std::size_t(m.last_node + 1) && external_rhs.size() > std::size_t(m.last_node));
+  for (int d = 0; d <= m.last_boundary; ++d) {
+    if (m.boundary_type[d] != BoundaryKind::interface) continue;
+    for (int j = boundary_first_node(m, d); j <= boundary_last_node(m, d); ++j) {
+      const DielectricRow row = dielectric_row(m, interfaces, d, j, external_field, frequency, triple[std::size_t(j)] != 0);
+      external_rhs[std::size_t(j)] = row.surface_terms ? row.external : Complex{};
+    }
+  }
+}
+
+void assemble_system_rows(const ProblemModel& m, const InterfaceArrays& interfaces, double external_field,
+                          double frequency, const ConstantTables& tables, std::span<const int> rows,
+                          std::span<const RowElement> elements, std::span<const unsigned char> triple,
+                          SystemMatrix& target) {
+  assert(triple.size() == std::size_t(m.last_node + 1));
+  for (const int j : rows) {
+    const int d = boundary_of_node(m, j);
+    assert(d >= 0);
+    if (m.boundary_type[d] == BoundaryKind::interface)
+      assemble_dielectric_rows(m, interfaces, d, j, j, external_field, frequency, tables, elements, triple, target, {});
+    else
+      assemble_conductor_row_of_elements(m, d, j, elements, tables, target);
+  }
 }

@@ -61,6 +61,46 @@ void assemble_system(const ProblemModel& model, const InterfaceArrays& interface
                      double frequency, const ConstantTables& tables, SystemMatrix& matrix,
                      std::span<Complex> external_rhs, int threads = 0);
 
+// Per node, whether it is a dielectric node on a conductor node (a triple
+// point, is_triple_point); 0 for every conductor node.
+//
+// Inputs:
+//   model  the problem
+// Returns last_node + 1 flags.
+std::vector<unsigned char> triple_points(const ProblemModel& model);
+
+// The external field's share of the surface conduction of every interface
+// row, as assemble_system writes it.
+//
+// Inputs:
+//   model, interfaces, external_field, frequency  as assemble_system
+//   triple  triple_points(model)
+// Outputs:
+//   external_rhs  per interface node, V/m (others untouched)
+void external_field_right_hand_sides(const ProblemModel& model, const InterfaceArrays& interfaces,
+                                     double external_field, double frequency, std::span<const unsigned char> triple,
+                                     std::span<Complex> external_rhs);
+
+// A block of the system: the rows `rows` summed over the listed elements
+// only, so that the columns those elements touch receive exactly the
+// values the whole assembly gives them (the same additions in the same
+// order) and the other columns what the omitted elements would have added
+// to them left out. The target's maps pick out the block's rows and
+// columns. Neither the diagonal 1 of the interface rows nor any right-hand
+// side is added.
+//
+// Inputs:
+//   model, interfaces, external_field, frequency, tables  as assemble_system
+//   rows      node indices, 0..last_node
+//   elements  a subset of row_elements(model), in its order
+//   triple    triple_points(model)
+// Outputs:
+//   target    adds to the mapped entries of the rows, as assemble_system
+void assemble_system_rows(const ProblemModel& model, const InterfaceArrays& interfaces, double external_field,
+                          double frequency, const ConstantTables& tables, std::span<const int> rows,
+                          std::span<const RowElement> elements, std::span<const unsigned char> triple,
+                          SystemMatrix& target);
+
 // The rows of the system in work items, in boundary order: a conductor
 // node's row alone, or a run of up to `dielectric_run` consecutive nodes of
 // one dielectric boundary (consecutive rows share the potentials of their

@@ -35,8 +35,8 @@ void assemble_zero_field_row(const ProblemModel& m, const InterfaceArrays& g, in
     const FieldCoefficients& f = field[k].field;
     const double v_p = triple ? 0.0 : static_cast<double>(2.0 * (cos_n * f.a_s + sin_n * f.b_s));
     const double v_q = triple ? 0.0 : static_cast<double>(2.0 * (cos_n * f.a_e + sin_n * f.b_e));
-    matrix.at(j, p) = complex_add(matrix.at(j, p), complex_make(v_p, 0.0));
-    matrix.at(j, q) = complex_add(matrix.at(j, q), complex_make(v_q, 0.0));
+    matrix.add(j, p, complex_make(v_p, 0.0));
+    matrix.add(j, q, complex_make(v_q, 0.0));
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "solver/base/worker_threads.h"
 #include "solver/base/progress.h"
+#include "solver/numerics/elimination_vectors.h"
 
 // The vector helpers below live in this file only and are inlined: the
 // warning that their calling convention depends on the instruction set does
@@ -47,13 +48,7 @@ constexpr int rows_per_thread = 100;
 // without spilling; 8 with AVX-512).
 constexpr int kernel_rows = 4;
 
-// Four doubles (two complex values) in one vector register. Written with
-// the compiler's vector types so that any target gets vector instructions;
-// the arithmetic of each lane is the plain IEEE operation.
-using Doubles4 = double __attribute__((vector_size(32)));
-// The vector helpers are inlined into the loops that use them, so that each
-// loop is compiled for the instruction set of the function it lands in.
-#define FERRIN_ALWAYS_INLINE inline __attribute__((always_inline))
+using namespace elimination_vectors;
 
 // Why no fused multiply-add: every entry must come out exactly as the plain
 // loop's complex_sub(row[q], complex_mul(f, pivot[q])) rounds it, that is
@@ -103,18 +98,9 @@ FERRIN_ALWAYS_INLINE void subtract_multiple(Complex* a, Complex f, const Complex
   for (; q < count; ++q) update_entry(a[q], f, u[q]);
 }
 
-// Two vector widths: four doubles (two complex values, SSE2 as a pair of
-// registers, AVX2 as one) and eight (four complex values, AVX-512).
-using Doubles8 = double __attribute__((vector_size(64)));
-template <class Vec>
-constexpr int lanes = int(sizeof(Vec) / sizeof(double));
-
-template <class Vec>
-FERRIN_ALWAYS_INLINE Vec load(const double* p) {
-  Vec v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+// The loads and stores of doubles and, beside them, of complex values.
+using elimination_vectors::load;
+using elimination_vectors::store;
 template <class Vec>
 FERRIN_ALWAYS_INLINE Vec load(const Complex* p) {
   return load<Vec>(&p->re);
@@ -122,43 +108,6 @@ FERRIN_ALWAYS_INLINE Vec load(const Complex* p) {
 template <class Vec>
 FERRIN_ALWAYS_INLINE void store(Complex* p, Vec v) {
   std::memcpy(static_cast<void*>(p), &v, sizeof v);
-}
-// x in every lane (not as 0 + x, which would turn -0 into +0).
-template <class Vec>
-FERRIN_ALWAYS_INLINE Vec splat_as(double x) {
-  if constexpr (lanes<Vec> == 4)
-    return Vec{x, x, x, x};
-  else
-    return Vec{x, x, x, x, x, x, x, x};
-}
-
-// *p in every lane, read from memory by the broadcast itself (in the load
-// unit). Otherwise the compiler loads a multiplier's two parts as one
-// vector and spreads each with a shuffle, work for the vector pipes that the
-// register block needs for its multiplications and additions (measured: the
-// AVX-512 loop 1.6 times slower). The forms: the build's baseline (the
-// plain splat), AVX2 and AVX-512.
-enum class Form { baseline, avx2, avx512 };
-template <Form F>
-using VectorOf = std::conditional_t<F == Form::avx512, Doubles8, Doubles4>;
-
-template <Form F>
-FERRIN_ALWAYS_INLINE VectorOf<F> broadcast(const double* p) {
-  VectorOf<F> v;
-  // Clang checks the operand's size against the instruction set of the
-  // template itself, not of the loop it is inlined into: it (the fuzz build)
-  // takes the plain splat, which gives the same values.
-#if defined(__x86_64__) && !defined(__clang__)
-  if constexpr (F == Form::avx512) {
-    asm("vbroadcastsd %1, %0" : "=v"(v) : "m"(*p));
-    return v;
-  } else if constexpr (F == Form::avx2) {
-    asm("vbroadcastsd %1, %0" : "=x"(v) : "m"(*p));
-    return v;
-  }
-#endif
-  v = splat_as<VectorOf<F>>(*p);
-  return v;
 }
 
 // Rows rows[0 .. R) at the columns q .. q + lanes - 1 (two vectors per row)

@@ -49,13 +49,13 @@ double available_memory_bytes() {
 
 }  // namespace
 
-std::uint64_t system_matrix_bytes(int last_node) {
+std::uint64_t system_matrix_bytes(int last_node, SystemArithmetic arithmetic) {
   const std::uint64_t n = std::uint64_t(last_node + node_margin);
-  return n * n * sizeof(Complex);
+  return n * n * (arithmetic == SystemArithmetic::real ? sizeof(double) : sizeof(Complex));
 }
 
-void check_system_fits(int last_node) {
-  const double needed = double(system_matrix_bytes(last_node));
+void check_system_fits(int last_node, SystemArithmetic arithmetic) {
+  const double needed = double(system_matrix_bytes(last_node, arithmetic));
   const double available = available_memory_bytes();
   if (available > 0.0 && needed > available)
     throw RunError("\nError: the system of " + std::to_string(last_node + 1) + " nodes needs " + size_text(needed) +
@@ -63,7 +63,16 @@ void check_system_fits(int last_node) {
                    " of " + size_text(physical_memory_bytes()) + ").\n");
 }
 
-SystemMatrix create_system_matrix(int last_node) {
-  check_system_fits(last_node);
-  return make_system_matrix(last_node + node_margin);
+void check_compressed_system_fits(int last_node, std::size_t bytes) {
+  const double needed = double(bytes);
+  const double available = available_memory_bytes();
+  if (available > 0.0 && needed > available)
+    throw RunError("\nError: the system of " + std::to_string(last_node + 1) + " nodes needs " + size_text(needed) +
+                   " of memory in compressed form, more than this machine has available (" + size_text(available) +
+                   " of " + size_text(physical_memory_bytes()) + ").\n");
+}
+
+SystemMatrix create_system_matrix(int last_node, SystemArithmetic arithmetic) {
+  check_system_fits(last_node, arithmetic);
+  return make_system_matrix(last_node + node_margin, arithmetic);
 }

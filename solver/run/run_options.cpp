@@ -22,7 +22,7 @@ constexpr CommandWord command_words[] = {
 };
 
 // The options that follow a command, each with the commands that take it.
-enum class OptionKey { pressure, temperature, streamer_constant };
+enum class OptionKey { pressure, temperature, streamer_constant, solver };
 
 constexpr unsigned taken_by(RunCommand command) { return 1u << unsigned(command); }
 
@@ -43,6 +43,8 @@ constexpr OptionRow option_table[] = {
      "a temperature in degrees Celsius above -273.15 and up to 1000", taken_by(RunCommand::inception)},
     {OptionKey::streamer_constant, "--k", "VALUE", "a streamer constant above 0 and up to 100",
      taken_by(RunCommand::inception)},
+    {OptionKey::solver, "--solver", "dense|compressed|auto", "dense, compressed or auto",
+     taken_by(RunCommand::run_mode) | taken_by(RunCommand::estimate_error)},
 };
 constexpr double highest_pressure_bar = 100.0;
 constexpr double highest_temperature_celsius = 1000.0;
@@ -126,6 +128,13 @@ void apply_option(RunOptions& options, const OptionRow& row, const std::string& 
     case OptionKey::streamer_constant:
       options.inception.k = ranged_value(row, value, 0.0, highest_streamer_constant);
       return;
+    case OptionKey::solver: {
+      const std::optional<SolverChoice> choice = parse_solver_choice(value);
+      if (!choice)
+        throw ArgumentError("\nError: " + std::string(row.word) + " \"" + value + "\" is not " + row.meaning + ".\n");
+      options.solver = *choice;
+      return;
+    }
   }
 }
 
@@ -228,8 +237,9 @@ RunOptions parse_run_options(const std::vector<std::string>& a, const Environmen
   return options;
 }
 
-RunOptions library_run_options(int thread_count) {
+RunOptions library_run_options(int thread_count, SolverChoice solver) {
   RunOptions options;
+  options.solver = solver;
   options.command = RunCommand::run_mode;
   options.run_mode = -1.0;
   options.thread_count = thread_count;
@@ -238,7 +248,7 @@ RunOptions library_run_options(int thread_count) {
 
 const std::string& usage_text() {
   static const std::string text =
-      "Usage: ferrinl RUN_MODE\n"
+      "Usage: ferrinl RUN_MODE [--solver dense|compressed|auto]\n"
       "       ferrinl --check\n"
       "\n"
       "Surface-charge field solver for planar and axisymmetric high-voltage\n"
@@ -276,9 +286,16 @@ const std::string& usage_text() {
       "         --estimate-error   solve as given and with every segment's element\n"
       "                            count doubled (in a temporary directory); write\n"
       "                            norvex.sum with the change and the estimated error\n"
+      "         --solver S    after a run mode or --estimate-error: dense (Gaussian\n"
+      "                       elimination), compressed (hierarchical matrix and\n"
+      "                       GMRES, for d.c. and capacitive a.c. fields with\n"
+      "                       insulating materials) or auto (compressed from " +
+      std::to_string(compressed_solver_nodes) +
+      " nodes\n"
+      "                       where it can, the default)\n"
       "         -h, --help    this text;  --version    the version\n"
       "A run mode is a number; any other word is refused, and so is any parameter\n"
-      "after it. FERRIN_THREADS (a whole number) sets the threads of a run; unset,\n"
+      "after it but --solver. FERRIN_THREADS (a whole number) sets the threads of a run; unset,\n"
       "every core works.\n";
   return text;
 }

@@ -15,6 +15,7 @@
 
 #include "solver/base/run_error.h"
 #include "solver/plots/inception_settings.h"
+#include "solver/run/solver_choice.h"
 
 // What a command line asks for: its first parameter.
 enum class RunCommand {
@@ -31,6 +32,7 @@ struct RunOptions {
   double run_mode = -1.0;       // the number of a run_mode command
   InceptionSettings inception;  // gas, pressure, temperature and K of an inception command
   int thread_count = 0;         // threads of the parallel stages (FERRIN_THREADS), 0 for every core
+  SolverChoice solver = SolverChoice::automatic;  // --solver: dense elimination or compressed matrix
 };
 
 // A command line the solver does not take: the message is followed by the
@@ -65,8 +67,9 @@ RunOptions parse_run_options(const std::vector<std::string>& arguments, const En
 //
 // Inputs:
 //   thread_count  threads of the parallel stages, 0 for every core
+//   solver        the solver of the system
 // Returns the options.
-RunOptions library_run_options(int thread_count);
+RunOptions library_run_options(int thread_count, SolverChoice solver = SolverChoice::automatic);
 
 // The thread count that FERRIN_THREADS asks for.
 //

@@ -144,7 +144,7 @@ void run_sequence(RunState& run, RunEntry entry) {
   // A system that cannot fit is refused before the stages whose cost grows
   // with the problem; a faulty contour before anything is solved.
   const bool solving = run.model.use_stored_results == 0;
-  if (solving) check_system_fits(run.model.last_node);
+  if (solving) check_solve_fits(run);
   check_contours(run.model, run.problem_record, run.report.get());
   map_regions(run);
   if (stages.ends_after_checks) {
@@ -207,6 +207,7 @@ void compute_results(RunState& run) {
   report_charges(run);
   report_collocation_results(run);
   report_solution_check(run.report.get(), check);
+  report_compressed_solve(run.report.get(), run.compressed_solve);
   if (solving) write_region_file(run.regions, run.directory);
   if (solving) write_fingerprint(run.problem_record, run.directory);
 }

@@ -8,6 +8,7 @@
 #include "solver/evaluation/solution.h"
 #include "solver/numerics/system_matrix.h"
 #include "solver/problem/problem_record.h"
+#include "solver/run/compressed_solve_report.h"
 #include "solver/run/iteration_settings.h"
 #include "solver/run/run_options.h"
 #include "solver/base/text_file.h"
@@ -34,6 +35,7 @@ struct RunState : Solution {
   std::vector<double> element_surface_resistance;// per element
   std::vector<Complex> external_rhs;            // external-field part of the right-hand side
   SystemMatrix system_matrix;                   // lives from the set-up to the charge report
+  CompressedSolveSummary compressed_solve;        // filled when the compressed solver ran
 
   TextFile report;  // "norvex.out", opened for appending
   // "norvex.ara" (driver's charge accumulation), written by the geometry

@@ -13,11 +13,14 @@
 #include "solver/numerics/solve_linear_system.h"
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/solve_linear_system_fast.h"
+#include "solver/numerics/solve_real_linear_system.h"
+#include "solver/numerics/solve_real_linear_system_fast.h"
 #include "solver/run/create_system_matrix.h"
 #include "solver/run/read_accumulated_charges.h"
 #include "solver/base/read_numbers.h"
 #include "solver/base/run_error.h"
 #include "solver/run/run_mode.h"
+#include "solver/run/solve_compressed_system.h"
 
 namespace {
 
@@ -57,16 +60,33 @@ std::string node_text(const ProblemModel& m, int n) {
   return "node " + std::to_string(n) + (b >= 0 ? " (boundary " + std::to_string(b + 1) + ")" : "");
 }
 
-void add_diagonal_and_right_hand_side(RunState& run) {
+// Writes the right-hand side of row n: the value into column c of a complex
+// system, its real and imaginary parts into columns c and c + 1 of a real one.
+void set_right_hand_side(SystemMatrix& a, int n, int c, Complex value) {
+  if (a.is_real()) {
+    a.real_at(n, c) = value.re;
+    a.real_at(n, c + 1) = value.im;
+  } else {
+    a.at(n, c) = value;
+  }
+}
+
+// The interface rows state the density itself plus the rest: 1 on their diagonal.
+void add_diagonal(RunState& run) {
   const ProblemModel& m = run.model;
-  SystemMatrix& a = run.system_matrix;
-  const int c = m.last_node + 1;
+  for (int b = 0; b <= m.last_boundary; ++b)
+    if (m.boundary_type[b] == BoundaryKind::interface)
+      for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n) run.system_matrix.add_real(n, n, 1.0);
+}
+
+// The right-hand side of every row (without accumulated charges).
+std::vector<Complex> right_hand_sides(const RunState& run) {
+  const ProblemModel& m = run.model;
+  std::vector<Complex> rhs(std::size_t(m.last_node + 1), Complex{});
   const double e0 = m.external_field;
   const double f = m.frequency;
   for (int b = 0; b <= m.last_boundary; ++b) {
     const int first = boundary_first_node(m, b), last = boundary_last_node(m, b);
-    if (m.boundary_type[b] == BoundaryKind::interface)
-      for (int n = first; n <= last; ++n) a.at(n, n) = complex_add_real(a.at(n, n), 1.0);
     for (int n = first; n <= last; ++n) {
       Complex value{};
       if (m.boundary_type[b] == BoundaryKind::known_potential) {
@@ -81,9 +101,10 @@ void add_diagonal_and_right_hand_side(RunState& run) {
         const Complex k = complex_scale(complex_div(complex_sub(y2, y1), complex_add(y2, y1)), 2.0);
         value = complex_add(complex_scale(k, std::sin(double(run.normal_angle[n])) * e0), run.external_rhs[n]);
       }
-      a.at(n, c) = value;
+      rhs[std::size_t(n)] = value;
     }
   }
+  return rhs;
 }
 
 void read_driver_charges(RunState& run) {
@@ -101,11 +122,9 @@ void read_driver_charges(RunState& run) {
     read_accumulated_charges(file_in(run.directory, accumulated_charge_file_name), run.model.last_node, run.accumulated_charge);
 }
 
-void add_accumulated_charges(RunState& run) {
+void add_accumulated_charges(RunState& run, std::span<Complex> rhs) {
   const ProblemModel& m = run.model;
-  SystemMatrix& a = run.system_matrix;
   std::FILE* out = run.report.get();
-  const int c = m.last_node + 1;
   for (int b = 0; b <= m.last_boundary; ++b) {
     if (m.boundary_type[b] != BoundaryKind::interface) continue;
     std::fputs("\n##\t Accumulated charge densities on dielectric boundaries\t##\n\n", out);
@@ -115,7 +134,8 @@ void add_accumulated_charges(RunState& run) {
       const Complex y2 = admittivity(m.permittivity2[b], m.frequency, m.vol_rho2[n]);
       const Complex k2 = complex_div(complex_make(2.0, 0.0), complex_add(y2, y1));
       const double area = node_area(m, run.element_half_area, b, n);
-      a.at(n, c) = complex_add(a.at(n, c), complex_div_real(complex_mul(k2, run.accumulated_charge[n]), area));
+      rhs[std::size_t(n)] =
+          complex_add(rhs[std::size_t(n)], complex_div_real(complex_mul(k2, run.accumulated_charge[n]), area));
       const double sigma = static_cast<double>(double(run.accumulated_charge[n].re) / area);
       std::fprintf(out, "Node =  %4d\tSigma =   ", n);
       std::fprintf(out, "%e\t", double(sigma) / double(eps0));
@@ -127,6 +147,16 @@ void add_accumulated_charges(RunState& run) {
   }
 }
 
+// The right-hand sides with the driver's accumulated charges (read here).
+std::vector<Complex> right_hand_sides_with_charges(RunState& run) {
+  const ProblemModel& m = run.model;
+  std::vector<Complex> rhs = right_hand_sides(run);
+  for (int n = 0; n <= m.last_node + 1; ++n) run.accumulated_charge[n] = Complex{};
+  if (is_driver_mode(run.run_mode)) read_driver_charges(run);
+  if (run.settings.initial_charge_flag == 1 || run.settings.charge_iterate == 1) add_accumulated_charges(run, rhs);
+  return rhs;
+}
+
 bool finite(Complex v) { return std::isfinite(v.re) && std::isfinite(v.im); }
 
 // A row that cannot be scaled would spread infinities through the whole
@@ -135,10 +165,11 @@ void check_rows_before_scaling(const RunState& run) {
   const ProblemModel& m = run.model;
   const SystemMatrix& a = run.system_matrix;
   const int c = m.last_node + 1;
+  const int last_column = a.is_real() ? c + 1 : c;
   for (int n = 0; n <= m.last_node; ++n) {
     bool zero_row = true;
-    for (int q = 0; q <= c; ++q) {
-      const Complex v = a.at(n, q);
+    for (int q = 0; q <= last_column; ++q) {
+      const Complex v = a.value(n, q);
       if (!finite(v))
         no_solution("The row of " + node_text(m, n) + " holds a value that is not a finite number " +
                     "(look at the node's materials, resistivities and element sizes).");
@@ -147,13 +178,24 @@ void check_rows_before_scaling(const RunState& run) {
     if (zero_row)
       no_solution("The row of " + node_text(m, n) + " is zero: its condition involves no charge at all " +
                   "(a conductor node on the ground plane " + (m.geometry == Geometry::axisymmetric ? "z" : "y") + " = 0 has this row).");
-    if (complex_abs(a.at(n, n)) == 0.0)
+    if (complex_abs(a.value(n, n)) == 0.0)
       no_solution("The diagonal entry of " + node_text(m, n) + " is zero, so its row cannot be scaled.");
   }
 }
 
 void scale_rows(SystemMatrix& a, int last_node) {
   const int c = last_node + 1;
+  if (a.is_real()) {
+    // The reciprocal as complex_div forms it, so that a system whose
+    // imaginary parts are zero scales to the same digits either way.
+    for (int n = 0; n <= last_node; ++n) {
+      const double v = a.real_at(n, n);
+      const double f = v / (v * v);
+      const std::span<double> row = a.real_row(n);
+      for (int q = 0; q <= c + 1; ++q) row[q] = row[q] * f;
+    }
+    return;
+  }
   for (int n = 0; n <= last_node; ++n) {
     const Complex f = complex_div(complex_make(1.0, 0.0), a.at(n, n));
     for (int q = 0; q <= c; ++q) a.at(n, q) = complex_mul(a.at(n, q), f);
@@ -163,10 +205,41 @@ void scale_rows(SystemMatrix& a, int last_node) {
 void create_arrays(RunState& run) {
   const std::size_t n = std::size_t(run.model.last_node + 5);
   run.external_rhs.assign(n, Complex{});
-  run.system_matrix = create_system_matrix(run.model.last_node);
+  run.system_matrix = create_system_matrix(run.model.last_node, system_arithmetic(run));
+}
+
+// Right-hand sides of a real system: the imaginary parts' column only where
+// one of them is not zero (an a.c. field with several phases).
+int right_hand_side_columns(const SystemMatrix& a, int last_node) {
+  for (int n = 0; n <= last_node; ++n)
+    if (a.real_at(n, last_node + 2) != 0.0) return 2;
+  return 1;
 }
 
 }  // namespace
+
+SystemArithmetic system_arithmetic(const RunState& run) {
+  const ProblemModel& m = run.model;
+  const IterationSettings& s = run.settings;
+  if (m.field_type == FieldType::ac_resistive) return SystemArithmetic::complex;
+  // The driver's resistivities make the conduction terms matter.
+  if ((s.vol_iterate == 1 && s.vol_pass == 2) || (s.sur_iterate == 1 && s.sur_pass == 2) ||
+      s.sur_point_file_flag == 1)
+    return SystemArithmetic::complex;
+  for (int b = 0; b <= m.last_boundary; ++b) {
+    if (m.boundary_type[b] != BoundaryKind::interface) continue;
+    for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n)
+      if (m.vol_rho1[n] != insulating_resistivity || m.vol_rho2[n] != insulating_resistivity)
+        return SystemArithmetic::complex;
+    for (int e = boundary_first_node(m, b); e <= boundary_last_element(m, b); ++e)
+      if (m.sur_rho[e] != insulating_resistivity) return SystemArithmetic::complex;
+  }
+  return SystemArithmetic::real;
+}
+
+SystemArithmetic system_arithmetic_bound(const ProblemModel& m) {
+  return m.field_type == FieldType::ac_resistive ? SystemArithmetic::complex : SystemArithmetic::real;
+}
 
 void assemble_and_scale(RunState& run) {
   ProblemModel& m = run.model;
@@ -180,11 +253,9 @@ void assemble_and_scale(RunState& run) {
   else
     assemble_system(m, interfaces, m.external_field, m.frequency, run.tables, run.system_matrix, run.external_rhs,
                     run.thread_count);
-  add_diagonal_and_right_hand_side(run);
-
-  for (int n = 0; n <= m.last_node + 1; ++n) run.accumulated_charge[n] = Complex{};
-  if (is_driver_mode(run.run_mode)) read_driver_charges(run);
-  if (run.settings.initial_charge_flag == 1 || run.settings.charge_iterate == 1) add_accumulated_charges(run);
+  add_diagonal(run);
+  const std::vector<Complex> rhs = right_hand_sides_with_charges(run);
+  for (int n = 0; n <= m.last_node; ++n) set_right_hand_side(run.system_matrix, n, m.last_node + 1, rhs[std::size_t(n)]);
 
   check_rows_before_scaling(run);
   scale_rows(run.system_matrix, m.last_node);
@@ -194,7 +265,10 @@ void solve_scaled_system(RunState& run) {
   const ProblemModel& m = run.model;
   run.charge_density.assign(std::size_t(m.last_node + 5), Complex{});
   const LinearSolveOutcome outcome =
-      solve_linear_system_fast(run.system_matrix, run.charge_density, m.last_node, run.thread_count);
+      run.system_matrix.is_real()
+          ? solve_real_linear_system_fast(run.system_matrix, run.charge_density, m.last_node,
+                                          right_hand_side_columns(run.system_matrix, m.last_node), run.thread_count)
+          : solve_linear_system_fast(run.system_matrix, run.charge_density, m.last_node, run.thread_count);
   if (outcome.solved) return;
   if (outcome.first_singular_column >= 0)
     no_solution("The equations do not fix the charge density of " + node_text(m, outcome.first_singular_column) +
@@ -206,13 +280,53 @@ void solve_scaled_system(RunState& run) {
               ", below 1e-8.");
 }
 
+bool uses_compressed_solver(const RunState& run, SystemArithmetic arithmetic) {
+  const bool possible = arithmetic == SystemArithmetic::real && run.settings.null_condition == 0;
+  switch (run.options.solver) {
+    case SolverChoice::dense: return false;
+    case SolverChoice::compressed:
+      if (!possible)
+        throw RunError(std::string("\nError: the compressed solver (--solver compressed) handles real systems: d.c. and ") +
+                       "capacitive a.c. fields whose materials are insulating, without the zero-normal-field " +
+                       "condition; solve this problem with --solver dense.\n");
+      return true;
+    case SolverChoice::automatic: break;
+  }
+  return possible && run.model.last_node + 1 >= compressed_solver_nodes;
+}
+
+void check_solve_fits(const RunState& run) {
+  const SystemArithmetic bound = system_arithmetic_bound(run.model);
+  const bool compressed =
+      run.options.solver == SolverChoice::compressed ||
+      (run.options.solver == SolverChoice::automatic && bound == SystemArithmetic::real &&
+       run.model.last_node + 1 >= compressed_solver_nodes);
+  if (compressed)
+    check_compressed_system_fits(run.model.last_node, compressed_solve_bytes(run.model.last_node));
+  else
+    check_system_fits(run.model.last_node, bound);
+}
+
 void set_up_and_solve(RunState& run) {
   prepare_kernel_geometry(run.model);
   prepare_element_rules(run.model, run.tables);
+  run.compressed_solve = {};
   if (run.model.use_stored_results == 1) {
     // The charges come from the stored results: no system is needed.
     run.external_rhs.assign(std::size_t(run.model.last_node + 5), Complex{});
     run.charge_density.assign(std::size_t(run.model.last_node + 5), Complex{});
+    return;
+  }
+  if (uses_compressed_solver(run, system_arithmetic(run))) {
+    ProblemModel& m = run.model;
+    check_compressed_system_fits(m.last_node, compressed_solve_bytes(m.last_node));
+    run.external_rhs.assign(std::size_t(m.last_node + 5), Complex{});
+    const InterfaceArrays interfaces{run.normal_angle, run.element_half_area, run.element_surface_resistance};
+    external_field_right_hand_sides(m, interfaces, m.external_field, m.frequency, triple_points(m), run.external_rhs);
+    const std::vector<Complex> rhs = right_hand_sides_with_charges(run);
+    run.charge_density.assign(std::size_t(m.last_node + 5), Complex{});
+    const CompressedSolveFailure failure = solve_compressed_system(run, rhs);
+    if (!failure.reason.empty()) no_solution(failure.reason);
     return;
   }
   assemble_and_scale(run);

@@ -18,6 +18,54 @@
 // then stays zero and nothing is written).
 void set_up_and_solve(RunState& run);
 
+// Resistivity of a material the problem gives no resistivity for (Ohm.m,
+// surfaces Ohm): with it the conduction terms of the interface rows are
+// below the rounding of the displacement terms.
+inline constexpr double insulating_resistivity = 1e25;
+
+// The arithmetic of the system: real for d.c. and capacitive a.c. fields
+// whose materials are all insulating (every volume and surface resistivity
+// at insulating_resistivity, none given by the driver), where the
+// imaginary parts of the coefficients are only rounding; complex otherwise
+// (the capacitive-resistive field, the driver's resistivities).
+//
+// Inputs:
+//   run  model (field type, per-node and per-element resistivities after
+//        the iteration inputs), settings
+// Returns the arithmetic.
+SystemArithmetic system_arithmetic(const RunState& run);
+
+// The arithmetic a problem may need at most before the driver's inputs are
+// read: complex for the capacitive-resistive field, real otherwise (for the
+// memory check ahead of the stages; the matrix is checked again when it is
+// created).
+//
+// Inputs:
+//   model  the problem as read
+// Returns the arithmetic.
+SystemArithmetic system_arithmetic_bound(const ProblemModel& model);
+
+// Whether the run solves its system in compressed form: by its choice
+// (run.options.solver), or, when that is automatic, for a real system of at least
+// compressed_solver_nodes nodes outside the zero-normal-field condition.
+//
+// Inputs:
+//   run         solver choice, model, settings
+//   arithmetic  the system's (system_arithmetic)
+// Returns true for the compressed solver.
+// Throws RunError when the compressed solver is asked for a system it
+//   cannot solve (complex, or under the zero-normal-field condition).
+bool uses_compressed_solver(const RunState& run, SystemArithmetic arithmetic);
+
+// Refuses, before any stage whose cost grows with the problem, a system
+// that cannot fit in memory: the dense matrix (real or complex by
+// system_arithmetic_bound) or the compressed one, as the run will choose.
+//
+// Inputs:
+//   run  model, solver choice
+// Throws RunError as check_system_fits.
+void check_solve_fits(const RunState& run);
+
 // The two halves of a solving run, for timing them apart: everything up to
 // and including the row scaling (kernel preparation, matrix, assembly,
 // diagonal, right-hand side, accumulated charges), then the linear solve;

@@ -16,11 +16,11 @@ void write_input(const std::filesystem::path& directory, const char* name, const
 }  // namespace
 
 RunState solve_in_directory(const std::string& problem_text, const std::string& names_text,
-                            const std::filesystem::path& directory, int threads) {
+                            const std::filesystem::path& directory, int threads, SolverChoice solver) {
   write_input(directory, "norvex.in", problem_text);
   write_input(directory, "fnam.in", names_text);
   RunState run;
-  start_run(run, library_run_options(threads), -1.0);
+  start_run(run, library_run_options(threads, solver), -1.0);
   run.directory = directory;
   run.console = false;
   run_sequence(run, RunEntry::run_mode);

@@ -16,10 +16,12 @@
 //                 fnam.in are replaced, the results written beside them
 //   threads       threads of the parallel stages, 0 for every core (the
 //                 results do not depend on it)
+//   solver        the solver of the system (--solver)
 // Returns the finished run: its Solution (model, densities, node results,
 // maximum) and what the run used to reach it. The report is closed.
 // Throws RunError with the command line's message for anything the command
 // line refuses (ProblemError for a fault of the problem text), and
 // std::bad_alloc when the system does not fit.
 RunState solve_in_directory(const std::string& problem_text, const std::string& names_text,
-                            const std::filesystem::path& directory, int threads);
+                            const std::filesystem::path& directory, int threads,
+                            SolverChoice solver = SolverChoice::automatic);

@@ -123,8 +123,9 @@ TEST(FastElimination, assembled_systems_reduce_bit_for_bit) {
       {"electrode over a capacitive-resistive interface",
        "2 1 0 1000.0\n50.0\n2\n1 2\n0 3 100.0 0.0\n1 30 0.3 0.0 0.18\n4 16 0.18 0.32 0.02 0.02 -90.0 90.0\n"
        "1 30 0.34 0.18 0.0\n0 1 1.0 4.0 1e10 2e7\n2 60 1e12 0.1 0.0 0.3\n"},
+      // (in the capacitive-resistive field, so that the system is complex)
       {"floating shield beside an electrode",
-       "0 0 0 0.0\n2\n1 3\n0 1 100.0\n1 60 2.0 -10.0 10.0\n1 1\n4 80 0.0 1.0 0.25 0.25 0.0 360.0\n"},
+       "2 0 0 0.0\n50.0\n2\n1 3\n0 1 100.0 30.0\n1 60 2.0 -10.0 10.0\n1 1\n4 80 0.0 1.0 0.25 0.25 0.0 360.0\n"},
   };
   for (const auto& c : cases) {
     test_support::ScratchDir dir;
@@ -133,6 +134,7 @@ TEST(FastElimination, assembled_systems_reduce_bit_for_bit) {
     read_iteration_inputs(run);
     compute_boundary_geometry(run);
     assemble_and_scale(run);
+    ASSERT_FALSE(run.system_matrix.is_real()) << c.name;
     expect_identical_solves(run.system_matrix, run.model.last_node, 4, c.name);
     expect_identical_solves(run.system_matrix, run.model.last_node, 1, c.name + ", AVX2", EliminationKernel::avx2);
     expect_identical_solves(run.system_matrix, run.model.last_node, 2, c.name + ", portable",

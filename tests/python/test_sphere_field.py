@@ -100,3 +100,17 @@ class SphereAbovePlane(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class SolverChoice(unittest.TestCase):
+    def test_the_compressed_solver_gives_the_dense_solvers_results(self):
+        problem = sphere_problem(RADIUS, HEIGHT, VOLTAGE, elements=800)
+        dense = ferrin.solve(problem, solver="dense")
+        compressed = ferrin.solve(problem, solver="compressed")
+        want = dense.nodes["charge_density"]
+        got = compressed.nodes["charge_density"]
+        np.testing.assert_array_less(np.abs(got - want), 1e-8 * np.abs(want).max())
+        self.assertIn("Solution of the system in compressed form", compressed.files["norvex.out"].decode())
+        self.assertNotIn("compressed form", dense.files["norvex.out"].decode())
+        with self.assertRaises(ValueError):
+            ferrin.solve(problem, solver="fast")

@@ -58,9 +58,10 @@ TEST(ProblemSize, a_system_beyond_the_memory_is_refused_with_the_size_it_needs) 
   ScratchDir dir;
   write_file(dir / "norvex.in", sphere_above_plane("999990"));
   write_file(dir / "fnam.in", "s1 s2\n");
-  const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
+  // The dense matrix of a d.c. problem (real, 8 bytes an entry).
+  const ProgramResult r = run_program(ferrinl_path(), {"-1", "--solver", "dense"}, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Error: the system of 999991 nodes needs 14901.0 GiB of memory for its matrix, more than "
+  EXPECT_NE(r.err.find("Error: the system of 999991 nodes needs 7450.5 GiB of memory for its matrix, more than "
                        "this machine has"),
             std::string::npos)
       << r.err;
@@ -81,7 +82,7 @@ TEST(ProblemSize, many_small_boundaries_are_refused_before_the_geometry_stage) {
   write_file(dir / "norvex.in", problem);
   write_file(dir / "fnam.in", "s1 s2\n");
   const auto start = std::chrono::steady_clock::now();
-  const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
+  const ProgramResult r = run_program(ferrinl_path(), {"-1", "--solver", "dense"}, dir.path());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Error: the system of 70000 nodes needs"), std::string::npos) << r.err;
@@ -105,11 +106,11 @@ TEST(ProblemSize, a_system_beyond_the_available_memory_is_refused) {
     GTEST_SKIP() << "less than a tenth of the memory is in use: no size lies between available and total";
   // A matrix halfway between what is available and the total.
   const double bytes = 0.5 * (available_kib + total_kib) * 1024.0;
-  const long nodes = std::lround(std::sqrt(bytes / 16.0)) - 5;
+  const long nodes = std::lround(std::sqrt(bytes / 8.0)) - 5;  // a real matrix: d.c.
   ScratchDir dir;
   write_file(dir / "norvex.in", sphere_above_plane(std::to_string(nodes - 1)));
   write_file(dir / "fnam.in", "s1 s2\n");
-  const ProgramResult r = run_program(ferrinl_path(), {"-1"}, dir.path());
+  const ProgramResult r = run_program(ferrinl_path(), {"-1", "--solver", "dense"}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("of memory for its matrix, more than this machine has available"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "norvex.q"));

@@ -116,9 +116,11 @@ TEST(RunEntries, crossing_electrodes_are_refused_alike_by_every_entry) {
 
 // A system far beyond the machine's memory (300001 nodes: 1.3 TiB) is
 // refused by the memory check of every entry, --check and both meshes of
-// the error estimate included, before anything is solved.
+// the error estimate included, before anything is solved. (A complex
+// system: the capacitive-resistive field is solved by the dense
+// elimination at any size.)
 TEST(RunEntries, a_system_beyond_the_memory_is_refused_by_every_entry) {
-  const std::string huge = "0 1 0 0.0\n1\n1\n0 1 100.0\n4 300000 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+  const std::string huge = "2 1 0 0.0 50.0\n1\n1\n0 1 100.0 0.0\n4 300000 0.0 2.0 1.0 1.0 -90.0 90.0\n";
   for (const char* entry : {"-1", "--check", "--estimate-error"}) {
     ScratchDir dir;
     write_file(dir / "norvex.in", huge);

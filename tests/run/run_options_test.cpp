@@ -26,6 +26,24 @@ struct AcceptedCase {
   double pressure_bar, temperature_celsius, k;
 };
 
+TEST(RunOptions, the_solver_of_the_system_is_chosen_after_a_run_mode_or_the_error_estimate) {
+  const struct {
+    std::vector<std::string> arguments;
+    SolverChoice solver;
+  } cases[] = {
+      {{"-1"}, SolverChoice::automatic},
+      {{"-1", "--solver", "dense"}, SolverChoice::dense},
+      {{"0", "--solver", "compressed"}, SolverChoice::compressed},
+      {{"-1", "--solver", "auto"}, SolverChoice::automatic},
+      {{"--estimate-error", "--solver", "compressed"}, SolverChoice::compressed},
+  };
+  for (const auto& c : cases) {
+    const RunOptions o = parse_run_options(c.arguments, environment_of({}));
+    EXPECT_EQ(o.solver, c.solver) << c.arguments.front() << " " << c.arguments.size();
+  }
+  EXPECT_EQ(library_run_options(2, SolverChoice::dense).solver, SolverChoice::dense);
+}
+
 TEST(RunOptions, command_lines_the_solver_takes) {
   const AcceptedCase cases[] = {
       {{"-1"}, RunCommand::run_mode, -1.0, "", 1.0, 20.0, 0.0},
@@ -67,7 +85,11 @@ TEST(RunOptions, command_lines_the_solver_refuses_name_the_parameter) {
       {{}, "No parameter for ferrin specified!"},
       {{"run"}, "\"run\" is not a run mode (a number) nor an option"},
       {{"-1", "--no-such-option"}, "unknown parameter \"--no-such-option\" after -1"},
-      {{"3", "extra"}, "unknown parameter \"extra\" after 3 (a run mode takes no further parameter)"},
+      {{"3", "extra"}, "unknown parameter \"extra\" after 3 (a run mode takes --solver dense|compressed|auto)"},
+      {{"-1", "--solver", "fast"}, "--solver \"fast\" is not dense, compressed or auto"},
+      {{"-1", "--solver"}, "--solver needs a value (dense, compressed or auto)"},
+      {{"-1", "--solver", "dense", "--solver", "dense"}, "--solver is given twice"},
+      {{"--check", "--solver", "dense"}, "--solver is an option of"},
       {{"-1", "-1"}, "a second run mode \"-1\" after -1"},
       {{"-1", "--check"}, "-1 and --check ask for two different runs"},
       {{"--check", "-1"}, "--check and the run mode -1 ask for two different runs"},

@@ -1,0 +1,86 @@
+// A real system matrix in compressed (hierarchical) form: dense blocks
+// where row and column clusters are near, low-rank products U V^T where
+// they are far apart, each built from a few of its rows and columns by
+// adaptive cross approximation with partial pivoting (M. Bebendorf,
+// "Approximation of boundary element matrices", Numer. Math. 86 (2000)
+// 565-589; M. Bebendorf and S. Rjasanow, "Adaptive low-rank approximation
+// of collocation matrices", Computing 70 (2003) 1-24). Storage and the
+// product with a vector grow as N log N instead of N^2.
+//
+// Everything is computed in an order fixed by the blocks alone: each block
+// by one thread, the products summed block by block in block order, so the
+// results do not depend on the number of threads.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "solver/numerics/cluster_tree.h"
+
+// Entries of the system for the nodes `rows` and `columns` (node indices),
+// row-major into out (rows.size() x columns.size()). Called from several
+// threads at once.
+using BlockEntries =
+    std::function<void(std::span<const int> rows, std::span<const int> columns, std::span<double> out)>;
+
+struct CompressedBlock {
+  int row_begin = 0, row_end = 0;        // positions in the tree's order
+  int column_begin = 0, column_end = 0;  // positions in the tree's order
+  bool low_rank = false;
+  int rank = 0;
+  std::vector<double> dense;  // (row_end - row_begin) x (column_end - column_begin), row-major
+  std::vector<double> u;      // rank vectors of the rows, one after the other
+  std::vector<double> v;      // rank vectors of the columns
+};
+
+struct CompressedMatrix {
+  int size = 0;  // unknowns
+  ClusterTree tree;
+  std::vector<CompressedBlock> blocks;
+  double accuracy = 0.0;  // relative accuracy of the low-rank blocks (Frobenius norm)
+  std::size_t stored_values = 0;  // doubles held by the blocks
+  int largest_rank = 0;
+};
+
+// The settings of the compression.
+struct CompressionSettings {
+  int leaf_size = 64;       // clusters of at most this many nodes are not divided
+  double eta = 1.0;         // admissibility: smaller diameter <= eta x distance
+  double accuracy = 1e-10;  // relative accuracy of each low-rank block
+};
+
+// Builds the compressed matrix.
+//
+// Inputs:
+//   point     per node (r, z), m; 2 values a node
+//   extent    per node, the box its entries depend on (r_low, z_low,
+//             r_high, z_high), m
+//   entries   the system's entries
+//   settings  as above
+//   threads   0 for every core (the result does not depend on it)
+// Returns the matrix. Its progress is shown on standard error when that is
+//   a terminal.
+CompressedMatrix build_compressed_matrix(std::span<const double> point, std::span<const double> extent,
+                                         const BlockEntries& entries, const CompressionSettings& settings,
+                                         int threads);
+
+// y = A x, both in node order.
+//
+// Inputs:
+//   a        the matrix
+//   x        size() values
+//   threads  0 for every core (the result does not depend on it)
+// Outputs:
+//   y        size() values
+void multiply(const CompressedMatrix& a, std::span<const double> x, std::span<double> y, int threads);
+
+// Bytes a matrix of n unknowns may need at most for its blocks, for the
+// memory check before it is built (a bound from the sizes of the dense
+// blocks near the diagonal and ranks of 24 per far block level).
+//
+// Inputs:
+//   n  unknowns
+// Returns bytes.
+std::size_t compressed_matrix_bytes_bound(int n);

@@ -1,0 +1,221 @@
+#include "solver/run/solve_compressed_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <omp.h>
+
+#include "solver/base/worker_threads.h"
+#include "solver/numerics/assemble_system.h"
+#include "solver/numerics/coefficient_kernels.h"
+#include "solver/numerics/compressed_matrix.h"
+#include "solver/numerics/iterative_solve.h"
+
+namespace {
+
+// The iteration stops at this residual: far below the accuracy of the
+// low-rank blocks' effect on the densities, so that the result is that of
+// the compressed matrix to rounding.
+constexpr double target_residual = 1e-12;
+// Relative accuracy of the low-rank blocks: the densities then agree with
+// those of the dense elimination to about this times the condition.
+constexpr double block_accuracy = 1e-10;
+// An element's entries reach a little beyond the chord of its end nodes
+// (an arc's bulge): the boxes of the clustering are widened by this
+// fraction of the longest element at the node.
+constexpr double arc_bulge_margin = 0.25;
+// Krylov vectors kept before a restart, and the products allowed in all.
+constexpr int gmres_restart = 100;
+constexpr int gmres_iterations = 3000;
+
+// The element lists and maps a block of entries needs, one set per thread.
+struct Scratch {
+  std::vector<int> row_map, column_map;
+  std::vector<RowElement> elements;
+};
+
+struct EntrySource {
+  const RunState* run = nullptr;
+  InterfaceArrays interfaces;
+  std::vector<RowElement> all_elements;   // in element order
+  std::vector<int> element_starting;      // per node: index in all_elements of the element starting there, or -1
+  std::vector<int> element_ending;        // per node: index of the element ending there, or -1
+  std::vector<unsigned char> triple;      // per node
+  std::vector<unsigned char> interface;   // per node: a row with the diagonal 1
+  std::vector<double> row_factor;         // per node: the row scaling
+  std::vector<Scratch> scratch;           // per thread
+
+  // Entries before the row scaling.
+  void raw(std::span<const int> rows, std::span<const int> columns, std::span<double> out, Scratch& s) const {
+    s.elements.clear();
+    std::vector<int> picked;
+    picked.reserve(2 * columns.size());
+    for (const int c : columns) {
+      if (element_starting[std::size_t(c)] >= 0) picked.push_back(element_starting[std::size_t(c)]);
+      if (element_ending[std::size_t(c)] >= 0) picked.push_back(element_ending[std::size_t(c)]);
+    }
+    std::sort(picked.begin(), picked.end());
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    for (const int k : picked) s.elements.push_back(all_elements[std::size_t(k)]);
+    SystemMatrix target = make_system_matrix(0, SystemArithmetic::real);
+    target.rows = int(rows.size());
+    target.stride = int(columns.size());
+    target.real_entries.assign(rows.size() * columns.size(), 0.0);
+    for (std::size_t i = 0; i < rows.size(); ++i) s.row_map[std::size_t(rows[i])] = int(i);
+    for (std::size_t j = 0; j < columns.size(); ++j) s.column_map[std::size_t(columns[j])] = int(j);
+    target.row_map = s.row_map.data();
+    target.column_map = s.column_map.data();
+    const ProblemModel& m = run->model;
+    assemble_system_rows(m, interfaces, m.external_field, m.frequency, run->tables, rows, s.elements, triple, target);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const int r = rows[i];
+      const int j = s.column_map[std::size_t(r)];
+      if (interface[std::size_t(r)] && j >= 0) target.real_entries[i * columns.size() + std::size_t(j)] += 1.0;
+    }
+    for (const int r : rows) s.row_map[std::size_t(r)] = -1;
+    for (const int c : columns) s.column_map[std::size_t(c)] = -1;
+    std::copy(target.real_entries.begin(), target.real_entries.end(), out.begin());
+  }
+
+  void scaled(std::span<const int> rows, std::span<const int> columns, std::span<double> out) const {
+    Scratch& s = const_cast<Scratch&>(scratch[std::size_t(omp_get_thread_num())]);
+    raw(rows, columns, out, s);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const double f = row_factor[std::size_t(rows[i])];
+      for (std::size_t j = 0; j < columns.size(); ++j) out[i * columns.size() + j] *= f;
+    }
+  }
+};
+
+std::string node_text(const ProblemModel& m, int n) {
+  const int b = boundary_of_node(m, n);
+  return "node " + std::to_string(n) + (b >= 0 ? " (boundary " + std::to_string(b + 1) + ")" : "");
+}
+
+}  // namespace
+
+std::size_t compressed_solve_bytes(int last_node) {
+  const std::size_t n = std::size_t(last_node + 1);
+  // The blocks, and the Krylov vectors of the iteration with its work arrays.
+  return compressed_matrix_bytes_bound(int(n)) + (std::size_t(gmres_restart) + 8) * n * sizeof(double);
+}
+
+CompressedSolveFailure solve_compressed_system(RunState& run, std::span<const Complex> rhs) {
+  const ProblemModel& m = run.model;
+  const int n = m.last_node + 1;
+  const int threads = worker_threads(run.thread_count);
+  EntrySource source;
+  source.run = &run;
+  source.interfaces = {run.normal_angle, run.element_half_area, run.element_surface_resistance};
+  source.all_elements = row_elements(m);
+  source.element_starting.assign(std::size_t(n), -1);
+  source.element_ending.assign(std::size_t(n), -1);
+  for (std::size_t k = 0; k < source.all_elements.size(); ++k) {
+    source.element_starting[std::size_t(source.all_elements[k].s)] = int(k);
+    source.element_ending[std::size_t(source.all_elements[k].e)] = int(k);
+  }
+  source.triple = triple_points(m);
+  source.interface.assign(std::size_t(n), 0);
+  for (int b = 0; b <= m.last_boundary; ++b)
+    if (m.boundary_type[b] == BoundaryKind::interface)
+      for (int j = boundary_first_node(m, b); j <= boundary_last_node(m, b); ++j) source.interface[std::size_t(j)] = 1;
+  source.scratch.resize(std::size_t(std::max(threads, omp_get_max_threads())));
+  for (Scratch& s : source.scratch) {
+    s.row_map.assign(std::size_t(n), -1);
+    s.column_map.assign(std::size_t(n), -1);
+  }
+
+  // The diagonal, for the row scaling (as complex_div forms the reciprocal).
+  source.row_factor.assign(std::size_t(n), 0.0);
+  std::vector<double> diagonal(std::size_t(n), 0.0);
+#pragma omp parallel for schedule(dynamic, 64) num_threads(threads)
+  for (int j = 0; j < n; ++j) {
+    const int node[1] = {j};
+    double value = 0.0;
+    source.raw(node, node, {&value, 1}, source.scratch[std::size_t(omp_get_thread_num())]);
+    diagonal[std::size_t(j)] = value;
+  }
+  for (int j = 0; j < n; ++j) {
+    const double v = diagonal[std::size_t(j)];
+    if (!std::isfinite(v))
+      return {"The row of " + node_text(m, j) + " holds a value that is not a finite number " +
+              "(look at the node's materials, resistivities and element sizes)."};
+    if (v == 0.0) return {"The diagonal entry of " + node_text(m, j) + " is zero, so its row cannot be scaled."};
+    source.row_factor[std::size_t(j)] = v / (v * v);
+  }
+
+  // Node places and the boxes their entries depend on.
+  std::vector<double> point(2 * std::size_t(n)), extent(4 * std::size_t(n));
+  for (int j = 0; j < n; ++j) {
+    point[2 * std::size_t(j)] = m.node_r[j];
+    point[2 * std::size_t(j) + 1] = m.node_z[j];
+    double lo[2] = {m.node_r[j], m.node_z[j]}, hi[2] = {m.node_r[j], m.node_z[j]};
+    double longest = 0.0;
+    for (const int k : {source.element_starting[std::size_t(j)], source.element_ending[std::size_t(j)]}) {
+      if (k < 0) continue;
+      const RowElement& e = source.all_elements[std::size_t(k)];
+      for (const int q : {e.s, e.e}) {
+        lo[0] = std::min(lo[0], double(m.node_r[q]));
+        lo[1] = std::min(lo[1], double(m.node_z[q]));
+        hi[0] = std::max(hi[0], double(m.node_r[q]));
+        hi[1] = std::max(hi[1], double(m.node_z[q]));
+      }
+      longest = std::max(longest, std::hypot(double(m.node_r[e.e]) - m.node_r[e.s], double(m.node_z[e.e]) - m.node_z[e.s]));
+    }
+    const double margin = arc_bulge_margin * longest;
+    extent[4 * std::size_t(j)] = lo[0] - margin;
+    extent[4 * std::size_t(j) + 1] = lo[1] - margin;
+    extent[4 * std::size_t(j) + 2] = hi[0] + margin;
+    extent[4 * std::size_t(j) + 3] = hi[1] + margin;
+  }
+
+  CompressionSettings settings;
+  settings.accuracy = block_accuracy;
+  const BlockEntries entries = [&source](std::span<const int> rows, std::span<const int> columns,
+                                         std::span<double> out) { source.scaled(rows, columns, out); };
+  const CompressedMatrix a = build_compressed_matrix(point, extent, entries, settings, run.thread_count);
+
+  CompressedSolveSummary& summary = run.compressed_solve;
+  summary = {};
+  summary.used = true;
+  summary.unknowns = n;
+  summary.leaf_size = settings.leaf_size;
+  summary.eta = settings.eta;
+  summary.accuracy = settings.accuracy;
+  summary.blocks = a.blocks.size();
+  for (const CompressedBlock& b : a.blocks) summary.low_rank_blocks += b.low_rank ? 1 : 0;
+  summary.largest_rank = a.largest_rank;
+  summary.stored_values = a.stored_values;
+  summary.compression_ratio = double(n) * double(n) / double(std::max<std::size_t>(a.stored_values, 1));
+  summary.target_residual = target_residual;
+
+  bool two = false;
+  for (int j = 0; j < n; ++j) two = two || rhs[std::size_t(j)].im != 0.0;
+  summary.right_hand_sides = two ? 2 : 1;
+  IterativeSolveSettings iteration;
+  iteration.relative_residual = target_residual;
+  iteration.restart = gmres_restart;
+  iteration.max_iterations = gmres_iterations;
+  const std::size_t count = std::size_t(n);
+  std::vector<double> b(count, 0.0), x_re(count, 0.0), x_im(count, 0.0);
+  for (int part = 0; part < summary.right_hand_sides; ++part) {
+    for (int j = 0; j < n; ++j)
+      b[std::size_t(j)] = (part == 0 ? rhs[std::size_t(j)].re : rhs[std::size_t(j)].im) * source.row_factor[std::size_t(j)];
+    const IterativeSolveOutcome outcome = solve_iteratively(a, b, part == 0 ? x_re : x_im, iteration, run.thread_count);
+    summary.iterations += outcome.iterations;
+    summary.relative_residual = std::max(summary.relative_residual, outcome.relative_residual);
+    if (outcome.singular_block)
+      return {"A block of the system's near field is singular: the conditions of its nodes depend on each other "
+              "(for example two nodes at one place)."};
+    if (!outcome.converged) {
+      char text[160];
+      std::snprintf(text, sizeof text, "%.3g after %d iterations", outcome.relative_residual, outcome.iterations);
+      return {std::string("The iterative solve of the compressed system did not converge: its residual is ") + text +
+              " (solve with --solver dense where the matrix fits in memory)."};
+    }
+  }
+  run.charge_density.assign(std::size_t(m.last_node + 5), Complex{});
+  for (int j = 0; j < n; ++j) run.charge_density[std::size_t(j)] = complex_make(x_re[std::size_t(j)], x_im[std::size_t(j)]);
+  return {};
+}

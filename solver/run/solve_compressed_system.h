@@ -1,0 +1,38 @@
+// The set-up and solution of a real system in compressed form, for large
+// problems: the entries are computed block by block where they are needed
+// (the dense matrix is never formed), the far blocks approximated by low
+// rank, the system solved by GMRES.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "solver/run/run_state.h"
+
+// What went wrong, or empty when the system was solved.
+struct CompressedSolveFailure {
+  std::string reason;  // a sentence for the message of the run; empty: solved
+};
+
+// Sets the system up in compressed form and solves it. The kernel geometry
+// and the boundary geometry must be ready, the system real and not under the
+// zero-normal-field condition.
+//
+// Inputs:
+//   run  model, normals, areas, resistances, tables, thread count
+//   rhs  per node, the right-hand side (external field, potentials and
+//        accumulated charges), last_node + 1 values
+// Outputs:
+//   run.charge_density   over eps0, V/m, when solved (last_node + 5 entries)
+//   run.compressed_solve the method, compression, iterations and residual
+// Returns the failure: a row that cannot be scaled, a diagonal block that
+//   cannot be factorised, or an iteration that does not converge.
+CompressedSolveFailure solve_compressed_system(RunState& run, std::span<const Complex> rhs);
+
+// Bytes the compressed solve of a problem of last_node + 1 nodes may need
+// (blocks, vectors of the iteration), for the memory check.
+//
+// Inputs:
+//   last_node  the problem's last node
+// Returns bytes.
+std::size_t compressed_solve_bytes(int last_node);
