@@ -12,15 +12,6 @@
 #include "solver/numerics/lane_math.h"
 #include "solver/problem/element_geometry.h"
 
-// The batch kernel exists for the x86-64 baseline and for AVX2, and the
-// machine picks one when the program starts; both compute the same IEEE
-// operations in the same order, so the results are the same bit for bit.
-#if defined(__x86_64__) && !defined(__AVX2__) && !defined(__SANITIZE_ADDRESS__) && !defined(__clang__)
-#define FERRIN_MACHINE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define FERRIN_MACHINE_CLONES
-#endif
-
 namespace {
 
 
@@ -479,84 +470,94 @@ struct LaneElement {
 };
 
 using lanes::Lanes;
-using lanes::Pair;
+using lanes::Twice;
+using lanes::WideLanes;
 using lanes::broadcast;
+using lanes::lane_count;
 
-
-// Points i and i + 1 of the four lanes.
-FERRIN_LANE_INLINE Pair gather(const LaneElement (&lane)[lanes::width], const double* LaneElement::*values, int i) {
-  return Pair{Lanes{(lane[0].*values)[i], (lane[1].*values)[i], (lane[2].*values)[i], (lane[3].*values)[i]},
-              Lanes{(lane[0].*values)[i + 1], (lane[1].*values)[i + 1], (lane[2].*values)[i + 1],
-                    (lane[3].*values)[i + 1]}};
+// Points i and i + 1 of the lanes of V.
+template <class V>
+FERRIN_LANE_INLINE Twice<V> gather(const LaneElement* lane, const double* LaneElement::*values, int i) {
+  Twice<V> out;
+  for (int l = 0; l < lane_count<V>; ++l) {
+    out.one[l] = (lane[l].*values)[i];
+    out.two[l] = (lane[l].*values)[i + 1];
+  }
+  return out;
 }
-FERRIN_LANE_INLINE Lanes gather(const LaneElement (&lane)[lanes::width], double LaneElement::*value) {
-  return Lanes{lane[0].*value, lane[1].*value, lane[2].*value, lane[3].*value};
+template <class V>
+FERRIN_LANE_INLINE V gather(const LaneElement* lane, double LaneElement::*value) {
+  V out;
+  for (int l = 0; l < lane_count<V>; ++l) out[l] = lane[l].*value;
+  return out;
 }
 
 // Adds the terms of points i and i + 1 (a pair) to a lane's sum, in that order.
-FERRIN_LANE_INLINE void add_in_order(Lanes& sum, const Pair& terms) {
+template <class V>
+FERRIN_LANE_INLINE void add_in_order(V& sum, const Twice<V>& terms) {
   sum = sum + terms.one;
   sum = sum + terms.two;
 }
 
-// Four elements with `count` points each (every lane the same, even count),
-// each lane summing its own points in point order. Per point: the source
-// ring and its image (axisymmetric; K and E by the fitted forms), or the
-// line charge and its image (planar). Two points are worked at once (the
-// arithmetic of each is its own), which keeps the processor busy through
-// the long chains of the logarithm and the polynomials. The potential's
-// arithmetic is the same whether the field is wanted too, and the other way
-// round. Divisions are replaced by multiplications where one reciprocal
-// serves several terms: 1/M^2 gives both the parameter R/M^2 and
-// 1/M = M/M^2.
-FERRIN_MACHINE_CLONES
-void evaluate_batch(const BatchPoint& point, const LaneElement (&lane)[lanes::width], int count) {
+// As many elements as V has lanes, with `count` points each (every lane the
+// same, even count), each lane summing its own points in point order. Per
+// point: the source ring and its image (axisymmetric; K and E by the fitted
+// forms), or the line charge and its image (planar). Two points are worked
+// at once (the arithmetic of each is its own), which keeps the processor
+// busy through the long chains of the logarithm and the polynomials. The
+// potential's arithmetic is the same whether the field is wanted too, and
+// the other way round. Divisions are replaced by multiplications where one
+// reciprocal serves several terms: 1/M^2 gives both the parameter R/M^2 and
+// 1/M = M/M^2. Inlined into one function per instruction set.
+template <class V>
+FERRIN_LANE_INLINE void evaluate_lanes(const BatchPoint& point, const LaneElement* lane, int count) {
+  using P = Twice<V>;
   // Points are taken in pairs, from arrays of at most 16.
   assert(count >= 0 && count % 2 == 0 && count <= gauss_point_count);
-  const auto b = [](double v) { return broadcast<Pair>(v); };
-  const Pair rp = b(point.rp), zp = b(point.zp);
-  const Pair zero = b(0.0), one = b(1.0);
+  const auto b = [](double v) { return broadcast<P>(v); };
+  const P rp = b(point.rp), zp = b(point.zp);
+  const P zero = b(0.0), one = b(1.0);
   const bool given = lane[0].d != nullptr;
-  Lanes c_start = broadcast(0.0), c_end = c_start, a_start = c_start, a_end = c_start, b_start = c_start,
-        b_end = c_start;
+  V c_start = broadcast<V>(0.0), c_end = c_start, a_start = c_start, a_end = c_start, b_start = c_start,
+    b_end = c_start;
   for (int i = 0; i + 1 < count; i += 2) {
-    const Pair r = gather(lane, &LaneElement::r, i), z = gather(lane, &LaneElement::z, i);
-    const Pair d = given ? gather(lane, &LaneElement::d, i) : rp - r;
-    const Pair e = given ? gather(lane, &LaneElement::e, i) : zp - z;
-    const Pair s = zp + z;  // to the image
-    const Pair d2 = d * d;
-    const Pair r1 = d2 + e * e, r2 = d2 + s * s;  // squared distances to the near side
-    Pair g_c = zero, g_a = zero, g_b = zero;
+    const P r = gather<V>(lane, &LaneElement::r, i), z = gather<V>(lane, &LaneElement::z, i);
+    const P d = given ? gather<V>(lane, &LaneElement::d, i) : rp - r;
+    const P e = given ? gather<V>(lane, &LaneElement::e, i) : zp - z;
+    const P s = zp + z;  // to the image
+    const P d2 = d * d;
+    const P r1 = d2 + e * e, r2 = d2 + s * s;  // squared distances to the near side
+    P g_c = zero, g_a = zero, g_b = zero;
     if (point.axisymmetric) {
-      const Pair sum_r = r + rp;
-      const Pair sum_r2 = sum_r * sum_r;
-      const Pair far1 = sum_r2 + e * e, far2 = sum_r2 + s * s;  // M^2, to the far side
-      const Pair inv_far1 = one / far1, inv_far2 = one / far2;
-      const Pair inv_m1 = lanes::sqrt(far1) * inv_far1, inv_m2 = lanes::sqrt(far2) * inv_far2;
+      const P sum_r = r + rp;
+      const P sum_r2 = sum_r * sum_r;
+      const P far1 = sum_r2 + e * e, far2 = sum_r2 + s * s;  // M^2, to the far side
+      const P inv_far1 = one / far1, inv_far2 = one / far2;
+      const P inv_m1 = lanes::sqrt(far1) * inv_far1, inv_m2 = lanes::sqrt(far2) * inv_far2;
       // A ring of radius 0, or a field point on the axis: k = 0.
-      const lanes::PairBits ring = rp * r > zero;
-      const Pair c1 = lanes::select(ring, r1 * inv_far1, one), c2 = lanes::select(ring, r2 * inv_far2, one);
-      const EllipticLanes<Pair> ring1 = complete_elliptic_lanes(c1, point.field);
-      const EllipticLanes<Pair> ring2 = complete_elliptic_lanes(c2, point.field);
+      const lanes::BitsOf<P> ring = rp * r > zero;
+      const P c1 = lanes::select(ring, r1 * inv_far1, one), c2 = lanes::select(ring, r2 * inv_far2, one);
+      const EllipticLanes<P> ring1 = complete_elliptic_lanes(c1, point.field);
+      const EllipticLanes<P> ring2 = complete_elliptic_lanes(c2, point.field);
       if (point.potential) g_c = r * (ring1.k * inv_m1 - ring2.k * inv_m2);
       if (point.field) {
-        const Pair inv_r1 = one / r1, inv_r2 = one / r2;
-        const Pair e1 = ring1.e * inv_r1, e2 = ring2.e * inv_r2;
+        const P inv_r1 = one / r1, inv_r2 = one / r2;
+        const P e1 = ring1.e * inv_r1, e2 = ring2.e * inv_r2;
         g_b = r * (e * e1 * inv_m1 - s * e2 * inv_m2);
         if (point.radial) {
-          const Pair rr = -d * sum_r;  // r'^2 - rP^2
+          const P rr = -d * sum_r;  // r'^2 - rP^2
           g_a = r * ((ring1.k - (rr + e * e) * e1) * inv_m1 - (ring2.k - (rr + s * s) * e2) * inv_m2);
         }
       }
     } else {
       if (point.potential) g_c = lanes::log(r2 / r1);
       if (point.field) {
-        const Pair inv_r1 = one / r1, inv_r2 = one / r2;
+        const P inv_r1 = one / r1, inv_r2 = one / r2;
         g_a = d * (inv_r1 - inv_r2);
         g_b = e * inv_r1 - s * inv_r2;
       }
     }
-    const Pair w_start = gather(lane, &LaneElement::w_start, i), w_end = gather(lane, &LaneElement::w_end, i);
+    const P w_start = gather<V>(lane, &LaneElement::w_start, i), w_end = gather<V>(lane, &LaneElement::w_end, i);
     if (point.potential) {
       add_in_order(c_start, g_c * w_start);
       add_in_order(c_end, g_c * w_end);
@@ -570,19 +571,19 @@ void evaluate_batch(const BatchPoint& point, const LaneElement (&lane)[lanes::wi
   }
 
   // The sums times the interval's factor, over the norm of the kernel.
-  const Lanes zero4 = broadcast(0.0);
-  const Lanes factor = gather(lane, &LaneElement::factor), span = gather(lane, &LaneElement::span);
-  const Lanes sign = gather(lane, &LaneElement::sign);
+  const V zero_lanes = broadcast<V>(0.0);
+  const V factor = gather<V>(lane, &LaneElement::factor), span = gather<V>(lane, &LaneElement::span);
+  const V sign = gather<V>(lane, &LaneElement::sign);
   const double pi_ = pi;
-  const Lanes potential_norm = broadcast(point.axisymmetric ? pi_ : 4.0 * pi_) * span;
-  const Lanes z_norm = broadcast(point.axisymmetric ? pi_ : 2.0 * pi_) * span;
-  const Lanes r_norm = broadcast(point.axisymmetric ? 2.0 * pi_ * point.rp : 2.0 * pi_) * span;
-  const Lanes c_s = sign * (c_start * factor) / potential_norm, c_e = sign * (c_end * factor) / potential_norm;
-  const Lanes b_s = sign * (b_start * factor) / z_norm, b_e = sign * (b_end * factor) / z_norm;
+  const V potential_norm = broadcast<V>(point.axisymmetric ? pi_ : 4.0 * pi_) * span;
+  const V z_norm = broadcast<V>(point.axisymmetric ? pi_ : 2.0 * pi_) * span;
+  const V r_norm = broadcast<V>(point.axisymmetric ? 2.0 * pi_ * point.rp : 2.0 * pi_) * span;
+  const V c_s = sign * (c_start * factor) / potential_norm, c_e = sign * (c_end * factor) / potential_norm;
+  const V b_s = sign * (b_start * factor) / z_norm, b_e = sign * (b_end * factor) / z_norm;
   const bool with_a = !point.axisymmetric || point.radial;
-  const Lanes a_s = with_a ? sign * (a_start * factor) / r_norm : zero4;
-  const Lanes a_e = with_a ? sign * (a_end * factor) / r_norm : zero4;
-  for (int l = 0; l < lanes::width; ++l) {
+  const V a_s = with_a ? sign * (a_start * factor) / r_norm : zero_lanes;
+  const V a_e = with_a ? sign * (a_end * factor) / r_norm : zero_lanes;
+  for (int l = 0; l < lane_count<V>; ++l) {
     ElementCoefficients* out = lane[l].out;
     if (out == nullptr) continue;
     if (point.potential) out->potential = {c_s[l], c_e[l]};
@@ -590,39 +591,84 @@ void evaluate_batch(const BatchPoint& point, const LaneElement (&lane)[lanes::wi
   }
 }
 
+// The elements of a batch: at most batch_width, the lanes from `used` on
+// copies of lane 0 without an output.
+constexpr int batch_width = lanes::wide_width;
+using BatchEvaluation = void (*)(const BatchPoint& point, const LaneElement* lane, int count, int used);
 
-// Up to four elements waiting for their batch, all with the same number of
-// points; a graded rule's points are kept here until the batch is run.
+// One function per instruction set, the same arithmetic: the baseline and
+// AVX2 work the batch four lanes at a time, AVX-512 all eight at once.
+void evaluate_batch_portable(const BatchPoint& point, const LaneElement* lane, int count, int used) {
+  for (int group = 0; group < used; group += lanes::width) evaluate_lanes<Lanes>(point, lane + group, count);
+}
+FERRIN_FOUR_LANES_TARGET
+void evaluate_batch_avx2(const BatchPoint& point, const LaneElement* lane, int count, int used) {
+  for (int group = 0; group < used; group += lanes::width) evaluate_lanes<Lanes>(point, lane + group, count);
+}
+#if FERRIN_HAS_WIDE_LANES
+FERRIN_WIDE_LANES_TARGET
+void evaluate_batch_avx512(const BatchPoint& point, const LaneElement* lane, int count, int) {
+  evaluate_lanes<WideLanes>(point, lane, count);
+}
+#endif
+
+// The fastest path of this processor, picked once.
+LanePath fastest_lane_path() {
+  static const LanePath path = lanes::wide_lanes_supported()   ? LanePath::avx512
+                               : lanes::four_lanes_supported() ? LanePath::avx2
+                                                               : LanePath::portable;
+  return path;
+}
+
+BatchEvaluation batch_evaluation(LanePath path) {
+  if (path == LanePath::fastest || !lane_path_available(path)) path = fastest_lane_path();
+  switch (path) {
+    case LanePath::avx2: return evaluate_batch_avx2;
+#if FERRIN_HAS_WIDE_LANES
+    case LanePath::avx512: return evaluate_batch_avx512;
+#endif
+    default: return evaluate_batch_portable;
+  }
+}
+
+// Up to batch_width elements waiting for their batch, all with the same
+// number of points; a graded rule's points are kept here until the batch is
+// run.
 struct PendingBatch {
   int count = gauss_point_count;
   int used = 0;
-  LaneElement lane[lanes::width];
-  PointSet graded[lanes::width];
+  LaneElement lane[batch_width];
+  PointSet graded[batch_width];
 };
 
-void run_batch(const BatchPoint& point, PendingBatch& batch) {
-  assert(batch.used >= 0 && batch.used <= lanes::width);
+void run_batch(const BatchPoint& point, BatchEvaluation evaluate, PendingBatch& batch) {
+  assert(batch.used >= 0 && batch.used <= batch_width);
   if (batch.used == 0) return;
-  for (int l = batch.used; l < lanes::width; ++l) {
+  for (int l = batch.used; l < batch_width; ++l) {
     batch.lane[l] = batch.lane[0];
     batch.lane[l].out = nullptr;
   }
-  evaluate_batch(point, batch.lane, batch.count);
+  evaluate(point, batch.lane, batch.count, batch.used);
   batch.used = 0;
 }
 
-void add_to_batch(const BatchPoint& point, PendingBatch& batch, const LaneElement& element) {
+// The next free lane of a batch, filled in place (a lane built elsewhere and
+// copied in is written and read back at once, which the processor cannot
+// forward from its store buffer: most of a row's bookkeeping went there),
+// then taken by add_lane.
+LaneElement& free_lane(PendingBatch& batch) {
   // A full batch is run as soon as it fills, so a lane is always free.
-  assert(batch.used >= 0 && batch.used < lanes::width);
-  batch.lane[batch.used++] = element;
-  if (batch.used == lanes::width) run_batch(point, batch);
+  assert(batch.used >= 0 && batch.used < batch_width);
+  return batch.lane[batch.used];
+}
+void add_lane(const BatchPoint& point, BatchEvaluation evaluate, PendingBatch& batch) {
+  if (++batch.used == batch_width) run_batch(point, evaluate, batch);
 }
 
 // Which plain rule an element gets at a field point.
 enum class Reach { near, far, farthest };
 
-LaneElement plain_lane(const ElementRule& rule, Reach reach, ElementCoefficients* out) {
-  LaneElement lane;
+void fill_plain_lane(LaneElement& lane, const ElementRule& rule, Reach reach, ElementCoefficients* out) {
   if (reach == Reach::farthest) {
     lane.r = rule.farthest_r.data();
     lane.z = rule.farthest_z.data();
@@ -639,11 +685,12 @@ LaneElement plain_lane(const ElementRule& rule, Reach reach, ElementCoefficients
     lane.w_start = rule.w_start.data();
     lane.w_end = rule.w_end.data();
   }
+  lane.d = nullptr;
+  lane.e = nullptr;
   lane.factor = rule.factor;
   lane.span = rule.span;
   lane.sign = rule.sign;
   lane.out = out;
-  return lane;
 }
 
 // The field kernel on `count` equal sub-intervals of the plain rule, for
@@ -714,9 +761,20 @@ std::vector<RowElement> row_elements(const ProblemModel& m) {
   return elements;
 }
 
+bool lane_path_available(LanePath path) {
+  switch (path) {
+    case LanePath::portable:
+    case LanePath::fastest: return true;
+    case LanePath::avx2: return lanes::four_lanes_supported();
+    case LanePath::avx512: return lanes::wide_lanes_supported();
+  }
+  return false;
+}
+
 void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const RowElement> elements,
-                 const ConstantTables& tables, KernelSet set, std::span<ElementCoefficients> out) {
+                 const ConstantTables& tables, KernelSet set, std::span<ElementCoefficients> out, LanePath path) {
   assert(out.size() >= elements.size());
+  const BatchEvaluation evaluate = batch_evaluation(path);
   assert(elements_within(m, elements));
   const double rp = field_point_r(m, r_p);
   BatchPoint point;
@@ -765,7 +823,7 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
     if (at != SingularEnd::none) {
       PointSet& points = graded.graded[graded.used];
       points = graded_point_set(m, rp, z_p, el.s, el.e, at, tables);
-      LaneElement lane;
+      LaneElement& lane = free_lane(graded);
       lane.r = points.r.data();
       lane.z = points.z.data();
       lane.d = points.d.data();
@@ -776,7 +834,7 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
       lane.span = rule.span;
       lane.sign = rule.sign;
       lane.out = &out[k];
-      add_to_batch(point, graded, lane);
+      add_lane(point, evaluate, graded);
       continue;
     }
     // Close to the element the field is integrated on sub-intervals (below);
@@ -787,12 +845,13 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
     const Reach rule_reach =
         distance2 >= rule.farthest_reach2 ? Reach::farthest : (is_far ? Reach::far : Reach::near);
     PendingBatch& batch = rule_reach == Reach::farthest ? farthest : (is_far ? far : near);
-    add_to_batch(point, batch, plain_lane(rule, rule_reach, &out[k]));
+    fill_plain_lane(free_lane(batch), rule, rule_reach, &out[k]);
+    add_lane(point, evaluate, batch);
   }
-  run_batch(point, near);
-  run_batch(point, far);
-  run_batch(point, farthest);
-  run_batch(point, graded);
+  run_batch(point, evaluate, near);
+  run_batch(point, evaluate, far);
+  run_batch(point, evaluate, farthest);
+  run_batch(point, evaluate, graded);
   if (!any_subdivided) return;
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const RowElement& el = elements[k];

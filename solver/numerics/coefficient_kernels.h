@@ -108,10 +108,24 @@ std::vector<RowElement> row_elements(const ProblemModel& model);
 // Which coefficients a row evaluation forms; the others are left zero.
 enum class KernelSet { potential, field, both };
 
+// The instruction set a row's batches are worked with: the x86-64 baseline
+// (four lanes, two per instruction), AVX2 (four lanes) or AVX-512 (eight),
+// or the fastest the processor has (picked once, when first asked). Every
+// path gives the same bits.
+enum class LanePath { portable, avx2, avx512, fastest };
+
+// Whether this processor (and build) has the path.
+//
+// Inputs:
+//   path  the path
+// Returns true for portable and fastest always, for avx2 and avx512 where
+//   the processor runs them.
+bool lane_path_available(LanePath path);
+
 // The coefficients of many elements at one field point. Each value is bit
 // for bit what potential_kernel, field_kernel or element_kernels gives for
-// that element alone: the elements are worked four at a time, one per vector
-// lane, and a lane's arithmetic does not depend on the other lanes. This is
+// that element alone: the elements are worked eight at a time, one per
+// vector lane, and a lane's arithmetic does not depend on the other lanes. This is
 // the form every stage should call: one field point, the whole row.
 // Per element the rule is chosen by the distance from its middle: graded
 // where the field point is an end node, 16 points near, 8 points beyond 4
@@ -126,10 +140,13 @@ enum class KernelSet { potential, field, both };
 //   tables    Gauss rules; the stored element rules are used when every
 //             listed element has one, otherwise the rules are formed here
 //   set       which coefficients to form; the others are left zero
+//   path      the instruction set (the tests compare them); a path the
+//             processor lacks is worked by the fastest it has
 // Outputs:
 //   out       out[k] for elements[k]; out.size() >= elements.size()
 void element_row(const ProblemModel& model, double r_p, double z_p, std::span<const RowElement> elements,
-                 const ConstantTables& tables, KernelSet set, std::span<ElementCoefficients> out);
+                 const ConstantTables& tables, KernelSet set, std::span<ElementCoefficients> out,
+                 LanePath path = LanePath::fastest);
 
 // The finite value that the rule of an element one of whose ends is the
 // field point gives the divergent part of its tangential field there: the

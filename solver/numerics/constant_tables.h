@@ -18,21 +18,27 @@ inline constexpr int farthest_point_count = 4;
 // formed once per run (the source points need a sine and a cosine each, the
 // parameter range a look through the junctions). Point i of each rule is the
 // abscissa at index i mapped onto the element's parameter range.
-struct ElementRule {
+struct alignas(64) ElementRule {
+  // What a row reads of every element to choose its rule, and the lane's
+  // constants: first, in one cache line, and the 4- and 8-point rules that
+  // most elements of a row take right after it, so that an element far from
+  // the field point costs the row three adjacent lines.
   bool stored = false;
-  std::array<double, gauss_point_count> r{}, z{};               // source points, m
-  std::array<double, gauss_point_count> w_start{}, w_end{};     // weight x length factor x shape weight
-  double factor = 0.0;                                          // half the parameter interval
-  // The same with the 8-point rule, for field points far from the element.
-  std::array<double, far_point_count> far_r{}, far_z{}, far_w_start{}, far_w_end{};
-  // And with the 4-point rule, for field points at least farthest_reach
-  // (squared, m^2) from the middle; infinite where that rule is never used.
-  std::array<double, farthest_point_count> farthest_r{}, farthest_z{}, farthest_w_start{}, farthest_w_end{};
   double farthest_reach2 = 0.0;
   double centre_r = 0.0, centre_z = 0.0;  // the element's middle point, m
   double length = 0.0;                    // its length, m
   double span = 0.0;                      // t1 - t0 of its parameter range
   double sign = 1.0;                      // -1 for an element described against its parameter
+  double factor = 0.0;                    // half the parameter interval
+  // The 4-point rule, for field points at least farthest_reach (squared,
+  // m^2) from the middle; farthest_reach2 infinite where that rule is never
+  // used.
+  std::array<double, farthest_point_count> farthest_r{}, farthest_z{}, farthest_w_start{}, farthest_w_end{};
+  // The 8-point rule, for field points far from the element.
+  std::array<double, far_point_count> far_r{}, far_z{}, far_w_start{}, far_w_end{};
+  // The 16-point rule.
+  std::array<double, gauss_point_count> r{}, z{};               // source points, m
+  std::array<double, gauss_point_count> w_start{}, w_end{};     // weight x length factor x shape weight
 };
 
 struct ConstantTables {

@@ -1,9 +1,9 @@
-// Arithmetic on four doubles at once, for the kernels that evaluate four
+// Arithmetic on four or eight doubles at once, for the kernels that evaluate
 // elements side by side. Every operation acts on each lane alone with the
 // plain IEEE operation of a double (+ - * / and sqrt, correctly rounded), so
 // a lane's value never depends on the other lanes nor on the instruction set
-// the code is built for: the AVX2 build does four lanes per instruction, the
-// baseline build two, and both give the same bits as a lane worked alone.
+// the code is built for: AVX-512 does eight lanes per instruction, AVX2 four,
+// the baseline build two, and all give the same bits as a lane worked alone.
 //
 // The logarithm is computed here (not by the C library, which differs
 // between library versions and has no four-lane form), by the classic
@@ -34,11 +34,52 @@ namespace lanes {
 // Four elements side by side.
 inline constexpr int width = 4;
 using Lanes = double __attribute__((vector_size(32)));
+// Eight elements side by side: only for code compiled for AVX-512 (without
+// it GCC breaks the comparisons of so wide a vector into scalars).
+inline constexpr int wide_width = 8;
+using WideLanes = double __attribute__((vector_size(64)));
+
+// The number of doubles of a vector type.
+template <class V>
+inline constexpr int lane_count = int(sizeof(V) / sizeof(double));
 // What a comparison of two Lanes gives (the compilers differ in its element
 // type: long in GCC, long long in Clang).
 using LaneBits = decltype(Lanes{} < Lanes{});
 
 #define FERRIN_LANE_INLINE [[gnu::always_inline]] inline
+
+// The instruction sets of the eight-lane code: AVX-512 without FMA. GCC 12
+// turns a multiplication followed by an addsub into a fused multiply-addsub
+// wherever FMA is enabled, even under -ffp-contract=off, which would round
+// once where a lane worked alone rounds twice; naming no-fma keeps every
+// multiplication and addition its own instruction.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define FERRIN_HAS_WIDE_LANES 1
+#define FERRIN_WIDE_LANES_TARGET __attribute__((target("avx512f,avx512dq,avx512vl,no-fma")))
+#define FERRIN_FOUR_LANES_TARGET __attribute__((target("avx2,no-fma")))
+#else
+#define FERRIN_HAS_WIDE_LANES 0
+#define FERRIN_WIDE_LANES_TARGET
+#define FERRIN_FOUR_LANES_TARGET
+#endif
+
+// Whether the processor runs the eight-lane code (AVX-512 F, DQ and VL) and
+// the four-lane code (AVX2).
+inline bool wide_lanes_supported() {
+#if FERRIN_HAS_WIDE_LANES
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx512vl");
+#else
+  return false;
+#endif
+}
+inline bool four_lanes_supported() {
+#if FERRIN_HAS_WIDE_LANES
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
 
 // Two points of the same four elements: every operation is done on both
 // halves, one after the other in the instruction stream, which gives the
@@ -50,6 +91,7 @@ struct Twice {
 };
 using Pair = Twice<Lanes>;
 using PairBits = Twice<LaneBits>;
+using WidePair = Twice<WideLanes>;
 
 // The arithmetic, comparison, bit and shift operators of a Twice, and
 // unary - and ~ below: the operation on each half (a Twice with a scalar or
@@ -91,18 +133,27 @@ FERRIN_LANE_INLINE Twice<T> operator~(const Twice<T>& x) {
 
 template <class V>
 using BitsOf = decltype(V{} < V{});
-// v in every lane of a Lanes (the default) or a Pair.
+
+template <class V>
+struct IsTwice : std::false_type {};
+template <class T>
+struct IsTwice<Twice<T>> : std::true_type {};
+
+// v in every lane of a Lanes (the default), a WideLanes or a Twice of them.
 //
 // Inputs:
 //   v  the value
 // Returns the vector.
 template <class V = Lanes>
 FERRIN_LANE_INLINE V broadcast(double v) {
-  if constexpr (std::is_same_v<V, Lanes>) {
-    return Lanes{v, v, v, v};
-  } else {
-    const Lanes half = Lanes{v, v, v, v};
+  if constexpr (IsTwice<V>::value) {
+    const auto half = broadcast<decltype(V{}.one)>(v);
     return V{half, half};
+  } else if constexpr (lane_count<V> == 4) {
+    // Each lane given (a vector built lane by lane goes through memory).
+    return V{v, v, v, v};
+  } else {
+    return V{v, v, v, v, v, v, v, v};
   }
 }
 
@@ -111,13 +162,24 @@ FERRIN_LANE_INLINE V broadcast(double v) {
 // Inputs:
 //   v  the lanes (as_bits) or their bits (as_lanes)
 // Returns the same bits in the other type.
+// A Twice half by half: GCC casts a record of two vectors through memory,
+// in halves that the processor cannot forward to the wide load after them.
 template <class V>
 FERRIN_LANE_INLINE BitsOf<V> as_bits(const V& v) {
-  return __builtin_bit_cast(BitsOf<V>, v);
+  if constexpr (IsTwice<V>::value) {
+    return BitsOf<V>{as_bits(v.one), as_bits(v.two)};
+  } else {
+    return __builtin_bit_cast(BitsOf<V>, v);
+  }
 }
 template <class V, class B>
 FERRIN_LANE_INLINE V as_lanes(const B& v) {
-  return __builtin_bit_cast(V, v);
+  if constexpr (IsTwice<V>::value) {
+    using Half = decltype(V{}.one);
+    return V{as_lanes<Half>(v.one), as_lanes<Half>(v.two)};
+  } else {
+    return __builtin_bit_cast(V, v);
+  }
 }
 
 // mask ? a : b lane by lane, by bits (exact for every value, NaN included).
@@ -136,12 +198,16 @@ FERRIN_LANE_INLINE V select(const BitsOf<V>& mask, const V& a, const V& b) {
 // Inputs:
 //   v  the lanes
 // Returns the roots.
-FERRIN_LANE_INLINE Lanes sqrt(const Lanes& v) {
-  Lanes out;
-  for (int l = 0; l < width; ++l) out[l] = __builtin_sqrt(v[l]);
-  return out;
+template <class V>
+FERRIN_LANE_INLINE V sqrt(const V& v) {
+  if constexpr (IsTwice<V>::value) {
+    return V{sqrt(v.one), sqrt(v.two)};
+  } else {
+    V out;
+    for (int l = 0; l < lane_count<V>; ++l) out[l] = __builtin_sqrt(v[l]);
+    return out;
+  }
 }
-FERRIN_LANE_INLINE Pair sqrt(const Pair& v) { return {sqrt(v.one), sqrt(v.two)}; }
 
 // Natural logarithm of a positive, finite, normal argument, lane by lane
 // (what the elliptic integrals need: their parameter is kept in
@@ -193,9 +259,14 @@ FERRIN_LANE_INLINE V log_of_normal(const V& x) {
 template <class V>
 FERRIN_LANE_INLINE V log(const V& x) {
   const auto b = [](double v) { return broadcast<V>(v); };
-  const BitsOf<V> subnormal = x < b(DBL_MIN);
+  // Zero, negative and NaN lanes are worked as 1 and their value replaced
+  // below: the reduction's integer step would overflow on the bits of a
+  // small negative number.
+  const V positive = select(x > b(0.0), x, b(1.0));
+  const BitsOf<V> subnormal = positive < b(DBL_MIN);
   const V ln_2_54 = b(37.42994775023704670853);  // 54 ln 2
-  V y = log_of_normal(select(subnormal, x * b(18014398509481984.0), x)) - select(subnormal, ln_2_54, b(0.0));
+  V y = log_of_normal(select(subnormal, positive * b(18014398509481984.0), positive)) -
+        select(subnormal, ln_2_54, b(0.0));
   const V inf = b(HUGE_VAL);
   y = select(x == inf, inf, y);
   y = select(x == b(0.0), -inf, y);

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <vector>
 #include <utility>
 #include <string>
 
@@ -219,6 +223,61 @@ TEST(CoefficientKernels, fewer_points_far_away_keep_the_coefficients_to_the_last
     }
   }
   EXPECT_GT(worst, 0.0);  // the two rules did differ somewhere
+}
+
+// The 16-, 8- and 4-point rules, the graded rule at either end node and the
+// sub-intervals give the same bits on every instruction-set path (eight
+// lanes, four, the baseline), one element alone in its batch of copies.
+TEST(CoefficientKernels, every_lane_path_gives_every_rule_the_same_bits) {
+  const double deg = pi / 180.0;
+  std::vector<LanePath> paths;
+  for (const LanePath path : {LanePath::avx2, LanePath::avx512})
+    if (lane_path_available(path)) paths.push_back(path);
+  if (!lane_path_available(LanePath::avx512)) std::printf("no AVX-512 on this processor: eight lanes not compared\n");
+  int compared = 0;
+  for (const int geometry : {1, 0}) {
+    const ProblemModel models[] = {
+        straight_element(geometry, 0.6, 1.9, 0.7, 2.1),
+        arc_element(geometry, 0.0, 2.0, 1.0, 1.0, 20.0 * deg, 21.0 * deg),
+        arc_element(geometry, 0.0, 2.0, 1.0, 0.4, 0.0, 10.0 * deg),
+        arc_element(geometry, 0.0, 1.0, 0.5, 0.5, 90.0 * deg, 180.0 * deg),
+    };
+    for (const ProblemModel& model : models) {
+      ConstantTables prepared = make_constant_tables();
+      prepare_element_rules(model, prepared);
+      const double mr = 0.5 * (model.node_r[0] + model.node_r[1]);
+      const double mz = 0.5 * (model.node_z[0] + model.node_z[1]);
+      const double length = prepared.element_rules[0].length;
+      std::vector<std::pair<double, double>> points = {{model.node_r[0], model.node_z[0]},
+                                                       {model.node_r[1], model.node_z[1]}};
+      for (const double lengths : {0.01, 0.3, 2.0, 4.5, 70.0, 1000.0})
+        for (const double direction : {45.0, 100.0, 200.0})
+          points.push_back({mr + lengths * length * std::cos(direction * deg),
+                            mz + lengths * length * std::sin(direction * deg)});
+      for (const auto& [r, z] : points) {
+        for (const int mode : {0, integration_mode_medium, integration_mode_fine}) {
+          const RowElement element{0, 1, mode};
+          ElementCoefficients want;
+          element_row(model, r, z, std::span(&element, 1), prepared, KernelSet::both, std::span(&want, 1),
+                      LanePath::portable);
+          for (const LanePath path : paths) {
+            ElementCoefficients got;
+            element_row(model, r, z, std::span(&element, 1), prepared, KernelSet::both, std::span(&got, 1), path);
+            const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+            EXPECT_TRUE(same(got.potential.c_s, want.potential.c_s) && same(got.potential.c_e, want.potential.c_e) &&
+                        same(got.field.a_s, want.field.a_s) && same(got.field.a_e, want.field.a_e) &&
+                        same(got.field.b_s, want.field.b_s) && same(got.field.b_e, want.field.b_e))
+                << "geometry " << geometry << " at (" << r << ", " << z << ") mode " << mode << " path "
+                << int(path);
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  if (!paths.empty()) {
+    EXPECT_GT(compared, 300);
+  }
 }
 
 TEST(CoefficientKernels, near_element_mode_depends_on_distance_and_on_the_foot_of_the_perpendicular) {

@@ -104,19 +104,27 @@ ProblemModel half_circle(int geometry, int elements) {
   return m;
 }
 
+ConstantTables prepared_tables(const ProblemModel& model) {
+  ConstantTables t = make_constant_tables();
+  prepare_element_rules(model, t);
+  return t;
+}
+
+// Every element of the model, some with the sub-interval modes.
+std::vector<RowElement> mixed_mode_elements(const ProblemModel& model) {
+  std::vector<RowElement> elements = row_elements(model);
+  for (std::size_t k = 0; k < elements.size(); ++k)
+    elements[k].mode = k % 5 == 1 ? integration_mode_medium : (k % 7 == 3 ? integration_mode_fine : 0);
+  return elements;
+}
+
 TEST(FusedKernels, a_row_gives_every_element_its_own_bits) {
   for (const int geometry : {1, 0}) {
     const ProblemModel model = half_circle(geometry, 23);
-    const ConstantTables prepared = [&] {
-      ConstantTables t = make_constant_tables();
-      prepare_element_rules(model, t);
-      return t;
-    }();
+    const ConstantTables prepared = prepared_tables(model);
     const ConstantTables plain = make_constant_tables();
-    std::vector<RowElement> elements = row_elements(model);
+    const std::vector<RowElement> elements = mixed_mode_elements(model);
     ASSERT_EQ(elements.size(), 23u);
-    for (std::size_t k = 0; k < elements.size(); ++k)
-      elements[k].mode = k % 5 == 1 ? integration_mode_medium : (k % 7 == 3 ? integration_mode_fine : 0);
     const double node_r = model.node_r[5], node_z = model.node_z[5];
     for (const auto& [r, z] : std::vector<std::pair<double, double>>{
              {node_r, node_z}, {0.79, 2.01}, {0.0, 2.3}, {3.0, 0.4}, {0.3, 1.5}}) {
@@ -143,5 +151,65 @@ TEST(FusedKernels, a_row_gives_every_element_its_own_bits) {
     }
   }
 }
+
+// Every instruction-set path gives a row the bits of the portable one: the
+// eight lanes of AVX-512, the four of AVX2 and the fastest the processor
+// has. Rows of 23 and 61 elements leave batches of every size and fill,
+// with near, far, farthest, graded and sub-interval elements.
+class EveryLanePath : public testing::TestWithParam<LanePath> {};
+
+TEST_P(EveryLanePath, gives_a_row_the_bits_of_the_portable_path) {
+  const LanePath path = GetParam();
+  if (!lane_path_available(path)) GTEST_SKIP() << "this processor lacks the instruction set of the path";
+  int compared = 0;
+  for (const int geometry : {1, 0}) {
+    for (const int count : {23, 61}) {
+      const ProblemModel model = half_circle(geometry, count);
+      const ConstantTables prepared = prepared_tables(model);
+      const ConstantTables plain = make_constant_tables();
+      const std::vector<RowElement> elements = mixed_mode_elements(model);
+      for (const auto& [r, z] : std::vector<std::pair<double, double>>{{model.node_r[5], model.node_z[5]},
+                                                                       {model.node_r[0], model.node_z[0]},
+                                                                       {0.79, 2.01},
+                                                                       {0.0, 2.3},
+                                                                       {-0.1, 2.3},
+                                                                       {3.0, 0.4},
+                                                                       {0.3, 1.5},
+                                                                       {40.0, 90.0}}) {
+        for (const ConstantTables* tables : {&prepared, &plain}) {
+          for (const KernelSet set : {KernelSet::potential, KernelSet::field, KernelSet::both}) {
+            std::vector<ElementCoefficients> want(elements.size()), got(elements.size());
+            element_row(model, r, z, elements, *tables, set, want, LanePath::portable);
+            element_row(model, r, z, elements, *tables, set, got, path);
+            for (std::size_t k = 0; k < elements.size(); ++k) {
+              const std::string where = "geometry " + std::to_string(geometry) + " at (" + std::to_string(r) + ", " +
+                                        std::to_string(z) + ") element " + std::to_string(k) + " of " +
+                                        std::to_string(count);
+              const double want_values[] = {want[k].potential.c_s, want[k].potential.c_e, want[k].field.a_s,
+                                            want[k].field.a_e,     want[k].field.b_s,     want[k].field.b_e};
+              const double got_values[] = {got[k].potential.c_s, got[k].potential.c_e, got[k].field.a_s,
+                                           got[k].field.a_e,     got[k].field.b_s,     got[k].field.b_e};
+              for (int v = 0; v < 6; ++v) EXPECT_EQ(bits(got_values[v]), bits(want_values[v])) << where << " value " << v;
+              ++compared;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(FusedKernels, EveryLanePath,
+                         testing::Values(LanePath::avx2, LanePath::avx512, LanePath::fastest),
+                         [](const testing::TestParamInfo<LanePath>& path) {
+                           switch (path.param) {
+                             case LanePath::avx2: return std::string("avx2");
+                             case LanePath::avx512: return std::string("avx512");
+                             case LanePath::fastest: return std::string("fastest");
+                             case LanePath::portable: break;
+                           }
+                           return std::string("portable");
+                         });
 
 }  // namespace
