@@ -4,8 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include <omp.h>
-
 #include "solver/base/worker_threads.h"
 #include "solver/numerics/assemble_system.h"
 #include "solver/numerics/coefficient_kernels.h"
@@ -79,7 +77,7 @@ struct EntrySource {
   }
 
   void scaled(std::span<const int> rows, std::span<const int> columns, std::span<double> out) const {
-    Scratch& s = const_cast<Scratch&>(scratch[std::size_t(omp_get_thread_num())]);
+    Scratch& s = const_cast<Scratch&>(scratch[std::size_t(worker_index())]);
     raw(rows, columns, out, s);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const double f = row_factor[std::size_t(rows[i])];
@@ -120,7 +118,7 @@ CompressedSolveFailure solve_compressed_system(RunState& run, std::span<const Co
   for (int b = 0; b <= m.last_boundary; ++b)
     if (m.boundary_type[b] == BoundaryKind::interface)
       for (int j = boundary_first_node(m, b); j <= boundary_last_node(m, b); ++j) source.interface[std::size_t(j)] = 1;
-  source.scratch.resize(std::size_t(std::max(threads, omp_get_max_threads())));
+  source.scratch.resize(std::size_t(std::max(threads, worker_threads(0))));
   for (Scratch& s : source.scratch) {
     s.row_map.assign(std::size_t(n), -1);
     s.column_map.assign(std::size_t(n), -1);
@@ -133,7 +131,7 @@ CompressedSolveFailure solve_compressed_system(RunState& run, std::span<const Co
   for (int j = 0; j < n; ++j) {
     const int node[1] = {j};
     double value = 0.0;
-    source.raw(node, node, {&value, 1}, source.scratch[std::size_t(omp_get_thread_num())]);
+    source.raw(node, node, {&value, 1}, source.scratch[std::size_t(worker_index())]);
     diagonal[std::size_t(j)] = value;
   }
   for (int j = 0; j < n; ++j) {
