@@ -50,9 +50,7 @@ std::vector<TriplePoint> find_triple_points(const ProblemModel& model) {
       for (int b = 0; b <= model.last_boundary; ++b) {
         if (model.boundary_type[b] == model.boundary_type[d]) continue;
         for (int k = boundary_first_node(model, b); k <= boundary_last_node(model, b); ++k) {
-          const double dr = std::fabs(double(model.node_r[k]) - double(model.node_r[m]));
-          const double dz = std::fabs(double(model.node_z[k]) - double(model.node_z[m]));
-          if (std::sqrt(dr * dr + dz * dz) <= same_place_reach(m, model)) pairs.push_back({m, k});
+          if (same_place(m, k, model)) pairs.push_back({m, k});
         }
       }
     }

@@ -222,12 +222,17 @@ bool is_triple_point(const ProblemModel& m, int j) {
   assert(j >= 0 && j <= m.last_node);
   // A dielectric node within this of a conductor node sits on it.
   const double reach = same_place_reach(j, m);
+  // A free end of an interface is at a conductor node within the larger of
+  // the two nodes' reaches, as the contour check and the map of regions
+  // join them.
+  const int d = boundary_of_node(m, j);
+  const bool free_end = !boundary_is_closed(m, d) && (j == boundary_first_node(m, d) || j == boundary_last_node(m, d));
   for (int b = 0; b <= m.last_boundary; ++b) {
     if (m.boundary_type[b] == BoundaryKind::interface) continue;
     for (int k = boundary_first_node(m, b); k <= boundary_last_node(m, b); ++k) {
       const double dr = double(m.node_r[j]) - double(m.node_r[k]);
       const double dz = double(m.node_z[j]) - double(m.node_z[k]);
-      if (dr * dr + dz * dz <= reach * reach) return true;
+      if (dr * dr + dz * dz <= reach * reach || (free_end && same_place(j, k, m))) return true;
     }
   }
   return false;

@@ -81,16 +81,70 @@ int nearest_node(const ProblemModel& m, int c, RegionPoint p) {
   return best;
 }
 
+// Where a free end lies, decided by the coincidence tests alone and before
+// any inside/outside or crossing test: an end written to 15 digits lies a
+// rounding (1e-17 m) to one side of the contour it meets, and which side is
+// chance; the solver joins what lies within the coincidence reach.
+struct EndPlace {
+  bool at_node = false;      // at a node of another boundary (a junction or triple point)
+  RegionPoint node_at;       // that node
+  int on_conductor = -1;     // else within the reach of this conductor's contour between its nodes
+  int on_element = -1;       // its element there
+  RegionPoint on_at;         // the nearest point of that element
+};
+
+EndPlace place_of_end(const ProblemModel& m, int d, int node, int element) {
+  EndPlace place;
+  const RegionPoint p{m.node_r[std::size_t(node)], m.node_z[std::size_t(node)]};
+  for (int b = 0; b <= m.last_boundary && !place.at_node; ++b) {
+    if (b == d) continue;
+    for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n) {
+      if (!same_place(node, n, m)) continue;
+      place.at_node = true;
+      place.node_at = {m.node_r[std::size_t(n)], m.node_z[std::size_t(n)]};
+      break;
+    }
+  }
+  if (place.at_node) return place;
+  const double own_length = element_length(element, m);
+  double best = std::numeric_limits<double>::infinity();
+  for (int c = 0; c <= m.last_boundary; ++c) {
+    if (c == d || !is_conductor(m.boundary_type[std::size_t(c)])) continue;
+    for (int e = boundary_first_node(m, c); e <= boundary_last_element(m, c); ++e) {
+      const std::vector<RegionPoint> chain = element_chain(m, e, arc_pieces);
+      const double limit = same_place_fraction * std::min(own_length, element_length(e, m));
+      for (std::size_t k = 1; k < chain.size(); ++k) {
+        const RegionPoint q = nearest_on_piece(p, chain[k - 1], chain[k]);
+        const double gap = distance(p, q);
+        if (gap <= limit && gap < best) {
+          best = gap;
+          place.on_conductor = c;
+          place.on_element = e;
+          place.on_at = q;
+        }
+      }
+    }
+  }
+  return place;
+}
+
 // An interface that runs on into a conductor: the element at one of its free
 // ends passes a conductor node (not at its own nodes) or crosses a conductor
 // element. (One that passes right through is a crossing of the contours.)
+// An end at a node is taken at that node, so that a rounding past the
+// contour is no crossing; an end on a conductor's contour between its nodes
+// is left to the refusal that names the segment to split.
 void refuse_running_into(const ProblemModel& m, const ProblemRecord& record, int d) {
   const int first = boundary_first_node(m, d), last_element = boundary_last_element(m, d);
-  for (const int e : {first, last_element}) {
-    const std::vector<RegionPoint> own = element_chain(m, e, arc_pieces);
+  for (const bool at_start : {true, false}) {
+    const int e = at_start ? first : last_element;
+    const int end_node = at_start ? first : boundary_last_node(m, d);
+    std::vector<RegionPoint> own = element_chain(m, e, arc_pieces);
+    const EndPlace place = place_of_end(m, d, end_node, e);
+    if (place.at_node) (at_start ? own.front() : own.back()) = place.node_at;
     const double reach = same_place_reach(e, m);
     for (int c = 0; c <= m.last_boundary; ++c) {
-      if (!is_conductor(m.boundary_type[std::size_t(c)])) continue;
+      if (!is_conductor(m.boundary_type[std::size_t(c)]) || c == place.on_conductor) continue;
       int through = -1;
       RegionPoint at;
       for (int n = boundary_first_node(m, c); n <= boundary_last_node(m, c) && through < 0; ++n) {
@@ -109,7 +163,6 @@ void refuse_running_into(const ProblemModel& m, const ProblemRecord& record, int
             if (pieces_cross(own[i - 1], own[i], other[j - 1], other[j], at)) through = nearest_node(m, c, at);
       }
       if (through < 0) continue;
-      const int end_node = e == first ? first : boundary_last_node(m, d);
       const RegionPoint end{m.node_r[std::size_t(end_node)], m.node_z[std::size_t(end_node)]};
       refuse_problem_line(line_of(record, d, segment_of(m, d, e)),
              "boundary " + std::to_string(d + 1) + " (an interface) runs into boundary " + std::to_string(c + 1) +
@@ -135,11 +188,18 @@ void check_end(const ProblemModel& m, const ProblemRecord& record, int d, int no
   // At a node of another boundary, or on the plane or the axis: a junction.
   if (std::fabs(p.z) <= reach) return;
   if (m.geometry == Geometry::axisymmetric && std::fabs(p.r) <= reach) return;
-  for (int b = 0; b <= m.last_boundary; ++b) {
-    if (b == d) continue;
-    for (int n = boundary_first_node(m, b); n <= boundary_last_node(m, b); ++n)
-      if (distance(p, {m.node_r[std::size_t(n)], m.node_z[std::size_t(n)]}) <= std::max(reach, same_place_reach(n, m)))
-        return;
+  const EndPlace place = place_of_end(m, d, node, element);
+  if (place.at_node) return;
+  const std::string end = "boundary " + std::to_string(d + 1) + " (an interface) ends at " + point_text(p);
+  if (place.on_conductor >= 0) {
+    const int c = place.on_conductor;
+    const int segment = segment_of(m, c, place.on_element);
+    refuse_problem_line(line, end + " on boundary " + std::to_string(c + 1) + " (a conductor) between its " +
+                     node_text(m, place.on_element) + " and " + node_text(m, element_end(m, place.on_element).node) +
+                     ": the solver sees no junction there. Split segment " + std::to_string(segment + 1) +
+                     " of boundary " + std::to_string(c + 1) + " at " + point_text(place.on_at) +
+                     " (end it there and start a new segment there), so that a node of the conductor lies where "
+                     "the interface ends");
   }
   Nearest near;
   near.gap = std::fabs(p.z);
@@ -158,20 +218,6 @@ void check_end(const ProblemModel& m, const ProblemRecord& record, int d, int no
         const double gap = distance(p, q);
         if (gap < near.gap) near = {gap, q, b, e};
       }
-    }
-  }
-  const std::string end = "boundary " + std::to_string(d + 1) + " (an interface) ends at " + point_text(p);
-  if (near.boundary >= 0 && is_conductor(m.boundary_type[std::size_t(near.boundary)])) {
-    const int c = near.boundary;
-    const double limit = same_place_fraction * std::min(own_length, element_length(near.element, m));
-    if (near.gap <= limit) {
-      const int segment = segment_of(m, c, near.element);
-      refuse_problem_line(line, end + " on boundary " + std::to_string(c + 1) + " (a conductor) between its " +
-                       node_text(m, near.element) + " and " + node_text(m, element_end(m, near.element).node) +
-                       ": the solver sees no junction there. Split segment " + std::to_string(segment + 1) +
-                       " of boundary " + std::to_string(c + 1) + " at " + point_text(near.at) +
-                       " (end it there and start a new segment there), so that a node of the conductor lies where "
-                       "the interface ends");
     }
   }
   if (near.gap > near_miss_fraction * own_length) return;

@@ -3,7 +3,10 @@
 // no junction there. An end that lies on a conductor between its nodes, or
 // an interface that runs on into the conductor, is refused with the place
 // to mend; an end that stops just short of another boundary (within about
-// an element) is warned of with the gap.
+// an element) is warned of with the gap. Where an end lies is decided by
+// the coincidence tests first (at a node, then on a conductor's contour),
+// and only then by the crossing tests: a typed end lies a rounding to
+// either side of the contour it meets.
 #pragma once
 
 #include <cstdio>

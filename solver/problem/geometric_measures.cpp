@@ -72,6 +72,13 @@ double same_place_reach(int i, const ProblemModel& m) {
   return same_place_fraction * std::max(shortest, 0.0);
 }
 
+bool same_place(int i, int j, const ProblemModel& m) {
+  const double d = std::hypot(m.node_r[std::size_t(i)] - m.node_r[std::size_t(j)],
+                              m.node_z[std::size_t(i)] - m.node_z[std::size_t(j)]);
+  // The second reach is computed only where the first does not decide.
+  return d <= same_place_reach(i, m) || d <= same_place_reach(j, m);
+}
+
 double node_normal_angle(int i, const ProblemModel& m) {
   assert(i >= 0 && std::size_t(i) < m.node_param.size());
   bool last_node_of_boundary = false;

@@ -47,6 +47,18 @@ double line_distance(double x1, double x2, double xp, double y1, double y2, doub
 // node i, m; 0 for a node of no boundary.
 double same_place_reach(int i, const ProblemModel& model);
 
+// Whether two nodes are one place: within the larger of their reaches, so
+// that the answer does not depend on which of the two is asked first (an
+// interface's short end element at a conductor's long one). Every test of a
+// junction or a triple point asks this before anything asks on which side
+// of a contour the other lies: a rounding puts a typed end to either side.
+//
+// Inputs:
+//   i, j   node indices, 0-based
+//   model  the discretized model
+// Returns true when their distance is at most the larger same_place_reach.
+bool same_place(int i, int j, const ProblemModel& model);
+
 // Direction of the boundary normal at a node: to the right-hand side of the
 // direction of travel, into dielectric 1. The direction of travel is read
 // along the element that starts at the node, or the one that ends at a

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "solver/numerics/constant_tables.h"
@@ -220,3 +221,23 @@ TEST(GeometricMeasures, planar_half_surfaces_are_half_the_element_lengths) {
 }
 
 }  // namespace
+
+TEST(GeometricMeasures, two_nodes_are_one_place_within_the_larger_reach_whichever_is_asked_first) {
+  // A conductor line of 1 m elements (node 1 at r = 1) and an interface of
+  // 1 mm elements ending at r = 1 + gap: the reaches are 1e-3 m and 1e-6 m.
+  struct Case {
+    double gap;  // m
+    bool same;
+  };
+  const Case cases[] = {{0.0, true}, {1e-9, true}, {5e-7, true}, {5e-4, true}, {9.9e-4, true}, {1.01e-3, false}};
+  for (const Case& c : cases) {
+    char end[40];
+    std::snprintf(end, sizeof end, "%.17g", 1.0 + c.gap);
+    const ProblemModel m =
+        read_problem_text("0 0 0 0.0 2 1 2 0 1 1.0 1 2 1.0 0.0 2.0 0 1 1.0 2.0 2 1 " + std::string(end) + " 1.001 1.0").model;
+    const int conductor_node = 1, interface_end = boundary_last_node(m, 1);
+    ASSERT_NEAR(m.node_r[std::size_t(interface_end)], 1.0 + c.gap, 1e-12);
+    EXPECT_EQ(same_place(conductor_node, interface_end, m), c.same) << c.gap;
+    EXPECT_EQ(same_place(interface_end, conductor_node, m), c.same) << c.gap;
+  }
+}
