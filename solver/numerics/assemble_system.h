@@ -10,9 +10,11 @@
 //    through its surface resistance: lambda times the normal field at the
 //    node plus the surface-conduction term (the density itself, the
 //    diagonal 1, is added by the set-up).
-// The assembly only adds to columns 0 to last_node of rows 0 to last_node
-// (the matrix must be zero-filled first); the right-hand side is the
-// set-up's, except for the external-field share of the surface conduction.
+// The assembly zeroes rows 0 to last_node (every entry of them, on the
+// thread that builds the row, so that an unfilled matrix is first touched
+// in parallel) and adds to their columns 0 to last_node; the right-hand
+// side is the set-up's, except for the external-field share of the surface
+// conduction.
 #pragma once
 
 #include <span>
@@ -51,8 +53,9 @@ struct InterfaceArrays {
 //   tables          Gauss rules (and element rules, if stored)
 //   threads         0 for every core
 // Outputs:
-//   matrix       adds to columns 0..last_node of rows 0..last_node
-//                (dielectric rows complex, conductor rows real)
+//   matrix       rows 0..last_node zeroed, then added to in columns
+//                0..last_node (dielectric rows complex, conductor rows
+//                real); the matrix may be unfilled before the call
 //   external_rhs per node of a dielectric boundary, V/m: the external
 //                field's share of the surface conduction, written (not
 //                added); 0 at a triple point or on the ground plane. Other
@@ -119,10 +122,11 @@ struct AssemblyItem {
 inline constexpr int dielectric_run = 16;
 std::vector<AssemblyItem> assembly_items(const ProblemModel& model);
 
-// Builds every row on `threads` threads (0: every core): a run of dielectric
-// rows by dielectric_rows(boundary, first, last), every other row as a
-// conductor row. An item writes its own matrix rows (and external_rhs
-// entries) only, so the result does not depend on the count. Items are
+// Builds every row on `threads` threads (0: every core): each item's rows
+// zeroed (all stride entries), then a run of dielectric rows by
+// dielectric_rows(boundary, first, last), every other row as a conductor
+// row. An item writes its own matrix rows (and external_rhs entries) only,
+// so the result does not depend on the count. Items are
 // handed out one by one; their progress is shown on standard error when
 // that is a terminal.
 //
@@ -132,8 +136,9 @@ std::vector<AssemblyItem> assembly_items(const ProblemModel& model);
 //   dielectric_rows  called as (boundary, first node, last node) for each run
 //                    of an interface, node indices 0-based
 // Outputs:
-//   matrix  the conductor rows (real parts added); the dielectric rows are
-//           whatever dielectric_rows writes
+//   matrix  rows 0..last_node zeroed first (the matrix may be unfilled); the
+//           conductor rows' real parts added; the dielectric rows whatever
+//           dielectric_rows adds
 template <class DielectricRows>
 void assemble_rows(const ProblemModel& model, const ConstantTables& tables, SystemMatrix& matrix,
                    [[maybe_unused]] int threads, DielectricRows&& dielectric_rows) {
@@ -144,6 +149,7 @@ void assemble_rows(const ProblemModel& model, const ConstantTables& tables, Syst
 #pragma omp parallel for schedule(dynamic, 1) num_threads(worker_threads(threads))
   for (long k = 0; k < count; ++k) {
     const AssemblyItem item = items[static_cast<std::size_t>(k)];
+    zero_rows(matrix, item.first, item.last);
     if (model.boundary_type[item.boundary] == BoundaryKind::interface)
       dielectric_rows(item.boundary, item.first, item.last);
     else

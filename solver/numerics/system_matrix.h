@@ -8,13 +8,21 @@
 // the memory and a quarter of the arithmetic of the elimination. A real
 // system holds the right-hand side's real parts in column last_node + 1 and
 // its imaginary parts (the phases of an a.c. field) in column last_node + 2.
+//
+// The entries are held without being zero-filled on creation (an unfilled
+// allocator): the run's matrix is created unfilled and each row is zeroed
+// by the thread of the parallel assembly that builds it, so that the pages
+// are first touched in parallel.
 #pragma once
 
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <span>
 #include <vector>
 
 #include "solver/base/complex.h"
+#include "solver/base/unfilled_allocator.h"
 
 enum class SystemArithmetic { complex, real };
 
@@ -22,8 +30,8 @@ struct SystemMatrix {
   int rows = 0;    // number of rows held
   int stride = 0;  // entries per row
   SystemArithmetic arithmetic = SystemArithmetic::complex;
-  std::vector<Complex> entries;      // complex: rows * stride, row-major
-  std::vector<double> real_entries;  // real: rows * stride, row-major
+  std::vector<Complex, UnfilledAllocator<Complex>> entries;     // complex: rows * stride, row-major
+  std::vector<double, UnfilledAllocator<double>> real_entries;  // real: rows * stride, row-major
   // A block of the system (rows and columns of the whole system picked out):
   // with maps, add() takes the whole system's row and column, skips a
   // column mapped to -1 and writes at the mapped row and column. Without
@@ -81,21 +89,51 @@ struct SystemMatrix {
   std::size_t bytes() const { return entries.size() * sizeof(Complex) + real_entries.size() * sizeof(double); }
 };
 
-// A zero-filled square system of n rows of n entries (the run makes it
-// with n = last_node + 5).
+// A square system of n rows of n entries whose entries are not written:
+// every entry must be written before it is read (zero_rows, then the
+// assembly's additions). The run makes it with n = last_node + 5.
 //
 // Inputs:
 //   n           rows and entries per row, n >= 0
 //   arithmetic  complex or real entries
-// Returns the matrix: rows = stride = n.
-inline SystemMatrix make_system_matrix(int n, SystemArithmetic arithmetic = SystemArithmetic::complex) {
+// Returns the matrix: rows = stride = n, entries unwritten.
+inline SystemMatrix make_unfilled_system_matrix(int n, SystemArithmetic arithmetic = SystemArithmetic::complex) {
   SystemMatrix m;
   m.rows = n;
   m.stride = n;
   m.arithmetic = arithmetic;
   if (arithmetic == SystemArithmetic::real)
-    m.real_entries.assign(std::size_t(n) * std::size_t(n), 0.0);
+    m.real_entries.resize(std::size_t(n) * std::size_t(n));
   else
-    m.entries.assign(std::size_t(n) * std::size_t(n), Complex{});
+    m.entries.resize(std::size_t(n) * std::size_t(n));
+  return m;
+}
+
+// Sets every entry of rows first..last (all stride entries) to zero.
+//
+// Inputs:
+//   first, last  0 <= first, last < rows (nothing if last < first)
+// Outputs:
+//   m  the rows zeroed; the other rows untouched
+inline void zero_rows(SystemMatrix& m, int first, int last) {
+  assert(first >= 0 && last < m.rows);
+  if (last < first) return;
+  const std::size_t begin = std::size_t(first) * std::size_t(m.stride);
+  const std::size_t end = (std::size_t(last) + 1) * std::size_t(m.stride);
+  if (m.is_real())
+    std::fill(m.real_entries.begin() + std::ptrdiff_t(begin), m.real_entries.begin() + std::ptrdiff_t(end), 0.0);
+  else
+    std::fill(m.entries.begin() + std::ptrdiff_t(begin), m.entries.begin() + std::ptrdiff_t(end), Complex{});
+}
+
+// A zero-filled square system of n rows of n entries.
+//
+// Inputs:
+//   n           rows and entries per row, n >= 0
+//   arithmetic  complex or real entries
+// Returns the matrix: rows = stride = n, every entry zero.
+inline SystemMatrix make_system_matrix(int n, SystemArithmetic arithmetic = SystemArithmetic::complex) {
+  SystemMatrix m = make_unfilled_system_matrix(n, arithmetic);
+  zero_rows(m, 0, n - 1);
   return m;
 }

@@ -74,5 +74,9 @@ void check_compressed_system_fits(int last_node, std::size_t bytes) {
 
 SystemMatrix create_system_matrix(int last_node, SystemArithmetic arithmetic) {
   check_system_fits(last_node, arithmetic);
-  return make_system_matrix(last_node + node_margin, arithmetic);
+  SystemMatrix m = make_unfilled_system_matrix(last_node + node_margin, arithmetic);
+  // The node rows are zeroed by the assembly, each on the thread that builds
+  // it; the margin rows beyond the nodes are no node's, so zeroed here.
+  zero_rows(m, last_node + 1, m.rows - 1);
+  return m;
 }

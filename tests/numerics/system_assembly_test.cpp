@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "solver/numerics/assemble_system.h"
@@ -181,6 +183,61 @@ TEST(SystemAssembly, zero_normal_field_rows_do_not_depend_on_the_materials) {
   }
   // A dielectric row states q + 2 En: twice the normal field of the charges.
   EXPECT_NE(runs[0].system_matrix.at(4, 0).re, 0.0);
+}
+
+
+// The run's matrix is created unfilled and the assembly zeroes each row
+// before adding to it: whatever the memory held beforehand (here a quiet NaN
+// in every entry), every entry of the assembled rows is bit for bit that of
+// an assembly into a zero-filled matrix, for either arithmetic, either
+// assembly and any thread count; the margin rows are zero on creation.
+TEST(SystemAssembly, an_unfilled_matrix_assembles_to_the_zero_filled_ones_bits) {
+  const double garbage = std::numeric_limits<double>::quiet_NaN();
+  for (const SystemArithmetic arithmetic : {SystemArithmetic::complex, SystemArithmetic::real}) {
+    for (const bool zero_normal_field : {false, true}) {
+      ScratchDir dir;
+      WorkingDir in(dir.path());
+      RunState run = stage_setup::prepare_run(interface_problem("1.0 4.0 1e8 1e9"));
+      read_iteration_inputs(run);
+      compute_boundary_geometry(run);
+      prepare_kernel_geometry(run.model);
+      const ProblemModel& m = run.model;
+      const InterfaceArrays interfaces{run.normal_angle, run.element_half_area, run.element_surface_resistance};
+      const auto assembled = [&](SystemMatrix matrix, int threads) {
+        if (zero_normal_field)
+          assemble_zero_normal_field(m, interfaces, m.external_field, m.frequency, run.tables, matrix, run.external_rhs,
+                                     threads);
+        else
+          assemble_system(m, interfaces, m.external_field, m.frequency, run.tables, matrix, run.external_rhs, threads);
+        return matrix;
+      };
+      const SystemMatrix reference = assembled(make_system_matrix(m.last_node + 5, arithmetic), 1);
+
+      SystemMatrix created = create_system_matrix(m.last_node, arithmetic);
+      ASSERT_EQ(created.rows, reference.rows);
+      for (int r = m.last_node + 1; r < created.rows; ++r)
+        for (int q = 0; q < created.stride; ++q) {
+          const Complex v = created.value(r, q);
+          EXPECT_TRUE(v.re == 0.0 && v.im == 0.0 && !std::signbit(v.re) && !std::signbit(v.im)) << r << " " << q;
+        }
+      for (const int threads : {1, 3}) {
+        SystemMatrix unfilled = make_unfilled_system_matrix(m.last_node + 5, arithmetic);
+        std::fill(unfilled.entries.begin(), unfilled.entries.end(), complex_make(garbage, garbage));
+        std::fill(unfilled.real_entries.begin(), unfilled.real_entries.end(), garbage);
+        unfilled = assembled(std::move(unfilled), threads);
+        // The margin rows are create_system_matrix's to zero.
+        zero_rows(unfilled, m.last_node + 1, unfilled.rows - 1);
+        ASSERT_EQ(unfilled.bytes(), reference.bytes());
+        const void* a = arithmetic == SystemArithmetic::real ? static_cast<const void*>(unfilled.real_entries.data())
+                                                             : static_cast<const void*>(unfilled.entries.data());
+        const void* b = arithmetic == SystemArithmetic::real ? static_cast<const void*>(reference.real_entries.data())
+                                                             : static_cast<const void*>(reference.entries.data());
+        EXPECT_EQ(std::memcmp(a, b, reference.bytes()), 0)
+            << (arithmetic == SystemArithmetic::real ? "real" : "complex") << " zero normal field " << zero_normal_field
+            << " threads " << threads;
+      }
+    }
+  }
 }
 
 }  // namespace
