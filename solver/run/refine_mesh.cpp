@@ -367,8 +367,8 @@ struct Marks {
   // points (relative to the highest stress) and the charge its elements
   // miss together (relative to the largest charge): what the mesh leaves.
   std::vector<double> stress_left, charge_left;
-  // Per element of the mesh: its indicator relative to the highest stress,
-  // 0 within a singular zone (what the mesh leaves of a medium's stress).
+  // Per element of the mesh: its indicator (V/m), 0 within a singular zone
+  // (what the mesh leaves of a medium's stress).
   std::vector<double> element_left;
   int outside_zones = 0;  // marked elements away from the singular points
 };
@@ -412,6 +412,7 @@ double element_indicator(const ProblemModel& m, const MeshElement& e, const std:
 
 Marks mark_elements(const ProblemModel& m, const std::vector<MeshElement>& elements, const NodeValues& v,
                     const std::vector<SpecialPoint>& points, const std::vector<bool>& kink, double scale,
+                    const std::vector<double>& element_scale,
                     double tolerance, bool values_moving, int room) {
   const double shortest_element = smallest_element_fraction * m.size;
   const std::size_t nodes = std::size_t(m.last_node + 1);
@@ -448,12 +449,15 @@ Marks mark_elements(const ProblemModel& m, const std::vector<MeshElement>& eleme
     const double zone = std::max(frozen_radius_at(points, m.node_r[e.start], m.node_z[e.start]),
                                  frozen_radius_at(points, m.node_r[e.end], m.node_z[e.end]));
     const bool frozen = zone > 0.0;
-    ranked.push_back({frozen ? charge_part * zone / h : std::max(eta / scale, charge_part), k});
+    // An element with a face in a medium of lower stress than the system's
+    // highest is judged relative to that medium's highest stress.
+    const double own_scale = k < element_scale.size() ? std::min(scale, element_scale[k]) : scale;
+    ranked.push_back({frozen ? charge_part * zone / h : std::max(eta / own_scale, charge_part), k});
     in_zone[k] = frozen;
     const std::size_t b = std::size_t(boundary_of_node(m, e.start));
     if (!frozen) {
       marks.stress_left[b] = std::max(marks.stress_left[b], eta / scale);
-      marks.element_left[k] = eta / scale;
+      marks.element_left[k] = eta;
     }
     marks.charge_left[b] += charge_part;
   }
@@ -638,9 +642,20 @@ void refine_in_private_directory(const RunOptions& options, const fs::path& here
       s.media_at_singular = highest_stress_per_medium(solved, outside);
     }
     s.medium_change.assign(s.media.size(), -1.0);
+    // Per element: the lowest highest stress of the media its faces touch.
+    // (The media name elements by their start nodes.)
+    std::vector<std::size_t> element_at(std::size_t(m.last_node + 1), elements.size());
+    for (std::size_t e = 0; e < elements.size(); ++e) element_at[std::size_t(elements[e].start)] = e;
+    std::vector<double> element_scale(elements.size(), HUGE_VAL);
+    for (const MediumStress& x : s.media)
+      if (x.at.value > 0.0)
+        for (const int e : x.elements)
+          if (element_at[std::size_t(e)] < elements.size())
+            element_scale[element_at[std::size_t(e)]] = std::min(element_scale[element_at[std::size_t(e)]], x.at.value);
     const int room = options.max_nodes - s.nodes;
     const auto mark = [&](bool moving) {
-      return scale > 0.0 ? mark_elements(m, elements, v, points, kink, scale, options.refine_tolerance, moving, room)
+      return scale > 0.0 ? mark_elements(m, elements, v, points, kink, scale, element_scale, options.refine_tolerance,
+                                       moving, room)
                          : Marks{};
     };
     Marks marks = mark(false);
@@ -666,8 +681,6 @@ void refine_in_private_directory(const RunOptions& options, const fs::path& here
       }
       // Each medium as each boundary: its change relative to it, and what
       // the elements with a face in it still miss.
-      std::vector<std::size_t> element_at(std::size_t(m.last_node + 1), elements.size());
-      for (std::size_t e = 0; e < elements.size(); ++e) element_at[std::size_t(elements[e].start)] = e;
       const bool media_known = before.media.size() == s.media.size();
       s.medium_moved.assign(s.media.size(), 0.0);
       for (std::size_t i = 0; i < s.media.size(); ++i) {
@@ -677,9 +690,10 @@ void refine_in_private_directory(const RunOptions& options, const fs::path& here
         const bool rate_known = before.medium_moved.size() == s.medium_moved.size();
         double left = 0.0;
         for (const int e : s.media[i].elements)
-          if (element_at[std::size_t(e)] < elements.size() && element_at[std::size_t(e)] < marks.element_left.size())
+          if (element_at[std::size_t(e)] < marks.element_left.size())
             left = std::max(left, marks.element_left[element_at[std::size_t(e)]]);
-        s.medium_change[i] = std::max(remaining_error(s.medium_moved[i], rate_known ? before.medium_moved[i] : -1.0), left);
+        s.medium_change[i] =
+            std::max(remaining_error(s.medium_moved[i], rate_known ? before.medium_moved[i] : -1.0), left / now);
         worst_change = std::max(worst_change, s.medium_change[i]);
       }
     }
