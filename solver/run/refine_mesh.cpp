@@ -362,7 +362,7 @@ void write_text(const fs::path& path, const std::string& text) {
 // quarter), largest first, within the budget.
 struct Marks {
   std::vector<std::size_t> elements;  // indices into the mesh's elements
-  double largest = 0.0;               // relative to the highest stress
+  double largest = 0.0;               // relative to the highest stress (of a medium, where lower)
   // Per boundary: the largest indicator of its elements away from singular
   // points (relative to the highest stress) and the charge its elements
   // miss together (relative to the largest charge): what the mesh leaves.
