@@ -101,16 +101,22 @@ struct SolvedProblem {
   std::vector<std::pair<std::string, std::string>> files;
 };
 
+// The solver of a Python call by its command-line word (--solver).
+SolverChoice solver_from_word(const std::string& solver_word) {
+  const std::optional<SolverChoice> solver = parse_solver_choice(solver_word);
+  if (!solver) throw py::value_error("solver must be \"dense\", \"compressed\" or \"auto\", got \"" + solver_word + "\"");
+  return *solver;
+}
+
 std::shared_ptr<SolvedProblem> solve(const std::string& problem_text, const std::string& names_text,
                                      int threads, const std::string& solver_word) {
   check_thread_count(threads);
-  const std::optional<SolverChoice> solver = parse_solver_choice(solver_word);
-  if (!solver) throw py::value_error("solver must be \"dense\", \"compressed\" or \"auto\", got \"" + solver_word + "\"");
+  const SolverChoice solver = solver_from_word(solver_word);
   auto solved = std::make_shared<SolvedProblem>();
   {
     py::gil_scoped_release unlocked;
     const PrivateDirectory directory("ferrin-py", "the solution");
-    RunState run = solve_in_directory(problem_text, names_text, directory.path(), threads, *solver);
+    RunState run = solve_in_directory(problem_text, names_text, directory.path(), threads, solver);
     solved->summary = summarize_results(run);
     solved->files = directory_files(directory.path());
     solved->solution = std::move(static_cast<Solution&>(run));
@@ -122,7 +128,8 @@ std::shared_ptr<SolvedProblem> solve(const std::string& problem_text, const std:
 // a private temporary directory: the refined problem text
 // (norvex.refined.in) and the summary with the refinement table.
 py::tuple refine(const std::string& problem_text, const std::string& names_text, double tolerance, int max_nodes,
-                 int threads) {
+                 int threads, const std::string& solver_word) {
+  const SolverChoice solver = solver_from_word(solver_word);
   std::string refined, summary;
   {
     py::gil_scoped_release unlocked;
@@ -132,7 +139,8 @@ py::tuple refine(const std::string& problem_text, const std::string& names_text,
       std::fputs(text->c_str(), file.get());
       close_checked(file);
     }
-    RunOptions options = library_run_options(threads);
+    // Every step solves with the solver the final solution uses.
+    RunOptions options = library_run_options(threads, solver);
     options.command = RunCommand::refine;
     options.refine_tolerance = tolerance;
     options.max_nodes = max_nodes;
@@ -494,13 +502,11 @@ py::dict mesh_dict(const MeshValues& v) {
 // The error estimate of `ferrinl --estimate-error` for a problem text.
 py::dict estimate(const std::string& problem_text, const std::string& names_text, int threads,
                   const std::string& solver_word) {
-  const std::optional<SolverChoice> solver = parse_solver_choice(solver_word);
-  if (!solver)
-    throw py::value_error("solver must be \"dense\", \"compressed\" or \"auto\", got \"" + solver_word + "\"");
+  const SolverChoice solver = solver_from_word(solver_word);
   TextEstimate e;
   {
     py::gil_scoped_release unlocked;
-    e = estimate_error_of_text(problem_text, names_text, threads, *solver);
+    e = estimate_error_of_text(problem_text, names_text, threads, solver);
   }
   py::dict out;
   out["summary"] = e.summary;
@@ -562,7 +568,7 @@ PYBIND11_MODULE(_ferrin, m) {
         py::arg("solver"),
         "Solves a problem text as given and with every element count doubled, as `ferrinl --estimate-error`.");
   m.def("refine", &refine, py::arg("problem_text"), py::arg("names_text"), py::arg("tolerance"),
-        py::arg("max_nodes"), py::arg("threads"),
+        py::arg("max_nodes"), py::arg("threads"), py::arg("solver") = "auto",
         "Refines the mesh of a problem text to a tolerance, as `ferrinl --refine` does: (refined text, summary).");
   m.def("default_refinement_nodes", [] { return default_refinement_nodes; }, "The node budget of --refine.");
   m.attr("MOST_THREADS") = most_threads;

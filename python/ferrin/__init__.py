@@ -64,8 +64,9 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
     the command line's --solver.
     refine: a tolerance (0 < refine < 1): the mesh is first refined as
     `ferrinl --refine` does, until the estimated errors of every boundary's
-    highest stress and charge are below it or max_nodes (default 8000) is
-    reached, and the refined problem is solved. Its text is in
+    highest stress and charge and of the highest stress in each medium are
+    below it or max_nodes (default 8000) is reached, and the refined problem
+    is solved; every step solves with `solver`. Its text is in
     `solution.refined_problem` (the file norvex.refined.in), the summary
     with the refinement table and the singular points in
     `solution.refinement`.
@@ -86,7 +87,7 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
     budget = _ferrin.default_refinement_nodes() if max_nodes is None else int(max_nodes)
     if budget < 2:
         raise ValueError("max_nodes must be at least 2, got %d" % budget)
-    refined, report = call(lambda t: _ferrin.refine(t, names_text, tolerance, budget, count))
+    refined, report = call(lambda t: _ferrin.refine(t, names_text, tolerance, budget, count, word))
     # The refined text has the boundaries of the given one, in the same order.
     solution = Solution(_ferrin.solve(refined, names_text, count, word), refined, names_text, count,
                         boundary_names)

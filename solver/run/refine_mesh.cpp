@@ -19,9 +19,11 @@
 #include "solver/numerics/element_order.h"
 #include "solver/run/engineering_units.h"
 #include "solver/run/estimate_error.h"
+#include "solver/run/load_stored_solution.h"
 #include "solver/run/read_problem.h"
 #include "solver/run/refined_problem_text.h"
 #include "solver/run/run_state.h"
+#include "solver/run/summarize_results.h"
 #include "solver/run/write_summary.h"
 
 namespace fs = std::filesystem;
@@ -189,6 +191,12 @@ struct Step {
   std::vector<double> charge;       // per boundary, magnitude, C (planar C/m)
   std::vector<double> stress_moved, charge_moved;    // relative changes from the step before
   std::vector<double> stress_change, charge_change;  // estimated errors, relative (-1: first step)
+  // Per medium (by increasing permittivity, as the summary lists them): the
+  // highest stress on its faces without the singular points and at them
+  // (V/m, -1: no such face), its change from the step before and its
+  // estimated error, relative to it (-1: first step).
+  std::vector<MediumStress> media, media_at_singular;
+  std::vector<double> medium_moved, medium_change;
   double indicator = 0.0;           // the largest element indicator, relative to the highest stress
   int halved = 0;                   // elements halved after this step
 };
@@ -244,7 +252,38 @@ std::string percent(double fraction) {
   return text;
 }
 
-std::string step_table(const std::vector<Step>& steps, bool planar) {
+// A medium as the table names it: its permittivity and, for resistive
+// fields, its resistivity (two media may share a permittivity).
+std::string medium_name(const MediumStress& x, bool resistive) {
+  char text[80];
+  if (resistive)
+    std::snprintf(text, sizeof text, "permittivity %g, %g Ohm m", x.permittivity, x.resistivity);
+  else
+    std::snprintf(text, sizeof text, "permittivity %g", x.permittivity);
+  return text;
+}
+
+// The highest stress of each medium per step, beside the boundaries' table.
+std::string medium_table(const std::vector<Step>& steps, bool resistive) {
+  std::string out = "\n  step   nodes  medium                          highest stress    est. error\n";
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const Step& s = steps[k];
+    for (std::size_t i = 0; i < s.media.size(); ++i) {
+      const double value = s.media[i].at.value;
+      const double error = i < s.medium_change.size() ? s.medium_change[i] : -1.0;
+      char line[200];
+      std::snprintf(line, sizeof line, "  %4s  %6s  %-30s  %-16s  %s\n", i == 0 ? std::to_string(k).c_str() : "",
+                    i == 0 ? std::to_string(s.nodes).c_str() : "", medium_name(s.media[i], resistive).c_str(),
+                    value < 0.0 ? "-" : with_prefix(value, "V/m").c_str(), error < 0 ? "-" : percent(error).c_str());
+      out += line;
+    }
+  }
+  out += "\n  est. error of a medium: relative to the highest stress on the faces that touch it, the singular\n"
+         "  points left out as above.\n";
+  return out;
+}
+
+std::string step_table(const std::vector<Step>& steps, bool planar, bool resistive) {
   std::string out = "\nMesh refinement\n\n";
   out += "  step   nodes  boundary  highest stress    est. error  total charge      est. error\n";
   for (std::size_t k = 0; k < steps.size(); ++k) {
@@ -263,10 +302,11 @@ std::string step_table(const std::vector<Step>& steps, bool planar) {
   out += "\n  est. error: from the change since the step before and the rate at which the changes shrink,\n"
          "  relative to the boundary's highest stress and to the largest charge of the system; the highest\n"
          "  stress leaves out the singular points below.\n";
+  if (!steps.empty() && !steps.back().media.empty()) out += medium_table(steps, resistive);
   return out;
 }
 
-std::string singular_text(const std::vector<SpecialPoint>& points, const Step& last) {
+std::string singular_text(const std::vector<SpecialPoint>& points, const Step& last, bool resistive) {
   std::string out;
   for (const SpecialPoint& p : points) {
     if (!p.singular) continue;
@@ -300,6 +340,14 @@ std::string singular_text(const std::vector<SpecialPoint>& points, const Step& l
         out += line;
       }
   }
+  for (std::size_t i = 0; i < last.media.size() && i < last.media_at_singular.size(); ++i) {
+    const double at = last.media_at_singular[i].at.value;
+    if (!(at > 0.0)) continue;
+    const double without = last.media[i].at.value;
+    out += "\nMedium of " + medium_name(last.media[i], resistive) + ": highest stress " +
+           (without < 0.0 ? std::string("-") : with_prefix(without, "V/m")) + " without the singular points, " +
+           with_prefix(at, "V/m") + " at them.\n";
+  }
   return out;
 }
 
@@ -314,11 +362,14 @@ void write_text(const fs::path& path, const std::string& text) {
 // quarter), largest first, within the budget.
 struct Marks {
   std::vector<std::size_t> elements;  // indices into the mesh's elements
-  double largest = 0.0;               // relative to the highest stress
+  double largest = 0.0;               // relative to the highest stress (of a medium, where lower)
   // Per boundary: the largest indicator of its elements away from singular
   // points (relative to the highest stress) and the charge its elements
   // miss together (relative to the largest charge): what the mesh leaves.
   std::vector<double> stress_left, charge_left;
+  // Per element of the mesh: its indicator (V/m), 0 within a singular zone
+  // (what the mesh leaves of a medium's stress).
+  std::vector<double> element_left;
   int outside_zones = 0;  // marked elements away from the singular points
 };
 
@@ -361,6 +412,7 @@ double element_indicator(const ProblemModel& m, const MeshElement& e, const std:
 
 Marks mark_elements(const ProblemModel& m, const std::vector<MeshElement>& elements, const NodeValues& v,
                     const std::vector<SpecialPoint>& points, const std::vector<bool>& kink, double scale,
+                    const std::vector<double>& element_scale,
                     double tolerance, bool values_moving, int room) {
   const double shortest_element = smallest_element_fraction * m.size;
   const std::size_t nodes = std::size_t(m.last_node + 1);
@@ -383,6 +435,7 @@ Marks mark_elements(const ProblemModel& m, const std::vector<MeshElement>& eleme
   Marks marks;
   marks.stress_left.assign(boundary_charge.size(), 0.0);
   marks.charge_left.assign(boundary_charge.size(), 0.0);
+  marks.element_left.assign(elements.size(), 0.0);
   std::vector<std::pair<double, std::size_t>> ranked;
   std::vector<bool> in_zone(elements.size(), false);
   for (std::size_t k = 0; k < elements.size(); ++k) {
@@ -396,10 +449,16 @@ Marks mark_elements(const ProblemModel& m, const std::vector<MeshElement>& eleme
     const double zone = std::max(frozen_radius_at(points, m.node_r[e.start], m.node_z[e.start]),
                                  frozen_radius_at(points, m.node_r[e.end], m.node_z[e.end]));
     const bool frozen = zone > 0.0;
-    ranked.push_back({frozen ? charge_part * zone / h : std::max(eta / scale, charge_part), k});
+    // An element with a face in a medium of lower stress than the system's
+    // highest is judged relative to that medium's highest stress.
+    const double own_scale = k < element_scale.size() ? std::min(scale, element_scale[k]) : scale;
+    ranked.push_back({frozen ? charge_part * zone / h : std::max(eta / own_scale, charge_part), k});
     in_zone[k] = frozen;
     const std::size_t b = std::size_t(boundary_of_node(m, e.start));
-    if (!frozen) marks.stress_left[b] = std::max(marks.stress_left[b], eta / scale);
+    if (!frozen) {
+      marks.stress_left[b] = std::max(marks.stress_left[b], eta / scale);
+      marks.element_left[k] = eta;
+    }
     marks.charge_left[b] += charge_part;
   }
   std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -468,6 +527,7 @@ void refine_in_private_directory(const RunOptions& options, const fs::path& here
                    " nodes, more than the node budget of the refinement (" + std::to_string(options.max_nodes) +
                    "); give a larger one with --max-nodes.\n");
   const bool planar = parsed.model.geometry == Geometry::planar;
+  const bool resistive = parsed.model.field_type == FieldType::ac_resistive;
   const int boundaries = parsed.model.last_boundary + 1;
 
   const PrivateDirectory private_dir("ferrinl-refine", "the mesh refinement");
@@ -568,9 +628,34 @@ void refine_in_private_directory(const RunOptions& options, const fs::path& here
     s.charge.resize(std::size_t(boundaries), 0.0);
     s.stress_change.assign(std::size_t(boundaries), -1.0);
     s.charge_change.assign(std::size_t(boundaries), -1.0);
+    {
+      // The media from the region map of the step's own solution, read back
+      // as a run on stored results reads it: the summary's faces and sides.
+      RunState solved;
+      load_stored_solution(dir, solved);
+      std::vector<bool> frozen_node(std::size_t(m.last_node + 1)), outside(frozen_node.size());
+      for (int n = 0; n <= m.last_node; ++n) {
+        frozen_node[std::size_t(n)] = within_frozen(points, m.node_r[n], m.node_z[n]);
+        outside[std::size_t(n)] = !frozen_node[std::size_t(n)];
+      }
+      s.media = highest_stress_per_medium(solved, frozen_node);
+      s.media_at_singular = highest_stress_per_medium(solved, outside);
+    }
+    s.medium_change.assign(s.media.size(), -1.0);
+    // Per element: the lowest highest stress of the media its faces touch.
+    // (The media name elements by their start nodes.)
+    std::vector<std::size_t> element_at(std::size_t(m.last_node + 1), elements.size());
+    for (std::size_t e = 0; e < elements.size(); ++e) element_at[std::size_t(elements[e].start)] = e;
+    std::vector<double> element_scale(elements.size(), HUGE_VAL);
+    for (const MediumStress& x : s.media)
+      if (x.at.value > 0.0)
+        for (const int e : x.elements)
+          if (element_at[std::size_t(e)] < elements.size())
+            element_scale[element_at[std::size_t(e)]] = std::min(element_scale[element_at[std::size_t(e)]], x.at.value);
     const int room = options.max_nodes - s.nodes;
     const auto mark = [&](bool moving) {
-      return scale > 0.0 ? mark_elements(m, elements, v, points, kink, scale, options.refine_tolerance, moving, room)
+      return scale > 0.0 ? mark_elements(m, elements, v, points, kink, scale, element_scale, options.refine_tolerance,
+                                       moving, room)
                          : Marks{};
     };
     Marks marks = mark(false);
@@ -593,6 +678,23 @@ void refine_in_private_directory(const RunOptions& options, const fs::path& here
         // follows; the change is.)
         s.charge_change[b] = remaining_error(s.charge_moved[b], rate_known ? before.charge_moved[b] : -1.0);
         worst_change = std::max({worst_change, s.stress_change[b], s.charge_change[b]});
+      }
+      // Each medium as each boundary: its change relative to it, and what
+      // the elements with a face in it still miss.
+      const bool media_known = before.media.size() == s.media.size();
+      s.medium_moved.assign(s.media.size(), 0.0);
+      for (std::size_t i = 0; i < s.media.size(); ++i) {
+        const double now = s.media[i].at.value, was = media_known ? before.media[i].at.value : -1.0;
+        if (!(now > 0.0) || was < 0.0) continue;
+        s.medium_moved[i] = std::fabs(now - was) / now;
+        const bool rate_known = before.medium_moved.size() == s.medium_moved.size();
+        double left = 0.0;
+        for (const int e : s.media[i].elements)
+          if (element_at[std::size_t(e)] < marks.element_left.size())
+            left = std::max(left, marks.element_left[element_at[std::size_t(e)]]);
+        s.medium_change[i] =
+            std::max(remaining_error(s.medium_moved[i], rate_known ? before.medium_moved[i] : -1.0), left / now);
+        worst_change = std::max(worst_change, s.medium_change[i]);
       }
     }
     const bool moving = worst_change > options.refine_tolerance;
@@ -629,8 +731,8 @@ void refine_in_private_directory(const RunOptions& options, const fs::path& here
 
   // The user's directory: the refined mesh, the report and the summary.
   write_text(file_in(here, refined_file_name), text);
-  const std::string table = step_table(steps, planar);
-  const std::string singular = singular_text(points, steps.back());
+  const std::string table = step_table(steps, planar, resistive);
+  const std::string singular = singular_text(points, steps.back(), resistive);
   const std::string closing = "\n" + stop_reason + "\nThe refined mesh is in " + refined_file_name +
                               " (" + std::to_string(steps.back().nodes) +
                               " nodes). To work on it: copy it to norvex.in and run ferrinl -1.\n";

@@ -6,10 +6,12 @@
 // density of an element misses the density's curvature by h^2 |q''| / 8
 // (h the element's length), which the second differences of the solved
 // densities give. Elements above the tolerance (relative to the highest
-// stress) are halved, and the next step solves again, until the
+// stress, or to the highest stress of a medium a face of theirs touches
+// when that is lower) are halved, and the next step solves again, until the
 // indicator and the change of every boundary's highest stress (relative to
-// it) and charge (relative to the largest charge) between two steps are
-// below the tolerance, or the node budget is spent.
+// it), of the highest stress in each medium (relative to it) and of every
+// charge (relative to the largest charge) between two steps are below the
+// tolerance, or the node budget is spent.
 //
 // Corners, the ends of open boundaries and triple points are watched: a
 // point whose stress keeps growing by the same factor whenever its elements

@@ -232,20 +232,23 @@ int result_side(const ProblemModel& m, int b, int n, int side) {
   return 0;
 }
 
-void summarize_media(const RunState& run, SystemSummary& s) {
+}  // namespace
+
+std::vector<MediumStress> highest_stress_per_medium(const RunState& run, const std::vector<bool>& left_out) {
   const ProblemModel& m = run.model;
   const RegionMap& map = run.regions;
-  if (map.regions.empty()) return;
+  std::vector<MediumStress> media;
+  if (map.regions.empty()) return media;
   const bool resistive = m.field_type == FieldType::ac_resistive;
   const auto medium_of = [&](double eps, double rho) -> MediumStress& {
-    for (MediumStress& x : s.media)
+    for (MediumStress& x : media)
       if (same_value(x.permittivity, eps) && (!resistive || same_value(x.resistivity, rho))) return x;
     MediumStress fresh;
     fresh.permittivity = eps;
     fresh.resistivity = rho;
     fresh.at.value = -1.0;
-    s.media.push_back(fresh);
-    return s.media.back();
+    media.push_back(fresh);
+    return media.back();
   };
   for (int b = 0; b <= m.last_boundary; ++b)
     for (int e = boundary_first_node(m, b); e <= boundary_last_element(m, b); ++e)
@@ -261,7 +264,9 @@ void summarize_media(const RunState& run, SystemSummary& s) {
         const double rho = interface ? (side == 1 ? m.vol_rho1[std::size_t(b)] : m.vol_rho2[std::size_t(b)])
                                      : r.resistivity;
         MediumStress& x = medium_of(eps, rho);
+        if (x.elements.empty() || x.elements.back() != e) x.elements.push_back(e);
         for (const int n : {e, element_end(m, e).node}) {
+          if (std::size_t(n) < left_out.size() && left_out[std::size_t(n)]) continue;
           // A conductor node at a triple point shows the interface's side-1
           // field: the interface's end node holds both media there.
           if (!interface && is_triple_point(map, n)) continue;
@@ -283,13 +288,11 @@ void summarize_media(const RunState& run, SystemSummary& s) {
           }
         }
       }
-  std::stable_sort(s.media.begin(), s.media.end(), [](const MediumStress& a, const MediumStress& b) {
+  std::stable_sort(media.begin(), media.end(), [](const MediumStress& a, const MediumStress& b) {
     return a.permittivity != b.permittivity ? a.permittivity < b.permittivity : a.resistivity < b.resistivity;
   });
-  s.regions = map.regions;
+  return media;
 }
-
-}  // namespace
 
 SystemSummary summarize_results(const RunState& run) {
   const ProblemModel& m = run.model;
@@ -303,6 +306,7 @@ SystemSummary summarize_results(const RunState& run) {
   summarize_maximum(run, s);
   summarize_capacitance(s);
   summarize_utilisation(run, s);
-  summarize_media(run, s);
+  s.media = highest_stress_per_medium(run);
+  s.regions = run.regions.regions;
   return s;
 }

@@ -45,6 +45,7 @@ struct MediumStress {
   // For a.c. the peak over a cycle, like every highest stress; the time
   // angle and the signed components at its instant (V/m).
   double phase = 0.0, er = 0.0, ez = 0.0;
+  std::vector<int> elements;  // the elements (their start nodes) with a face in it, increasing
 };
 
 struct SystemSummary {
@@ -88,3 +89,15 @@ struct SystemSummary {
 // (C, planar C/m), the system's highest stress, the capacitance (F, planar
 // F/m) and the field utilisation factor, each with why it is not given.
 SystemSummary summarize_results(const RunState& run);
+
+// The highest stress on the faces that touch each medium, as the summary
+// lists it, with some nodes left out (the mesh refinement leaves out its
+// singular points, whose stress has no finite value).
+//
+// Inputs:
+//   run       model, region map and node results of a solved run
+//   left_out  per node (0-based): true where the node does not count; empty
+//             or shorter than the node count counts every node beyond it
+// Returns the media by increasing permittivity (then resistivity); a medium
+// whose every node is left out, or that no face touches, has at.value -1.
+std::vector<MediumStress> highest_stress_per_medium(const RunState& run, const std::vector<bool>& left_out = {});

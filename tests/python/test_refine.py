@@ -1,7 +1,8 @@
 """ferrin.solve(problem, refine=TOL): the mesh refined as `ferrinl --refine`
 does, then the refined problem solved; on the sphere above the plane the
 highest stress meets the image series within the tolerance, and the
-refined text solved on its own gives the same solution."""
+refined text solved on its own gives the same solution. The refinement's
+steps solve with the chosen solver, not only the final solution."""
 
 import unittest
 
@@ -29,6 +30,16 @@ class RefineToTolerance(unittest.TestCase):
         again = ferrin.solve(solution.refined_problem)
         self.assertEqual(again.max_stress.value, solution.max_stress.value)
         self.assertEqual(list(again.charges), list(solution.charges))
+
+    def test_the_steps_solve_with_the_chosen_solver(self):
+        # The compressed solver refuses a resistive field: the refusal comes
+        # from the first step of the refinement, not from the final solve.
+        problem = ferrin.Problem(field_type=2, geometry="axisymmetric")
+        problem.add_conductor(VOLTAGE).arc(0.0, HEIGHT, RADIUS, RADIUS, -90.0, 90.0, 20)
+        with self.assertRaises(ferrin.ProblemError) as refused:
+            ferrin.solve(problem, refine=1e-3, solver="compressed")
+        self.assertIn("compressed solver", str(refused.exception))
+        self.assertIn("step 0 of the mesh refinement", str(refused.exception))
 
     def test_a_tolerance_outside_0_to_1_or_a_budget_below_2_is_refused(self):
         problem = sphere_problem(RADIUS, HEIGHT, VOLTAGE, elements=20)

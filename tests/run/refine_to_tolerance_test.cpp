@@ -5,7 +5,8 @@
 // uniform mesh, a dielectric cylinder under a sphere (a triple junction)
 // whose charges settle far sooner than under uniform refinement, and the
 // open strip electrode of floating_shield, whose edges are named singular.
-// The writer of the refined text is checked on its own: a mesh halved
+// The highest stress in the solid, where no boundary peaks, is estimated
+// and met as well. The writer of the refined text is checked on its own: a mesh halved
 // everywhere is the file's mesh with every element count doubled.
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST(RefineToTolerance, sphere_above_plane_meets_the_image_series_with_fewer_nod
 // sphere's underside: the insulator's wall meets the sphere in a triple
 // junction, where uniform refinement converges the split of the charge at
 // first order only (3682 nodes reach 4.8e-4).
-std::string sphere_on_insulator(int cap, int sphere, int wall) {
+std::string sphere_on_insulator(int cap, int sphere, int wall, double permittivity = 4.0) {
   const double pi = 4.0 * std::atan(1.0);
   char angle[40];
   std::snprintf(angle, sizeof angle, "%.17g", -std::acos(0.1 / 0.25) * 180.0 / pi);
@@ -114,8 +115,8 @@ std::string sphere_on_insulator(int cap, int sphere, int wall) {
   char text[400];
   std::snprintf(text, sizeof text,
                 "0 1 0 0.0\n2\n1 2\n0 2 100.0\n4 %d 0.0 0.75 0.25 0.25 -90.0 %s\n"
-                "4 %d 0.0 0.75 0.25 0.25 %s 90.0\n0 1 1.0 4.0\n5 %d %.17g 0.0 %.17g %.17g\n",
-                cap, angle, sphere, angle, wall, r, r, top);
+                "4 %d 0.0 0.75 0.25 0.25 %s 90.0\n0 1 1.0 %g\n5 %d %.17g 0.0 %.17g %.17g\n",
+                cap, angle, sphere, angle, permittivity, wall, r, r, top);
   return text;
 }
 
@@ -153,6 +154,100 @@ TEST(RefineToTolerance, charges_at_a_triple_junction_settle_with_far_fewer_nodes
   EXPECT_LT(std::fabs(listed_charge(finer.path(), 1).real() - sphere) / std::fabs(sphere), 1e-4);
   EXPECT_LT(std::fabs(listed_charge(finer.path(), 2).real() - wall) / std::fabs(sphere), 1e-4);
   std::printf("sphere on insulator refined to 1e-4: %d nodes, charges %.6f and %.6f pC\n", s.nodes, sphere, wall);
+}
+
+// The last step's row of a medium in the refinement's table: the highest
+// stress on its faces (V/m) and its estimated error.
+struct MediumRow {
+  double stress = 0.0, error = -1.0;
+};
+MediumRow last_medium_row(const std::string& sum, const std::string& medium) {
+  const std::size_t table = sum.find("  step   nodes  medium");
+  const std::size_t end = sum.find("est. error of a medium", table);
+  if (table == std::string::npos || end == std::string::npos) {
+    ADD_FAILURE() << "no table of the media in the summary";
+    return {};
+  }
+  const std::size_t at = sum.rfind(medium + " ", end);
+  if (at == std::string::npos || at < table) {
+    ADD_FAILURE() << "no row of " << medium;
+    return {};
+  }
+  std::istringstream in(sum.substr(at + medium.size()));
+  MediumRow row;
+  std::string unit;
+  in >> row.stress >> unit >> row.error;
+  row.stress *= unit == "kV/m" ? 1e3 : unit == "MV/m" ? 1e6 : 1.0;
+  return row;
+}
+
+// The highest stress of a medium as the summary's "Highest stress in each
+// medium" lists it, V/m.
+double summary_medium_stress(const std::string& sum, double permittivity) {
+  char label[64];
+  std::snprintf(label, sizeof label, "relative permittivity %g ", permittivity);
+  const std::size_t section = sum.find("Highest stress in each medium");
+  const std::size_t at = sum.find(label, section);
+  if (section == std::string::npos || at == std::string::npos) {
+    ADD_FAILURE() << "no " << label << "in the summary";
+    return 0.0;
+  }
+  std::istringstream in(sum.substr(at + std::string(label).size()));
+  double v = 0;
+  std::string unit;
+  in >> v >> unit;
+  return unit == "kV/m" ? 1e3 * v : unit == "MV/m" ? 1e6 * v : v;
+}
+
+// Where the highest stress of the solid is on none of the boundaries' own
+// highest stresses: under the sphere on the insulator it is the sphere's
+// underside inside the solid (the sphere's own peak is in the air, the
+// wall's on its air side), in the post insulator the wall's solid side.
+// The refinement estimates it below the tolerance, and an independent
+// finer solution (the refined mesh halved twice more) agrees within it. In
+// a solid of permittivity 80 its stress is well below the system's highest,
+// and only its own estimate keeps the refinement going: stopped by the
+// boundaries' estimates alone, it is 1.2e-3 off at a tolerance of 1e-3.
+TEST(RefineToTolerance, the_highest_stress_in_the_solid_is_estimated_and_met_where_no_boundary_peaks) {
+  struct Case {
+    std::string name, problem;
+    double permittivity, tolerance;
+  };
+  const std::string post_insulator = read_file(source_dir() / "examples" / "post_insulator" / "norvex.in");
+  const std::vector<Case> cases = {{"sphere on insulator", sphere_on_insulator(6, 40, 20), 4.0, 1e-4},
+                                   {"sphere on a solid of permittivity 80", sphere_on_insulator(6, 40, 20, 80.0), 80.0, 1e-3},
+                                   {"post insulator", post_insulator, 4.0, 1e-4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir, again, finer;
+    write_file(dir / "norvex.in", c.problem);
+    write_file(dir / "fnam.in", "a b c d\n");
+    const double tolerance = c.tolerance;
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", tolerance);
+    refine_and_reproduce(dir.path(), {"--refine", shown}, again.path());
+    const std::string sum = read_file(dir / "norvex.sum");
+    EXPECT_NE(sum.find("below the tolerance"), std::string::npos);
+    std::snprintf(shown, sizeof shown, "permittivity %g", c.permittivity);
+    const MediumRow solid = last_medium_row(sum, shown);
+    EXPECT_GE(solid.error, 0.0);
+    EXPECT_LT(solid.error, tolerance);
+    EXPECT_LT(last_medium_row(sum, "permittivity 1").error, tolerance);
+    // The refined mesh solved on its own lists the same value (to the
+    // table's six digits).
+    EXPECT_NEAR(summary_medium_stress(read_file(again / "norvex.sum"), c.permittivity), solid.stress,
+                1e-5 * solid.stress);
+    for (int b = 1; b <= 2; ++b)
+      EXPECT_GT(std::fabs(summary_stress(sum, b) - solid.stress), 10.0 * tolerance * solid.stress)
+          << "boundary " << b << " peaks where the solid does: the case tests nothing new";
+    write_file(finer / "norvex.in", doubled(doubled(read_file(dir / "norvex.refined.in"))));
+    write_file(finer / "fnam.in", "a b c d\n");
+    const ProgramResult r = run_program(ferrinl_path(), {"-1"}, finer.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double reference = summary_medium_stress(read_file(finer / "norvex.sum"), c.permittivity);
+    EXPECT_LT(std::fabs(solid.stress - reference) / reference, tolerance)
+        << solid.stress << " V/m refined, " << reference << " V/m finer";
+  }
 }
 
 TEST(RefineToTolerance, floating_shield_names_the_strip_edges_singular_and_settles_the_shield_and_the_charges) {
