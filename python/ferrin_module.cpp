@@ -144,7 +144,7 @@ py::tuple refine(const std::string& problem_text, const std::string& names_text,
     options.command = RunCommand::refine;
     options.refine_tolerance = tolerance;
     options.max_nodes = max_nodes;
-    refine_mesh(options, directory.path(), false);
+    refine_mesh(options, directory.path(), false, true);
     refined = read_bytes(directory.path() / "norvex.refined.in");
     summary = read_bytes(directory.path() / "norvex.sum");
   }

@@ -105,6 +105,20 @@ void solve_mesh(const fs::path& dir, int factor, const RunOptions& options, cons
   throw RunError(message + "(in the solution of " + which + ")\n");
 }
 
+MeshValues solve_mesh_in_process(const fs::path& dir, int factor, const RunOptions& options, const std::string& which) {
+  try {
+    RunState run;
+    start_run(run, options, -1.0);
+    run.directory = dir;
+    run.console = false;
+    run.model.element_count_factor = factor;
+    run_sequence(run, RunEntry::estimate_mesh);
+    return mesh_values(run);
+  } catch (const RunError& e) {
+    throw RunError(std::string(e.what()) + "(in the solution of " + which + ")\n");
+  }
+}
+
 MeshValues read_values(const fs::path& dir) {
   std::ifstream in(dir / values_file_name);
   MeshValues v;

@@ -64,6 +64,17 @@ TextEstimate estimate_error_of_text(const std::string& problem_text, const std::
 // checks' refusals included).
 void solve_mesh(const std::filesystem::path& dir, int factor, const RunOptions& options, const std::string& which);
 
+// The same solution in this process, relative to dir, for a program that
+// calls the solver as a library: a child forked from a process whose OpenMP
+// threads have run can hang in their pool (a second refinement in one Python
+// session did).
+//
+// Inputs: as solve_mesh.
+// Returns the values of the solution (what solve_mesh leaves for read_values).
+// Throws RunError with the solution's message and which solution failed.
+MeshValues solve_mesh_in_process(const std::filesystem::path& dir, int factor, const RunOptions& options,
+                                 const std::string& which);
+
 // The values that solve_mesh left in dir.
 //
 // Inputs:

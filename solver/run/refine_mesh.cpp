@@ -512,7 +512,7 @@ Marks mark_elements(const ProblemModel& m, const std::vector<MeshElement>& eleme
   return marks;
 }
 
-void refine_in_private_directory(const RunOptions& options, const fs::path& here, bool console) {
+void refine_in_private_directory(const RunOptions& options, const fs::path& here, bool console, bool in_process) {
   const std::string original = read_problem_text(here);
   open_for_reading(file_in(here, names_file_name));
   const ParsedProblem parsed = parse_problem(original, -1.0);
@@ -549,10 +549,16 @@ void refine_in_private_directory(const RunOptions& options, const fs::path& here
       std::printf("Refinement step %d: solving %d nodes ...\n", k, m.last_node + 1);
       std::fflush(stdout);
     }
-    solve_mesh(dir, 1, options, "step " + std::to_string(k) + " of the mesh refinement");
+    const std::string which = "step " + std::to_string(k) + " of the mesh refinement";
+    MeshValues totals;
+    if (in_process) {
+      totals = solve_mesh_in_process(dir, 1, options, which);
+    } else {
+      solve_mesh(dir, 1, options, which);
+      totals = read_values(dir);
+    }
     last_dir = dir;
     const NodeValues v = read_node_values(dir, m);
-    const MeshValues totals = read_values(dir);
 
     // The special points as nodes of this mesh: their stress, their
     // smallest element and its indicator, recorded whenever that element
@@ -749,9 +755,9 @@ void refine_in_private_directory(const RunOptions& options, const fs::path& here
 
 }  // namespace
 
-void refine_mesh(const RunOptions& options, const fs::path& directory, bool console) {
+void refine_mesh(const RunOptions& options, const fs::path& directory, bool console, bool in_process) {
   try {
-    refine_in_private_directory(options, directory, console);
+    refine_in_private_directory(options, directory, console, in_process);
   } catch (const fs::filesystem_error& e) {
     throw RunError("\nError: the mesh refinement could not use its temporary directory: " + std::string(e.what()) +
                    "\n");

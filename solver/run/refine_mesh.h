@@ -38,7 +38,13 @@
 //   directory  where norvex.in and fnam.in are, and the results go; empty
 //              for the working directory
 //   console    whether the steps and the summary are shown on the console
+//   in_process true: each step is solved in this process (a program that
+//              calls the solver as a library, whose OpenMP threads may have
+//              run: a forked child can hang in their pool); false: in a
+//              child process, as the command line does, so that only the
+//              child works in the step's directory
 // Throws RunError when norvex.in or fnam.in cannot be read, when the file
 // asks for stored results, when its contours are faulty, when a step's
 // solution fails (its message), or when a file cannot be written.
-void refine_mesh(const RunOptions& options, const std::filesystem::path& directory = {}, bool console = true);
+void refine_mesh(const RunOptions& options, const std::filesystem::path& directory = {}, bool console = true,
+                 bool in_process = false);

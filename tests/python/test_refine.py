@@ -31,6 +31,16 @@ class RefineToTolerance(unittest.TestCase):
         self.assertEqual(again.max_stress.value, solution.max_stress.value)
         self.assertEqual(list(again.charges), list(solution.charges))
 
+    def test_refinements_after_solves_in_one_session_end_and_agree(self):
+        # The steps are solved in this process: a child forked after the
+        # parallel stages have run here could hang in their thread pool.
+        problem = sphere_problem(RADIUS, HEIGHT, VOLTAGE, elements=20)
+        ferrin.solve(problem, threads=4)
+        first = ferrin.solve(problem, refine=1e-4, threads=4)
+        second = ferrin.solve(problem, refine=1e-4, threads=4)
+        self.assertEqual(first.refined_problem, second.refined_problem)
+        self.assertEqual(first.max_stress.value, second.max_stress.value)
+
     def test_the_steps_solve_with_the_chosen_solver(self):
         # The compressed solver refuses a resistive field: the refusal comes
         # from the first step of the refinement, not from the final solve.
