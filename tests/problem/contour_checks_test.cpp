@@ -73,7 +73,7 @@ TEST(ContourChecks, each_fault_is_refused_with_its_place_before_solving) {
        planar + "2\n1 1\n1 1 100.0\n4 40 0.0 2.0 0.5 0.5 0.0 360.0\n1 1 0.0\n4 40 2.0 2.0 0.5 0.5 0.0 360.0\n",
        value_on_line(7, 3, "0.8"), 1, "line 7: boundary 2, segment 1 and boundary 1, segment 1 cross"},
       {"electrodes touching at a node",
-       planar + "2\n1 1\n1 1 100.0\n4 40 0.0 2.0 0.5 0.5 0.0 360.0\n1 1 0.0\n4 40 2.0 2.0 0.5 0.5 0.0 360.0\n",
+       planar + "2\n1 1\n1 1 100.0\n4 40 0.0 2.0 0.5 0.5 0.0 360.0\n1 1 0.0\n4 40 2.0 2.0 0.5 0.5 180.0 540.0\n",
        value_on_line(7, 3, "1.0"), 1,
        "line 7: boundary 2, segment 1 and boundary 1, segment 1 are two conductors that meet"},
       {"a contour that folds back on itself", axisymmetric + "1\n2\n0 2 1.0 4.0\n2 10 0.5 1.0 2.0\n2 5 0.5 2.0 3.0\n",
