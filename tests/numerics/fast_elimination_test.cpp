@@ -130,10 +130,7 @@ TEST(FastElimination, assembled_systems_reduce_bit_for_bit) {
   for (const auto& c : cases) {
     test_support::ScratchDir dir;
     test_support::WorkingDir here(dir.path());
-    RunState run = stage_setup::prepare_run(c.problem);
-    read_iteration_inputs(run);
-    compute_boundary_geometry(run);
-    assemble_and_scale(run);
+    RunState run = stage_setup::assembled_run(c.problem);
     ASSERT_FALSE(run.system_matrix.is_real()) << c.name;
     expect_identical_solves(run.system_matrix, run.model.last_node, 4, c.name);
     expect_identical_solves(run.system_matrix, run.model.last_node, 1, c.name + ", AVX2", EliminationKernel::avx2);

@@ -141,10 +141,7 @@ TEST(RealElimination, assembled_real_systems_reduce_bit_for_bit) {
   for (const auto& c : cases) {
     test_support::ScratchDir dir;
     test_support::WorkingDir here(dir.path());
-    RunState run = stage_setup::prepare_run(c.problem);
-    read_iteration_inputs(run);
-    compute_boundary_geometry(run);
-    assemble_and_scale(run);
+    RunState run = stage_setup::assembled_run(c.problem);
     ASSERT_TRUE(run.system_matrix.is_real()) << c.name;
     const int n = run.model.last_node;
     expect_identical_solves(run.system_matrix, n, 1, 4, c.name);

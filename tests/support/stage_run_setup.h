@@ -5,8 +5,11 @@
 
 #include <string>
 
+#include "solver/run/compute_boundary_geometry.h"
+#include "solver/run/read_iteration_inputs.h"
 #include "solver/run/run_sequence.h"
 #include "solver/run/run_state.h"
+#include "solver/run/set_up_and_solve.h"
 #include "tests/support/test_support.h"
 
 namespace stage_setup {
@@ -16,6 +19,16 @@ inline RunState prepare_run(const std::string& problem_text, double run_mode = -
   RunState run;
   run.run_mode = run_mode;
   load_problem(run);
+  return run;
+}
+
+// A run prepared as above whose system is assembled and row-scaled, as the
+// set-up stage leaves it for the elimination.
+inline RunState assembled_run(const std::string& problem_text) {
+  RunState run = prepare_run(problem_text);
+  read_iteration_inputs(run);
+  compute_boundary_geometry(run);
+  assemble_and_scale(run);
   return run;
 }
 
