@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 #include "solver/base/progress.h"
 #include "solver/base/worker_threads.h"
@@ -225,4 +227,44 @@ std::size_t compressed_matrix_bytes_bound(int n) {
   const double values = double(n) * (near_leaves * leaf + 2.0 * 2.0 * rank * levels);
   // The product's work arrays and the iterative solve's vectors come on top.
   return std::size_t(values * sizeof(double));
+}
+
+CompressedBlock compress_block(std::span<const int> rows, std::span<const int> columns, const BlockEntries& entries,
+                               double accuracy, bool admissible) {
+  CompressedBlock b;
+  if (admissible) {
+    Approximation approx = cross_approximation(rows, columns, entries, accuracy);
+    if (approx.ok) {
+      b.low_rank = true;
+      b.rank = approx.rank;
+      b.u = std::move(approx.u);
+      b.v = std::move(approx.v);
+      return b;
+    }
+  }
+  b.dense.assign(rows.size() * columns.size(), 0.0);
+  entries(rows, columns, b.dense);
+  return b;
+}
+
+void multiply_block(const CompressedBlock& b, std::size_t rows, std::size_t columns, std::span<const double> x,
+                    std::span<double> y) {
+  assert(x.size() >= columns && y.size() >= rows);
+  std::fill(y.begin(), y.begin() + std::ptrdiff_t(rows), 0.0);
+  if (b.low_rank) {
+    for (int l = 0; l < b.rank; ++l) {
+      const double* vl = b.v.data() + std::size_t(l) * columns;
+      double s = 0.0;
+      for (std::size_t j = 0; j < columns; ++j) s += vl[j] * x[j];
+      const double* ul = b.u.data() + std::size_t(l) * rows;
+      for (std::size_t i = 0; i < rows; ++i) y[i] += ul[i] * s;
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < rows; ++i) {
+    const double* r = b.dense.data() + i * columns;
+    double s = 0.0;
+    for (std::size_t j = 0; j < columns; ++j) s += r[j] * x[j];
+    y[i] = s;
+  }
 }

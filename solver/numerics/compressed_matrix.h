@@ -76,6 +76,31 @@ CompressedMatrix build_compressed_matrix(std::span<const double> point, std::spa
 //   y        size() values
 void multiply(const CompressedMatrix& a, std::span<const double> x, std::span<double> y, int threads);
 
+// One block on its own, for operators whose rows and columns are not one
+// set (the block's positions are left to the caller): low rank by the same
+// cross approximation as the blocks of build_compressed_matrix when it is
+// admissible and the approximation converges, dense otherwise.
+//
+// Inputs:
+//   rows, columns  the indices `entries` takes
+//   entries        the operator's entries
+//   accuracy       relative accuracy of a low-rank block (Frobenius norm)
+//   admissible     whether a low-rank form is tried
+// Returns the block: low_rank, rank, u and v, or dense.
+CompressedBlock compress_block(std::span<const int> rows, std::span<const int> columns, const BlockEntries& entries,
+                               double accuracy, bool admissible);
+
+// y = B x for one block alone: x in the block's column order, y in its row
+// order, written (not added to).
+//
+// Inputs:
+//   b  the block (its sizes from rows x columns as compress_block was given them)
+//   x  columns values
+// Outputs:
+//   y  rows values
+void multiply_block(const CompressedBlock& b, std::size_t rows, std::size_t columns, std::span<const double> x,
+                    std::span<double> y);
+
 // Bytes a matrix of n unknowns may need at most for its blocks, for the
 // memory check before it is built (a bound from the sizes of the dense
 // blocks near the diagonal and ranks of 24 per far block level).

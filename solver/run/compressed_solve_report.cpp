@@ -1,6 +1,6 @@
 #include "solver/run/compressed_solve_report.h"
 
-void report_compressed_solve(std::FILE* out, const CompressedSolveSummary& s) {
+void report_compressed_solve(std::FILE* out, const CompressedSolveSummary& s, const CollocationCompression& c) {
   if (!s.used) return;
   std::fputs("\n##\t Solution of the system in compressed form\t##\n\n", out);
   std::fprintf(out, "Method: hierarchical matrix, far blocks by adaptive cross approximation with partial\n"
@@ -18,4 +18,11 @@ void report_compressed_solve(std::FILE* out, const CompressedSolveSummary& s) {
   std::fprintf(out, "Iterations                      = %d\n", s.iterations);
   std::fprintf(out, "Relative residual |b - A x|/|b| = %.3e (target %.1e)\n", s.relative_residual,
                s.target_residual);
+  if (!c.used) return;
+  std::fprintf(out, "Collocation evaluation          = far field of %zu / %zu blocks low rank (accuracy %g), "
+                    "compression ratio %.2f\n",
+               c.low_rank_blocks, 3 * c.blocks, c.accuracy, c.compression_ratio);
+  std::fprintf(out, "                                  node %d of the highest stress summed directly: "
+                    "relative difference %.1e\n",
+               c.checked_node, c.checked_difference);
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "solver/evaluation/collocation_compression.h"
+
 struct CompressedSolveSummary {
   bool used = false;
   int unknowns = 0;
@@ -27,4 +29,6 @@ struct CompressedSolveSummary {
 // Inputs:
 //   out      the report stream ("norvex.out")
 //   summary  from the compressed solve
-void report_compressed_solve(std::FILE* out, const CompressedSolveSummary& summary);
+//   collocation  the far field of the node evaluation (reported when used)
+void report_compressed_solve(std::FILE* out, const CompressedSolveSummary& summary,
+                             const CollocationCompression& collocation);

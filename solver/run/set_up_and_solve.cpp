@@ -311,6 +311,7 @@ void set_up_and_solve(RunState& run) {
   prepare_kernel_geometry(run.model);
   prepare_element_rules(run.model, run.tables);
   run.compressed_solve = {};
+  run.collocation_compression = {};
   if (run.model.use_stored_results == 1) {
     // The charges come from the stored results: no system is needed.
     run.external_rhs.assign(std::size_t(run.model.last_node + 5), Complex{});
@@ -327,6 +328,10 @@ void set_up_and_solve(RunState& run) {
     run.charge_density.assign(std::size_t(m.last_node + 5), Complex{});
     const CompressedSolveFailure failure = solve_compressed_system(run, rhs);
     if (!failure.reason.empty()) no_solution(failure.reason);
+    // The node evaluation of a large problem takes the far field from
+    // low-rank blocks too, to the accuracy of the system's blocks.
+    run.collocation_compression.wanted = true;
+    run.collocation_compression.accuracy = run.compressed_solve.accuracy;
     return;
   }
   assemble_and_scale(run);
