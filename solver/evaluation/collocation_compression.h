@@ -17,11 +17,11 @@ struct CollocationCompression {
   bool used = false;
   int points = 0;                     // evaluation points (the nodes and the points just off corners and triple points)
   int nodes = 0;                      // columns: the nodes' charges
-  std::size_t blocks = 0;             // blocks of one operator
-  std::size_t low_rank_blocks = 0;    // over the three operators (potential, r and z field)
-  std::size_t stored_values = 0;      // values the three operators' blocks held, added up
+  std::size_t blocks = 0;             // pairs of a point cluster and a node cluster
+  std::size_t low_rank_blocks = 0;    // of them, those whose operators were all summed in low rank
+  std::size_t stored_values = 0;      // values the operators' blocks held (near blocks: their entries), added up
   int largest_rank = 0;
-  double compression_ratio = 0.0;     // 3 points x nodes over stored_values
+  double compression_ratio = 0.0;     // 3 points x nodes (the entries of potential, r and z field) over stored_values
   int checked_node = -1;              // node of the highest stress, evaluated again element by element
   double checked_difference = 0.0;    // there: |field difference| over the highest stress, both sides
 };

@@ -47,6 +47,7 @@ struct Scratch {
   std::vector<int> element_index;
   std::vector<RowElement> elements;
   std::vector<ElementCoefficients> coefficients;
+  std::vector<double> entries;  // a near block's row of the three operators
 };
 
 // The entries of the three operators: entry (point i, node j) is what the
@@ -64,7 +65,8 @@ struct EntrySource {
   std::vector<std::vector<std::pair<int, int>>> finer_modes;
   std::vector<Scratch> scratch;  // per thread
 
-  void entries(Operator op, std::span<const int> rows, std::span<const int> columns, std::span<double> out) const {
+  // The elements beside the columns, in element order, and the columns' map.
+  Scratch& gather(std::span<const int> columns) const {
     Scratch& s = const_cast<Scratch&>(scratch[std::size_t(worker_index())]);
     s.element_index.clear();
     for (const int c : columns)
@@ -75,20 +77,30 @@ struct EntrySource {
     s.elements.resize(s.element_index.size());
     s.coefficients.resize(s.element_index.size());
     for (std::size_t j = 0; j < columns.size(); ++j) s.column_map[std::size_t(columns[j])] = int(j);
+    return s;
+  }
+
+  // The elements' coefficients at point `row`, each in its mode there.
+  void row_coefficients(Scratch& s, int row, KernelSet set) const {
+    for (std::size_t k = 0; k < s.element_index.size(); ++k) {
+      s.elements[k] = all_elements[std::size_t(s.element_index[k])];
+      s.elements[k].mode = one_interval_mode;
+    }
+    for (const auto& [element, mode] : finer_modes[std::size_t(row)]) {
+      const auto at = std::lower_bound(s.element_index.begin(), s.element_index.end(), element);
+      if (at != s.element_index.end() && *at == element) s.elements[std::size_t(at - s.element_index.begin())].mode = mode;
+    }
+    const CollocationPoint& p = points->points[std::size_t(row)];
+    element_row(*model, p.r, p.z, s.elements, *tables, set, s.coefficients);
+  }
+
+  void entries(Operator op, std::span<const int> rows, std::span<const int> columns, std::span<double> out) const {
+    Scratch& s = gather(columns);
     const KernelSet set = op == potential_operator ? KernelSet::potential : KernelSet::field;
     const std::size_t n = columns.size();
     std::fill(out.begin(), out.begin() + std::ptrdiff_t(rows.size() * n), 0.0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      for (std::size_t k = 0; k < s.element_index.size(); ++k) {
-        s.elements[k] = all_elements[std::size_t(s.element_index[k])];
-        s.elements[k].mode = one_interval_mode;
-      }
-      for (const auto& [element, mode] : finer_modes[std::size_t(rows[i])]) {
-        const auto at = std::lower_bound(s.element_index.begin(), s.element_index.end(), element);
-        if (at != s.element_index.end() && *at == element) s.elements[std::size_t(at - s.element_index.begin())].mode = mode;
-      }
-      const CollocationPoint& p = points->points[std::size_t(rows[i])];
-      element_row(*model, p.r, p.z, s.elements, *tables, set, s.coefficients);
+      row_coefficients(s, rows[i], set);
       double* row = out.data() + i * n;
       for (std::size_t k = 0; k < s.elements.size(); ++k) {
         const ElementCoefficients& c = s.coefficients[k];
@@ -104,6 +116,70 @@ struct EntrySource {
         if (js >= 0) row[js] += at_start;
         if (je >= 0) row[je] += at_end;
       }
+    }
+    for (const int c : columns) s.column_map[std::size_t(c)] = -1;
+  }
+
+  // The r and z fields as one operator: row 2 i is the r field at point i,
+  // row 2 i + 1 its z field; a point's coefficients are formed once for both
+  // where its two rows follow one another.
+  void field_entries(std::span<const int> rows, std::span<const int> columns, std::span<double> out) const {
+    Scratch& s = gather(columns);
+    const std::size_t n = columns.size();
+    std::fill(out.begin(), out.begin() + std::ptrdiff_t(rows.size() * n), 0.0);
+    int formed = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const int point = rows[i] / 2;
+      const bool z_component = rows[i] % 2 == 1;
+      if (point != formed) row_coefficients(s, point, KernelSet::field);
+      formed = point;
+      double* row = out.data() + i * n;
+      for (std::size_t k = 0; k < s.elements.size(); ++k) {
+        const FieldCoefficients& c = s.coefficients[k].field;
+        const int js = s.column_map[std::size_t(s.elements[k].s)], je = s.column_map[std::size_t(s.elements[k].e)];
+        if (js >= 0) row[js] += z_component ? c.b_s : c.a_s;
+        if (je >= 0) row[je] += z_component ? c.b_e : c.a_e;
+      }
+    }
+    for (const int c : columns) s.column_map[std::size_t(c)] = -1;
+  }
+
+  // A near block's products with the charges at once, each point's
+  // coefficients formed once for all three operators: out holds, per
+  // operator and part, rows.size() values.
+  void near_products(std::span<const int> rows, std::span<const int> columns, std::span<const double> charge,
+                     std::size_t nodes, int parts, double* out) const {
+    Scratch& s = gather(columns);
+    const std::size_t n = columns.size();
+    s.entries.resize(operator_count * n);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      row_coefficients(s, rows[i], KernelSet::both);
+      std::fill(s.entries.begin(), s.entries.end(), 0.0);
+      double* potential = s.entries.data();
+      double* er = potential + n;
+      double* ez = er + n;
+      for (std::size_t k = 0; k < s.elements.size(); ++k) {
+        const ElementCoefficients& c = s.coefficients[k];
+        const int js = s.column_map[std::size_t(s.elements[k].s)], je = s.column_map[std::size_t(s.elements[k].e)];
+        if (js >= 0) {
+          potential[js] += c.potential.c_s;
+          er[js] += c.field.a_s;
+          ez[js] += c.field.b_s;
+        }
+        if (je >= 0) {
+          potential[je] += c.potential.c_e;
+          er[je] += c.field.a_e;
+          ez[je] += c.field.b_e;
+        }
+      }
+      for (int op = 0; op < operator_count; ++op)
+        for (int part = 0; part < parts; ++part) {
+          const double* x = charge.data() + std::size_t(part) * nodes;
+          const double* a = s.entries.data() + std::size_t(op) * n;
+          double sum = 0.0;
+          for (std::size_t j = 0; j < n; ++j) sum += a[j] * x[j];
+          out[std::size_t(op * parts + part) * rows.size() + i] = sum;
+        }
     }
     for (const int c : columns) s.column_map[std::size_t(c)] = -1;
   }
@@ -174,7 +250,7 @@ void node_boxes(const ProblemModel& model, const EntrySource& source, std::vecto
 // outcome.
 struct BlockOutcome {
   std::size_t stored_values = 0;
-  int low_rank = 0;
+  int low_rank = 0;  // of the block's two operators (potential; r and z field)
   int largest_rank = 0;
 };
 
@@ -275,19 +351,51 @@ std::vector<NodeSum> far_field_sums(const ProblemModel& model, const Collocation
       const std::span<const int> columns{column_tree.order.data() + cc.begin, std::size_t(cc.end - cc.begin)};
       double* out = products.data() + offset[std::size_t(t)];
       BlockOutcome& o = outcome[k];
-      for (int op = 0; op < operator_count; ++op) {
-        const BlockEntries entries = [&source, op](std::span<const int> r, std::span<const int> c,
-                                                   std::span<double> values) {
-          source.entries(Operator(op), r, c, values);
-        };
-        const CompressedBlock block = compress_block(rows, columns, entries, compression.accuracy, pair.admissible);
+      if (!pair.admissible) {
+        // Near: summed as the direct evaluation sums it, never stored.
+        source.near_products(rows, columns,
+                             std::span<const double>(charge).subspan(std::size_t(cc.begin)), std::size_t(nodes), parts,
+                             out);
+        o.stored_values = std::size_t(operator_count) * rows.size() * columns.size();
+        advance_progress(progress);
+        continue;
+      }
+      // Far: the potential, and the r and z fields as one operator of two
+      // rows a point (one kernel evaluation gives both).
+      const std::size_t m = rows.size();
+      std::vector<int> field_rows(2 * m);
+      for (std::size_t i = 0; i < m; ++i) {
+        field_rows[2 * i] = 2 * rows[i];
+        field_rows[2 * i + 1] = 2 * rows[i] + 1;
+      }
+      const BlockEntries potential_entries = [&source](std::span<const int> r, std::span<const int> c,
+                                                       std::span<double> values) {
+        source.entries(potential_operator, r, c, values);
+      };
+      const BlockEntries field_entries = [&source](std::span<const int> r, std::span<const int> c,
+                                                   std::span<double> values) { source.field_entries(r, c, values); };
+      std::vector<double> field_product(2 * m);
+      for (const bool field : {false, true}) {
+        const CompressedBlock block = field ? compress_block(field_rows, columns, field_entries, compression.accuracy, true)
+                                            : compress_block(rows, columns, potential_entries, compression.accuracy, true);
         o.stored_values += block.dense.size() + block.u.size() + block.v.size();
         o.low_rank += block.low_rank ? 1 : 0;
         o.largest_rank = std::max(o.largest_rank, block.rank);
-        for (int part = 0; part < parts; ++part)
-          multiply_block(block, rows.size(), columns.size(),
-                         {charge.data() + std::size_t(part) * std::size_t(nodes) + std::size_t(cc.begin), columns.size()},
-                         {out + std::size_t(op * parts + part) * rows.size(), rows.size()});
+        for (int part = 0; part < parts; ++part) {
+          const std::span<const double> x{charge.data() + std::size_t(part) * std::size_t(nodes) + std::size_t(cc.begin),
+                                          columns.size()};
+          if (!field) {
+            multiply_block(block, m, columns.size(), x, {out + std::size_t(potential_operator * parts + part) * m, m});
+            continue;
+          }
+          multiply_block(block, 2 * m, columns.size(), x, field_product);
+          double* er = out + std::size_t(r_field_operator * parts + part) * m;
+          double* ez = out + std::size_t(z_field_operator * parts + part) * m;
+          for (std::size_t i = 0; i < m; ++i) {
+            er[i] = field_product[2 * i];
+            ez[i] = field_product[2 * i + 1];
+          }
+        }
       }
       advance_progress(progress);
     }
@@ -323,7 +431,7 @@ std::vector<NodeSum> far_field_sums(const ProblemModel& model, const Collocation
   compression.stored_values = 0;
   compression.largest_rank = 0;
   for (const BlockOutcome& o : outcome) {
-    compression.low_rank_blocks += std::size_t(o.low_rank);
+    compression.low_rank_blocks += o.low_rank == 2 ? 1 : 0;
     compression.stored_values += o.stored_values;
     compression.largest_rank = std::max(compression.largest_rank, o.largest_rank);
   }
