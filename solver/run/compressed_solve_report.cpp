@@ -19,10 +19,10 @@ void report_compressed_solve(std::FILE* out, const CompressedSolveSummary& s, co
   std::fprintf(out, "Relative residual |b - A x|/|b| = %.3e (target %.1e)\n", s.relative_residual,
                s.target_residual);
   if (!c.used) return;
-  std::fprintf(out, "Collocation evaluation          = %d points, far field of %zu / %zu blocks in low rank "
-                    "(accuracy %g, largest rank %d), compression ratio %.2f\n",
-               c.points, c.low_rank_blocks, c.blocks, c.accuracy, c.largest_rank, c.compression_ratio);
-  std::fprintf(out, "                                  node %d of the highest stress summed directly: "
+  std::fprintf(out, "Collocation evaluation          = far field of %zu / %zu blocks in low rank (accuracy %g), "
+                    "compression ratio %.2f\n",
+               c.low_rank_blocks, c.blocks, c.accuracy, c.compression_ratio);
+  std::fprintf(out, "Collocation check               = node %d of the highest stress summed directly: "
                     "relative difference %.1e\n",
                c.checked_node, c.checked_difference);
 }

@@ -139,6 +139,9 @@ TEST(CompressedSolver, the_command_line_choice_reaches_the_run_and_the_report) {
   EXPECT_LT(report.find("Check of the solution against its own conditions"), section);
   EXPECT_NE(report.find("Compression ratio", section), std::string::npos);
   EXPECT_NE(report.find("Iterations", section), std::string::npos);
+  // The collocation evaluation took its far field in low rank too, and says so.
+  EXPECT_NE(report.find("Collocation evaluation", section), std::string::npos);
+  EXPECT_NE(report.find("of the highest stress summed directly", section), std::string::npos);
   const std::vector<std::string> a = read_lines(dense_dir / "norvex.q"), b = read_lines(compressed_dir / "norvex.q");
   ASSERT_EQ(a.size(), b.size());
   double scale = 0.0, difference = 0.0;
