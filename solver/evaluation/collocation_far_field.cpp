@@ -53,13 +53,29 @@ struct Scratch {
 // The entries of the three operators: entry (point i, node j) is what the
 // elements beside node j give at point i per unit charge density at j,
 // each element in the mode the direct evaluation gives it there.
-struct EntrySource {
-  const ProblemModel* model = nullptr;
-  const ConstantTables* tables = nullptr;
-  const CollocationPoints* points = nullptr;
+struct NodeElements {
   std::vector<RowElement> all_elements;  // in element order
   std::vector<int> element_starting;     // per node: the element starting there, -1
   std::vector<int> element_ending;       // per node: the element ending there, -1
+};
+
+NodeElements node_elements(const ProblemModel& model) {
+  const std::size_t nodes = std::size_t(model.last_node + 1);
+  NodeElements n;
+  n.all_elements = row_elements(model);
+  n.element_starting.assign(nodes, -1);
+  n.element_ending.assign(nodes, -1);
+  for (std::size_t k = 0; k < n.all_elements.size(); ++k) {
+    n.element_starting[std::size_t(n.all_elements[k].s)] = int(k);
+    n.element_ending[std::size_t(n.all_elements[k].e)] = int(k);
+  }
+  return n;
+}
+
+struct EntrySource : NodeElements {
+  const ProblemModel* model = nullptr;
+  const ConstantTables* tables = nullptr;
+  const CollocationPoints* points = nullptr;
   // Per point: (element, mode) of the elements a free point integrates on
   // sub-intervals, by element.
   std::vector<std::vector<std::pair<int, int>>> finer_modes;
@@ -219,7 +235,7 @@ std::vector<BlockPair> partition(const ClusterTree& rows, const ClusterTree& col
 // Per node, the box that holds the elements beside it (r_low, z_low,
 // r_high, z_high): their end nodes, and an arc widened by half its length
 // (no point of a curve is farther than that from both its ends).
-void node_boxes(const ProblemModel& model, const EntrySource& source, std::vector<double>& extent,
+void node_boxes(const ProblemModel& model, const NodeElements& source, std::vector<double>& extent,
                 std::vector<double>& longest) {
   const std::size_t n = std::size_t(model.last_node + 1);
   extent.assign(4 * n, 0.0);
@@ -256,6 +272,37 @@ struct BlockOutcome {
 
 }  // namespace
 
+FarFieldPartition far_field_partition(const ProblemModel& model, const CollocationPoints& points,
+                                      const CollocationCompression& compression) {
+  const std::size_t nodes = std::size_t(model.last_node + 1);
+  const std::size_t point_count = points.points.size();
+  // The trees: the points as they are, the nodes with the boxes of their elements.
+  std::vector<double> row_point(2 * point_count), row_extent(4 * point_count);
+  for (std::size_t i = 0; i < point_count; ++i) {
+    const CollocationPoint& p = points.points[i];
+    row_point[2 * i] = p.r;
+    row_point[2 * i + 1] = p.z;
+    row_extent[4 * i] = row_extent[4 * i + 2] = p.r;
+    row_extent[4 * i + 1] = row_extent[4 * i + 3] = p.z;
+  }
+  std::vector<double> column_point(2 * nodes), column_extent, longest;
+  for (std::size_t j = 0; j < nodes; ++j) {
+    column_point[2 * j] = model.node_r[j];
+    column_point[2 * j + 1] = model.node_z[j];
+  }
+  node_boxes(model, node_elements(model), column_extent, longest);
+  FarFieldPartition partitioned;
+  partitioned.rows = build_cluster_tree(row_point, row_extent, compression.leaf_size);
+  partitioned.columns = build_cluster_tree(column_point, column_extent, compression.leaf_size);
+  const ClusterTree& columns = partitioned.columns;
+  std::vector<double> cluster_longest(columns.clusters.size(), 0.0);
+  for (std::size_t c = 0; c < columns.clusters.size(); ++c)
+    for (int k = columns.clusters[c].begin; k < columns.clusters[c].end; ++k)
+      cluster_longest[c] = std::max(cluster_longest[c], longest[std::size_t(columns.order[std::size_t(k)])]);
+  partitioned.blocks = partition(partitioned.rows, columns, cluster_longest, compression.eta);
+  return partitioned;
+}
+
 std::vector<NodeSum> far_field_sums(const ProblemModel& model, const CollocationPoints& points,
                                     std::span<const Complex> charge_density, const ConstantTables& tables,
                                     CollocationCompression& compression, int threads) {
@@ -263,16 +310,10 @@ std::vector<NodeSum> far_field_sums(const ProblemModel& model, const Collocation
   const std::size_t point_count = points.points.size();
   assert(charge_density.size() >= std::size_t(nodes));
   EntrySource source;
+  static_cast<NodeElements&>(source) = node_elements(model);
   source.model = &model;
   source.tables = &tables;
   source.points = &points;
-  source.all_elements = row_elements(model);
-  source.element_starting.assign(std::size_t(nodes), -1);
-  source.element_ending.assign(std::size_t(nodes), -1);
-  for (std::size_t k = 0; k < source.all_elements.size(); ++k) {
-    source.element_starting[std::size_t(source.all_elements[k].s)] = int(k);
-    source.element_ending[std::size_t(source.all_elements[k].e)] = int(k);
-  }
   // The modes of the elements near each free point, as free_point_field
   // chooses them.
   source.finer_modes.resize(point_count);
@@ -292,28 +333,10 @@ std::vector<NodeSum> far_field_sums(const ProblemModel& model, const Collocation
   source.scratch.resize(std::size_t(std::max(worker_threads(threads), worker_threads(0))));
   for (Scratch& s : source.scratch) s.column_map.assign(std::size_t(nodes), -1);
 
-  // The trees: the points as they are, the nodes with the boxes of their elements.
-  std::vector<double> row_point(2 * point_count), row_extent(4 * point_count);
-  for (std::size_t i = 0; i < point_count; ++i) {
-    const CollocationPoint& p = points.points[i];
-    row_point[2 * i] = p.r;
-    row_point[2 * i + 1] = p.z;
-    row_extent[4 * i] = row_extent[4 * i + 2] = p.r;
-    row_extent[4 * i + 1] = row_extent[4 * i + 3] = p.z;
-  }
-  std::vector<double> column_point(2 * std::size_t(nodes)), column_extent, longest;
-  for (int j = 0; j < nodes; ++j) {
-    column_point[2 * std::size_t(j)] = model.node_r[j];
-    column_point[2 * std::size_t(j) + 1] = model.node_z[j];
-  }
-  node_boxes(model, source, column_extent, longest);
-  const ClusterTree row_tree = build_cluster_tree(row_point, row_extent, compression.leaf_size);
-  const ClusterTree column_tree = build_cluster_tree(column_point, column_extent, compression.leaf_size);
-  std::vector<double> cluster_longest(column_tree.clusters.size(), 0.0);
-  for (std::size_t c = 0; c < column_tree.clusters.size(); ++c)
-    for (int k = column_tree.clusters[c].begin; k < column_tree.clusters[c].end; ++k)
-      cluster_longest[c] = std::max(cluster_longest[c], longest[std::size_t(column_tree.order[std::size_t(k)])]);
-  const std::vector<BlockPair> pairs = partition(row_tree, column_tree, cluster_longest, compression.eta);
+  const FarFieldPartition partitioned = far_field_partition(model, points, compression);
+  const ClusterTree& row_tree = partitioned.rows;
+  const ClusterTree& column_tree = partitioned.columns;
+  const std::vector<BlockPair>& pairs = partitioned.blocks;
 
   // The charges in the column tree's order, as real and imaginary parts.
   bool complex_charges = false;

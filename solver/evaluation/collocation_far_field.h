@@ -27,8 +27,27 @@
 #include "solver/base/complex.h"
 #include "solver/evaluation/collocation_compression.h"
 #include "solver/evaluation/evaluate_collocation_nodes.h"
+#include "solver/numerics/cluster_tree.h"
 #include "solver/numerics/constant_tables.h"
 #include "solver/problem/problem_model.h"
+
+// The partition of the operators: a tree on the points (by index in
+// points.points), one on the nodes, and the blocks, `admissible` for the
+// far ones.
+struct FarFieldPartition {
+  ClusterTree rows, columns;
+  std::vector<BlockPair> blocks;
+};
+
+// Partitions the operators of the points as far_field_sums does.
+//
+// Inputs:
+//   model        the discretized model
+//   points       from collocation_points
+//   compression  leaf_size and eta
+// Returns the trees and blocks; the blocks cover every (point, node) once.
+FarFieldPartition far_field_partition(const ProblemModel& model, const CollocationPoints& points,
+                                      const CollocationCompression& compression);
 
 // The sums at every point; complex charges are applied as their real and
 // imaginary parts.

@@ -15,7 +15,12 @@
 
 #include "solver/evaluation/collocation_far_field.h"
 #include "solver/evaluation/evaluate_collocation_nodes.h"
+#include "solver/evaluation/field_at_point.h"
+#include "solver/evaluation/find_near_elements.h"
 #include "solver/evaluation/phasor_helpers.h"
+#include "solver/numerics/coefficient_kernels.h"
+#include "solver/numerics/prepare_kernel_geometry.h"
+#include "solver/problem/element_geometry.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/read_iteration_inputs.h"
 #include "solver/run/set_up_and_solve.h"
@@ -165,6 +170,89 @@ TEST(CollocationFarField, gives_the_same_bits_on_every_thread_count) {
         EXPECT_EQ((one.*side)[j].im, (many.*side)[j].im) << j;
       }
     EXPECT_EQ(one.max_stress_node, many.max_stress_node);
+    close_checked(run.report);
+  }
+}
+
+// Distance of a point from an element, from points along it at 1/64 of its
+// parameter range: at most 1/128 of its length above the true distance
+// (steps of equal parameter on the arcs here differ in length by far less
+// than that).
+double sampled_distance(const ProblemModel& model, int element, double r, double z) {
+  const ParameterRange range = element_range(model, element);
+  double nearest = INFINITY;
+  for (int k = 0; k <= 64; ++k) {
+    const ElementPoint p = element_point(model, element, range.t0 + (range.t1 - range.t0) * k / 64.0);
+    nearest = std::min(nearest, std::hypot(p.r - r, p.z - z));
+  }
+  return nearest;
+}
+
+TEST(CollocationFarField, far_blocks_hold_no_element_the_direct_sum_treats_apart) {
+  // Long elements beside short ones, arcs of a third of a turn, corners
+  // (points just off them) and triple points, with small clusters so that
+  // far blocks come close to the boundary.
+  const std::string problems[] = {
+      "0 0 0 0.0\n2\n1 1\n0 4 100.0\n1 3 1.0 0.5 1.5\n2 100 1.5 1.0 2.0\n1 100 2.0 1.5 0.5\n"
+      "2 100 0.5 2.0 1.0\n0 1 0.0\n4 3 2.2 1.5 0.3 0.3 0.0 360.0\n",
+      cases[3].problem,
+  };
+  for (const std::string& problem : problems) {
+    ScratchDir dir;
+    WorkingDir in(dir.path());
+    RunState run = stage_setup::prepare_run(problem);
+    read_iteration_inputs(run);
+    compute_boundary_geometry(run);
+    prepare_kernel_geometry(run.model);
+    const ProblemModel& model = run.model;
+    const CollocationPoints points = collocation_points(model, run.normal_angle);
+    CollocationCompression settings;
+    settings.leaf_size = 8;
+    const FarFieldPartition partition = far_field_partition(model, points, settings);
+    const std::vector<RowElement> elements = row_elements(model);
+    std::vector<std::vector<int>> beside(std::size_t(model.last_node + 1));
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+      beside[std::size_t(elements[k].s)].push_back(int(k));
+      beside[std::size_t(elements[k].e)].push_back(int(k));
+    }
+    // The elements a free point integrates on sub-intervals.
+    std::vector<std::vector<int>> finer(points.points.size());
+    LocateTable table = make_locate_table();
+    for (std::size_t i = 0; i < points.points.size(); ++i) {
+      const CollocationPoint& p = points.points[i];
+      if (p.node >= 0) continue;
+      const NearElements near = find_near_elements(model, p.listed_r, p.listed_z, table);
+      for (int k = 0; k <= near.last_listed; ++k) {
+        const int mode = free_point_integration_mode(model, p.r, p.z, table.start_node[k], table.end_node[k], near, table);
+        if (mode == integration_mode_fine || mode == integration_mode_medium) finer[i].push_back(table.start_node[k]);
+      }
+    }
+    std::vector<int> covered(points.points.size() * std::size_t(model.last_node + 1), 0);
+    int far_blocks = 0, checked = 0;
+    for (const BlockPair& b : partition.blocks) {
+      const Cluster& rc = partition.rows.clusters[std::size_t(b.row_cluster)];
+      const Cluster& cc = partition.columns.clusters[std::size_t(b.column_cluster)];
+      far_blocks += b.admissible ? 1 : 0;
+      for (int x = rc.begin; x < rc.end; ++x)
+        for (int y = cc.begin; y < cc.end; ++y) {
+          const int i = partition.rows.order[std::size_t(x)], j = partition.columns.order[std::size_t(y)];
+          ++covered[std::size_t(i) * std::size_t(model.last_node + 1) + std::size_t(j)];
+          if (!b.admissible) continue;
+          const CollocationPoint& p = points.points[std::size_t(i)];
+          for (const int k : beside[std::size_t(j)]) {
+            const RowElement& e = elements[std::size_t(k)];
+            const double length = element_length(e.s, model);
+            EXPECT_NE(p.node, e.s);
+            EXPECT_NE(p.node, e.e);
+            EXPECT_GT(sampled_distance(model, e.s, p.r, p.z), (0.5 + 1.0 / 128.0) * length) << i << " " << e.s;
+            EXPECT_EQ(std::count(finer[std::size_t(i)].begin(), finer[std::size_t(i)].end(), e.s), 0) << i;
+            ++checked;
+          }
+        }
+    }
+    EXPECT_GT(far_blocks, 10);
+    EXPECT_GT(checked, 1000);
+    EXPECT_TRUE(std::all_of(covered.begin(), covered.end(), [](int c) { return c == 1; }));
     close_checked(run.report);
   }
 }
