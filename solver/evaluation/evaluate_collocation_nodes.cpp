@@ -421,6 +421,7 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
   const std::vector<TriplePoint> triple_points = find_triple_points(model);
   const GivenSums given_sums{points, sums};
   const GivenSums* given = points != nullptr ? &given_sums : nullptr;
+  assert(points == nullptr || sums.size() == points->points.size());
 
   MaximumStress maximum;
   double best = 0.0;
