@@ -7,7 +7,9 @@
 //                           (default sizes 1000 2000 4000 8000)
 //
 // Per size and solver: the set-up (assembly or compression), the solve
-// (elimination or iteration), the collocation evaluation, the peak resident
+// (elimination or iteration), the collocation evaluation (after the
+// compressed solve with its far field in low rank, as a run evaluates it;
+// after the dense solve element by element), the peak resident
 // memory during them, the iterations and compression ratio of the
 // compressed solve, and the relative error of the highest stress against
 // the image series of the sphere (radius 1 m, centre 2 m above the plane,
