@@ -50,9 +50,7 @@ struct Scratch {
   std::vector<double> entries;  // a near block's row of the three operators
 };
 
-// The entries of the three operators: entry (point i, node j) is what the
-// elements beside node j give at point i per unit charge density at j,
-// each element in the mode the direct evaluation gives it there.
+// The elements of the model and those beside each node.
 struct NodeElements {
   std::vector<RowElement> all_elements;  // in element order
   std::vector<int> element_starting;     // per node: the element starting there, -1
@@ -72,6 +70,9 @@ NodeElements node_elements(const ProblemModel& model) {
   return n;
 }
 
+// The entries of the three operators: entry (point i, node j) is what the
+// elements beside node j give at point i per unit charge density at j,
+// each element in the mode the direct evaluation gives it there.
 struct EntrySource : NodeElements {
   const ProblemModel* model = nullptr;
   const ConstantTables* tables = nullptr;
@@ -110,27 +111,19 @@ struct EntrySource : NodeElements {
     element_row(*model, p.r, p.z, s.elements, *tables, set, s.coefficients);
   }
 
-  void entries(Operator op, std::span<const int> rows, std::span<const int> columns, std::span<double> out) const {
+  // The potential operator's entries (rows: points).
+  void potential_entries(std::span<const int> rows, std::span<const int> columns, std::span<double> out) const {
     Scratch& s = gather(columns);
-    const KernelSet set = op == potential_operator ? KernelSet::potential : KernelSet::field;
     const std::size_t n = columns.size();
     std::fill(out.begin(), out.begin() + std::ptrdiff_t(rows.size() * n), 0.0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      row_coefficients(s, rows[i], set);
+      row_coefficients(s, rows[i], KernelSet::potential);
       double* row = out.data() + i * n;
       for (std::size_t k = 0; k < s.elements.size(); ++k) {
-        const ElementCoefficients& c = s.coefficients[k];
-        double at_start = c.potential.c_s, at_end = c.potential.c_e;
-        if (op == r_field_operator) {
-          at_start = c.field.a_s;
-          at_end = c.field.a_e;
-        } else if (op == z_field_operator) {
-          at_start = c.field.b_s;
-          at_end = c.field.b_e;
-        }
+        const PotentialCoefficients& c = s.coefficients[k].potential;
         const int js = s.column_map[std::size_t(s.elements[k].s)], je = s.column_map[std::size_t(s.elements[k].e)];
-        if (js >= 0) row[js] += at_start;
-        if (je >= 0) row[je] += at_end;
+        if (js >= 0) row[js] += c.c_s;
+        if (je >= 0) row[je] += c.c_e;
       }
     }
     for (const int c : columns) s.column_map[std::size_t(c)] = -1;
@@ -393,7 +386,7 @@ std::vector<NodeSum> far_field_sums(const ProblemModel& model, const Collocation
       }
       const BlockEntries potential_entries = [&source](std::span<const int> r, std::span<const int> c,
                                                        std::span<double> values) {
-        source.entries(potential_operator, r, c, values);
+        source.potential_entries(r, c, values);
       };
       const BlockEntries field_entries = [&source](std::span<const int> r, std::span<const int> c,
                                                    std::span<double> values) { source.field_entries(r, c, values); };
