@@ -4,7 +4,6 @@
 #include <array>
 #include <cassert>
 #include <cmath>
-#include <optional>
 #include <cstddef>
 
 #include "solver/base/physical_constants.h"
@@ -633,16 +632,12 @@ BatchEvaluation batch_evaluation(LanePath path) {
 }
 
 // Up to batch_width elements waiting for their batch, all with the same
-// number of points.
+// number of points; a graded rule's points are kept here until the batch is
+// run.
 struct PendingBatch {
   int count = gauss_point_count;
   int used = 0;
   LaneElement lane[batch_width];
-};
-// The batch of graded rules, whose points are kept here until the batch is
-// run. Formed only for a row that has one: its points are a few kilobytes
-// to clear, more than a short row's whole work.
-struct GradedBatch : PendingBatch {
   PointSet graded[batch_width];
 };
 
@@ -806,11 +801,11 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
     return stored ? tables.element_rules[std::size_t(elements[k].s)] : formed[k];
   };
 
-  PendingBatch near, far, farthest;
-  std::optional<GradedBatch> graded_batch;
+  PendingBatch near, far, farthest, graded;
   near.count = gauss_point_count;
   far.count = far_point_count;
   farthest.count = farthest_point_count;
+  graded.count = gauss_point_count;
   bool any_subdivided = false;
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const RowElement& el = elements[k];
@@ -826,11 +821,6 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
     const bool middle_kept = !point.axisymmetric || rule.centre_r > 0.0;
     const SingularEnd at = is_far && middle_kept ? SingularEnd::none : singular_end(m, rp, z_p, el.s, el.e);
     if (at != SingularEnd::none) {
-      if (!graded_batch) {
-        graded_batch.emplace();
-        graded_batch->count = gauss_point_count;
-      }
-      GradedBatch& graded = *graded_batch;
       PointSet& points = graded.graded[graded.used];
       points = graded_point_set(m, rp, z_p, el.s, el.e, at, tables);
       LaneElement& lane = free_lane(graded);
@@ -861,7 +851,7 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
   run_batch(point, evaluate, near);
   run_batch(point, evaluate, far);
   run_batch(point, evaluate, farthest);
-  if (graded_batch) run_batch(point, evaluate, *graded_batch);
+  run_batch(point, evaluate, graded);
   if (!any_subdivided) return;
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const RowElement& el = elements[k];
