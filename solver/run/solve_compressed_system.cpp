@@ -251,7 +251,6 @@ CompressedSolveFailure solve_compressed_system(RunState& run, std::span<const Co
     extent[4 * std::size_t(j) + 3] = hi[1] + margin;
   }
 
-
   CompressionSettings settings;
   settings.accuracy = block_accuracy;
   CompressedSolveSummary& summary = run.compressed_solve;
