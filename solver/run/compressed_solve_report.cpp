@@ -10,8 +10,12 @@ void report_compressed_solve(std::FILE* out, const CompressedSolveSummary& s, co
   std::fprintf(out, "Accuracy of the low-rank blocks = %g\n", s.accuracy);
   std::fprintf(out, "Blocks (low rank / all)         = %zu / %zu, largest rank %d\n", s.low_rank_blocks, s.blocks,
                s.largest_rank);
-  std::fprintf(out, "Values stored                   = %zu (%.1f MiB)\n", s.stored_values,
-               double(s.stored_values) * 8.0 / (1024.0 * 1024.0));
+  if (s.complex_values)
+    std::fprintf(out, "Values stored                   = %zu complex (%.1f MiB)\n", s.stored_values,
+                 double(s.stored_values) * 16.0 / (1024.0 * 1024.0));
+  else
+    std::fprintf(out, "Values stored                   = %zu (%.1f MiB)\n", s.stored_values,
+                 double(s.stored_values) * 8.0 / (1024.0 * 1024.0));
   std::fprintf(out, "Compression ratio               = %.2f (values of the dense matrix over those stored)\n",
                s.compression_ratio);
   std::fprintf(out, "Right-hand sides                = %d\n", s.right_hand_sides);

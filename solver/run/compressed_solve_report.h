@@ -9,6 +9,7 @@
 
 struct CompressedSolveSummary {
   bool used = false;
+  bool complex_values = false;    // a complex system (16 bytes a value), else real (8 bytes)
   int unknowns = 0;
   int leaf_size = 0;
   double eta = 0.0;
