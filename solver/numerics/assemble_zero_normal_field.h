@@ -30,3 +30,21 @@
 void assemble_zero_normal_field(const ProblemModel& model, const InterfaceArrays& interfaces, double external_field,
                                 double frequency, const ConstantTables& tables, SystemMatrix& matrix,
                                 std::span<Complex> external_rhs, int threads = 0);
+
+// A block of those rows: the rows `rows` summed over the listed elements
+// only, as assemble_system_rows forms a block of the usual system (the
+// columns the elements touch receive exactly what the whole assembly gives
+// them, in the same order). Neither the diagonal 1 of the dielectric rows
+// nor any right-hand side is added.
+//
+// Inputs:
+//   model, interfaces, tables  as assemble_zero_normal_field
+//   rows      node indices, 0..last_node
+//   elements  a subset of row_elements(model), in its order
+//   triple    triple_points(model)
+// Outputs:
+//   target    adds to the mapped entries of the rows (see SystemMatrix's maps)
+void assemble_zero_normal_field_rows(const ProblemModel& model, const InterfaceArrays& interfaces,
+                                     const ConstantTables& tables, std::span<const int> rows,
+                                     std::span<const RowElement> elements, std::span<const unsigned char> triple,
+                                     SystemMatrix& target);

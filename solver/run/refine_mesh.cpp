@@ -523,7 +523,7 @@ void refine_in_private_directory(const RunOptions& options, const fs::path& here
                    "(set the third number of the first line to 0).\n");
   check_contours(parsed.model, parsed.record, nullptr);
   // The starting mesh must fit as the steps will solve it; each step checks its own mesh again.
-  check_solve_fits(parsed.model, options.solver, false);
+  check_solve_fits(parsed.model, options.solver);
   if (parsed.model.last_node + 1 > options.max_nodes)
     throw RunError("\nError: norvex.in has " + std::to_string(parsed.model.last_node + 1) +
                    " nodes, more than the node budget of the refinement (" + std::to_string(options.max_nodes) +

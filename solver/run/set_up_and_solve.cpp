@@ -281,35 +281,25 @@ void solve_scaled_system(RunState& run) {
 }
 
 bool uses_compressed_solver(const RunState& run) {
-  // The zero-normal-field rows come from an assembly of their own, which
-  // builds whole rows only.
-  const bool possible = run.settings.null_condition == 0;
   switch (run.options.solver) {
     case SolverChoice::dense: return false;
-    case SolverChoice::compressed:
-      if (!possible)
-        throw RunError(std::string("\nError: the compressed solver (--solver compressed) does not take the ") +
-                       "zero-normal-field condition (v_norvex.null); solve this problem with --solver dense.\n");
-      return true;
+    case SolverChoice::compressed: return true;
     case SolverChoice::automatic: break;
   }
-  return possible && run.model.last_node + 1 >= compressed_solver_nodes;
+  return run.model.last_node + 1 >= compressed_solver_nodes;
 }
 
-void check_solve_fits(const ProblemModel& model, SolverChoice solver, bool zero_normal_field) {
+void check_solve_fits(const ProblemModel& model, SolverChoice solver) {
   const SystemArithmetic bound = system_arithmetic_bound(model);
   const bool compressed = solver == SolverChoice::compressed ||
-                          (solver == SolverChoice::automatic && !zero_normal_field &&
-                           model.last_node + 1 >= compressed_solver_nodes);
+                          (solver == SolverChoice::automatic && model.last_node + 1 >= compressed_solver_nodes);
   if (compressed)
     check_compressed_system_fits(model.last_node, compressed_solve_bytes(model.last_node, bound));
   else
     check_system_fits(model.last_node, bound);
 }
 
-void check_solve_fits(const RunState& run) {
-  check_solve_fits(run.model, run.options.solver, run.settings.null_condition != 0);
-}
+void check_solve_fits(const RunState& run) { check_solve_fits(run.model, run.options.solver); }
 
 void set_up_and_solve(RunState& run) {
   prepare_kernel_geometry(run.model);
@@ -328,7 +318,11 @@ void set_up_and_solve(RunState& run) {
     check_compressed_system_fits(m.last_node, compressed_solve_bytes(m.last_node, arithmetic));
     run.external_rhs.assign(std::size_t(m.last_node + 5), Complex{});
     const InterfaceArrays interfaces{run.normal_angle, run.element_half_area, run.element_surface_resistance};
-    external_field_right_hand_sides(m, interfaces, m.external_field, m.frequency, triple_points(m), run.external_rhs);
+    // The zero-normal-field rows have no surface conduction, so the external
+    // field has no share in their right-hand side (as in the dense set-up).
+    if (run.settings.null_condition != 1)
+      external_field_right_hand_sides(m, interfaces, m.external_field, m.frequency, triple_points(m),
+                                      run.external_rhs);
     const std::vector<Complex> rhs = right_hand_sides_with_charges(run);
     run.charge_density.assign(std::size_t(m.last_node + 5), Complex{});
     const CompressedSolveFailure failure = solve_compressed_system(run, rhs, arithmetic);

@@ -47,14 +47,12 @@ SystemArithmetic system_arithmetic_bound(const ProblemModel& model);
 
 // Whether the run solves its system in compressed form: by its choice
 // (run.options.solver), or, when that is automatic, for a system (real or
-// complex) of at least compressed_solver_nodes nodes outside the
-// zero-normal-field condition.
+// complex, under either interface condition) of at least
+// compressed_solver_nodes nodes.
 //
 // Inputs:
-//   run  solver choice, model, settings
+//   run  solver choice, model
 // Returns true for the compressed solver.
-// Throws RunError when the compressed solver is asked for a system under
-//   the zero-normal-field condition, whose rows it does not build.
 bool uses_compressed_solver(const RunState& run);
 
 // Refuses, before any stage whose cost grows with the problem, a system
@@ -62,13 +60,11 @@ bool uses_compressed_solver(const RunState& run);
 // run will choose, real or complex by system_arithmetic_bound.
 //
 // Inputs:
-//   model              the discretized problem
-//   solver             the solver asked for
-//   zero_normal_field  the driver's zero-normal-field condition holds (it
-//                      keeps the automatic choice dense)
+//   model   the discretized problem
+//   solver  the solver asked for
 // Throws RunError as check_system_fits.
-void check_solve_fits(const ProblemModel& model, SolverChoice solver, bool zero_normal_field);
-// The same for a run: its model, solver choice and driver settings.
+void check_solve_fits(const ProblemModel& model, SolverChoice solver);
+// The same for a run: its model and solver choice.
 void check_solve_fits(const RunState& run);
 
 // The two halves of a solving run, for timing them apart: everything up to

@@ -7,6 +7,7 @@
 
 #include "solver/base/worker_threads.h"
 #include "solver/numerics/assemble_system.h"
+#include "solver/numerics/assemble_zero_normal_field.h"
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/compressed_matrix.h"
 #include "solver/numerics/iterative_solve.h"
@@ -48,6 +49,7 @@ struct EntrySource {
   std::vector<int> element_ending;        // per node: index of the element ending there, or -1
   std::vector<unsigned char> triple;      // per node
   std::vector<unsigned char> interface;   // per node: a row with the diagonal 1
+  bool zero_normal_field = false;         // the dielectric rows state zero normal field on side 1
   std::vector<double> row_factor;         // per node: the row scaling of a real system
   std::vector<Complex> complex_row_factor;  // per node: the row scaling of a complex system
   std::vector<Scratch> scratch;           // per thread
@@ -78,7 +80,10 @@ struct EntrySource {
     target.row_map = s.row_map.data();
     target.column_map = s.column_map.data();
     const ProblemModel& m = run->model;
-    assemble_system_rows(m, interfaces, m.external_field, m.frequency, run->tables, rows, s.elements, triple, target);
+    if (zero_normal_field)
+      assemble_zero_normal_field_rows(m, interfaces, run->tables, rows, s.elements, triple, target);
+    else
+      assemble_system_rows(m, interfaces, m.external_field, m.frequency, run->tables, rows, s.elements, triple, target);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const int r = rows[i];
       const int j = s.column_map[std::size_t(r)];
@@ -176,6 +181,7 @@ CompressedSolveFailure solve_compressed_system(RunState& run, std::span<const Co
     source.element_ending[std::size_t(source.all_elements[k].e)] = int(k);
   }
   source.triple = triple_points(m);
+  source.zero_normal_field = run.settings.null_condition == 1;
   source.interface.assign(std::size_t(n), 0);
   for (int b = 0; b <= m.last_boundary; ++b)
     if (m.boundary_type[b] == BoundaryKind::interface)

@@ -19,11 +19,13 @@ struct CompressedSolveFailure {
 };
 
 // Sets the system up in compressed form and solves it. The kernel geometry
-// and the boundary geometry must be ready, the system not under the
-// zero-normal-field condition.
+// and the boundary geometry must be ready. Under the zero-normal-field
+// condition (run.settings.null_condition 1) the dielectric rows are those of
+// assemble_zero_normal_field, as in the dense system.
 //
 // Inputs:
-//   run         model, normals, areas, resistances, tables, thread count
+//   run         model, normals, areas, resistances, tables, thread count,
+//               settings (the zero-normal-field condition)
 //   rhs         per node, the right-hand side (external field, potentials
 //               and accumulated charges), last_node + 1 values
 //   arithmetic  real or complex entries, as the dense system would hold them

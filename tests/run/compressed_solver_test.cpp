@@ -1,7 +1,7 @@
 // The compressed solver against the dense elimination where both fit, for
 // real systems and for complex ones (capacitive-resistive fields); the same
 // results on every thread count; its section of the report; the memory
-// check; and the condition it does not take.
+// check; and the driver's zero-normal-field condition.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "solver/base/run_error.h"
+#include "solver/evaluation/evaluate_collocation_nodes.h"
+#include "solver/numerics/assemble_system.h"
+#include "solver/run/check_solution.h"
 #include "solver/run/compute_boundary_geometry.h"
 #include "solver/run/create_system_matrix.h"
 #include "solver/run/solve_compressed_system.h"
@@ -160,25 +163,119 @@ TEST(CompressedSolver, results_do_not_depend_on_the_thread_count) {
   close_checked(many.report);
 }
 
-TEST(CompressedSolver, the_zero_normal_field_condition_is_refused_with_a_message) {
-  // Its rows come from an assembly of their own: the elimination solves them.
-  ScratchDir dir;
-  WorkingDir in(dir.path());
-  RunState run = stage_setup::prepare_run(small_problems::tiny_problem);
-  run.options.solver = SolverChoice::compressed;
+// Under the driver's zero-normal-field condition the dielectric rows state
+// q + 2 En = right-hand side instead of the continuity of the current.
+// Interfaces axisymmetric and planar, ending on a conductor (triple points)
+// or closed, in an external field or not; real systems and complex ones
+// (resistive materials keep the right-hand side complex).
+const struct {
+  std::string name;
+  std::string problem;
+  bool complex_values;
+  bool triple_point;
+} zero_normal_field_cases[] = {
+    {"rod above an interface in an external field",
+     "0 1 0 1000.0\n2\n1 2\n0 3 100.0\n1 200 0.3 0.0 0.18\n4 100 0.18 0.32 0.02 0.02 -90.0 90.0\n"
+     "1 200 0.34 0.18 0.0\n0 1 1.0 4.0\n2 500 0.1 0.0 0.3\n",
+     false, false},
+    {"planar coated conductor",
+     "0 0 0 0.0\n2\n1 2\n1 1 100.0\n4 600 0.0 3.0 0.1 0.1 0.0 360.0\n1 1 1.0 4.0\n"
+     "4 600 0.0 3.0 0.2 0.2 0.0 360.0\n",
+     false, false},
+    {"post insulator under an electrode (triple point at its top)",
+     "0 1 0 0.0\n2\n1 2\n0 4 100.0\n1 100 0.3 0.0 0.1\n1 80 0.3 0.1 0.18\n4 60 0.18 0.32 0.02 0.02 -90.0 90.0\n"
+     "1 100 0.34 0.18 0.0\n0 1 1.0 4.0\n2 400 0.1 0.0 0.3\n",
+     false, true},
+    {resistive_cases[1].name, resistive_cases[1].problem, true, false},
+    // A conductive surface of unequal elements in an external field: the
+    // field's share of the surface conduction, which the usual rows take to
+    // their right-hand side and these rows do not, would be felt here.
+    {"resistive post insulator in an external field, electrode at 30 degrees",
+     "2 1 0 1000.0 50\n2\n1 2\n0 4 100.0 30.0\n1 100 0.3 0.0 0.1\n1 80 0.3 0.1 0.18\n"
+     "4 60 0.18 0.32 0.02 0.02 -90.0 90.0\n1 100 0.34 0.18 0.0\n0 2 1.0 4.0 1e9 1e8\n2 300 1e3 0.1 0.0 0.15\n"
+     "2 100 1e3 0.1 0.15 0.3\n",
+     true, true},
+};
+
+RunState solved_with_zero_normal_field(const std::string& problem, SolverChoice solver, int threads = 0) {
+  RunState run = stage_setup::prepare_run(problem);
+  run.options.solver = solver;
+  run.thread_count = threads;
   read_iteration_inputs(run);
   run.settings.null_condition = 1;
   compute_boundary_geometry(run);
-  try {
-    set_up_and_solve(run);
-    ADD_FAILURE() << "the zero-normal-field condition was solved compressed";
-  } catch (const RunError& e) {
-    const std::string message = e.what();
-    EXPECT_NE(message.find("zero-normal-field"), std::string::npos) << message;
-    EXPECT_NE(message.find("--solver dense"), std::string::npos) << message;
+  set_up_and_solve(run);
+  return run;
+}
+
+TEST(CompressedSolver, agrees_with_the_dense_elimination_under_the_zero_normal_field_condition) {
+  for (const auto& c : zero_normal_field_cases) {
+    ScratchDir dir;
+    WorkingDir in(dir.path());
+    write_file("fnam.in", "s1 s2\nt1 t2\n");
+    SCOPED_TRACE(c.name);
+    RunState dense = solved_with_zero_normal_field(c.problem, SolverChoice::dense);
+    RunState compressed = solved_with_zero_normal_field(c.problem, SolverChoice::compressed);
+    ASSERT_TRUE(compressed.compressed_solve.used);
+    EXPECT_EQ(compressed.compressed_solve.complex_values, c.complex_values);
+    EXPECT_EQ(dense.system_matrix.is_real(), !c.complex_values);
+    EXPECT_GT(compressed.compressed_solve.compression_ratio, 1.5);
+    EXPECT_LE(compressed.compressed_solve.relative_residual, compressed.compressed_solve.target_residual);
+    const std::vector<unsigned char> triple = triple_points(dense.model);
+    EXPECT_EQ(std::count(triple.begin(), triple.end(), 1) > 0, c.triple_point);
+    double scale = 0.0;
+    const double difference = largest_difference(dense, compressed, scale);
+    ASSERT_GT(scale, 0.0);
+    EXPECT_LE(difference, 1e-8 * scale) << difference / scale;
+
+    // The solution's own check leaves the interface rows out, as on the
+    // dense path, and passes on the conductor rows.
+    evaluate_collocation_nodes(dense, dense.thread_count);
+    evaluate_collocation_nodes(compressed, compressed.thread_count);
+    const SolutionCheck dense_check = check_solution(dense);
+    const SolutionCheck check = check_solution(compressed);
+    EXPECT_NO_THROW(enforce_solution_check(compressed, check));
+    EXPECT_GT(check.other_left_out, 0);
+    EXPECT_EQ(check.other_left_out, dense_check.other_left_out);
+    EXPECT_EQ(check.field_node, -1);
+    // The physics: no interface here has a normal component of the external
+    // field, so the rows' right-hand sides are zero and the field just off
+    // side 1 vanishes at every smooth interface node (the ends of an open
+    // interface meet a conductor or the ground, where the field is singular).
+    const ProblemModel& m = compressed.model;
+    int nodes_seen = 0;
+    for (int b = 0; b <= m.last_boundary; ++b) {
+      if (m.boundary_type[b] != BoundaryKind::interface) continue;
+      const int first = boundary_first_node(m, b), last = boundary_last_node(m, b);
+      for (int n = first; n <= last; ++n) {
+        if (triple[std::size_t(n)] || is_junction_node(m, n) || (!boundary_is_closed(m, b) && (n == first || n == last)))
+          continue;
+        ++nodes_seen;
+        EXPECT_LE(complex_abs(compressed.node_en1[n]), 1e-8 * check.field_scale) << "node " << n;
+      }
+    }
+    EXPECT_GT(nodes_seen, 300);
+    close_checked(dense.report);
+    close_checked(compressed.report);
   }
-  EXPECT_FALSE(run.compressed_solve.used);
-  close_checked(run.report);
+}
+
+TEST(CompressedSolver, zero_normal_field_results_do_not_depend_on_the_thread_count) {
+  for (const std::size_t k : {std::size_t(2), std::size_t(4)}) {
+    ScratchDir dir;
+    WorkingDir in(dir.path());
+    SCOPED_TRACE(zero_normal_field_cases[k].name);
+    RunState one = solved_with_zero_normal_field(zero_normal_field_cases[k].problem, SolverChoice::compressed, 1);
+    RunState many = solved_with_zero_normal_field(zero_normal_field_cases[k].problem, SolverChoice::compressed, 5);
+    for (int n = 0; n <= one.model.last_node; ++n) {
+      EXPECT_EQ(one.charge_density[n].re, many.charge_density[n].re) << n;
+      EXPECT_EQ(one.charge_density[n].im, many.charge_density[n].im) << n;
+    }
+    EXPECT_EQ(one.compressed_solve.iterations, many.compressed_solve.iterations);
+    EXPECT_EQ(one.compressed_solve.stored_values, many.compressed_solve.stored_values);
+    close_checked(one.report);
+    close_checked(many.report);
+  }
 }
 
 }  // namespace
@@ -275,8 +372,8 @@ TEST(CompressedSolver, the_automatic_choice_takes_it_for_large_systems) {
   RunState large = stage_setup::prepare_run(small_problems::sphere_above_plane(compressed_solver_nodes - 1));
   EXPECT_FALSE(uses_compressed_solver(small));
   EXPECT_TRUE(uses_compressed_solver(large));
-  large.settings.null_condition = 1;  // the zero-normal-field rows: the elimination
-  EXPECT_FALSE(uses_compressed_solver(large));
+  large.settings.null_condition = 1;  // the zero-normal-field rows are built in blocks too
+  EXPECT_TRUE(uses_compressed_solver(large));
   large.settings.null_condition = 0;
   large.options.solver = SolverChoice::dense;
   EXPECT_FALSE(uses_compressed_solver(large));
