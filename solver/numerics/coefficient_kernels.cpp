@@ -499,96 +499,212 @@ FERRIN_LANE_INLINE void add_in_order(V& sum, const Twice<V>& terms) {
   sum = sum + terms.two;
 }
 
-// As many elements as V has lanes, with `count` points each (every lane the
-// same, even count), each lane summing its own points in point order. Per
-// point: the source ring and its image (axisymmetric; K and E by the fitted
-// forms), or the line charge and its image (planar). Two points are worked
-// at once (the arithmetic of each is its own), which keeps the processor
-// busy through the long chains of the logarithm and the polynomials. The
-// potential's arithmetic is the same whether the field is wanted too, and
-// the other way round. Divisions are replaced by multiplications where one
-// reciprocal serves several terms: 1/M^2 gives both the parameter R/M^2 and
-// 1/M = M/M^2. Inlined into one function per instruction set.
+// What a batch computes, fixed when its loops are compiled: a loop that
+// carries every case in its body keeps the values of all of them live at
+// once, more than the vector registers hold.
+template <bool Axisymmetric, bool Potential, bool Field, bool Radial>
+struct BatchKind {
+  static constexpr bool axisymmetric = Axisymmetric;
+  static constexpr bool potential = Potential;
+  static constexpr bool field = Field;
+  static constexpr bool radial = Radial;  // the r component is formed
+};
+
+// Point i of the lanes of V.
 template <class V>
-FERRIN_LANE_INLINE void evaluate_lanes(const BatchPoint& point, const LaneElement* lane, int count) {
+FERRIN_LANE_INLINE V gather_point(const LaneElement* lane, const double* LaneElement::*values, int i) {
+  V out;
+  for (int l = 0; l < lane_count<V>; ++l) out[l] = (lane[l].*values)[i];
+  return out;
+}
+
+// The values of a batch of rings that its stages hand on: per point, what
+// the sums need of the geometry, and the two elliptic parameters (source
+// ring at 2i, image at 2i + 1) with their K and E.
+template <class V>
+struct RingStages {
+  V r[gauss_point_count], e[gauss_point_count], s[gauss_point_count];
+  V inv_m1[gauss_point_count], inv_m2[gauss_point_count];
+  V inv_r1[gauss_point_count], inv_r2[gauss_point_count];
+  V rr_e[gauss_point_count], rr_s[gauss_point_count];  // r'^2 - rP^2 + e^2 and + s^2
+  V parameter[2 * gauss_point_count];
+  V k[2 * gauss_point_count], e_integral[2 * gauss_point_count];
+};
+
+// The weighted sums of a batch, one per coefficient.
+template <class V>
+struct BatchSums {
+  V c_start, c_end, a_start, a_end, b_start, b_end;
+};
+
+// The rings of a batch in three stages, each keeping few values live: the
+// distances and elliptic parameters of every point, then K and E of every
+// parameter, then the integrands and their sums in point order. The
+// arithmetic of each value is the same as if a point were worked at once.
+template <class V, class Kind>
+FERRIN_LANE_INLINE BatchSums<V> ring_sums(const BatchPoint& point, const LaneElement* lane, int count) {
+  const auto b = [](double v) { return broadcast<V>(v); };
+  const V rp = b(point.rp), zp = b(point.zp);
+  const V zero = b(0.0), one = b(1.0);
+  const bool given = lane[0].d != nullptr;
+  RingStages<V> st;
+  for (int i = 0; i < count; ++i) {
+    const V r = gather_point<V>(lane, &LaneElement::r, i), z = gather_point<V>(lane, &LaneElement::z, i);
+    const V d = given ? gather_point<V>(lane, &LaneElement::d, i) : rp - r;
+    const V e = given ? gather_point<V>(lane, &LaneElement::e, i) : zp - z;
+    const V s = zp + z;  // to the image
+    const V d2 = d * d;
+    const V r1 = d2 + e * e, r2 = d2 + s * s;  // squared distances to the near side
+    const V sum_r = r + rp;
+    const V sum_r2 = sum_r * sum_r;
+    const V far1 = sum_r2 + e * e, far2 = sum_r2 + s * s;  // M^2, to the far side
+    const V inv_far1 = one / far1, inv_far2 = one / far2;
+    st.inv_m1[i] = lanes::sqrt(far1) * inv_far1;
+    st.inv_m2[i] = lanes::sqrt(far2) * inv_far2;
+    // A ring of radius 0, or a field point on the axis: k = 0.
+    const lanes::BitsOf<V> ring = rp * r > zero;
+    st.parameter[2 * i] = lanes::select(ring, r1 * inv_far1, one);
+    st.parameter[2 * i + 1] = lanes::select(ring, r2 * inv_far2, one);
+    st.r[i] = r;
+    if constexpr (Kind::field) {
+      st.e[i] = e;
+      st.s[i] = s;
+      st.inv_r1[i] = one / r1;
+      st.inv_r2[i] = one / r2;
+      if constexpr (Kind::radial) {
+        const V rr = -d * sum_r;  // r'^2 - rP^2
+        st.rr_e[i] = rr + e * e;
+        st.rr_s[i] = rr + s * s;
+      }
+    }
+  }
+  for (int i = 0; i < 2 * count; ++i) {
+    const EllipticLanes<V> ring = complete_elliptic_lanes(st.parameter[i], Kind::field);
+    st.k[i] = ring.k;
+    if constexpr (Kind::field) st.e_integral[i] = ring.e;
+  }
+  BatchSums<V> sums{zero, zero, zero, zero, zero, zero};
+  for (int i = 0; i < count; ++i) {
+    const V r = st.r[i], inv_m1 = st.inv_m1[i], inv_m2 = st.inv_m2[i];
+    const V k1 = st.k[2 * i], k2 = st.k[2 * i + 1];
+    const V w_start = gather_point<V>(lane, &LaneElement::w_start, i);
+    const V w_end = gather_point<V>(lane, &LaneElement::w_end, i);
+    if constexpr (Kind::potential) {
+      const V g_c = r * (k1 * inv_m1 - k2 * inv_m2);
+      sums.c_start = sums.c_start + g_c * w_start;
+      sums.c_end = sums.c_end + g_c * w_end;
+    }
+    if constexpr (Kind::field) {
+      const V e1 = st.e_integral[2 * i] * st.inv_r1[i], e2 = st.e_integral[2 * i + 1] * st.inv_r2[i];
+      if constexpr (Kind::radial) {
+        const V g_a = r * ((k1 - st.rr_e[i] * e1) * inv_m1 - (k2 - st.rr_s[i] * e2) * inv_m2);
+        sums.a_start = sums.a_start + g_a * w_start;
+        sums.a_end = sums.a_end + g_a * w_end;
+      }
+      const V g_b = r * (st.e[i] * e1 * inv_m1 - st.s[i] * e2 * inv_m2);
+      sums.b_start = sums.b_start + g_b * w_start;
+      sums.b_end = sums.b_end + g_b * w_end;
+    }
+  }
+  return sums;
+}
+
+// The line charges of a batch (planar geometry). Two points are worked at
+// once (the arithmetic of each is its own), which keeps the processor busy
+// through the long chain of the logarithm.
+template <class V, class Kind>
+FERRIN_LANE_INLINE BatchSums<V> line_sums(const BatchPoint& point, const LaneElement* lane, int count) {
   using P = Twice<V>;
-  // Points are taken in pairs, from arrays of at most 16.
-  assert(count >= 0 && count % 2 == 0 && count <= gauss_point_count);
   const auto b = [](double v) { return broadcast<P>(v); };
   const P rp = b(point.rp), zp = b(point.zp);
-  const P zero = b(0.0), one = b(1.0);
+  const P one = b(1.0);
   const bool given = lane[0].d != nullptr;
-  V c_start = broadcast<V>(0.0), c_end = c_start, a_start = c_start, a_end = c_start, b_start = c_start,
-    b_end = c_start;
+  const V zero = broadcast<V>(0.0);
+  BatchSums<V> sums{zero, zero, zero, zero, zero, zero};
   for (int i = 0; i + 1 < count; i += 2) {
     const P r = gather<V>(lane, &LaneElement::r, i), z = gather<V>(lane, &LaneElement::z, i);
     const P d = given ? gather<V>(lane, &LaneElement::d, i) : rp - r;
     const P e = given ? gather<V>(lane, &LaneElement::e, i) : zp - z;
     const P s = zp + z;  // to the image
     const P d2 = d * d;
-    const P r1 = d2 + e * e, r2 = d2 + s * s;  // squared distances to the near side
-    P g_c = zero, g_a = zero, g_b = zero;
-    if (point.axisymmetric) {
-      const P sum_r = r + rp;
-      const P sum_r2 = sum_r * sum_r;
-      const P far1 = sum_r2 + e * e, far2 = sum_r2 + s * s;  // M^2, to the far side
-      const P inv_far1 = one / far1, inv_far2 = one / far2;
-      const P inv_m1 = lanes::sqrt(far1) * inv_far1, inv_m2 = lanes::sqrt(far2) * inv_far2;
-      // A ring of radius 0, or a field point on the axis: k = 0.
-      const lanes::BitsOf<P> ring = rp * r > zero;
-      const P c1 = lanes::select(ring, r1 * inv_far1, one), c2 = lanes::select(ring, r2 * inv_far2, one);
-      const EllipticLanes<P> ring1 = complete_elliptic_lanes(c1, point.field);
-      const EllipticLanes<P> ring2 = complete_elliptic_lanes(c2, point.field);
-      if (point.potential) g_c = r * (ring1.k * inv_m1 - ring2.k * inv_m2);
-      if (point.field) {
-        const P inv_r1 = one / r1, inv_r2 = one / r2;
-        const P e1 = ring1.e * inv_r1, e2 = ring2.e * inv_r2;
-        g_b = r * (e * e1 * inv_m1 - s * e2 * inv_m2);
-        if (point.radial) {
-          const P rr = -d * sum_r;  // r'^2 - rP^2
-          g_a = r * ((ring1.k - (rr + e * e) * e1) * inv_m1 - (ring2.k - (rr + s * s) * e2) * inv_m2);
-        }
-      }
-    } else {
-      if (point.potential) g_c = lanes::log(r2 / r1);
-      if (point.field) {
-        const P inv_r1 = one / r1, inv_r2 = one / r2;
-        g_a = d * (inv_r1 - inv_r2);
-        g_b = e * inv_r1 - s * inv_r2;
-      }
-    }
+    const P r1 = d2 + e * e, r2 = d2 + s * s;  // squared distances to the charge and its image
     const P w_start = gather<V>(lane, &LaneElement::w_start, i), w_end = gather<V>(lane, &LaneElement::w_end, i);
-    if (point.potential) {
-      add_in_order(c_start, g_c * w_start);
-      add_in_order(c_end, g_c * w_end);
+    if constexpr (Kind::potential) {
+      const P g_c = lanes::log(r2 / r1);
+      add_in_order(sums.c_start, g_c * w_start);
+      add_in_order(sums.c_end, g_c * w_end);
     }
-    if (point.field) {
-      add_in_order(a_start, g_a * w_start);
-      add_in_order(a_end, g_a * w_end);
-      add_in_order(b_start, g_b * w_start);
-      add_in_order(b_end, g_b * w_end);
+    if constexpr (Kind::field) {
+      const P inv_r1 = one / r1, inv_r2 = one / r2;
+      const P g_a = d * (inv_r1 - inv_r2);
+      const P g_b = e * inv_r1 - s * inv_r2;
+      add_in_order(sums.a_start, g_a * w_start);
+      add_in_order(sums.a_end, g_a * w_end);
+      add_in_order(sums.b_start, g_b * w_start);
+      add_in_order(sums.b_end, g_b * w_end);
     }
   }
+  return sums;
+}
+
+// As many elements as V has lanes, with `count` points each (every lane the
+// same, even count), each lane summing its own points in point order. Per
+// point: the source ring and its image (axisymmetric; K and E by the fitted
+// forms), or the line charge and its image (planar). The potential's
+// arithmetic is the same whether the field is wanted too, and the other way
+// round. Divisions are replaced by multiplications where one reciprocal
+// serves several terms: 1/M^2 gives both the parameter R/M^2 and
+// 1/M = M/M^2. Inlined into one function per instruction set.
+template <class V, class Kind>
+FERRIN_LANE_INLINE void evaluate_lanes(const BatchPoint& point, const LaneElement* lane, int count) {
+  // Points are taken in pairs, from arrays of at most 16.
+  assert(count >= 0 && count % 2 == 0 && count <= gauss_point_count);
+  const BatchSums<V> sums =
+      Kind::axisymmetric ? ring_sums<V, Kind>(point, lane, count) : line_sums<V, Kind>(point, lane, count);
 
   // The sums times the interval's factor, over the norm of the kernel.
   const V zero_lanes = broadcast<V>(0.0);
   const V factor = gather<V>(lane, &LaneElement::factor), span = gather<V>(lane, &LaneElement::span);
   const V sign = gather<V>(lane, &LaneElement::sign);
   const double pi_ = pi;
-  const V potential_norm = broadcast<V>(point.axisymmetric ? pi_ : 4.0 * pi_) * span;
-  const V z_norm = broadcast<V>(point.axisymmetric ? pi_ : 2.0 * pi_) * span;
-  const V r_norm = broadcast<V>(point.axisymmetric ? 2.0 * pi_ * point.rp : 2.0 * pi_) * span;
-  const V c_s = sign * (c_start * factor) / potential_norm, c_e = sign * (c_end * factor) / potential_norm;
-  const V b_s = sign * (b_start * factor) / z_norm, b_e = sign * (b_end * factor) / z_norm;
-  const bool with_a = !point.axisymmetric || point.radial;
-  const V a_s = with_a ? sign * (a_start * factor) / r_norm : zero_lanes;
-  const V a_e = with_a ? sign * (a_end * factor) / r_norm : zero_lanes;
+  const V potential_norm = broadcast<V>(Kind::axisymmetric ? pi_ : 4.0 * pi_) * span;
+  const V z_norm = broadcast<V>(Kind::axisymmetric ? pi_ : 2.0 * pi_) * span;
+  const V r_norm = broadcast<V>(Kind::axisymmetric ? 2.0 * pi_ * point.rp : 2.0 * pi_) * span;
+  const V c_s = sign * (sums.c_start * factor) / potential_norm, c_e = sign * (sums.c_end * factor) / potential_norm;
+  const V b_s = sign * (sums.b_start * factor) / z_norm, b_e = sign * (sums.b_end * factor) / z_norm;
+  const V a_s = Kind::radial ? sign * (sums.a_start * factor) / r_norm : zero_lanes;
+  const V a_e = Kind::radial ? sign * (sums.a_end * factor) / r_norm : zero_lanes;
   for (int l = 0; l < lane_count<V>; ++l) {
     ElementCoefficients* out = lane[l].out;
     if (out == nullptr) continue;
-    if (point.potential) out->potential = {c_s[l], c_e[l]};
-    if (point.field) out->field = {a_s[l], a_e[l], b_s[l], b_e[l]};
+    if (Kind::potential) out->potential = {c_s[l], c_e[l]};
+    if (Kind::field) out->field = {a_s[l], a_e[l], b_s[l], b_e[l]};
   }
+}
+
+// The batch in groups of V's lanes.
+template <class V, class Kind>
+FERRIN_LANE_INLINE void evaluate_kind(const BatchPoint& point, const LaneElement* lane, int count, int used) {
+  for (int group = 0; group < used; group += lane_count<V>) evaluate_lanes<V, Kind>(point, lane + group, count);
+}
+
+// The batch with the kind of the point (every helper inlined, so that each
+// instruction set compiles its own).
+template <class V>
+FERRIN_LANE_INLINE void evaluate_groups(const BatchPoint& point, const LaneElement* lane, int count, int used) {
+  // Planar geometry always has its x component.
+  if (!point.axisymmetric) {
+    if (!point.field) return evaluate_kind<V, BatchKind<false, true, false, true>>(point, lane, count, used);
+    if (!point.potential) return evaluate_kind<V, BatchKind<false, false, true, true>>(point, lane, count, used);
+    return evaluate_kind<V, BatchKind<false, true, true, true>>(point, lane, count, used);
+  }
+  if (!point.field) return evaluate_kind<V, BatchKind<true, true, false, false>>(point, lane, count, used);
+  if (!point.potential) {
+    if (point.radial) return evaluate_kind<V, BatchKind<true, false, true, true>>(point, lane, count, used);
+    return evaluate_kind<V, BatchKind<true, false, true, false>>(point, lane, count, used);
+  }
+  if (point.radial) return evaluate_kind<V, BatchKind<true, true, true, true>>(point, lane, count, used);
+  return evaluate_kind<V, BatchKind<true, true, true, false>>(point, lane, count, used);
 }
 
 // The elements of a batch: at most batch_width, the lanes from `used` on
@@ -599,16 +715,16 @@ using BatchEvaluation = void (*)(const BatchPoint& point, const LaneElement* lan
 // One function per instruction set, the same arithmetic: the baseline and
 // AVX2 work the batch four lanes at a time, AVX-512 all eight at once.
 void evaluate_batch_portable(const BatchPoint& point, const LaneElement* lane, int count, int used) {
-  for (int group = 0; group < used; group += lanes::width) evaluate_lanes<Lanes>(point, lane + group, count);
+  evaluate_groups<Lanes>(point, lane, count, used);
 }
 FERRIN_FOUR_LANES_TARGET
 void evaluate_batch_avx2(const BatchPoint& point, const LaneElement* lane, int count, int used) {
-  for (int group = 0; group < used; group += lanes::width) evaluate_lanes<Lanes>(point, lane + group, count);
+  evaluate_groups<Lanes>(point, lane, count, used);
 }
 #if FERRIN_HAS_WIDE_LANES
 FERRIN_WIDE_LANES_TARGET
 void evaluate_batch_avx512(const BatchPoint& point, const LaneElement* lane, int count, int) {
-  evaluate_lanes<WideLanes>(point, lane, count);
+  evaluate_groups<WideLanes>(point, lane, count, lanes::wide_width);
 }
 #endif
 

@@ -80,6 +80,11 @@ inline constexpr double e_logarithmic[11] = {
     0.05859366940261741360665432, 0.04271836706508638641596957, 0.03348755652717651106517756,
     0.02620037126479032908073449, 0.01693642867844188890187281, 0.006545340214753805554890991,
     0.001019003109387001907616205, 0.00003319887026940875093148599};
+// The same, each coefficient as a whole vector.
+inline constexpr auto k_regular_lanes = lanes::lane_constants(k_regular);
+inline constexpr auto k_logarithmic_lanes = lanes::lane_constants(k_logarithmic);
+inline constexpr auto e_regular_lanes = lanes::lane_constants(e_regular);
+inline constexpr auto e_logarithmic_lanes = lanes::lane_constants(e_logarithmic);
 }  // namespace elliptic_fit
 
 template <class V = lanes::Lanes>
@@ -101,10 +106,10 @@ FERRIN_LANE_INLINE EllipticLanes<V> complete_elliptic_lanes(const V& parameter, 
   const V log_m1 = lanes::log_of_normal(m1);
   const V m1_2 = m1 * m1;
   EllipticLanes<V> out;
-  out.k = lanes::degree_10(m1, m1_2, elliptic_fit::k_regular) -
-          log_m1 * lanes::degree_10(m1, m1_2, elliptic_fit::k_logarithmic);
-  out.e = want_e ? lanes::degree_10(m1, m1_2, elliptic_fit::e_regular) -
-                       log_m1 * lanes::degree_10(m1, m1_2, elliptic_fit::e_logarithmic)
+  out.k = lanes::degree_10(m1, m1_2, elliptic_fit::k_regular_lanes) -
+          log_m1 * lanes::degree_10(m1, m1_2, elliptic_fit::k_logarithmic_lanes);
+  out.e = want_e ? lanes::degree_10(m1, m1_2, elliptic_fit::e_regular_lanes) -
+                       log_m1 * lanes::degree_10(m1, m1_2, elliptic_fit::e_logarithmic_lanes)
                  : b(0.0);
   return out;
 }
