@@ -527,7 +527,7 @@ struct RingStages {
   V inv_m1[gauss_point_count], inv_m2[gauss_point_count];
   V inv_r1[gauss_point_count], inv_r2[gauss_point_count];
   V rr_e[gauss_point_count], rr_s[gauss_point_count];  // r'^2 - rP^2 + e^2 and + s^2
-  V parameter[2 * gauss_point_count];
+  V parameter[2 * gauss_point_count], log_parameter[2 * gauss_point_count];
   V k[2 * gauss_point_count], e_integral[2 * gauss_point_count];
 };
 
@@ -578,10 +578,30 @@ FERRIN_LANE_INLINE BatchSums<V> ring_sums(const BatchPoint& point, const LaneEle
       }
     }
   }
-  for (int i = 0; i < 2 * count; ++i) {
-    const EllipticLanes<V> ring = complete_elliptic_lanes(st.parameter[i], Kind::field);
-    st.k[i] = ring.k;
-    if constexpr (Kind::field) st.e_integral[i] = ring.e;
+  // The logarithms of every parameter, then the polynomials: two parameters
+  // at once, independent chains side by side that keep the processor busy.
+  for (int i = 0; i < 2 * count; i += 2) {
+    const Twice<V> m1 = elliptic_parameter_lanes(Twice<V>{st.parameter[i], st.parameter[i + 1]});
+    const Twice<V> log_m1 = lanes::log_of_normal(m1);
+    st.parameter[i] = m1.one;
+    st.parameter[i + 1] = m1.two;
+    st.log_parameter[i] = log_m1.one;
+    st.log_parameter[i + 1] = log_m1.two;
+  }
+  if constexpr (Kind::field) {
+    for (int i = 0; i < 2 * count; ++i) {
+      const EllipticLanes<V> ring = elliptic_from_logarithm(st.parameter[i], st.log_parameter[i], true);
+      st.k[i] = ring.k;
+      st.e_integral[i] = ring.e;
+    }
+  } else {
+    for (int i = 0; i < 2 * count; i += 2) {
+      const EllipticLanes<Twice<V>> ring =
+          elliptic_from_logarithm(Twice<V>{st.parameter[i], st.parameter[i + 1]},
+                                  Twice<V>{st.log_parameter[i], st.log_parameter[i + 1]}, false);
+      st.k[i] = ring.k.one;
+      st.k[i + 1] = ring.k.two;
+    }
   }
   BatchSums<V> sums{zero, zero, zero, zero, zero, zero};
   for (int i = 0; i < count; ++i) {
