@@ -524,10 +524,13 @@ FERRIN_LANE_INLINE V gather_point(const LaneElement* lane, const double* LaneEle
 template <class V>
 struct RingStages {
   V r[gauss_point_count], e[gauss_point_count], s[gauss_point_count];
-  V inv_m1[gauss_point_count], inv_m2[gauss_point_count];
-  V inv_r1[gauss_point_count], inv_r2[gauss_point_count];
   V rr_e[gauss_point_count], rr_s[gauss_point_count];  // r'^2 - rP^2 + e^2 and + s^2
+  // Per ring (source ring of point i at 2i, its image at 2i + 1): M^2 and
+  // its reciprocal, the squared distance R to the near side, the elliptic
+  // parameter and its logarithm, and what is formed of them.
+  V far[2 * gauss_point_count], inv_far[2 * gauss_point_count], near[2 * gauss_point_count];
   V parameter[2 * gauss_point_count], log_parameter[2 * gauss_point_count];
+  V inv_m[2 * gauss_point_count], inv_r[2 * gauss_point_count];
   V k[2 * gauss_point_count], e_integral[2 * gauss_point_count];
 };
 
@@ -559,18 +562,20 @@ FERRIN_LANE_INLINE BatchSums<V> ring_sums(const BatchPoint& point, const LaneEle
     const V sum_r2 = sum_r * sum_r;
     const V far1 = sum_r2 + e * e, far2 = sum_r2 + s * s;  // M^2, to the far side
     const V inv_far1 = one / far1, inv_far2 = one / far2;
-    st.inv_m1[i] = lanes::sqrt(far1) * inv_far1;
-    st.inv_m2[i] = lanes::sqrt(far2) * inv_far2;
     // A ring of radius 0, or a field point on the axis: k = 0.
     const lanes::BitsOf<V> ring = rp * r > zero;
     st.parameter[2 * i] = lanes::select(ring, r1 * inv_far1, one);
     st.parameter[2 * i + 1] = lanes::select(ring, r2 * inv_far2, one);
+    st.far[2 * i] = far1;
+    st.far[2 * i + 1] = far2;
+    st.inv_far[2 * i] = inv_far1;
+    st.inv_far[2 * i + 1] = inv_far2;
     st.r[i] = r;
     if constexpr (Kind::field) {
       st.e[i] = e;
       st.s[i] = s;
-      st.inv_r1[i] = one / r1;
-      st.inv_r2[i] = one / r2;
+      st.near[2 * i] = r1;
+      st.near[2 * i + 1] = r2;
       if constexpr (Kind::radial) {
         const V rr = -d * sum_r;  // r'^2 - rP^2
         st.rr_e[i] = rr + e * e;
@@ -580,6 +585,9 @@ FERRIN_LANE_INLINE BatchSums<V> ring_sums(const BatchPoint& point, const LaneEle
   }
   // The logarithms of every parameter, then the polynomials: two parameters
   // at once, independent chains side by side that keep the processor busy.
+  // The square roots and the reciprocals that the sums need are formed
+  // beside the polynomials, which leave the divider idle (next to the
+  // distances they would queue behind its other work).
   for (int i = 0; i < 2 * count; i += 2) {
     const Twice<V> m1 = elliptic_parameter_lanes(Twice<V>{st.parameter[i], st.parameter[i + 1]});
     const Twice<V> log_m1 = lanes::log_of_normal(m1);
@@ -593,6 +601,8 @@ FERRIN_LANE_INLINE BatchSums<V> ring_sums(const BatchPoint& point, const LaneEle
       const EllipticLanes<V> ring = elliptic_from_logarithm(st.parameter[i], st.log_parameter[i], true);
       st.k[i] = ring.k;
       st.e_integral[i] = ring.e;
+      st.inv_m[i] = lanes::sqrt(st.far[i]) * st.inv_far[i];
+      st.inv_r[i] = one / st.near[i];
     }
   } else {
     for (int i = 0; i < 2 * count; i += 2) {
@@ -601,11 +611,13 @@ FERRIN_LANE_INLINE BatchSums<V> ring_sums(const BatchPoint& point, const LaneEle
                                   Twice<V>{st.log_parameter[i], st.log_parameter[i + 1]}, false);
       st.k[i] = ring.k.one;
       st.k[i + 1] = ring.k.two;
+      st.inv_m[i] = lanes::sqrt(st.far[i]) * st.inv_far[i];
+      st.inv_m[i + 1] = lanes::sqrt(st.far[i + 1]) * st.inv_far[i + 1];
     }
   }
   BatchSums<V> sums{zero, zero, zero, zero, zero, zero};
   for (int i = 0; i < count; ++i) {
-    const V r = st.r[i], inv_m1 = st.inv_m1[i], inv_m2 = st.inv_m2[i];
+    const V r = st.r[i], inv_m1 = st.inv_m[2 * i], inv_m2 = st.inv_m[2 * i + 1];
     const V k1 = st.k[2 * i], k2 = st.k[2 * i + 1];
     const V w_start = gather_point<V>(lane, &LaneElement::w_start, i);
     const V w_end = gather_point<V>(lane, &LaneElement::w_end, i);
@@ -615,7 +627,7 @@ FERRIN_LANE_INLINE BatchSums<V> ring_sums(const BatchPoint& point, const LaneEle
       sums.c_end = sums.c_end + g_c * w_end;
     }
     if constexpr (Kind::field) {
-      const V e1 = st.e_integral[2 * i] * st.inv_r1[i], e2 = st.e_integral[2 * i + 1] * st.inv_r2[i];
+      const V e1 = st.e_integral[2 * i] * st.inv_r[2 * i], e2 = st.e_integral[2 * i + 1] * st.inv_r[2 * i + 1];
       if constexpr (Kind::radial) {
         const V g_a = r * ((k1 - st.rr_e[i] * e1) * inv_m1 - (k2 - st.rr_s[i] * e2) * inv_m2);
         sums.a_start = sums.a_start + g_a * w_start;
