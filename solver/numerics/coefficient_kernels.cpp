@@ -780,13 +780,13 @@ BatchEvaluation batch_evaluation(LanePath path) {
 }
 
 // Up to batch_width elements waiting for their batch, all with the same
-// number of points; a graded rule's points are kept here until the batch is
-// run.
+// number of points (a graded rule's points are kept beside the graded
+// batch: the plain batches' lanes point into the stored rules, and a row
+// would zero their room for nothing).
 struct PendingBatch {
   int count = gauss_point_count;
   int used = 0;
   LaneElement lane[batch_width];
-  PointSet graded[batch_width];
 };
 
 void run_batch(const BatchPoint& point, BatchEvaluation evaluate, PendingBatch& batch) {
@@ -954,6 +954,8 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
   far.count = far_point_count;
   farthest.count = farthest_point_count;
   graded.count = gauss_point_count;
+  // The points of the graded batch's lanes (the plain rules' are stored).
+  std::array<PointSet, batch_width> graded_points;
   bool any_subdivided = false;
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const RowElement& el = elements[k];
@@ -969,7 +971,7 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
     const bool middle_kept = !point.axisymmetric || rule.centre_r > 0.0;
     const SingularEnd at = is_far && middle_kept ? SingularEnd::none : singular_end(m, rp, z_p, el.s, el.e);
     if (at != SingularEnd::none) {
-      PointSet& points = graded.graded[graded.used];
+      PointSet& points = graded_points[std::size_t(graded.used)];
       points = graded_point_set(m, rp, z_p, el.s, el.e, at, tables);
       LaneElement& lane = free_lane(graded);
       lane.r = points.r.data();
