@@ -62,7 +62,7 @@ LineSample sample_line(const Solution& solution, const SampledLine& line, int j,
   return sample;
 }
 
-void plot_field_along_lines(const Solution& solution, int threads) {
+void plot_field_along_lines(const Solution& solution, [[maybe_unused]] int threads) {
   TextFile out = open_for_writing(output_file_name);
   std::vector<SampledLine> lines;
   const Dialogue dialogue = ask_for_lines(lines);

@@ -184,7 +184,7 @@ ArrowPolyline field_arrow(const Solution& solution, int node, int side, double t
   return ArrowPolyline{a, w, h1, w, h2, w, a};
 }
 
-void plot_field_vectors(const Solution& solution, int threads) {
+void plot_field_vectors(const Solution& solution, [[maybe_unused]] int threads) {
   Dialogue dialogue;
   ask_vector_settings(solution, dialogue);
   const ProblemModel& m = solution.model;
