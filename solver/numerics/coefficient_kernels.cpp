@@ -934,19 +934,19 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
   point.potential = set != KernelSet::field;
   point.field = set != KernelSet::potential;
 
-  // The stored plain rules, or (some not stored) every rule formed here.
-  bool stored = true;
-  for (const RowElement& el : elements) {
-    const std::size_t s = std::size_t(el.s);
-    stored = stored && s < tables.element_rules.size() && tables.element_rules[s].stored;
-  }
-  std::vector<ElementRule> formed(stored ? 0 : elements.size());
-  for (std::size_t k = 0; k < formed.size(); ++k) {
+  // Each element's stored plain rule, or where none is stored one formed
+  // here (the same values either way), kept until the batches that point
+  // into it have run: the room for all is made at the first, so that no
+  // pointer into it moves. (Looking for a missing rule first cost every row
+  // a pass over all its elements' rules.)
+  std::vector<ElementRule> formed;
+  const auto rule_of = [&](std::size_t k) -> const ElementRule& {
+    const std::size_t s = std::size_t(elements[k].s);
+    if (s < tables.element_rules.size() && tables.element_rules[s].stored) return tables.element_rules[s];
+    if (formed.empty()) formed.resize(elements.size());
     const KernelShape shape = kernel_shape(m, elements[k].s);
     formed[k] = element_rule(shape, shape.t0, shape.t1, tables);
-  }
-  const auto rule_of = [&](std::size_t k) -> const ElementRule& {
-    return stored ? tables.element_rules[std::size_t(elements[k].s)] : formed[k];
+    return formed[k];
   };
 
   PendingBatch near, far, farthest, graded;
