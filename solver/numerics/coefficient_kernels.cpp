@@ -709,8 +709,9 @@ FERRIN_LANE_INLINE void evaluate_lanes(const BatchPoint& point, const LaneElemen
   for (int l = 0; l < lane_count<V>; ++l) {
     ElementCoefficients* out = lane[l].out;
     if (out == nullptr) continue;
-    if (Kind::potential) out->potential = {c_s[l], c_e[l]};
-    if (Kind::field) out->field = {a_s[l], a_e[l], b_s[l], b_e[l]};
+    // The whole record: what is not formed is zero.
+    *out = ElementCoefficients{Kind::potential ? PotentialCoefficients{c_s[l], c_e[l]} : PotentialCoefficients{},
+                               Kind::field ? FieldCoefficients{a_s[l], a_e[l], b_s[l], b_e[l]} : FieldCoefficients{}};
   }
 }
 
@@ -959,7 +960,6 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
   bool any_subdivided = false;
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const RowElement& el = elements[k];
-    out[k] = ElementCoefficients{};
     const ElementRule& rule = rule_of(k);
     const double dr = rp - rule.centre_r, dz = z_p - rule.centre_z;
     const double reach = far_ratio * rule.length;
@@ -991,7 +991,10 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
     // the potential, if wanted, still comes from the one-interval rule.
     const bool subdivided = point.field && subinterval_count(el.mode) != 1;
     any_subdivided = any_subdivided || subdivided;
-    if (subdivided && !point.potential) continue;
+    if (subdivided && !point.potential) {
+      out[k] = ElementCoefficients{};  // its field comes below; a batch writes every other element whole
+      continue;
+    }
     const Reach rule_reach =
         distance2 >= rule.farthest_reach2 ? Reach::farthest : (is_far ? Reach::far : Reach::near);
     PendingBatch& batch = rule_reach == Reach::farthest ? farthest : (is_far ? far : near);
