@@ -2,17 +2,26 @@
 // at growing sizes, dense and compressed side by side, with the peak memory
 // and the highest stress against the image series, and OpenBLAS's dgesv on
 // a copy of the dense system as the speed reference for the elimination.
+// With --resistive, the same sphere with a resistive coating in a 50 Hz
+// capacitive-resistive field (a complex system), zgesv the reference.
 //
-//   large_problem_benchmark [--threads T] [--dense-up-to N] [NODES ...]
+//   large_problem_benchmark [--threads T] [--dense-up-to N] [--resistive] [NODES ...]
 //                           (default sizes 1000 2000 4000 8000)
 //
 // Per size and solver: the set-up (assembly or compression), the solve
-// (elimination or iteration), the collocation evaluation, the peak resident
+// (elimination or iteration), the collocation evaluation (after the
+// compressed solve with its far field in low rank, as a run evaluates it;
+// after the dense solve element by element), the peak resident
 // memory during them, the iterations and compression ratio of the
 // compressed solve, and the relative error of the highest stress against
 // the image series of the sphere (radius 1 m, centre 2 m above the plane,
-// 100 V). The dense solver runs up to --dense-up-to nodes (default 8000),
-// dgesv up to the same size. The OpenBLAS kernel (core name and
+// 100 V). The coated sphere has half its nodes on the metal and half on a
+// coating 0.2 m thick of relative permittivity 4 and 1e8 Ohm m (the
+// conduction and displacement currents about equal at 50 Hz) with a
+// surface resistivity of 1e11 Ohm; its stress column is the highest
+// stress's relative difference from the dense solve's of the same size.
+// The dense solver runs up to --dense-up-to nodes (default 8000),
+// dgesv (zgesv) up to the same size. The OpenBLAS kernel (core name and
 // configuration) is printed first; OPENBLAS_CORETYPE chooses another.
 #include <algorithm>
 #include <chrono>
@@ -37,6 +46,7 @@
 
 extern "C" {
 void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b, const int* ldb, int* info);
+void zgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b, const int* ldb, int* info);
 void openblas_set_num_threads(int threads);
 char* openblas_get_corename(void);
 char* openblas_get_config(void);
@@ -62,13 +72,27 @@ double image_series_stress(double a, double h, double v) {
 }
 
 struct Result {
-  double setup = 0, solve = 0, collocation = 0, peak_mib = 0, stress_error = 0;
+  double setup = 0, solve = 0, collocation = 0, peak_mib = 0, stress_error = 0, highest = 0;
   int iterations = 0;
   double ratio = 0;
 };
 
-Result run_once(int nodes, SolverChoice solver, int threads) {
-  std::ofstream("norvex.in") << "0 1 0 0.0\n1\n1\n0 1 100.0\n4 " << nodes - 1 << " 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+// The problem of the size: the bare sphere, or the coated one.
+void write_problem(int nodes, bool resistive) {
+  if (!resistive) {
+    std::ofstream("norvex.in") << "0 1 0 0.0\n1\n1\n0 1 100.0\n4 " << nodes - 1 << " 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+    std::ofstream("fnam.in") << "b1s1 b1s2\n";
+    return;
+  }
+  const int metal = nodes / 2, coating = nodes - metal;
+  std::ofstream("norvex.in") << "2 1 0 0.0 50\n2\n1 2\n0 1 100.0 0.0\n4 " << metal - 1
+                             << " 0.0 2.0 1.0 1.0 -90.0 90.0\n0 1 1.0 4.0 1e25 1e8\n4 " << coating - 1
+                             << " 1e11 0.0 2.0 1.2 1.2 -90.0 90.0\n";
+  std::ofstream("fnam.in") << "b1s1 b1s2\nb2s1 b2s2\n";
+}
+
+Result run_once(int nodes, SolverChoice solver, int threads, bool resistive) {
+  write_problem(nodes, resistive);
   RunState run;
   run.run_mode = -1.0;
   run.thread_count = threads;
@@ -96,18 +120,23 @@ Result run_once(int nodes, SolverChoice solver, int threads) {
   evaluate_collocation_nodes(run, threads);
   r.collocation = seconds_since(start);
   r.peak_mib = peak_resident_mib();
+  // The real field of the d.c. sphere; the magnitudes of the phasors of
+  // the a.c. one.
   double highest = 0.0;
   for (int n = 0; n <= run.model.last_node; ++n)
-    highest = std::max(highest, std::hypot(run.node_er1[n].re, run.node_ez1[n].re));
+    highest = std::max(highest, resistive ? std::hypot(complex_abs(run.node_er1[n]), complex_abs(run.node_ez1[n]))
+                                          : std::hypot(run.node_er1[n].re, run.node_ez1[n].re));
   const double reference = image_series_stress(1.0, 2.0, 100.0);
+  r.highest = highest;
   r.stress_error = (highest - reference) / reference;
   close_checked(run.report);
   return r;
 }
 
-// dgesv on the scaled dense system of the size, best of two.
-double dgesv_seconds(int nodes, int threads) {
-  std::ofstream("norvex.in") << "0 1 0 0.0\n1\n1\n0 1 100.0\n4 " << nodes - 1 << " 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+// dgesv (zgesv for a complex system) on the scaled dense system of the
+// size, best of two.
+double gesv_seconds(int nodes, int threads, bool resistive) {
+  write_problem(nodes, resistive);
   RunState run;
   run.run_mode = -1.0;
   run.thread_count = threads;
@@ -117,10 +146,20 @@ double dgesv_seconds(int nodes, int threads) {
   assemble_and_scale(run);
   const int n = run.model.last_node + 1;
   const std::size_t count = std::size_t(n);
-  std::vector<double> a(count * count, 0.0), b(count, 0.0);
+  // Column-major, two doubles a value for zgesv.
+  const bool complex_system = !run.system_matrix.is_real();
+  const std::size_t parts = complex_system ? 2 : 1;
+  std::vector<double> a(parts * count * count, 0.0), b(parts * count, 0.0);
   for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) a[std::size_t(j) * std::size_t(n) + std::size_t(i)] = run.system_matrix.real_at(i, j);
-    b[std::size_t(i)] = run.system_matrix.real_at(i, n);
+    for (int j = 0; j < n; ++j) {
+      const Complex v = run.system_matrix.value(i, j);
+      const std::size_t at = parts * (std::size_t(j) * count + std::size_t(i));
+      a[at] = v.re;
+      if (complex_system) a[at + 1] = v.im;
+    }
+    const Complex v = run.system_matrix.value(i, n);
+    b[parts * std::size_t(i)] = v.re;
+    if (complex_system) b[parts * std::size_t(i) + 1] = v.im;
   }
   close_checked(run.report);
   run.system_matrix = {};
@@ -132,7 +171,10 @@ double dgesv_seconds(int nodes, int threads) {
     const int one = 1;
     int info = 0;
     const auto start = Clock::now();
-    dgesv_(&n, &one, ac.data(), &n, pivots.data(), bc.data(), &n, &info);
+    if (complex_system)
+      zgesv_(&n, &one, ac.data(), &n, pivots.data(), bc.data(), &n, &info);
+    else
+      dgesv_(&n, &one, ac.data(), &n, pivots.data(), bc.data(), &n, &info);
     best = std::min(best, seconds_since(start));
   }
   return best;
@@ -142,31 +184,41 @@ double dgesv_seconds(int nodes, int threads) {
 
 int main(int argc, char** argv) {
   int threads = 1, dense_up_to = 8000;
+  bool resistive = false;
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
       threads = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--dense-up-to") == 0 && i + 1 < argc)
       dense_up_to = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "--resistive") == 0)
+      resistive = true;
     else
       sizes.push_back(std::atoi(argv[i]));
   }
   if (sizes.empty()) sizes = {1000, 2000, 4000, 8000};
   std::printf("OpenBLAS core: %s; configuration: %s\n", openblas_get_corename(), openblas_get_config());
-  std::printf("Threads: %d (0: every core). Sphere above the plane, d.c. (real system).\n", threads);
+  std::printf("Threads: %d (0: every core). %s\n", threads,
+              resistive ? "Coated sphere above the plane, 50 Hz capacitive-resistive (complex system); "
+                          "stress: difference from the dense solve."
+                        : "Sphere above the plane, d.c. (real system); stress: error against the image series.");
   const auto dir = std::filesystem::temp_directory_path() / ("ferrin_large_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
-  std::ofstream("fnam.in") << "b1s1 b1s2\n";
   std::printf("%8s %-10s %9s %9s %9s %9s %10s %6s %8s %11s\n", "nodes", "solver", "set-up s", "solve s",
-              "colloc s", "dgesv s", "peak MiB", "iters", "ratio", "stress err");
+              "colloc s", resistive ? "zgesv s" : "dgesv s", "peak MiB", "iters", "ratio", "stress err");
   for (const int nodes : sizes) {
+    double dense_highest = 0.0;
     for (const SolverChoice solver : {SolverChoice::dense, SolverChoice::compressed}) {
       if (solver == SolverChoice::dense && nodes > dense_up_to) continue;
-      const Result r = run_once(nodes, solver, threads);
-      const double reference = solver == SolverChoice::dense ? dgesv_seconds(nodes, threads) : 0.0;
+      const Result r = run_once(nodes, solver, threads, resistive);
+      const double reference = solver == SolverChoice::dense ? gesv_seconds(nodes, threads, resistive) : 0.0;
+      if (solver == SolverChoice::dense) dense_highest = r.highest;
+      const double stress = !resistive ? r.stress_error
+                            : dense_highest > 0.0 ? (r.highest - dense_highest) / dense_highest
+                                                  : std::nan("");
       std::printf("%8d %-10s %9.3f %9.3f %9.3f %9.3f %10.0f %6d %8.1f %11.2e\n", nodes, solver_choice_word(solver),
-                  r.setup, r.solve, r.collocation, reference, r.peak_mib, r.iterations, r.ratio, r.stress_error);
+                  r.setup, r.solve, r.collocation, reference, r.peak_mib, r.iterations, r.ratio, stress);
       std::fflush(stdout);
     }
   }

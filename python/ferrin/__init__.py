@@ -59,9 +59,9 @@ def solve(problem: Union[Problem, str], threads: Optional[int] = None, names: Op
     0 for every core, else 1 to 1024; None takes FERRIN_THREADS, or every
     core. The results do not depend on it.
     solver: "dense" (Gaussian elimination), "compressed" (hierarchical
-    matrix and GMRES, for d.c. and capacitive a.c. fields with insulating
-    materials) or "auto" (compressed for large problems where it can), as
-    the command line's --solver.
+    matrix and GMRES, in real or complex arithmetic as the problem needs,
+    capacitive-resistive fields included) or "auto" (compressed for large
+    problems), as the command line's --solver.
     refine: a tolerance (0 < refine < 1): the mesh is first refined as
     `ferrinl --refine` does, until the estimated errors of every boundary's
     highest stress and charge and of the highest stress in each medium are

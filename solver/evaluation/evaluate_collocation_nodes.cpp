@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "solver/base/physical_constants.h"
+#include "solver/evaluation/collocation_far_field.h"
 #include "solver/evaluation/field_at_point.h"
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/numerics/coefficient_kernels.h"
@@ -65,18 +66,47 @@ struct OffsetField {
   Complex er2{}, ez2{};  // at the point in direction alpha + pi (when asked)
 };
 
+// The point just off the boundary at base point (br, bz) in direction
+// alpha, `reach` the distance within which a point lies on the boundary
+// there (m).
+PlanePoint point_off_boundary(double br, double bz, double alpha, double reach) {
+  return offset_point(br, bz, beyond_tolerance * reach, alpha);
+}
+
+// The element sums given for the points (the far field from low-rank
+// blocks), or none: every sum is then formed here.
+struct GivenSums {
+  const CollocationPoints* points = nullptr;
+  std::span<const NodeSum> sums;
+};
+
+// A given free point's field: its sum and the external field, as
+// free_point_field adds it.
+void given_free_field(const ProblemModel& model, const GivenSums& given, int point, Complex& er, Complex& ez) {
+  const NodeSum& sum = given.sums[std::size_t(point)];
+  er = sum.er;
+  ez = sum.ez;
+  if (std::fabs(model.external_field) > no_external_field) ez = complex_add_real(ez, model.external_field);
+}
+
 // Field just off the boundary at base point (br, bz) in direction alpha (and,
 // if both_sides, in the opposite direction), `reach` the distance within
 // which a point lies on the boundary there (m). The points are off the
 // boundary by construction, so they are summed as free points: the stored
 // node results, still being computed, are never read. The external field is
-// included.
+// included. With given sums, `first` is the index of the first point
+// (collocation_points lists them in this order).
 OffsetField offset_field(const ProblemModel& model, double br, double bz, double alpha, double reach, bool both_sides,
                          std::span<const Complex> charge_density, const ConstantTables& tables,
-                         LocateTable& scratch) {
+                         LocateTable& scratch, const GivenSums* given = nullptr, int first = -1) {
   OffsetField result;
+  if (given != nullptr) {
+    given_free_field(model, *given, first, result.er1, result.ez1);
+    if (both_sides) given_free_field(model, *given, first + 1, result.er2, result.ez2);
+    return result;
+  }
   const auto field_towards = [&](double direction, Complex& er, Complex& ez) {
-    const PlanePoint p = offset_point(br, bz, beyond_tolerance * reach, direction);
+    const PlanePoint p = point_off_boundary(br, bz, direction, reach);
     const NearElements near = find_near_elements(model, p.x, p.y, scratch);
     const PointField f = free_point_field(model, p.x, p.y, charge_density, tables, near, scratch);
     er = f.er1;
@@ -168,11 +198,17 @@ double finish_node(const ProblemModel& model, int b, int m, double theta, const 
   return candidate;
 }
 
+// Whether node m is a corner: a junction whose elements do not share their
+// tangent (a contour split into segments, a circle of two arcs share it).
+bool is_corner(const ProblemModel& model, int m) {
+  return is_junction_node(model, m) && !junction_is_smooth(model, m);
+}
+
 // First pass at node m of boundary b: writes entry m of `out` only.
 double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Complex> charge_density, double e0,
                     std::span<const double> normal_angle, const ConstantTables& tables, LocateTable& scratch,
-                    const CollocationResults& out) {
-  const NodeSum sum = sum_at_node(model, m, charge_density, tables);
+                    const CollocationResults& out, const GivenSums* given) {
+  const NodeSum sum = given != nullptr ? given->sums[std::size_t(m)] : sum_at_node(model, m, charge_density, tables);
   const Complex h = complex_div_real(charge_density[m], 2.0);
   const double theta = normal_angle[m];
   const bool external = std::fabs(e0) > no_external_field;
@@ -186,8 +222,10 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
   if (junction && !smooth_junction) {
     // No normal at a corner: the field comes from just off the node, where
     // the free-point sum already carries the external field.
-    const OffsetField f = offset_field(model, model.node_r[m], model.node_z[m], theta, same_place_reach(m, model),
-                                       two_sides, charge_density, tables, scratch);
+    const OffsetField f =
+        offset_field(model, model.node_r[m], model.node_z[m], theta, same_place_reach(m, model), two_sides,
+                     charge_density, tables, scratch, given,
+                     given != nullptr ? given->points->corner_point[std::size_t(m)] : -1);
     out.er1[m] = f.er1;
     out.ez1[m] = f.ez1;
     if (two_sides) {
@@ -225,12 +263,38 @@ double evaluate_node(const ProblemModel& model, int b, int m, std::span<const Co
   return finish_node(model, b, m, theta, out);
 }
 
+// The base point of a triple point's field: a quarter of an element away
+// from the junction along the interface, and the distance within which a
+// point lies on the boundary there.
+struct BesideTriplePoint {
+  double r = 0.0, z = 0.0, reach = 0.0;  // m
+};
+BesideTriplePoint beside_triple_point(const ProblemModel& model, int m, bool at_first) {
+  // The field is singular at the junction; it is taken a quarter of an
+  // element away along the interface.
+  const int inner = at_first ? m + 1 : m - 1;
+  const double near_weight = 1.0 - quarter;
+  const double br = static_cast<double>(near_weight * model.node_r[m] + quarter * model.node_r[inner]);
+  const double bz = static_cast<double>(near_weight * model.node_z[m] + quarter * model.node_z[inner]);
+  return {br, bz, same_place_fraction * element_length(at_first ? m : m - 1, model)};
+}
+
+// The conductor node of the triple point whose dielectric end is m, -1 when
+// m is none (the last pair found wins).
+int conductor_of(const std::vector<TriplePoint>& triple_points, int m) {
+  int conductor = -1;
+  for (const TriplePoint& t : triple_points)
+    if (t.dielectric_node == m) conductor = t.conductor_node;
+  return conductor;
+}
+
 // Triple-point pass at dielectric end m of boundary d, touching conductor
 // node c; `at_first` tells which end. Returns the new candidate of m.
 double evaluate_triple_point(const ProblemModel& model, int d, int m, int c, bool at_first,
                             std::span<const Complex> charge_density, double e0, std::span<const double> normal_angle,
-                            const ConstantTables& tables, LocateTable& scratch, const CollocationResults& out) {
-  const NodeSum sum = sum_at_node(model, m, charge_density, tables);
+                            const ConstantTables& tables, LocateTable& scratch, const CollocationResults& out,
+                            const GivenSums* given) {
+  const NodeSum sum = given != nullptr ? given->sums[std::size_t(m)] : sum_at_node(model, m, charge_density, tables);
   const bool external = std::fabs(e0) > no_external_field;
   // Both nodes are one place; the potential carries the external field there.
   const Complex potential =
@@ -238,15 +302,11 @@ double evaluate_triple_point(const ProblemModel& model, int d, int m, int c, boo
   out.potential[m] = potential;
   out.potential[c] = potential;
 
-  // The field is singular at the junction; it is taken a quarter of an
-  // element away along the interface.
-  const int inner = at_first ? m + 1 : m - 1;
-  const double near_weight = 1.0 - quarter;
-  const double br = static_cast<double>(near_weight * model.node_r[m] + quarter * model.node_r[inner]);
-  const double bz = static_cast<double>(near_weight * model.node_z[m] + quarter * model.node_z[inner]);
-  const double reach = same_place_fraction * element_length(at_first ? m : m - 1, model);
+  const BesideTriplePoint base = beside_triple_point(model, m, at_first);
   const double theta = normal_angle[m];
-  const OffsetField f = offset_field(model, br, bz, theta, reach, true, charge_density, tables, scratch);
+  const OffsetField f =
+      offset_field(model, base.r, base.z, theta, base.reach, true, charge_density, tables, scratch, given,
+                   given != nullptr ? given->points->triple_point[std::size_t(m)] : -1);
   out.er1[m] = f.er1;
   out.ez1[m] = f.ez1;
   out.er1[c] = f.er1;
@@ -256,7 +316,77 @@ double evaluate_triple_point(const ProblemModel& model, int d, int m, int c, boo
   return finish_node(model, d, m, theta, out);
 }
 
+// The node of the highest stress evaluated again with every sum formed
+// element by element, as a run on the dense solver evaluates it: how far the
+// far field from low-rank blocks moved its field, over its stress.
+void check_against_direct_sums(Solution& solution, int node, CollocationCompression& compression) {
+  const ProblemModel& model = solution.model;
+  const std::size_t n = std::size_t(model.last_node + 1);
+  std::vector<std::vector<Complex>> arrays(9, std::vector<Complex>(n));
+  const CollocationResults exact{arrays[0], arrays[1], arrays[2], arrays[3], arrays[4],
+                                 arrays[5], arrays[6], arrays[7], arrays[8]};
+  LocateTable scratch = make_locate_table();
+  const int b = boundary_of_node(model, node);
+  if (b < 0) return;
+  const std::vector<TriplePoint> triple_points = find_triple_points(model);
+  const int conductor = conductor_of(triple_points, node);
+  const bool at_first = node == boundary_first_node(model, b);
+  if (conductor >= 0 && model.boundary_type[b] == BoundaryKind::interface &&
+      (at_first || node == boundary_last_node(model, b)))
+    evaluate_triple_point(model, b, node, conductor, at_first, solution.charge_density, model.external_field,
+                          solution.normal_angle, solution.tables, scratch, exact, nullptr);
+  else
+    evaluate_node(model, b, node, solution.charge_density, model.external_field, solution.normal_angle,
+                  solution.tables, scratch, exact, nullptr);
+  const std::size_t m = std::size_t(node);
+  const auto apart = [](Complex x, Complex y) { return std::hypot(x.re - y.re, x.im - y.im); };
+  double difference = std::hypot(apart(exact.er1[m], solution.node_er1[m]), apart(exact.ez1[m], solution.node_ez1[m]));
+  double stress = field_peak(exact.er1[m], exact.ez1[m]);
+  if (has_two_sides(model, b, node)) {
+    difference = std::max(difference, std::hypot(apart(exact.er2[m], solution.node_er2[m]),
+                                                 apart(exact.ez2[m], solution.node_ez2[m])));
+    stress = std::max(stress, field_peak(exact.er2[m], exact.ez2[m]));
+  }
+  compression.checked_node = node;
+  compression.checked_difference = stress > 0.0 ? difference / stress : difference;
+}
+
 }  // namespace
+
+CollocationPoints collocation_points(const ProblemModel& model, std::span<const double> normal_angle) {
+  const std::size_t nodes = std::size_t(model.last_node + 1);
+  CollocationPoints list;
+  list.corner_point.assign(nodes, -1);
+  list.triple_point.assign(nodes, -1);
+  for (int m = 0; m <= model.last_node; ++m) list.points.push_back({m, model.node_r[m], model.node_z[m], 0.0, 0.0});
+  // A free point as offset_field places it and free_point_field evaluates it.
+  const auto add_free = [&](PlanePoint p) {
+    const bool left_of_axis = model.geometry == Geometry::axisymmetric && p.x < 0.0;
+    list.points.push_back({-1, left_of_axis ? 0.0 : p.x, p.y, p.x, p.y});
+  };
+  for (int b = 0; b <= model.last_boundary; ++b)
+    for (int m = boundary_first_node(model, b); m <= boundary_last_node(model, b); ++m) {
+      if (!is_corner(model, m)) continue;
+      const double theta = normal_angle[m], reach = same_place_reach(m, model);
+      list.corner_point[std::size_t(m)] = int(list.points.size());
+      add_free(point_off_boundary(model.node_r[m], model.node_z[m], theta, reach));
+      if (has_two_sides(model, b, m)) add_free(point_off_boundary(model.node_r[m], model.node_z[m], theta + pi, reach));
+    }
+  const std::vector<TriplePoint> triple_points = find_triple_points(model);
+  for (int d = 0; d <= model.last_boundary; ++d) {
+    if (model.boundary_type[d] != BoundaryKind::interface) continue;
+    for (const bool at_first : {true, false}) {
+      const int m = at_first ? boundary_first_node(model, d) : boundary_last_node(model, d);
+      if (conductor_of(triple_points, m) < 0) continue;
+      const BesideTriplePoint base = beside_triple_point(model, m, at_first);
+      const double theta = normal_angle[m];
+      list.triple_point[std::size_t(m)] = int(list.points.size());
+      add_free(point_off_boundary(base.r, base.z, theta, base.reach));
+      add_free(point_off_boundary(base.r, base.z, theta + pi, base.reach));
+    }
+  }
+  return list;
+}
 
 NodeSum sum_at_node(const ProblemModel& model, int j, std::span<const Complex> charge_density,
                     const ConstantTables& tables) {
@@ -282,7 +412,8 @@ NodeSum sum_at_node(const ProblemModel& model, int j, std::span<const Complex> c
 MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<const Complex> charge_density,
                                          double external_field, std::span<const double> normal_angle,
                                          const ConstantTables& tables, LocateTable& scratch,
-                                         const CollocationResults& out, [[maybe_unused]] int threads) {
+                                         const CollocationResults& out, [[maybe_unused]] int threads,
+                                         const CollocationPoints* points, std::span<const NodeSum> sums) {
   // Every node of every boundary is read and written by its index.
   [[maybe_unused]] const std::size_t nodes_needed = std::size_t(model.last_node + 1);
   assert(charge_density.size() >= nodes_needed && normal_angle.size() >= nodes_needed);
@@ -290,6 +421,9 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
          out.en1.size() >= nodes_needed && out.et1.size() >= nodes_needed && out.er2.size() >= nodes_needed &&
          out.ez2.size() >= nodes_needed && out.en2.size() >= nodes_needed && out.et2.size() >= nodes_needed);
   const std::vector<TriplePoint> triple_points = find_triple_points(model);
+  const GivenSums given_sums{points, sums};
+  const GivenSums* given = points != nullptr ? &given_sums : nullptr;
+  assert(points == nullptr || sums.size() == points->points.size());
 
   MaximumStress maximum;
   double best = 0.0;
@@ -322,7 +456,8 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
     for (long k = 0; k < count; ++k) {
       const NodeOfBoundary n = nodes[static_cast<std::size_t>(k)];
       candidates[static_cast<std::size_t>(k)] = evaluate_node(model, n.boundary, n.node, charge_density,
-                                                              external_field, normal_angle, tables, own_scratch, out);
+                                                              external_field, normal_angle, tables, own_scratch, out,
+                                                              given);
       advance_progress(progress);
     }
   }
@@ -331,12 +466,7 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
   // evaluated again below, from beside the junction: what the first pass
   // found there (the sum at a singular point, which depends on the
   // quadrature) is replaced, so it must not stand as the highest stress.
-  const auto conductor_at = [&](int m) {
-    int conductor = -1;
-    for (const TriplePoint& t : triple_points)
-      if (t.dielectric_node == m) conductor = t.conductor_node;
-    return conductor;
-  };
+  const auto conductor_at = [&](int m) { return conductor_of(triple_points, m); };
   std::vector<bool> replaced(std::size_t(model.last_node + 1), false);
   for (int d = 0; d <= model.last_boundary; ++d)
     if (model.boundary_type[d] == BoundaryKind::interface)
@@ -352,7 +482,7 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
       const int conductor = conductor_at(m);
       if (conductor < 0) continue;
       consider(evaluate_triple_point(model, d, m, conductor, at_first, charge_density, external_field,
-                                     normal_angle, tables, scratch, out),
+                                     normal_angle, tables, scratch, out, given),
                m);
     }
   }
@@ -370,6 +500,20 @@ void evaluate_collocation_nodes(Solution& solution, int threads) {
   LocateTable scratch = make_locate_table();
   const CollocationResults out{solution.node_potential, solution.node_er1, solution.node_ez1, solution.node_en1, solution.node_et1,
                                solution.node_er2,       solution.node_ez2, solution.node_en2, solution.node_et2};
+  CollocationCompression& compression = solution.collocation_compression;
+  compression.used = false;
+  if (compression.wanted) {
+    const CollocationPoints points = collocation_points(solution.model, solution.normal_angle);
+    const std::vector<NodeSum> sums =
+        far_field_sums(solution.model, points, solution.charge_density, solution.tables, compression, threads);
+    const MaximumStress maximum =
+        evaluate_collocation_nodes(solution.model, solution.charge_density, solution.model.external_field,
+                                   solution.normal_angle, solution.tables, scratch, out, threads, &points, sums);
+    solution.max_stress_node = maximum.node;
+    solution.max_stress_phase = maximum.phase;
+    check_against_direct_sums(solution, maximum.node, compression);
+    return;
+  }
   const MaximumStress maximum = evaluate_collocation_nodes(solution.model, solution.charge_density, solution.model.external_field,
                                                            solution.normal_angle, solution.tables, scratch, out,
                                                            threads);

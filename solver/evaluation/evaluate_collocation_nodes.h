@@ -18,6 +18,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "solver/evaluation/find_near_elements.h"
 #include "solver/base/complex.h"
@@ -42,6 +43,38 @@ struct MaximumStress {
   double phase = 0.0;  // rad, time angle at which the field of that node peaks (on its stronger side)
 };
 
+// What the elements give at a node.
+struct NodeSum {
+  Complex potential{};  // V
+  Complex er{};         // V/m, r (planar x) component
+  Complex ez{};         // V/m, z (planar y) component
+};
+
+// The points at which the evaluation sums the elements: every node (point m
+// is node m), then the points just off the corners, node by node (one, and
+// a second on the opposite side of a two-sided node), then the two points
+// beside each triple point (towards the dielectric end's normal, then
+// away).
+struct CollocationPoint {
+  int node = -1;            // >= 0: the node itself, its elements in the node's modes; -1: a free point
+  double r = 0.0, z = 0.0;  // m: where the kernels are evaluated (a free point as free_point_field clamps it)
+  double listed_r = 0.0, listed_z = 0.0;  // m, a free point as find_near_elements is asked about it
+};
+struct CollocationPoints {
+  std::vector<CollocationPoint> points;
+  std::vector<int> corner_point;  // per node: its first point off the corner, -1 for a node that is none
+  std::vector<int> triple_point;  // per node: the first point beside the triple point of a dielectric end, -1
+};
+
+// Lists the points of the evaluation of `model`.
+//
+// Inputs:
+//   model         the discretized model
+//   normal_angle  per node, rad, at least last_node + 1 entries
+// Returns the points (see CollocationPoints); corner_point and triple_point
+//   with last_node + 1 entries.
+CollocationPoints collocation_points(const ProblemModel& model, std::span<const double> normal_angle);
+
 // Evaluates every collocation node (first pass, shared over threads), then
 // the triple points, and picks the node of the highest peak stress.
 //
@@ -54,6 +87,9 @@ struct MaximumStress {
 //   tables          the kernels' constant tables
 //   threads         threads of the first pass (0: every core), each with a
 //                   LocateTable of its own
+//   points, sums    optional: the sums of the elements at every point of
+//                   collocation_points (raw: neither the sheet charge nor
+//                   the external field), taken instead of being formed here
 // Outputs:
 //   scratch  reused for the triple-point pass
 //   out      entries 0 to last_node written (see CollocationResults); every
@@ -62,10 +98,14 @@ struct MaximumStress {
 MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<const Complex> charge_density,
                                          double external_field, std::span<const double> normal_angle,
                                          const ConstantTables& tables, LocateTable& scratch,
-                                         const CollocationResults& out, int threads = 0);
+                                         const CollocationResults& out, int threads = 0,
+                                         const CollocationPoints* points = nullptr, std::span<const NodeSum> sums = {});
 
 // The same on a solution. Prints nothing: the listings are the report
-// stage's.
+// stage's. When solution.collocation_compression.wanted is set (a system
+// solved in compressed form), the sums come from the far field of low-rank
+// blocks to the accuracy set there (collocation_far_field.h), and its
+// summary is filled in; otherwise every sum is formed element by element.
 //
 // Inputs:
 //   solution  model, tables, charge_density and normal_angle as solved;
@@ -76,12 +116,6 @@ MaximumStress evaluate_collocation_nodes(const ProblemModel& model, std::span<co
 //             max_stress_phase (rad)
 void evaluate_collocation_nodes(Solution& solution, int threads);
 
-// What the elements give at a node.
-struct NodeSum {
-  Complex potential{};  // V
-  Complex er{};         // V/m, r (planar x) component
-  Complex ez{};         // V/m, z (planar y) component
-};
 // Potential and field at a node from all elements, each integrated on one
 // interval (the elements that end at the node in the kernel's own mode);
 // neither the node's own sheet-charge field nor the external field.

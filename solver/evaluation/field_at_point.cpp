@@ -126,6 +126,11 @@ int free_point_mode(const ProblemModel& model, Point p, int s, int e, const Near
 
 }  // namespace
 
+int free_point_integration_mode(const ProblemModel& model, double r, double z, int s, int e, const NearElements& near,
+                                const LocateTable& listed) {
+  return free_point_mode(model, Point{r, z}, s, e, near, listed);
+}
+
 PointField free_point_field(const ProblemModel& model, double r, double z, std::span<const Complex> charge_density,
                             const ConstantTables& tables, const NearElements& near, const LocateTable& listed,
                             int threads) {

@@ -102,3 +102,17 @@ PointField field_at_point(const Solution& solution, double r, double z, LocateTa
 PointField free_point_field(const ProblemModel& model, double r, double z, std::span<const Complex> charge_density,
                             const ConstantTables& tables, const NearElements& near, const LocateTable& listed,
                             int threads = 1);
+
+// The field kernel's integration mode of element s -> e at a free point, as
+// free_point_field chooses it: the elements listed for the point (those it
+// projects onto) close to it are integrated on sub-intervals, every other
+// element on one interval.
+//
+// Inputs:
+//   model         the discretized model
+//   r, z          the point as free_point_field evaluates it (PointField::r, z), m
+//   s, e          the element's start and end node
+//   near, listed  find_near_elements' result for the point as given to free_point_field
+// Returns the mode (integration_mode_fine, _medium, or a one-interval mode).
+int free_point_integration_mode(const ProblemModel& model, double r, double z, int s, int e, const NearElements& near,
+                                const LocateTable& listed);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "solver/base/complex.h"
+#include "solver/evaluation/collocation_compression.h"
 #include "solver/numerics/constant_tables.h"
 #include "solver/problem/problem_model.h"
 #include "solver/problem/region_map.h"
@@ -30,4 +31,7 @@ struct Solution {
   bool node_results_evaluated = false;  // the node results above are filled in
   int max_stress_node = 0;              // node of the highest peak stress (0-based, as every node index)
   double max_stress_phase = 0.0;        // rad, time angle of the highest stress
+  // Whether the node evaluation takes the far field from low-rank blocks
+  // (a system solved in compressed form), and its outcome.
+  CollocationCompression collocation_compression;
 };

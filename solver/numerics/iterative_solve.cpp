@@ -8,169 +8,228 @@
 
 #include "solver/base/progress.h"
 #include "solver/base/worker_threads.h"
+#include "solver/numerics/scalar_arithmetic.h"
 
 namespace {
 
-double dot(std::span<const double> a, std::span<const double> b) {
-  double s = 0.0;
-  for (std::size_t i = 0; i < a.size(); ++i) s += a[i] * b[i];
+using namespace scalar;
+
+// sum conj(a_i) b_i, and the Euclidean norm.
+template <class T>
+T dot(std::span<const T> a, std::span<const T> b) {
+  T s{};
+  for (std::size_t i = 0; i < a.size(); ++i) s = add(s, mul(conj(a[i]), b[i]));
   return s;
 }
-double norm(std::span<const double> a) { return std::sqrt(dot(a, a)); }
+template <class T>
+double norm(std::span<const T> a) {
+  return std::sqrt(real_part(dot(a, a)));
+}
 
 // The dense diagonal blocks, factorised: L U = P D with unit L, in place.
+template <class T>
 struct DiagonalBlock {
   int begin = 0, end = 0;  // positions in the tree's order
-  std::vector<double> lu;  // (end - begin)^2, row-major
+  std::vector<T> lu;       // (end - begin)^2, row-major
   std::vector<int> pivot;  // row exchanged at each step
 };
 
-bool factorise(DiagonalBlock& d) {
+// Gaussian elimination with partial pivoting on the modulus.
+template <class T>
+bool factorise(DiagonalBlock<T>& d) {
   const int m = d.end - d.begin;
   d.pivot.assign(std::size_t(m), 0);
-  double* a = d.lu.data();
+  T* a = d.lu.data();
   for (int p = 0; p < m; ++p) {
     int best = p;
     for (int i = p + 1; i < m; ++i)
-      if (std::fabs(a[std::size_t(i) * m + p]) > std::fabs(a[std::size_t(best) * m + p])) best = i;
+      if (modulus(a[std::size_t(i) * m + p]) > modulus(a[std::size_t(best) * m + p])) best = i;
     d.pivot[std::size_t(p)] = best;
-    if (!(std::fabs(a[std::size_t(best) * m + p]) > 0.0)) return false;
+    if (!(modulus(a[std::size_t(best) * m + p]) > 0.0)) return false;
     if (best != p)
       for (int q = 0; q < m; ++q) std::swap(a[std::size_t(p) * m + q], a[std::size_t(best) * m + q]);
-    const double v = a[std::size_t(p) * m + p];
+    const T v = a[std::size_t(p) * m + p];
     for (int i = p + 1; i < m; ++i) {
-      double* r = a + std::size_t(i) * m;
-      const double f = r[p] / v;
+      T* r = a + std::size_t(i) * m;
+      const T f = div(r[p], v);
       r[p] = f;
-      for (int q = p + 1; q < m; ++q) r[q] -= f * a[std::size_t(p) * m + q];
+      for (int q = p + 1; q < m; ++q) r[q] = sub(r[q], mul(f, a[std::size_t(p) * m + q]));
     }
   }
   return true;
 }
 
-void solve_block(const DiagonalBlock& d, double* x) {
+template <class T>
+void solve_block(const DiagonalBlock<T>& d, T* x) {
   const int m = d.end - d.begin;
-  const double* a = d.lu.data();
+  const T* a = d.lu.data();
   for (int p = 0; p < m; ++p) std::swap(x[p], x[d.pivot[std::size_t(p)]]);
   for (int i = 0; i < m; ++i)
-    for (int q = 0; q < i; ++q) x[i] -= a[std::size_t(i) * m + q] * x[q];
+    for (int q = 0; q < i; ++q) x[i] = sub(x[i], mul(a[std::size_t(i) * m + q], x[q]));
   for (int i = m - 1; i >= 0; --i) {
-    for (int q = i + 1; q < m; ++q) x[i] -= a[std::size_t(i) * m + q] * x[q];
-    x[i] /= a[std::size_t(i) * m + i];
+    for (int q = i + 1; q < m; ++q) x[i] = sub(x[i], mul(a[std::size_t(i) * m + q], x[q]));
+    x[i] = div(x[i], a[std::size_t(i) * m + i]);
   }
 }
 
+template <class T>
 struct Preconditioner {
   const ClusterTree* tree = nullptr;
-  std::vector<DiagonalBlock> blocks;
+  std::vector<DiagonalBlock<T>> blocks;
 };
 
 // z = M^-1 r, both in node order: each diagonal block's solve on its nodes.
-void precondition(const Preconditioner& p, std::span<const double> r, std::span<double> z,
-                  [[maybe_unused]] int threads) {
+template <class T>
+void precondition(const Preconditioner<T>& p, std::span<const T> r, std::span<T> z, [[maybe_unused]] int threads) {
   const std::vector<int>& order = p.tree->order;
   const long count = long(p.blocks.size());
 #pragma omp parallel for schedule(dynamic, 8) num_threads(worker_threads(threads))
   for (long k = 0; k < count; ++k) {
-    const DiagonalBlock& d = p.blocks[std::size_t(k)];
-    std::vector<double> local(std::size_t(d.end - d.begin));
+    const DiagonalBlock<T>& d = p.blocks[std::size_t(k)];
+    std::vector<T> local(std::size_t(d.end - d.begin));
     for (int i = d.begin; i < d.end; ++i) local[std::size_t(i - d.begin)] = r[std::size_t(order[std::size_t(i)])];
     solve_block(d, local.data());
     for (int i = d.begin; i < d.end; ++i) z[std::size_t(order[std::size_t(i)])] = local[std::size_t(i - d.begin)];
   }
 }
 
-}  // namespace
+// The plane rotation that takes (a, b) to (r, 0): [c s; -conj(s) c] with c
+// real. The real one as G. H. Golub and C. F. Van Loan give it (c = a / r, s =
+// b / r, r = hypot(a, b), so r >= 0); the complex one keeps c = |a| / r
+// >= 0 and gives r the phase of a. Returns hypot(|a|, |b|).
+double rotation(double a, double b, double& c, double& s, double& r) {
+  const double d = std::hypot(a, b);
+  c = d > 0.0 ? a / d : 1.0;
+  s = d > 0.0 ? b / d : 0.0;
+  r = d;
+  return d;
+}
+double rotation(Complex a, Complex b, double& c, Complex& s, Complex& r) {
+  const double abs_a = complex_abs(a), abs_b = complex_abs(b);
+  const double d = std::hypot(abs_a, abs_b);
+  if (!(d > 0.0)) {
+    c = 1.0;
+    s = Complex{};
+    r = a;
+  } else if (abs_a == 0.0) {
+    c = 0.0;
+    s = complex_div_real(complex_conj(b), abs_b);
+    r = complex_make(abs_b, 0.0);
+  } else {
+    const Complex phase = complex_div_real(a, abs_a);
+    c = abs_a / d;
+    s = complex_div_real(complex_mul(phase, complex_conj(b)), d);
+    r = complex_scale(phase, d);
+  }
+  return d;
+}
 
-IterativeSolveOutcome solve_iteratively(const CompressedMatrix& a, std::span<const double> b, std::span<double> x,
-                                        const IterativeSolveSettings& settings, int threads) {
+template <class T>
+IterativeSolveOutcome gmres(const CompressedMatrixOf<T>& a, std::span<const T> b, std::span<T> x,
+                            const IterativeSolveSettings& settings, int threads) {
   const std::size_t n = std::size_t(a.size);
   assert(b.size() >= n && x.size() >= n);
   IterativeSolveOutcome outcome;
-  Preconditioner p;
+  Preconditioner<T> p;
   p.tree = &a.tree;
-  for (const CompressedBlock& block : a.blocks)
+  for (const CompressedBlockOf<T>& block : a.blocks)
     if (!block.low_rank && block.row_begin == block.column_begin && block.row_end == block.column_end)
       p.blocks.push_back({block.row_begin, block.row_end, block.dense, {}});
   bool factorised = true;
-  for (DiagonalBlock& d : p.blocks) factorised = factorise(d) && factorised;
+  for (DiagonalBlock<T>& d : p.blocks) factorised = factorise(d) && factorised;
   if (!factorised) {
     outcome.singular_block = true;
     return outcome;
   }
-  std::fill(x.begin(), x.begin() + long(n), 0.0);
-  const double b_norm = norm(b.first(n));
+  std::fill(x.begin(), x.begin() + long(n), T{});
+  const double b_norm = norm<T>(b.first(n));
   if (b_norm == 0.0) {
     outcome.converged = true;
     return outcome;
   }
   const int m = std::max(1, settings.restart);
-  std::vector<std::vector<double>> basis(std::size_t(m) + 1, std::vector<double>(n));
+  std::vector<std::vector<T>> basis(std::size_t(m) + 1, std::vector<T>(n));
   const std::size_t columns = std::size_t(m);
-  std::vector<double> h((columns + 1) * columns, 0.0);
-  std::vector<double> cs(columns, 0.0), sn(columns, 0.0), g(columns + 1, 0.0), z(n, 0.0), w(n, 0.0), r(n, 0.0);
-  const auto H = [&](int i, int j) -> double& { return h[std::size_t(i) * std::size_t(m) + std::size_t(j)]; };
+  std::vector<T> h((columns + 1) * columns, T{});
+  std::vector<double> cs(columns, 0.0);
+  std::vector<T> sn(columns, T{}), g(columns + 1, T{}), z(n, T{}), w(n, T{}), r(n, T{});
+  const auto H = [&](int i, int j) -> T& { return h[std::size_t(i) * std::size_t(m) + std::size_t(j)]; };
   Progress progress;
   start_progress(progress, "Solving the system iteratively", settings.max_iterations);
   double residual = 1.0;
   while (outcome.iterations < settings.max_iterations) {
-    multiply(a, x, r, threads);
-    for (std::size_t i = 0; i < n; ++i) r[i] = b[i] - r[i];
-    const double beta = norm(r);
+    multiply(a, std::span<const T>(x), std::span<T>(r), threads);
+    for (std::size_t i = 0; i < n; ++i) r[i] = sub(b[i], r[i]);
+    const double beta = norm<T>(r);
     residual = beta / b_norm;
     if (residual <= settings.relative_residual) break;
-    for (std::size_t i = 0; i < n; ++i) basis[0][i] = r[i] / beta;
-    std::fill(g.begin(), g.end(), 0.0);
-    g[0] = beta;
+    for (std::size_t i = 0; i < n; ++i) basis[0][i] = div(r[i], beta);
+    std::fill(g.begin(), g.end(), T{});
+    g[0] = from_real<T>(beta);
     int k = 0;
     for (; k < m && outcome.iterations < settings.max_iterations; ++k) {
-      precondition(p, basis[std::size_t(k)], z, threads);
-      multiply(a, z, w, threads);
+      precondition<T>(p, basis[std::size_t(k)], z, threads);
+      multiply(a, std::span<const T>(z), std::span<T>(w), threads);
       ++outcome.iterations;
       advance_progress(progress);
+      // Modified Gram-Schmidt: H(i, k) = q_i^H w.
       for (int i = 0; i <= k; ++i) {
-        H(i, k) = dot(w, basis[std::size_t(i)]);
-        const double f = H(i, k);
-        const std::vector<double>& q = basis[std::size_t(i)];
-        for (std::size_t j = 0; j < n; ++j) w[j] -= f * q[j];
+        const std::vector<T>& q = basis[std::size_t(i)];
+        H(i, k) = dot<T>(q, w);
+        const T f = H(i, k);
+        for (std::size_t j = 0; j < n; ++j) w[j] = sub(w[j], mul(f, q[j]));
       }
-      H(k + 1, k) = norm(w);
-      if (H(k + 1, k) > 0.0)
-        for (std::size_t j = 0; j < n; ++j) basis[std::size_t(k) + 1][j] = w[j] / H(k + 1, k);
+      const double w_norm = norm<T>(w);
+      H(k + 1, k) = from_real<T>(w_norm);
+      if (w_norm > 0.0)
+        for (std::size_t j = 0; j < n; ++j) basis[std::size_t(k) + 1][j] = div(w[j], w_norm);
       for (int i = 0; i < k; ++i) {
-        const double t = cs[std::size_t(i)] * H(i, k) + sn[std::size_t(i)] * H(i + 1, k);
-        H(i + 1, k) = -sn[std::size_t(i)] * H(i, k) + cs[std::size_t(i)] * H(i + 1, k);
+        const double c = cs[std::size_t(i)];
+        const T s = sn[std::size_t(i)];
+        const T t = add(mul(c, H(i, k)), mul(s, H(i + 1, k)));
+        H(i + 1, k) = add(mul(neg(conj(s)), H(i, k)), mul(c, H(i + 1, k)));
         H(i, k) = t;
       }
-      const double d = std::hypot(H(k, k), H(k + 1, k));
-      cs[std::size_t(k)] = d > 0.0 ? H(k, k) / d : 1.0;
-      sn[std::size_t(k)] = d > 0.0 ? H(k + 1, k) / d : 0.0;
-      H(k, k) = d;
-      H(k + 1, k) = 0.0;
-      g[std::size_t(k) + 1] = -sn[std::size_t(k)] * g[std::size_t(k)];
-      g[std::size_t(k)] = cs[std::size_t(k)] * g[std::size_t(k)];
-      if (std::fabs(g[std::size_t(k) + 1]) / b_norm <= settings.relative_residual || !(d > 0.0)) {
+      T diagonal{};
+      const double d = rotation(H(k, k), H(k + 1, k), cs[std::size_t(k)], sn[std::size_t(k)], diagonal);
+      H(k, k) = diagonal;
+      H(k + 1, k) = T{};
+      g[std::size_t(k) + 1] = mul(neg(conj(sn[std::size_t(k)])), g[std::size_t(k)]);
+      g[std::size_t(k)] = mul(cs[std::size_t(k)], g[std::size_t(k)]);
+      if (modulus(g[std::size_t(k) + 1]) / b_norm <= settings.relative_residual || !(d > 0.0)) {
         ++k;
         break;
       }
     }
     // x += M^-1 (V y), y from the triangular system.
-    std::vector<double> y(std::size_t(k), 0.0);
+    std::vector<T> y(std::size_t(k), T{});
     for (int i = k - 1; i >= 0; --i) {
-      double s = g[std::size_t(i)];
-      for (int j = i + 1; j < k; ++j) s -= H(i, j) * y[std::size_t(j)];
-      y[std::size_t(i)] = H(i, i) != 0.0 ? s / H(i, i) : 0.0;
+      T s = g[std::size_t(i)];
+      for (int j = i + 1; j < k; ++j) s = sub(s, mul(H(i, j), y[std::size_t(j)]));
+      y[std::size_t(i)] = modulus(H(i, i)) != 0.0 ? div(s, H(i, i)) : T{};
     }
-    std::fill(w.begin(), w.end(), 0.0);
+    std::fill(w.begin(), w.end(), T{});
     for (int i = 0; i < k; ++i)
-      for (std::size_t j = 0; j < n; ++j) w[j] += y[std::size_t(i)] * basis[std::size_t(i)][j];
-    precondition(p, w, z, threads);
-    for (std::size_t j = 0; j < n; ++j) x[j] += z[j];
+      for (std::size_t j = 0; j < n; ++j) w[j] = add(w[j], mul(y[std::size_t(i)], basis[std::size_t(i)][j]));
+    precondition<T>(p, w, z, threads);
+    for (std::size_t j = 0; j < n; ++j) x[j] = add(x[j], z[j]);
   }
   finish_progress(progress);
-  multiply(a, x, r, threads);
-  for (std::size_t i = 0; i < n; ++i) r[i] = b[i] - r[i];
-  outcome.relative_residual = norm(r) / b_norm;
+  multiply(a, std::span<const T>(x), std::span<T>(r), threads);
+  for (std::size_t i = 0; i < n; ++i) r[i] = sub(b[i], r[i]);
+  outcome.relative_residual = norm<T>(r) / b_norm;
   outcome.converged = outcome.relative_residual <= settings.relative_residual;
   return outcome;
+}
+
+}  // namespace
+
+IterativeSolveOutcome solve_iteratively(const CompressedMatrix& a, std::span<const double> b, std::span<double> x,
+                                        const IterativeSolveSettings& settings, int threads) {
+  return gmres<double>(a, b, x, settings, threads);
+}
+
+IterativeSolveOutcome solve_iteratively(const ComplexCompressedMatrix& a, std::span<const Complex> b,
+                                        std::span<Complex> x, const IterativeSolveSettings& settings, int threads) {
+  return gmres<Complex>(a, b, x, settings, threads);
 }

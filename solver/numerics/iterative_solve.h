@@ -7,6 +7,11 @@
 // elimination with partial pivoting). From the right, the residual that
 // GMRES minimises is that of the system itself. Every sum is taken in a
 // fixed order, so the results do not depend on the number of threads.
+//
+// Real and complex systems take the same steps; a complex one takes the
+// inner products with the conjugate, complex rotations (a real cosine and a
+// complex sine) and a complex elimination of the diagonal blocks, pivoting
+// on the modulus.
 #pragma once
 
 #include <span>
@@ -38,3 +43,5 @@ struct IterativeSolveOutcome {
 // Returns whether it converged, the products spent and the residual.
 IterativeSolveOutcome solve_iteratively(const CompressedMatrix& a, std::span<const double> b, std::span<double> x,
                                         const IterativeSolveSettings& settings, int threads);
+IterativeSolveOutcome solve_iteratively(const ComplexCompressedMatrix& a, std::span<const Complex> b,
+                                        std::span<Complex> x, const IterativeSolveSettings& settings, int threads);

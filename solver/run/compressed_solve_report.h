@@ -5,8 +5,11 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "solver/evaluation/collocation_compression.h"
+
 struct CompressedSolveSummary {
   bool used = false;
+  bool complex_values = false;    // a complex system (16 bytes a value), else real (8 bytes)
   int unknowns = 0;
   int leaf_size = 0;
   double eta = 0.0;
@@ -27,4 +30,6 @@ struct CompressedSolveSummary {
 // Inputs:
 //   out      the report stream ("norvex.out")
 //   summary  from the compressed solve
-void report_compressed_solve(std::FILE* out, const CompressedSolveSummary& summary);
+//   collocation  the far field of the node evaluation (reported when used)
+void report_compressed_solve(std::FILE* out, const CompressedSolveSummary& summary,
+                             const CollocationCompression& collocation);

@@ -322,11 +322,11 @@ const std::string& usage_text() {
       "                       names the singular points (sharp edges)\n"
       "         --solver S    after a run mode, --estimate-error or --refine: dense (Gaussian\n"
       "                       elimination), compressed (hierarchical matrix and\n"
-      "                       GMRES, for d.c. and capacitive a.c. fields with\n"
-      "                       insulating materials) or auto (compressed from " +
+      "                       GMRES, real or complex, for every field type; not\n"
+      "                       with the zero-normal-field condition) or auto\n"
+      "                       (compressed from " +
       std::to_string(compressed_solver_nodes) +
-      " nodes\n"
-      "                       where it can, the default)\n"
+      " nodes where it can, the default)\n"
       "         -h, --help    this text;  --version    the version\n"
       "A run mode is a number; any other word is refused, and so is any parameter\n"
       "after it but --solver. FERRIN_THREADS (a whole number) sets the threads of a run; unset,\n"

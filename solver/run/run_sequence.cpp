@@ -220,7 +220,7 @@ void compute_results(RunState& run) {
   report_charges(run);
   report_collocation_results(run);
   report_solution_check(run.report.get(), check);
-  report_compressed_solve(run.report.get(), run.compressed_solve);
+  report_compressed_solve(run.report.get(), run.compressed_solve, run.collocation_compression);
   if (solving) write_region_file(run.regions, run.directory);
   if (solving) write_results_record(run.problem_record, run.directory);
 }

@@ -280,15 +280,16 @@ void solve_scaled_system(RunState& run) {
               ", below 1e-8.");
 }
 
-bool uses_compressed_solver(const RunState& run, SystemArithmetic arithmetic) {
-  const bool possible = arithmetic == SystemArithmetic::real && run.settings.null_condition == 0;
+bool uses_compressed_solver(const RunState& run) {
+  // The zero-normal-field rows come from an assembly of their own, which
+  // builds whole rows only.
+  const bool possible = run.settings.null_condition == 0;
   switch (run.options.solver) {
     case SolverChoice::dense: return false;
     case SolverChoice::compressed:
       if (!possible)
-        throw RunError(std::string("\nError: the compressed solver (--solver compressed) handles real systems: d.c. and ") +
-                       "capacitive a.c. fields whose materials are insulating, without the zero-normal-field " +
-                       "condition; solve this problem with --solver dense.\n");
+        throw RunError(std::string("\nError: the compressed solver (--solver compressed) does not take the ") +
+                       "zero-normal-field condition (v_norvex.null); solve this problem with --solver dense.\n");
       return true;
     case SolverChoice::automatic: break;
   }
@@ -297,12 +298,11 @@ bool uses_compressed_solver(const RunState& run, SystemArithmetic arithmetic) {
 
 void check_solve_fits(const RunState& run) {
   const SystemArithmetic bound = system_arithmetic_bound(run.model);
-  const bool compressed =
-      run.options.solver == SolverChoice::compressed ||
-      (run.options.solver == SolverChoice::automatic && bound == SystemArithmetic::real &&
-       run.model.last_node + 1 >= compressed_solver_nodes);
+  const bool compressed = run.options.solver == SolverChoice::compressed ||
+                          (run.options.solver == SolverChoice::automatic &&
+                           run.model.last_node + 1 >= compressed_solver_nodes);
   if (compressed)
-    check_compressed_system_fits(run.model.last_node, compressed_solve_bytes(run.model.last_node));
+    check_compressed_system_fits(run.model.last_node, compressed_solve_bytes(run.model.last_node, bound));
   else
     check_system_fits(run.model.last_node, bound);
 }
@@ -311,22 +311,28 @@ void set_up_and_solve(RunState& run) {
   prepare_kernel_geometry(run.model);
   prepare_element_rules(run.model, run.tables);
   run.compressed_solve = {};
+  run.collocation_compression = {};
   if (run.model.use_stored_results == 1) {
     // The charges come from the stored results: no system is needed.
     run.external_rhs.assign(std::size_t(run.model.last_node + 5), Complex{});
     run.charge_density.assign(std::size_t(run.model.last_node + 5), Complex{});
     return;
   }
-  if (uses_compressed_solver(run, system_arithmetic(run))) {
+  if (uses_compressed_solver(run)) {
     ProblemModel& m = run.model;
-    check_compressed_system_fits(m.last_node, compressed_solve_bytes(m.last_node));
+    const SystemArithmetic arithmetic = system_arithmetic(run);
+    check_compressed_system_fits(m.last_node, compressed_solve_bytes(m.last_node, arithmetic));
     run.external_rhs.assign(std::size_t(m.last_node + 5), Complex{});
     const InterfaceArrays interfaces{run.normal_angle, run.element_half_area, run.element_surface_resistance};
     external_field_right_hand_sides(m, interfaces, m.external_field, m.frequency, triple_points(m), run.external_rhs);
     const std::vector<Complex> rhs = right_hand_sides_with_charges(run);
     run.charge_density.assign(std::size_t(m.last_node + 5), Complex{});
-    const CompressedSolveFailure failure = solve_compressed_system(run, rhs);
+    const CompressedSolveFailure failure = solve_compressed_system(run, rhs, arithmetic);
     if (!failure.reason.empty()) no_solution(failure.reason);
+    // The node evaluation of a large problem takes the far field from
+    // low-rank blocks too, to the accuracy of the system's blocks.
+    run.collocation_compression.wanted = true;
+    run.collocation_compression.accuracy = run.compressed_solve.accuracy;
     return;
   }
   assemble_and_scale(run);

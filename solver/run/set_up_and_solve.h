@@ -46,20 +46,20 @@ SystemArithmetic system_arithmetic(const RunState& run);
 SystemArithmetic system_arithmetic_bound(const ProblemModel& model);
 
 // Whether the run solves its system in compressed form: by its choice
-// (run.options.solver), or, when that is automatic, for a real system of at least
-// compressed_solver_nodes nodes outside the zero-normal-field condition.
+// (run.options.solver), or, when that is automatic, for a system (real or
+// complex) of at least compressed_solver_nodes nodes outside the
+// zero-normal-field condition.
 //
 // Inputs:
-//   run         solver choice, model, settings
-//   arithmetic  the system's (system_arithmetic)
+//   run  solver choice, model, settings
 // Returns true for the compressed solver.
-// Throws RunError when the compressed solver is asked for a system it
-//   cannot solve (complex, or under the zero-normal-field condition).
-bool uses_compressed_solver(const RunState& run, SystemArithmetic arithmetic);
+// Throws RunError when the compressed solver is asked for a system under
+//   the zero-normal-field condition, whose rows it does not build.
+bool uses_compressed_solver(const RunState& run);
 
 // Refuses, before any stage whose cost grows with the problem, a system
-// that cannot fit in memory: the dense matrix (real or complex by
-// system_arithmetic_bound) or the compressed one, as the run will choose.
+// that cannot fit in memory: the dense matrix or the compressed one, as the
+// run will choose, real or complex by system_arithmetic_bound.
 //
 // Inputs:
 //   run  model, solver choice

@@ -89,21 +89,30 @@ TEST(ThreadCount, one_and_several_threads_write_the_same_files) {
 }
 
 // The same arrangement in a d.c. field (a real system), by the dense
-// elimination and by the compressed solver.
+// elimination and by the compressed solver; and the resistive one (a
+// complex system) by the compressed solver.
 constexpr const char* post_insulator_dc =
     "0 1 0 1000.0\n2\n1 2\n0 4 100.0\n1 36 0.3 0.0 0.1\n1 44 0.3 0.1 0.18\n"
     "4 24 0.18 0.32 0.02 0.02 -90.0 90.0\n1 80 0.34 0.18 0.0\n0 1 1.0 4.0\n2 110 0.1 0.0 0.3\n";
 
-TEST(ThreadCount, both_solvers_of_a_real_system_write_the_same_files_on_any_count) {
-  for (const char* solver : {"dense", "compressed"}) {
+TEST(ThreadCount, both_solvers_of_real_and_complex_systems_write_the_same_files_on_any_count) {
+  const struct {
+    const char* name;
+    const char* problem;
+    const char* solver;
+  } cases[] = {{"dense, real", post_insulator_dc, "dense"},
+               {"compressed, real", post_insulator_dc, "compressed"},
+               {"compressed, complex", post_insulator, "compressed"}};
+  for (const auto& c : cases) {
+    const std::string solver = c.name;
     std::vector<std::pair<std::string, std::string>> results[2];
     const std::string settings[2] = {"1", "4"};
     for (int k = 0; k < 2; ++k) {
       ScratchDir dir;
-      write_file(dir / "norvex.in", post_insulator_dc);
+      write_file(dir / "norvex.in", c.problem);
       write_file(dir / "fnam.in", table_names);
       const ThreadSetting threads(settings[k]);
-      const ProgramResult r = run_program(ferrinl_path(), {"-1", "--solver", solver}, dir.path());
+      const ProgramResult r = run_program(ferrinl_path(), {"-1", "--solver", c.solver}, dir.path());
       ASSERT_EQ(r.status, 0) << solver << " on " << settings[k] << " threads: " << r.err;
       results[k] = files_of(dir.path());
     }

@@ -1,8 +1,8 @@
 """ferrin.solve(problem, refine=TOL): the mesh refined as `ferrinl --refine`
 does, then the refined problem solved; on the sphere above the plane the
 highest stress meets the image series within the tolerance, and the
-refined text solved on its own gives the same solution. The refinement's
-steps solve with the chosen solver, not only the final solution."""
+refined text solved on its own gives the same solution. A resistive field
+refines with the compressed solver to the dense solver's mesh."""
 
 import unittest
 
@@ -41,15 +41,19 @@ class RefineToTolerance(unittest.TestCase):
         self.assertEqual(first.refined_problem, second.refined_problem)
         self.assertEqual(first.max_stress.value, second.max_stress.value)
 
-    def test_the_steps_solve_with_the_chosen_solver(self):
-        # The compressed solver refuses a resistive field: the refusal comes
-        # from the first step of the refinement, not from the final solve.
+    def test_a_resistive_field_refines_with_the_compressed_solver(self):
+        # Every step of a capacitive-resistive field (a complex system) is
+        # solved compressed; the steps agree with the dense ones, so the
+        # refinement takes the same decisions and ends on the same mesh.
         problem = ferrin.Problem(field_type=2, geometry="axisymmetric")
         problem.add_conductor(VOLTAGE).arc(0.0, HEIGHT, RADIUS, RADIUS, -90.0, 90.0, 20)
-        with self.assertRaises(ferrin.ProblemError) as refused:
-            ferrin.solve(problem, refine=1e-3, solver="compressed")
-        self.assertIn("compressed solver", str(refused.exception))
-        self.assertIn("step 0 of the mesh refinement", str(refused.exception))
+        dense = ferrin.solve(problem, refine=1e-3, solver="dense")
+        compressed = ferrin.solve(problem, refine=1e-3, solver="compressed")
+        self.assertEqual(compressed.refined_problem, dense.refined_problem)
+        self.assertIn("Solution of the system in compressed form", compressed.files["norvex.out"].decode())
+        expected = np.asarray(dense.nodes["charge_density"])
+        got = np.asarray(compressed.nodes["charge_density"])
+        self.assertLess(np.max(np.abs(got - expected)), 1e-8 * np.max(np.abs(expected)))
 
     def test_a_tolerance_outside_0_to_1_or_a_budget_below_2_is_refused(self):
         problem = sphere_problem(RADIUS, HEIGHT, VOLTAGE, elements=20)

@@ -1,11 +1,12 @@
-// The compressed solver against the dense elimination where both fit, and
-// against the image series of a sphere above the plane; the same results on
-// every thread count; its section of the report; and the systems it does
-// not take.
+// The compressed solver against the dense elimination where both fit, for
+// real systems and for complex ones (capacitive-resistive fields); the same
+// results on every thread count; its section of the report; the memory
+// check; and the condition it does not take.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,67 @@ TEST(CompressedSolver, agrees_with_the_dense_elimination) {
   }
 }
 
+// Capacitive-resistive fields (complex systems) whose conduction terms are
+// of the order of the displacement terms (omega eps rho about 1), so that
+// the imaginary parts of the densities are of the size of the real ones.
+const struct {
+  std::string name;
+  std::string problem;
+} resistive_cases[] = {
+    {"axisymmetric coated sphere above the plane",
+     "2 1 0 0.0 50\n2\n1 2\n0 1 100.0 0.0\n4 600 0.0 2.0 1.0 1.0 -90.0 90.0\n0 1 1.0 4.0 1e25 1e8\n"
+     "4 700 1e11 0.0 2.0 1.2 1.2 -90.0 90.0\n"},
+    {"planar coated conductor",
+     "2 0 0 0.0\n50.0\n2\n1 2\n1 1 100.0 0.0\n4 600 0.0 3.0 0.1 0.1 0.0 360.0\n1 1 1.0 4.0 1e25 1e8\n"
+     "4 600 1e12 0.0 3.0 0.2 0.2 0.0 360.0\n"},
+    {"rod at 30 degrees above a resistive interface in an external field",
+     "2 1 0 2000.0 50\n2\n1 2\n0 2 1000.0 30.0\n2 160 0.2 1.0 2.0\n4 200 0.5 2.0 0.3 0.3 180.0 90.0\n"
+     "0 2 2.0 4.0 1e9 1e8\n1 500 1e12 0.5 0.0 1.0\n5 300 1e11 1.0 0.5 2.0 1.5\n"},
+};
+
+TEST(CompressedSolver, agrees_with_the_dense_complex_elimination) {
+  for (const auto& c : resistive_cases) {
+    ScratchDir dir;
+    WorkingDir in(dir.path());
+    SCOPED_TRACE(c.name);
+    RunState dense = solved(c.problem, SolverChoice::dense);
+    RunState compressed = solved(c.problem, SolverChoice::compressed);
+    ASSERT_FALSE(dense.system_matrix.is_real());
+    ASSERT_TRUE(compressed.compressed_solve.used);
+    EXPECT_TRUE(compressed.compressed_solve.complex_values);
+    EXPECT_EQ(compressed.compressed_solve.right_hand_sides, 1);
+    EXPECT_GT(compressed.compressed_solve.compression_ratio, 1.5);
+    EXPECT_LE(compressed.compressed_solve.relative_residual, compressed.compressed_solve.target_residual);
+    double largest_real = 0.0, largest_imaginary = 0.0;
+    for (int n = 0; n <= dense.model.last_node; ++n) {
+      largest_real = std::max(largest_real, std::fabs(dense.charge_density[n].re));
+      largest_imaginary = std::max(largest_imaginary, std::fabs(dense.charge_density[n].im));
+    }
+    EXPECT_GT(largest_imaginary, 0.05 * largest_real) << "the complex parts matter";
+    double scale = 0.0;
+    const double difference = largest_difference(dense, compressed, scale);
+    ASSERT_GT(scale, 0.0);
+    EXPECT_LE(difference, 1e-8 * scale) << difference / scale;
+    close_checked(dense.report);
+    close_checked(compressed.report);
+  }
+}
+
+TEST(CompressedSolver, complex_results_do_not_depend_on_the_thread_count) {
+  ScratchDir dir;
+  WorkingDir in(dir.path());
+  RunState one = solved(resistive_cases[0].problem, SolverChoice::compressed, 1);
+  RunState many = solved(resistive_cases[0].problem, SolverChoice::compressed, 5);
+  for (int n = 0; n <= one.model.last_node; ++n) {
+    EXPECT_EQ(one.charge_density[n].re, many.charge_density[n].re) << n;
+    EXPECT_EQ(one.charge_density[n].im, many.charge_density[n].im) << n;
+  }
+  EXPECT_EQ(one.compressed_solve.iterations, many.compressed_solve.iterations);
+  EXPECT_EQ(one.compressed_solve.stored_values, many.compressed_solve.stored_values);
+  close_checked(one.report);
+  close_checked(many.report);
+}
+
 TEST(CompressedSolver, results_do_not_depend_on_the_thread_count) {
   ScratchDir dir;
   WorkingDir in(dir.path());
@@ -98,19 +160,24 @@ TEST(CompressedSolver, results_do_not_depend_on_the_thread_count) {
   close_checked(many.report);
 }
 
-TEST(CompressedSolver, complex_systems_are_refused_with_a_message) {
+TEST(CompressedSolver, the_zero_normal_field_condition_is_refused_with_a_message) {
+  // Its rows come from an assembly of their own: the elimination solves them.
   ScratchDir dir;
   WorkingDir in(dir.path());
   RunState run = stage_setup::prepare_run(small_problems::tiny_problem);
   run.options.solver = SolverChoice::compressed;
   read_iteration_inputs(run);
+  run.settings.null_condition = 1;
   compute_boundary_geometry(run);
   try {
     set_up_and_solve(run);
-    ADD_FAILURE() << "a complex system was solved compressed";
+    ADD_FAILURE() << "the zero-normal-field condition was solved compressed";
   } catch (const RunError& e) {
-    EXPECT_NE(std::string(e.what()).find("--solver dense"), std::string::npos) << e.what();
+    const std::string message = e.what();
+    EXPECT_NE(message.find("zero-normal-field"), std::string::npos) << message;
+    EXPECT_NE(message.find("--solver dense"), std::string::npos) << message;
   }
+  EXPECT_FALSE(run.compressed_solve.used);
   close_checked(run.report);
 }
 
@@ -139,6 +206,9 @@ TEST(CompressedSolver, the_command_line_choice_reaches_the_run_and_the_report) {
   EXPECT_LT(report.find("Check of the solution against its own conditions"), section);
   EXPECT_NE(report.find("Compression ratio", section), std::string::npos);
   EXPECT_NE(report.find("Iterations", section), std::string::npos);
+  // The collocation evaluation took its far field in low rank too, and says so.
+  EXPECT_NE(report.find("Collocation evaluation", section), std::string::npos);
+  EXPECT_NE(report.find("of the highest stress summed directly", section), std::string::npos);
   const std::vector<std::string> a = read_lines(dense_dir / "norvex.q"), b = read_lines(compressed_dir / "norvex.q");
   ASSERT_EQ(a.size(), b.size());
   double scale = 0.0, difference = 0.0;
@@ -149,25 +219,69 @@ TEST(CompressedSolver, the_command_line_choice_reaches_the_run_and_the_report) {
   EXPECT_LE(difference, 1e-8 * scale);
 }
 
+// A resistive field on the command line: the compressed solve passes the
+// solution's own check (the run ends with status 0 only then), its section
+// names the complex values, and the densities are the dense run's.
+TEST(CompressedSolver, a_resistive_field_on_the_command_line_passes_its_own_check) {
+  ScratchDir dense_dir, compressed_dir;
+  for (const auto* d : {&dense_dir, &compressed_dir}) {
+    write_file(*d / "norvex.in", resistive_cases[2].problem);
+    write_file(*d / "fnam.in", "s1 s2\nt1 t2\n");
+  }
+  const ProgramResult dense = run_program(ferrinl_path(), {"-1", "--solver", "dense"}, dense_dir.path());
+  const ProgramResult compressed = run_program(ferrinl_path(), {"-1", "--solver", "compressed"}, compressed_dir.path());
+  ASSERT_EQ(dense.status, 0) << dense.err;
+  ASSERT_EQ(compressed.status, 0) << compressed.err;
+  const std::string report = read_file(compressed_dir / "norvex.out");
+  const std::size_t section = report.find("##\t Solution of the system in compressed form\t##");
+  ASSERT_NE(section, std::string::npos);
+  EXPECT_LT(report.find("Check of the solution against its own conditions"), section);
+  EXPECT_NE(report.find(" complex (", section), std::string::npos);
+  const std::vector<std::string> a = read_lines(dense_dir / "norvex.q"), b = read_lines(compressed_dir / "norvex.q");
+  ASSERT_EQ(a.size(), b.size());
+  double scale = 0.0, difference = 0.0;
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    double ar = 0, ai = 0, br = 0, bi = 0;
+    ASSERT_EQ(std::sscanf(a[k].c_str(), "%lf %lf", &ar, &ai), 2) << a[k];
+    ASSERT_EQ(std::sscanf(b[k].c_str(), "%lf %lf", &br, &bi), 2) << b[k];
+    scale = std::max(scale, std::hypot(ar, ai));
+    difference = std::max(difference, std::hypot(ar - br, ai - bi));
+  }
+  EXPECT_LE(difference, 1e-8 * scale);
+}
+
+// The mesh refinement solves each step with the chosen solver: the report
+// it leaves is its last step's, with the compressed section.
+TEST(CompressedSolver, the_refinement_steps_solve_with_the_chosen_solver) {
+  for (const char* solver : {"dense", "compressed"}) {
+    ScratchDir dir;
+    write_file(dir / "norvex.in", small_problems::sphere_above_plane(20));
+    write_file(dir / "fnam.in", "s1 s2\n");
+    const ProgramResult r = run_program(ferrinl_path(), {"--refine", "1e-3", "--solver", solver}, dir.path());
+    ASSERT_EQ(r.status, 0) << solver << ": " << r.err;
+    const bool section = read_file(dir / "norvex.out").find("Solution of the system in compressed form") != std::string::npos;
+    EXPECT_EQ(section, std::string(solver) == "compressed") << solver;
+  }
+}
+
 }  // namespace
 
 namespace {
 
-TEST(CompressedSolver, the_automatic_choice_takes_it_for_large_real_systems_only) {
+TEST(CompressedSolver, the_automatic_choice_takes_it_for_large_systems) {
   ScratchDir dir;
   WorkingDir in(dir.path());
   RunState small = stage_setup::prepare_run(small_problems::sphere_above_plane(compressed_solver_nodes - 2));
   RunState large = stage_setup::prepare_run(small_problems::sphere_above_plane(compressed_solver_nodes - 1));
-  EXPECT_FALSE(uses_compressed_solver(small, SystemArithmetic::real));
-  EXPECT_TRUE(uses_compressed_solver(large, SystemArithmetic::real));
-  EXPECT_FALSE(uses_compressed_solver(large, SystemArithmetic::complex));
+  EXPECT_FALSE(uses_compressed_solver(small));
+  EXPECT_TRUE(uses_compressed_solver(large));
   large.settings.null_condition = 1;  // the zero-normal-field rows: the elimination
-  EXPECT_FALSE(uses_compressed_solver(large, SystemArithmetic::real));
+  EXPECT_FALSE(uses_compressed_solver(large));
   large.settings.null_condition = 0;
   large.options.solver = SolverChoice::dense;
-  EXPECT_FALSE(uses_compressed_solver(large, SystemArithmetic::real));
+  EXPECT_FALSE(uses_compressed_solver(large));
   small.options.solver = SolverChoice::compressed;
-  EXPECT_TRUE(uses_compressed_solver(small, SystemArithmetic::real));
+  EXPECT_TRUE(uses_compressed_solver(small));
   close_checked(small.report);
   close_checked(large.report);
 }
@@ -183,6 +297,26 @@ TEST(CompressedSolver, its_memory_grows_far_slower_than_the_dense_matrix) {
     EXPECT_LT(next, 20.0 * compressed) << nodes;
   }
   EXPECT_LT(double(compressed_solve_bytes(99999)), 4e9);
+}
+
+TEST(CompressedSolver, a_large_resistive_problem_is_checked_for_its_compressed_size) {
+  // 60,000 nodes of a capacitive-resistive field: the dense complex matrix
+  // would need 57.6 GB, the compressed one under 2 GB; the automatic choice
+  // takes the compressed solver, and the memory check asks for its size.
+  ScratchDir dir;
+  WorkingDir in(dir.path());
+  RunState run = stage_setup::prepare_run(
+      "2 1 0 0.0 50\n2\n1 2\n0 1 100.0 0.0\n4 30000 0.0 2.0 1.0 1.0 -90.0 90.0\n0 1 1.0 4.0 1e25 1e8\n"
+      "4 29999 1e11 0.0 2.0 1.2 1.2 -90.0 90.0\n");
+  ASSERT_EQ(run.model.last_node + 1, 60001);
+  EXPECT_TRUE(uses_compressed_solver(run));
+  EXPECT_NO_THROW(check_solve_fits(run));
+  run.options.solver = SolverChoice::dense;
+  EXPECT_THROW(check_solve_fits(run), RunError);
+  const double complex_bytes = double(compressed_solve_bytes(run.model.last_node, SystemArithmetic::complex));
+  EXPECT_LT(complex_bytes, 2e9);
+  EXPECT_GT(complex_bytes, 1.9 * double(compressed_solve_bytes(run.model.last_node, SystemArithmetic::real)));
+  close_checked(run.report);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 // --check, --estimate-error, --inception, the library's solve).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "solver/problem/parse_problem.h"
+#include "solver/run/solve_compressed_system.h"
 #include "solver/run/solve_in_directory.h"
 #include "tests/support/test_support.h"
 
@@ -114,21 +116,50 @@ TEST(RunEntries, crossing_electrodes_are_refused_alike_by_every_entry) {
   }
 }
 
-// A system far beyond the machine's memory (300001 nodes: 1.3 TiB) is
-// refused by the memory check of every entry, --check and both meshes of
-// the error estimate included, before anything is solved. (A complex
-// system: the capacitive-resistive field is solved by the dense
-// elimination at any size.)
+// MemTotal of /proc/meminfo in bytes, 0 where it is not reported.
+double total_memory_bytes() {
+  double kib = 0.0;
+  if (std::FILE* meminfo = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, meminfo))
+      if (std::sscanf(line, "MemTotal: %lf kB", &kib) == 1) break;
+    std::fclose(meminfo);
+  }
+  return kib * 1024.0;
+}
+
+// A system far beyond the machine's memory is refused by the memory check
+// of every entry, --check and both meshes of the error estimate included,
+// before anything is solved: the dense matrix of 300001 nodes (1.3 TiB)
+// where the dense solver is chosen, and, for --check, which checks for the
+// automatic choice, the compressed form of a complex system of 999991 nodes
+// (29.2 GiB; the node limit of the reader allows no larger one).
 TEST(RunEntries, a_system_beyond_the_memory_is_refused_by_every_entry) {
-  const std::string huge = "2 1 0 0.0 50.0\n1\n1\n0 1 100.0 0.0\n4 300000 0.0 2.0 1.0 1.0 -90.0 90.0\n";
-  for (const char* entry : {"-1", "--check", "--estimate-error"}) {
+  const std::string dense_huge = "2 1 0 0.0 50.0\n1\n1\n0 1 100.0 0.0\n4 300000 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+  const std::string compressed_huge = "2 1 0 0.0 50.0\n1\n1\n0 1 100.0 0.0\n4 999990 0.0 2.0 1.0 1.0 -90.0 90.0\n";
+  const double compressed_bytes = double(compressed_solve_bytes(999990, SystemArithmetic::complex));
+  const struct {
+    std::vector<std::string> arguments;
+    const std::string* problem;
+    const char* message;
+  } cases[] = {
+      {{"-1", "--solver", "dense"}, &dense_huge, "the system of 300001 nodes needs 1341.1 GiB of memory for its matrix"},
+      {{"--estimate-error", "--solver", "dense"}, &dense_huge,
+       "the system of 300001 nodes needs 1341.1 GiB of memory for its matrix"},
+      {{"--check"}, &compressed_huge, "the system of 999991 nodes needs 29.2 GiB of memory in compressed form"},
+  };
+  for (const auto& c : cases) {
+    const std::string entry = c.arguments.front();
+    if (c.problem == &compressed_huge && compressed_bytes < total_memory_bytes()) {
+      std::printf("%s left out: this machine has room for the compressed system\n", entry.c_str());
+      continue;
+    }
     ScratchDir dir;
-    write_file(dir / "norvex.in", huge);
+    write_file(dir / "norvex.in", *c.problem);
     write_file(dir / "fnam.in", "s1 s2\n");
-    const ProgramResult r = run_program(ferrinl_path(), {entry}, dir.path());
+    const ProgramResult r = run_program(ferrinl_path(), c.arguments, dir.path());
     EXPECT_EQ(r.status, 1) << entry;
-    EXPECT_NE(r.err.find("the system of 300001 nodes needs 1341.1 GiB of memory for its matrix"), std::string::npos)
-        << entry << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << entry << ": " << r.err;
     EXPECT_FALSE(fs::exists(dir / "norvex.q")) << entry;
     EXPECT_FALSE(fs::exists(dir / "norvex.sum")) << entry;
   }
