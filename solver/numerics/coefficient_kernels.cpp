@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "solver/base/physical_constants.h"
 #include "solver/numerics/element_order.h"
@@ -955,8 +956,10 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
   far.count = far_point_count;
   farthest.count = farthest_point_count;
   graded.count = gauss_point_count;
-  // The points of the graded batch's lanes (the plain rules' are stored).
-  std::array<PointSet, batch_width> graded_points;
+  // The points of the graded batch's lanes (the plain rules' are stored),
+  // made at the row's first graded element: a few kilobytes to clear, more
+  // than a short row's whole work.
+  std::optional<std::array<PointSet, batch_width>> graded_points;
   bool any_subdivided = false;
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const RowElement& el = elements[k];
@@ -971,7 +974,8 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
     const bool middle_kept = !point.axisymmetric || rule.centre_r > 0.0;
     const SingularEnd at = is_far && middle_kept ? SingularEnd::none : singular_end(m, rp, z_p, el.s, el.e);
     if (at != SingularEnd::none) {
-      PointSet& points = graded_points[std::size_t(graded.used)];
+      if (!graded_points) graded_points.emplace();
+      PointSet& points = (*graded_points)[std::size_t(graded.used)];
       points = graded_point_set(m, rp, z_p, el.s, el.e, at, tables);
       LaneElement& lane = free_lane(graded);
       lane.r = points.r.data();
