@@ -23,6 +23,7 @@
 #include "solver/run/read_problem.h"
 #include "solver/run/refined_problem_text.h"
 #include "solver/run/run_state.h"
+#include "solver/run/set_up_and_solve.h"
 #include "solver/run/summarize_results.h"
 #include "solver/run/write_summary.h"
 
@@ -521,7 +522,8 @@ void refine_in_private_directory(const RunOptions& options, const fs::path& here
                    ": it asks for the stored results of an earlier run; the mesh refinement solves the problem "
                    "(set the third number of the first line to 0).\n");
   check_contours(parsed.model, parsed.record, nullptr);
-  check_system_fits(parsed.model.last_node);
+  // The starting mesh must fit as the steps will solve it; each step checks its own mesh again.
+  check_solve_fits(parsed.model, options.solver, false);
   if (parsed.model.last_node + 1 > options.max_nodes)
     throw RunError("\nError: norvex.in has " + std::to_string(parsed.model.last_node + 1) +
                    " nodes, more than the node budget of the refinement (" + std::to_string(options.max_nodes) +

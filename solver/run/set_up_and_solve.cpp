@@ -296,15 +296,19 @@ bool uses_compressed_solver(const RunState& run) {
   return possible && run.model.last_node + 1 >= compressed_solver_nodes;
 }
 
-void check_solve_fits(const RunState& run) {
-  const SystemArithmetic bound = system_arithmetic_bound(run.model);
-  const bool compressed = run.options.solver == SolverChoice::compressed ||
-                          (run.options.solver == SolverChoice::automatic &&
-                           run.model.last_node + 1 >= compressed_solver_nodes);
+void check_solve_fits(const ProblemModel& model, SolverChoice solver, bool zero_normal_field) {
+  const SystemArithmetic bound = system_arithmetic_bound(model);
+  const bool compressed = solver == SolverChoice::compressed ||
+                          (solver == SolverChoice::automatic && !zero_normal_field &&
+                           model.last_node + 1 >= compressed_solver_nodes);
   if (compressed)
-    check_compressed_system_fits(run.model.last_node, compressed_solve_bytes(run.model.last_node, bound));
+    check_compressed_system_fits(model.last_node, compressed_solve_bytes(model.last_node, bound));
   else
-    check_system_fits(run.model.last_node, bound);
+    check_system_fits(model.last_node, bound);
+}
+
+void check_solve_fits(const RunState& run) {
+  check_solve_fits(run.model, run.options.solver, run.settings.null_condition != 0);
 }
 
 void set_up_and_solve(RunState& run) {

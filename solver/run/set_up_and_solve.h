@@ -62,8 +62,13 @@ bool uses_compressed_solver(const RunState& run);
 // run will choose, real or complex by system_arithmetic_bound.
 //
 // Inputs:
-//   run  model, solver choice
+//   model              the discretized problem
+//   solver             the solver asked for
+//   zero_normal_field  the driver's zero-normal-field condition holds (it
+//                      keeps the automatic choice dense)
 // Throws RunError as check_system_fits.
+void check_solve_fits(const ProblemModel& model, SolverChoice solver, bool zero_normal_field);
+// The same for a run: its model, solver choice and driver settings.
 void check_solve_fits(const RunState& run);
 
 // The two halves of a solving run, for timing them apart: everything up to

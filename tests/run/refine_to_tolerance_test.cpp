@@ -290,6 +290,35 @@ TEST(RefineToTolerance, the_node_budget_ends_the_refinement_and_the_summary_says
   EXPECT_NE(read_file(dir / "norvex.sum").find("node budget of 100 nodes is reached"), std::string::npos);
 }
 
+TEST(RefineToTolerance, the_starting_mesh_is_checked_for_memory_as_the_chosen_solver_stores_it) {
+  // 60,001 nodes of a capacitive-resistive field: the dense complex matrix
+  // needs 57.6 GB, the compressed one under 2 GB. The refinement refuses
+  // such a start for memory only when the dense solver is asked for; with
+  // the compressed one (chosen or automatic) it reaches the node budget.
+  const std::string problem = "2 1 0 0.0 50\n2\n1 2\n0 1 100.0 0.0\n4 30000 0.0 2.0 1.0 1.0 -90.0 90.0\n"
+                              "0 1 1.0 4.0 1e25 1e8\n4 29999 1e11 0.0 2.0 1.2 1.2 -90.0 90.0\n";
+  struct Case {
+    std::vector<std::string> solver;
+    const char* refusal;
+  };
+  const std::vector<Case> cases = {
+      {{"--solver", "dense"}, "memory"},
+      {{"--solver", "compressed"}, "node budget"},
+      {{}, "node budget"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    ScratchDir dir;
+    write_file(dir / "norvex.in", problem);
+    write_file(dir / "fnam.in", "coated unused\n");
+    std::vector<std::string> arguments = {"--refine", "1e-3", "--max-nodes", "1000"};
+    arguments.insert(arguments.end(), c.solver.begin(), c.solver.end());
+    const ProgramResult r = run_program(ferrinl_path(), arguments, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.refusal), std::string::npos) << r.err;
+  }
+}
+
 TEST(RefineToTolerance, faulty_options_are_refused_with_the_usage_and_touch_no_file) {
   const std::vector<std::vector<std::string>> cases = {
       {"--refine"},
