@@ -96,9 +96,16 @@ std::vector<Complex> right_hand_sides(const RunState& run) {
         if (n != last) value = complex_make(e0 * (double(m.node_z[n + 1]) - double(m.node_z[n])), 0.0);
       } else if (m.boundary_type[b] == BoundaryKind::interface && std::fabs(e0) > 0.0) {
         // The node's own resistivities, as in the node's row of the assembly.
-        const Complex y1 = admittivity(m.permittivity1[b], f, m.vol_rho1[n]);
-        const Complex y2 = admittivity(m.permittivity2[b], f, m.vol_rho2[n]);
-        const Complex k = complex_scale(complex_div(complex_sub(y2, y1), complex_add(y2, y1)), 2.0);
+        // Under the zero-normal-field condition the row states q + 2 En of
+        // the charges; the total normal field on side 1 then vanishes with
+        // the external field's normal component on the right, -2 E0 sin n,
+        // whatever the materials (the limit of a side 2 that admits no flux).
+        Complex k = complex_make(-2.0, 0.0);
+        if (run.settings.null_condition != 1) {
+          const Complex y1 = admittivity(m.permittivity1[b], f, m.vol_rho1[n]);
+          const Complex y2 = admittivity(m.permittivity2[b], f, m.vol_rho2[n]);
+          k = complex_scale(complex_div(complex_sub(y2, y1), complex_add(y2, y1)), 2.0);
+        }
         value = complex_add(complex_scale(k, std::sin(double(run.normal_angle[n])) * e0), run.external_rhs[n]);
       }
       rhs[std::size_t(n)] = value;

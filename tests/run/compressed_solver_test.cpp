@@ -178,6 +178,13 @@ const struct {
      "0 1 0 1000.0\n2\n1 2\n0 3 100.0\n1 200 0.3 0.0 0.18\n4 100 0.18 0.32 0.02 0.02 -90.0 90.0\n"
      "1 200 0.34 0.18 0.0\n0 1 1.0 4.0\n2 500 0.1 0.0 0.3\n",
      false, false},
+    // The external field crosses this interface along its normal: side 1
+    // is free of normal field only if the rows' right-hand side takes the
+    // external field's normal component, whatever the permittivities.
+    {"rod above a horizontal interface in an external field",
+     "0 1 0 1000.0\n2\n1 2\n0 3 100.0\n1 200 0.3 0.0 0.18\n4 100 0.18 0.32 0.02 0.02 -90.0 90.0\n"
+     "1 200 0.34 0.18 0.0\n0 1 1.0 4.0\n1 400 0.1 0.0 0.3\n",
+     false, false},
     {"planar coated conductor",
      "0 0 0 0.0\n2\n1 2\n1 1 100.0\n4 600 0.0 3.0 0.1 0.1 0.0 360.0\n1 1 1.0 4.0\n"
      "4 600 0.0 3.0 0.2 0.2 0.0 360.0\n",
@@ -238,10 +245,10 @@ TEST(CompressedSolver, agrees_with_the_dense_elimination_under_the_zero_normal_f
     EXPECT_GT(check.other_left_out, 0);
     EXPECT_EQ(check.other_left_out, dense_check.other_left_out);
     EXPECT_EQ(check.field_node, -1);
-    // The physics: no interface here has a normal component of the external
-    // field, so the rows' right-hand sides are zero and the field just off
-    // side 1 vanishes at every smooth interface node (the ends of an open
-    // interface meet a conductor or the ground, where the field is singular).
+    // The physics: the total normal field just off side 1 (the external
+    // field's share included) vanishes at every smooth interface node (the
+    // ends of an open interface meet a conductor, the ground or the axis, or
+    // end free, where the field is singular).
     const ProblemModel& m = compressed.model;
     int nodes_seen = 0;
     for (int b = 0; b <= m.last_boundary; ++b) {
@@ -261,7 +268,7 @@ TEST(CompressedSolver, agrees_with_the_dense_elimination_under_the_zero_normal_f
 }
 
 TEST(CompressedSolver, zero_normal_field_results_do_not_depend_on_the_thread_count) {
-  for (const std::size_t k : {std::size_t(2), std::size_t(4)}) {
+  for (const std::size_t k : {std::size_t(3), std::size_t(5)}) {
     ScratchDir dir;
     WorkingDir in(dir.path());
     SCOPED_TRACE(zero_normal_field_cases[k].name);
