@@ -228,6 +228,10 @@ int right_hand_side_columns(const SystemMatrix& a, int last_node) {
 SystemArithmetic system_arithmetic(const RunState& run) {
   const ProblemModel& m = run.model;
   const IterationSettings& s = run.settings;
+  // The zero-normal-field rows hold no material data, and the conductor
+  // rows none either: every coefficient is real, whatever the resistivities
+  // (complex potentials and charges go as the right-hand side's columns).
+  if (s.null_condition == 1) return SystemArithmetic::real;
   if (m.field_type == FieldType::ac_resistive) return SystemArithmetic::complex;
   // The driver's resistivities make the conduction terms matter.
   if ((s.vol_iterate == 1 && s.vol_pass == 2) || (s.sur_iterate == 1 && s.sur_pass == 2) ||

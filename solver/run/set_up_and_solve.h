@@ -26,8 +26,10 @@ inline constexpr double insulating_resistivity = 1e25;
 // The arithmetic of the system: real for d.c. and capacitive a.c. fields
 // whose materials are all insulating (every volume and surface resistivity
 // at insulating_resistivity, none given by the driver), where the
-// imaginary parts of the coefficients are only rounding; complex otherwise
-// (the capacitive-resistive field, the driver's resistivities).
+// imaginary parts of the coefficients are only rounding, and under the
+// driver's zero-normal-field condition, whose rows hold no material data;
+// complex otherwise (the capacitive-resistive field, the driver's
+// resistivities).
 //
 // Inputs:
 //   run  model (field type, per-node and per-element resistivities after

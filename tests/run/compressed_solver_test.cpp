@@ -166,12 +166,13 @@ TEST(CompressedSolver, results_do_not_depend_on_the_thread_count) {
 // Under the driver's zero-normal-field condition the dielectric rows state
 // q + 2 En = right-hand side instead of the continuity of the current.
 // Interfaces axisymmetric and planar, ending on a conductor (triple points)
-// or closed, in an external field or not; real systems and complex ones
-// (resistive materials keep the right-hand side complex).
+// or closed, in an external field or not, insulating and resistive. The
+// rows hold no material data, so the system is real even for a resistive
+// field; conductors at several phases make the charges complex.
 const struct {
   std::string name;
   std::string problem;
-  bool complex_values;
+  bool complex_charges;
   bool triple_point;
 } zero_normal_field_cases[] = {
     {"rod above an interface in an external field",
@@ -193,7 +194,7 @@ const struct {
      "0 1 0 0.0\n2\n1 2\n0 4 100.0\n1 100 0.3 0.0 0.1\n1 80 0.3 0.1 0.18\n4 60 0.18 0.32 0.02 0.02 -90.0 90.0\n"
      "1 100 0.34 0.18 0.0\n0 1 1.0 4.0\n2 400 0.1 0.0 0.3\n",
      false, true},
-    {resistive_cases[1].name, resistive_cases[1].problem, true, false},
+    {resistive_cases[1].name, resistive_cases[1].problem, false, false},
     // A conductive surface of unequal elements in an external field: the
     // field's share of the surface conduction, which the usual rows take to
     // their right-hand side and these rows do not, would be felt here.
@@ -224,8 +225,11 @@ TEST(CompressedSolver, agrees_with_the_dense_elimination_under_the_zero_normal_f
     RunState dense = solved_with_zero_normal_field(c.problem, SolverChoice::dense);
     RunState compressed = solved_with_zero_normal_field(c.problem, SolverChoice::compressed);
     ASSERT_TRUE(compressed.compressed_solve.used);
-    EXPECT_EQ(compressed.compressed_solve.complex_values, c.complex_values);
-    EXPECT_EQ(dense.system_matrix.is_real(), !c.complex_values);
+    EXPECT_FALSE(compressed.compressed_solve.complex_values);
+    EXPECT_TRUE(dense.system_matrix.is_real());
+    bool imaginary = false;
+    for (int n = 0; n <= dense.model.last_node; ++n) imaginary = imaginary || dense.charge_density[n].im != 0.0;
+    EXPECT_EQ(imaginary, c.complex_charges);
     EXPECT_GT(compressed.compressed_solve.compression_ratio, 1.5);
     EXPECT_LE(compressed.compressed_solve.relative_residual, compressed.compressed_solve.target_residual);
     const std::vector<unsigned char> triple = triple_points(dense.model);
