@@ -42,8 +42,12 @@ double distance(const Cluster& a, const Cluster& b) {
   return std::sqrt(sum);
 }
 
+// Kept from call to call: the row requests of a cross approximation ask for
+// the same columns again and again, so their elements are gathered (and
+// sorted) once.
 struct Scratch {
   std::vector<int> column_map;  // per node: its column in the block, -1
+  std::vector<int> columns;     // the columns element_index and column_map were made for
   std::vector<int> element_index;
   std::vector<RowElement> elements;
   std::vector<ElementCoefficients> coefficients;
@@ -85,6 +89,9 @@ struct EntrySource : NodeElements {
   // The elements beside the columns, in element order, and the columns' map.
   Scratch& gather(std::span<const int> columns) const {
     Scratch& s = const_cast<Scratch&>(scratch[std::size_t(worker_index())]);
+    if (std::equal(columns.begin(), columns.end(), s.columns.begin(), s.columns.end())) return s;
+    for (const int c : s.columns) s.column_map[std::size_t(c)] = -1;
+    s.columns.assign(columns.begin(), columns.end());
     s.element_index.clear();
     for (const int c : columns)
       for (const int k : {element_starting[std::size_t(c)], element_ending[std::size_t(c)]})
@@ -126,7 +133,6 @@ struct EntrySource : NodeElements {
         if (je >= 0) row[je] += c.c_e;
       }
     }
-    for (const int c : columns) s.column_map[std::size_t(c)] = -1;
   }
 
   // The r and z fields as one operator: row 2 i is the r field at point i,
@@ -150,7 +156,6 @@ struct EntrySource : NodeElements {
         if (je >= 0) row[je] += z_component ? c.b_e : c.a_e;
       }
     }
-    for (const int c : columns) s.column_map[std::size_t(c)] = -1;
   }
 
   // A near block's products with the charges at once, each point's
@@ -190,7 +195,6 @@ struct EntrySource : NodeElements {
           out[std::size_t(op * parts + part) * rows.size() + i] = sum;
         }
     }
-    for (const int c : columns) s.column_map[std::size_t(c)] = -1;
   }
 };
 
