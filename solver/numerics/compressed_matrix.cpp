@@ -421,6 +421,26 @@ CompressedBlock compress_block(std::span<const int> rows, std::span<const int> c
   return b;
 }
 
+std::vector<CompressedBlock> compress_blocks(std::span<const int> rows,
+                                             std::span<const std::span<const int>> column_sets,
+                                             const BlockEntries& entries, double accuracy) {
+  std::vector<Approximation<double>> approx = cross_approximations<double>(rows, column_sets, entries, accuracy);
+  std::vector<CompressedBlock> blocks(column_sets.size());
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    CompressedBlock& b = blocks[k];
+    if (approx[k].ok) {
+      b.low_rank = true;
+      b.rank = approx[k].rank;
+      b.u = std::move(approx[k].u);
+      b.v = std::move(approx[k].v);
+      continue;
+    }
+    b.dense.assign(rows.size() * column_sets[k].size(), 0.0);
+    entries(rows, column_sets[k], b.dense);
+  }
+  return blocks;
+}
+
 void multiply_block(const CompressedBlock& b, std::size_t rows, std::size_t columns, std::span<const double> x,
                     std::span<double> y) {
   assert(x.size() >= columns && y.size() >= rows);
