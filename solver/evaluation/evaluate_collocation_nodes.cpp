@@ -16,6 +16,7 @@
 #include "solver/problem/element_geometry.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/base/progress.h"
+#include "solver/base/unfilled_allocator.h"
 #include "solver/evaluation/solution.h"
 
 namespace {
@@ -394,7 +395,8 @@ NodeSum sum_at_node(const ProblemModel& model, int j, std::span<const Complex> c
   NodeSum sum;
   std::vector<RowElement> elements = row_elements(model);
   for (RowElement& el : elements) el.mode = (j == el.s || j == el.e) ? node_on_element_mode : node_off_element_mode;
-  std::vector<ElementCoefficients> coefficients(elements.size());
+  // Unfilled: the row writes every element's record.
+  std::vector<ElementCoefficients, UnfilledAllocator<ElementCoefficients>> coefficients(elements.size());
   element_row(model, model.node_r[j], model.node_z[j], elements, tables, KernelSet::both, coefficients);
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const PotentialCoefficients& c = coefficients[k].potential;

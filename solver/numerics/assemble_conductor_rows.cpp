@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "solver/base/physical_constants.h"
+#include "solver/base/unfilled_allocator.h"
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/element_order.h"
 #include "solver/problem/element_geometry.h"
@@ -13,7 +14,8 @@ namespace {
 
 void known_potential_row(const ProblemModel& m, int j, std::span<const RowElement> elements,
                          const ConstantTables& tables, SystemMatrix& matrix) {
-  std::vector<ElementCoefficients> c(elements.size());
+  // Unfilled: the row writes every element's record.
+  std::vector<ElementCoefficients, UnfilledAllocator<ElementCoefficients>> c(elements.size());
   element_row(m, m.node_r[j], m.node_z[j], elements, tables, KernelSet::potential, c);
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const int p = elements[k].s, q = elements[k].e;
@@ -26,7 +28,7 @@ void potential_difference_row(const ProblemModel& m, int j, std::span<const RowE
                               const ConstantTables& tables, SystemMatrix& matrix) {
   // The next node is the row's partner on the same conductor.
   assert(j >= 0 && j + 1 <= m.last_node);
-  std::vector<ElementCoefficients> c(elements.size()), cn(elements.size());
+  std::vector<ElementCoefficients, UnfilledAllocator<ElementCoefficients>> c(elements.size()), cn(elements.size());
   element_row(m, m.node_r[j], m.node_z[j], elements, tables, KernelSet::potential, c);
   element_row(m, m.node_r[j + 1], m.node_z[j + 1], elements, tables, KernelSet::potential, cn);
   for (std::size_t k = 0; k < elements.size(); ++k) {

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "solver/base/physical_constants.h"
 #include "solver/numerics/element_order.h"
@@ -499,96 +500,245 @@ FERRIN_LANE_INLINE void add_in_order(V& sum, const Twice<V>& terms) {
   sum = sum + terms.two;
 }
 
-// As many elements as V has lanes, with `count` points each (every lane the
-// same, even count), each lane summing its own points in point order. Per
-// point: the source ring and its image (axisymmetric; K and E by the fitted
-// forms), or the line charge and its image (planar). Two points are worked
-// at once (the arithmetic of each is its own), which keeps the processor
-// busy through the long chains of the logarithm and the polynomials. The
-// potential's arithmetic is the same whether the field is wanted too, and
-// the other way round. Divisions are replaced by multiplications where one
-// reciprocal serves several terms: 1/M^2 gives both the parameter R/M^2 and
-// 1/M = M/M^2. Inlined into one function per instruction set.
+// What a batch computes, fixed when its loops are compiled: a loop that
+// carries every case in its body keeps the values of all of them live at
+// once, more than the vector registers hold.
+template <bool Axisymmetric, bool Potential, bool Field, bool Radial>
+struct BatchKind {
+  static constexpr bool axisymmetric = Axisymmetric;
+  static constexpr bool potential = Potential;
+  static constexpr bool field = Field;
+  static constexpr bool radial = Radial;  // the r component is formed
+};
+
+// Point i of the lanes of V.
 template <class V>
-FERRIN_LANE_INLINE void evaluate_lanes(const BatchPoint& point, const LaneElement* lane, int count) {
+FERRIN_LANE_INLINE V gather_point(const LaneElement* lane, const double* LaneElement::*values, int i) {
+  V out;
+  for (int l = 0; l < lane_count<V>; ++l) out[l] = (lane[l].*values)[i];
+  return out;
+}
+
+// The values of a batch of rings that its stages hand on: per point, what
+// the sums need of the geometry, and the two elliptic parameters (source
+// ring at 2i, image at 2i + 1) with their K and E.
+template <class V>
+struct RingStages {
+  V r[gauss_point_count], e[gauss_point_count], s[gauss_point_count];
+  V rr_e[gauss_point_count], rr_s[gauss_point_count];  // r'^2 - rP^2 + e^2 and + s^2
+  // Per ring (source ring of point i at 2i, its image at 2i + 1): M^2 and
+  // its reciprocal, the squared distance R to the near side, the elliptic
+  // parameter and its logarithm, and what is formed of them.
+  V far[2 * gauss_point_count], inv_far[2 * gauss_point_count], near[2 * gauss_point_count];
+  V parameter[2 * gauss_point_count], log_parameter[2 * gauss_point_count];
+  V inv_m[2 * gauss_point_count], inv_r[2 * gauss_point_count];
+  V k[2 * gauss_point_count], e_integral[2 * gauss_point_count];
+};
+
+// The weighted sums of a batch, one per coefficient.
+template <class V>
+struct BatchSums {
+  V c_start, c_end, a_start, a_end, b_start, b_end;
+};
+
+// The rings of a batch in three stages, each keeping few values live: the
+// distances and elliptic parameters of every point, then K and E of every
+// parameter, then the integrands and their sums in point order. The
+// arithmetic of each value is the same as if a point were worked at once.
+template <class V, class Kind>
+FERRIN_LANE_INLINE BatchSums<V> ring_sums(const BatchPoint& point, const LaneElement* lane, int count) {
+  const auto b = [](double v) { return broadcast<V>(v); };
+  const V rp = b(point.rp), zp = b(point.zp);
+  const V zero = b(0.0), one = b(1.0);
+  const bool given = lane[0].d != nullptr;
+  RingStages<V> st;
+  for (int i = 0; i < count; ++i) {
+    const V r = gather_point<V>(lane, &LaneElement::r, i), z = gather_point<V>(lane, &LaneElement::z, i);
+    const V d = given ? gather_point<V>(lane, &LaneElement::d, i) : rp - r;
+    const V e = given ? gather_point<V>(lane, &LaneElement::e, i) : zp - z;
+    const V s = zp + z;  // to the image
+    const V d2 = d * d;
+    const V r1 = d2 + e * e, r2 = d2 + s * s;  // squared distances to the near side
+    const V sum_r = r + rp;
+    const V sum_r2 = sum_r * sum_r;
+    const V far1 = sum_r2 + e * e, far2 = sum_r2 + s * s;  // M^2, to the far side
+    const V inv_far1 = one / far1, inv_far2 = one / far2;
+    // A ring of radius 0, or a field point on the axis: k = 0.
+    const lanes::BitsOf<V> ring = rp * r > zero;
+    st.parameter[2 * i] = lanes::select(ring, r1 * inv_far1, one);
+    st.parameter[2 * i + 1] = lanes::select(ring, r2 * inv_far2, one);
+    st.far[2 * i] = far1;
+    st.far[2 * i + 1] = far2;
+    st.inv_far[2 * i] = inv_far1;
+    st.inv_far[2 * i + 1] = inv_far2;
+    st.r[i] = r;
+    if constexpr (Kind::field) {
+      st.e[i] = e;
+      st.s[i] = s;
+      st.near[2 * i] = r1;
+      st.near[2 * i + 1] = r2;
+      if constexpr (Kind::radial) {
+        const V rr = -d * sum_r;  // r'^2 - rP^2
+        st.rr_e[i] = rr + e * e;
+        st.rr_s[i] = rr + s * s;
+      }
+    }
+  }
+  // The logarithms of every parameter, then the polynomials: two parameters
+  // at once, independent chains side by side that keep the processor busy.
+  // The square roots and the reciprocals that the sums need are formed
+  // beside the polynomials, which leave the divider idle (next to the
+  // distances they would queue behind its other work).
+  for (int i = 0; i < 2 * count; i += 2) {
+    const Twice<V> m1 = elliptic_parameter_lanes(Twice<V>{st.parameter[i], st.parameter[i + 1]});
+    const Twice<V> log_m1 = lanes::log_of_normal(m1);
+    st.parameter[i] = m1.one;
+    st.parameter[i + 1] = m1.two;
+    st.log_parameter[i] = log_m1.one;
+    st.log_parameter[i + 1] = log_m1.two;
+  }
+  if constexpr (Kind::field) {
+    for (int i = 0; i < 2 * count; ++i) {
+      const EllipticLanes<V> ring = elliptic_from_logarithm(st.parameter[i], st.log_parameter[i], true);
+      st.k[i] = ring.k;
+      st.e_integral[i] = ring.e;
+      st.inv_m[i] = lanes::sqrt(st.far[i]) * st.inv_far[i];
+      st.inv_r[i] = one / st.near[i];
+    }
+  } else {
+    for (int i = 0; i < 2 * count; i += 2) {
+      const EllipticLanes<Twice<V>> ring =
+          elliptic_from_logarithm(Twice<V>{st.parameter[i], st.parameter[i + 1]},
+                                  Twice<V>{st.log_parameter[i], st.log_parameter[i + 1]}, false);
+      st.k[i] = ring.k.one;
+      st.k[i + 1] = ring.k.two;
+      st.inv_m[i] = lanes::sqrt(st.far[i]) * st.inv_far[i];
+      st.inv_m[i + 1] = lanes::sqrt(st.far[i + 1]) * st.inv_far[i + 1];
+    }
+  }
+  BatchSums<V> sums{zero, zero, zero, zero, zero, zero};
+  for (int i = 0; i < count; ++i) {
+    const V r = st.r[i], inv_m1 = st.inv_m[2 * i], inv_m2 = st.inv_m[2 * i + 1];
+    const V k1 = st.k[2 * i], k2 = st.k[2 * i + 1];
+    const V w_start = gather_point<V>(lane, &LaneElement::w_start, i);
+    const V w_end = gather_point<V>(lane, &LaneElement::w_end, i);
+    if constexpr (Kind::potential) {
+      const V g_c = r * (k1 * inv_m1 - k2 * inv_m2);
+      sums.c_start = sums.c_start + g_c * w_start;
+      sums.c_end = sums.c_end + g_c * w_end;
+    }
+    if constexpr (Kind::field) {
+      const V e1 = st.e_integral[2 * i] * st.inv_r[2 * i], e2 = st.e_integral[2 * i + 1] * st.inv_r[2 * i + 1];
+      if constexpr (Kind::radial) {
+        const V g_a = r * ((k1 - st.rr_e[i] * e1) * inv_m1 - (k2 - st.rr_s[i] * e2) * inv_m2);
+        sums.a_start = sums.a_start + g_a * w_start;
+        sums.a_end = sums.a_end + g_a * w_end;
+      }
+      const V g_b = r * (st.e[i] * e1 * inv_m1 - st.s[i] * e2 * inv_m2);
+      sums.b_start = sums.b_start + g_b * w_start;
+      sums.b_end = sums.b_end + g_b * w_end;
+    }
+  }
+  return sums;
+}
+
+// The line charges of a batch (planar geometry). Two points are worked at
+// once (the arithmetic of each is its own), which keeps the processor busy
+// through the long chain of the logarithm.
+template <class V, class Kind>
+FERRIN_LANE_INLINE BatchSums<V> line_sums(const BatchPoint& point, const LaneElement* lane, int count) {
   using P = Twice<V>;
-  // Points are taken in pairs, from arrays of at most 16.
-  assert(count >= 0 && count % 2 == 0 && count <= gauss_point_count);
   const auto b = [](double v) { return broadcast<P>(v); };
   const P rp = b(point.rp), zp = b(point.zp);
-  const P zero = b(0.0), one = b(1.0);
+  const P one = b(1.0);
   const bool given = lane[0].d != nullptr;
-  V c_start = broadcast<V>(0.0), c_end = c_start, a_start = c_start, a_end = c_start, b_start = c_start,
-    b_end = c_start;
+  const V zero = broadcast<V>(0.0);
+  BatchSums<V> sums{zero, zero, zero, zero, zero, zero};
   for (int i = 0; i + 1 < count; i += 2) {
     const P r = gather<V>(lane, &LaneElement::r, i), z = gather<V>(lane, &LaneElement::z, i);
     const P d = given ? gather<V>(lane, &LaneElement::d, i) : rp - r;
     const P e = given ? gather<V>(lane, &LaneElement::e, i) : zp - z;
     const P s = zp + z;  // to the image
     const P d2 = d * d;
-    const P r1 = d2 + e * e, r2 = d2 + s * s;  // squared distances to the near side
-    P g_c = zero, g_a = zero, g_b = zero;
-    if (point.axisymmetric) {
-      const P sum_r = r + rp;
-      const P sum_r2 = sum_r * sum_r;
-      const P far1 = sum_r2 + e * e, far2 = sum_r2 + s * s;  // M^2, to the far side
-      const P inv_far1 = one / far1, inv_far2 = one / far2;
-      const P inv_m1 = lanes::sqrt(far1) * inv_far1, inv_m2 = lanes::sqrt(far2) * inv_far2;
-      // A ring of radius 0, or a field point on the axis: k = 0.
-      const lanes::BitsOf<P> ring = rp * r > zero;
-      const P c1 = lanes::select(ring, r1 * inv_far1, one), c2 = lanes::select(ring, r2 * inv_far2, one);
-      const EllipticLanes<P> ring1 = complete_elliptic_lanes(c1, point.field);
-      const EllipticLanes<P> ring2 = complete_elliptic_lanes(c2, point.field);
-      if (point.potential) g_c = r * (ring1.k * inv_m1 - ring2.k * inv_m2);
-      if (point.field) {
-        const P inv_r1 = one / r1, inv_r2 = one / r2;
-        const P e1 = ring1.e * inv_r1, e2 = ring2.e * inv_r2;
-        g_b = r * (e * e1 * inv_m1 - s * e2 * inv_m2);
-        if (point.radial) {
-          const P rr = -d * sum_r;  // r'^2 - rP^2
-          g_a = r * ((ring1.k - (rr + e * e) * e1) * inv_m1 - (ring2.k - (rr + s * s) * e2) * inv_m2);
-        }
-      }
-    } else {
-      if (point.potential) g_c = lanes::log(r2 / r1);
-      if (point.field) {
-        const P inv_r1 = one / r1, inv_r2 = one / r2;
-        g_a = d * (inv_r1 - inv_r2);
-        g_b = e * inv_r1 - s * inv_r2;
-      }
-    }
+    const P r1 = d2 + e * e, r2 = d2 + s * s;  // squared distances to the charge and its image
     const P w_start = gather<V>(lane, &LaneElement::w_start, i), w_end = gather<V>(lane, &LaneElement::w_end, i);
-    if (point.potential) {
-      add_in_order(c_start, g_c * w_start);
-      add_in_order(c_end, g_c * w_end);
+    if constexpr (Kind::potential) {
+      const P g_c = lanes::log(r2 / r1);
+      add_in_order(sums.c_start, g_c * w_start);
+      add_in_order(sums.c_end, g_c * w_end);
     }
-    if (point.field) {
-      add_in_order(a_start, g_a * w_start);
-      add_in_order(a_end, g_a * w_end);
-      add_in_order(b_start, g_b * w_start);
-      add_in_order(b_end, g_b * w_end);
+    if constexpr (Kind::field) {
+      const P inv_r1 = one / r1, inv_r2 = one / r2;
+      const P g_a = d * (inv_r1 - inv_r2);
+      const P g_b = e * inv_r1 - s * inv_r2;
+      add_in_order(sums.a_start, g_a * w_start);
+      add_in_order(sums.a_end, g_a * w_end);
+      add_in_order(sums.b_start, g_b * w_start);
+      add_in_order(sums.b_end, g_b * w_end);
     }
   }
+  return sums;
+}
+
+// As many elements as V has lanes, with `count` points each (every lane the
+// same, even count), each lane summing its own points in point order. Per
+// point: the source ring and its image (axisymmetric; K and E by the fitted
+// forms), or the line charge and its image (planar). The potential's
+// arithmetic is the same whether the field is wanted too, and the other way
+// round. Divisions are replaced by multiplications where one reciprocal
+// serves several terms: 1/M^2 gives both the parameter R/M^2 and
+// 1/M = M/M^2. Inlined into one function per instruction set.
+template <class V, class Kind>
+FERRIN_LANE_INLINE void evaluate_lanes(const BatchPoint& point, const LaneElement* lane, int count) {
+  // Points are taken in pairs, from arrays of at most 16.
+  assert(count >= 0 && count % 2 == 0 && count <= gauss_point_count);
+  const BatchSums<V> sums =
+      Kind::axisymmetric ? ring_sums<V, Kind>(point, lane, count) : line_sums<V, Kind>(point, lane, count);
 
   // The sums times the interval's factor, over the norm of the kernel.
   const V zero_lanes = broadcast<V>(0.0);
   const V factor = gather<V>(lane, &LaneElement::factor), span = gather<V>(lane, &LaneElement::span);
   const V sign = gather<V>(lane, &LaneElement::sign);
   const double pi_ = pi;
-  const V potential_norm = broadcast<V>(point.axisymmetric ? pi_ : 4.0 * pi_) * span;
-  const V z_norm = broadcast<V>(point.axisymmetric ? pi_ : 2.0 * pi_) * span;
-  const V r_norm = broadcast<V>(point.axisymmetric ? 2.0 * pi_ * point.rp : 2.0 * pi_) * span;
-  const V c_s = sign * (c_start * factor) / potential_norm, c_e = sign * (c_end * factor) / potential_norm;
-  const V b_s = sign * (b_start * factor) / z_norm, b_e = sign * (b_end * factor) / z_norm;
-  const bool with_a = !point.axisymmetric || point.radial;
-  const V a_s = with_a ? sign * (a_start * factor) / r_norm : zero_lanes;
-  const V a_e = with_a ? sign * (a_end * factor) / r_norm : zero_lanes;
+  const V potential_norm = broadcast<V>(Kind::axisymmetric ? pi_ : 4.0 * pi_) * span;
+  const V z_norm = broadcast<V>(Kind::axisymmetric ? pi_ : 2.0 * pi_) * span;
+  const V r_norm = broadcast<V>(Kind::axisymmetric ? 2.0 * pi_ * point.rp : 2.0 * pi_) * span;
+  const V c_s = sign * (sums.c_start * factor) / potential_norm, c_e = sign * (sums.c_end * factor) / potential_norm;
+  const V b_s = sign * (sums.b_start * factor) / z_norm, b_e = sign * (sums.b_end * factor) / z_norm;
+  const V a_s = Kind::radial ? sign * (sums.a_start * factor) / r_norm : zero_lanes;
+  const V a_e = Kind::radial ? sign * (sums.a_end * factor) / r_norm : zero_lanes;
   for (int l = 0; l < lane_count<V>; ++l) {
     ElementCoefficients* out = lane[l].out;
     if (out == nullptr) continue;
-    if (point.potential) out->potential = {c_s[l], c_e[l]};
-    if (point.field) out->field = {a_s[l], a_e[l], b_s[l], b_e[l]};
+    // The whole record: what is not formed is zero.
+    *out = ElementCoefficients{Kind::potential ? PotentialCoefficients{c_s[l], c_e[l]} : PotentialCoefficients{},
+                               Kind::field ? FieldCoefficients{a_s[l], a_e[l], b_s[l], b_e[l]} : FieldCoefficients{}};
   }
+}
+
+// The batch in groups of V's lanes.
+template <class V, class Kind>
+FERRIN_LANE_INLINE void evaluate_kind(const BatchPoint& point, const LaneElement* lane, int count, int used) {
+  for (int group = 0; group < used; group += lane_count<V>) evaluate_lanes<V, Kind>(point, lane + group, count);
+}
+
+// The batch with the kind of the point (every helper inlined, so that each
+// instruction set compiles its own).
+template <class V>
+FERRIN_LANE_INLINE void evaluate_groups(const BatchPoint& point, const LaneElement* lane, int count, int used) {
+  // Planar geometry always has its x component.
+  if (!point.axisymmetric) {
+    if (!point.field) return evaluate_kind<V, BatchKind<false, true, false, true>>(point, lane, count, used);
+    if (!point.potential) return evaluate_kind<V, BatchKind<false, false, true, true>>(point, lane, count, used);
+    return evaluate_kind<V, BatchKind<false, true, true, true>>(point, lane, count, used);
+  }
+  if (!point.field) return evaluate_kind<V, BatchKind<true, true, false, false>>(point, lane, count, used);
+  if (!point.potential) {
+    if (point.radial) return evaluate_kind<V, BatchKind<true, false, true, true>>(point, lane, count, used);
+    return evaluate_kind<V, BatchKind<true, false, true, false>>(point, lane, count, used);
+  }
+  if (point.radial) return evaluate_kind<V, BatchKind<true, true, true, true>>(point, lane, count, used);
+  return evaluate_kind<V, BatchKind<true, true, true, false>>(point, lane, count, used);
 }
 
 // The elements of a batch: at most batch_width, the lanes from `used` on
@@ -599,16 +749,16 @@ using BatchEvaluation = void (*)(const BatchPoint& point, const LaneElement* lan
 // One function per instruction set, the same arithmetic: the baseline and
 // AVX2 work the batch four lanes at a time, AVX-512 all eight at once.
 void evaluate_batch_portable(const BatchPoint& point, const LaneElement* lane, int count, int used) {
-  for (int group = 0; group < used; group += lanes::width) evaluate_lanes<Lanes>(point, lane + group, count);
+  evaluate_groups<Lanes>(point, lane, count, used);
 }
 FERRIN_FOUR_LANES_TARGET
 void evaluate_batch_avx2(const BatchPoint& point, const LaneElement* lane, int count, int used) {
-  for (int group = 0; group < used; group += lanes::width) evaluate_lanes<Lanes>(point, lane + group, count);
+  evaluate_groups<Lanes>(point, lane, count, used);
 }
 #if FERRIN_HAS_WIDE_LANES
 FERRIN_WIDE_LANES_TARGET
 void evaluate_batch_avx512(const BatchPoint& point, const LaneElement* lane, int count, int) {
-  evaluate_lanes<WideLanes>(point, lane, count);
+  evaluate_groups<WideLanes>(point, lane, count, lanes::wide_width);
 }
 #endif
 
@@ -632,13 +782,13 @@ BatchEvaluation batch_evaluation(LanePath path) {
 }
 
 // Up to batch_width elements waiting for their batch, all with the same
-// number of points; a graded rule's points are kept here until the batch is
-// run.
+// number of points (a graded rule's points are kept beside the graded
+// batch: the plain batches' lanes point into the stored rules, and a row
+// would zero their room for nothing).
 struct PendingBatch {
   int count = gauss_point_count;
   int used = 0;
   LaneElement lane[batch_width];
-  PointSet graded[batch_width];
 };
 
 void run_batch(const BatchPoint& point, BatchEvaluation evaluate, PendingBatch& batch) {
@@ -786,19 +936,19 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
   point.potential = set != KernelSet::field;
   point.field = set != KernelSet::potential;
 
-  // The stored plain rules, or (some not stored) every rule formed here.
-  bool stored = true;
-  for (const RowElement& el : elements) {
-    const std::size_t s = std::size_t(el.s);
-    stored = stored && s < tables.element_rules.size() && tables.element_rules[s].stored;
-  }
-  std::vector<ElementRule> formed(stored ? 0 : elements.size());
-  for (std::size_t k = 0; k < formed.size(); ++k) {
+  // Each element's stored plain rule, or where none is stored one formed
+  // here (the same values either way), kept until the batches that point
+  // into it have run: the room for all is made at the first, so that no
+  // pointer into it moves. (Looking for a missing rule first cost every row
+  // a pass over all its elements' rules.)
+  std::vector<ElementRule> formed;
+  const auto rule_of = [&](std::size_t k) -> const ElementRule& {
+    const std::size_t s = std::size_t(elements[k].s);
+    if (s < tables.element_rules.size() && tables.element_rules[s].stored) return tables.element_rules[s];
+    if (formed.empty()) formed.resize(elements.size());
     const KernelShape shape = kernel_shape(m, elements[k].s);
     formed[k] = element_rule(shape, shape.t0, shape.t1, tables);
-  }
-  const auto rule_of = [&](std::size_t k) -> const ElementRule& {
-    return stored ? tables.element_rules[std::size_t(elements[k].s)] : formed[k];
+    return formed[k];
   };
 
   PendingBatch near, far, farthest, graded;
@@ -806,10 +956,13 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
   far.count = far_point_count;
   farthest.count = farthest_point_count;
   graded.count = gauss_point_count;
+  // The points of the graded batch's lanes (the plain rules' are stored),
+  // made at the row's first graded element: a few kilobytes to clear, more
+  // than a short row's whole work.
+  std::optional<std::array<PointSet, batch_width>> graded_points;
   bool any_subdivided = false;
   for (std::size_t k = 0; k < elements.size(); ++k) {
     const RowElement& el = elements[k];
-    out[k] = ElementCoefficients{};
     const ElementRule& rule = rule_of(k);
     const double dr = rp - rule.centre_r, dz = z_p - rule.centre_z;
     const double reach = far_ratio * rule.length;
@@ -821,7 +974,8 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
     const bool middle_kept = !point.axisymmetric || rule.centre_r > 0.0;
     const SingularEnd at = is_far && middle_kept ? SingularEnd::none : singular_end(m, rp, z_p, el.s, el.e);
     if (at != SingularEnd::none) {
-      PointSet& points = graded.graded[graded.used];
+      if (!graded_points) graded_points.emplace();
+      PointSet& points = (*graded_points)[std::size_t(graded.used)];
       points = graded_point_set(m, rp, z_p, el.s, el.e, at, tables);
       LaneElement& lane = free_lane(graded);
       lane.r = points.r.data();
@@ -841,7 +995,10 @@ void element_row(const ProblemModel& m, double r_p, double z_p, std::span<const 
     // the potential, if wanted, still comes from the one-interval rule.
     const bool subdivided = point.field && subinterval_count(el.mode) != 1;
     any_subdivided = any_subdivided || subdivided;
-    if (subdivided && !point.potential) continue;
+    if (subdivided && !point.potential) {
+      out[k] = ElementCoefficients{};  // its field comes below; a batch writes every other element whole
+      continue;
+    }
     const Reach rule_reach =
         distance2 >= rule.farthest_reach2 ? Reach::farthest : (is_far ? Reach::far : Reach::near);
     PendingBatch& batch = rule_reach == Reach::farthest ? farthest : (is_far ? far : near);

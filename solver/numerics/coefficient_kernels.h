@@ -137,8 +137,8 @@ bool lane_path_available(LanePath path);
 //   r_p, z_p  field point, m (axisymmetric r_p < 0 is evaluated at 0)
 //   elements  start node, end node (0..last_node) and integration mode of
 //             each element
-//   tables    Gauss rules; the stored element rules are used when every
-//             listed element has one, otherwise the rules are formed here
+//   tables    Gauss rules; a listed element's stored rule is used where it
+//             has one, otherwise its rule is formed here (the same values)
 //   set       which coefficients to form; the others are left zero
 //   path      the instruction set (the tests compare them); a path the
 //             processor lacks is worked by the fastest it has

@@ -80,12 +80,50 @@ inline constexpr double e_logarithmic[11] = {
     0.05859366940261741360665432, 0.04271836706508638641596957, 0.03348755652717651106517756,
     0.02620037126479032908073449, 0.01693642867844188890187281, 0.006545340214753805554890991,
     0.001019003109387001907616205, 0.00003319887026940875093148599};
+// The same, each coefficient as a whole vector.
+inline constexpr auto k_regular_lanes = lanes::lane_constants(k_regular);
+inline constexpr auto k_logarithmic_lanes = lanes::lane_constants(k_logarithmic);
+inline constexpr auto e_regular_lanes = lanes::lane_constants(e_regular);
+inline constexpr auto e_logarithmic_lanes = lanes::lane_constants(e_logarithmic);
 }  // namespace elliptic_fit
 
 template <class V = lanes::Lanes>
 struct EllipticLanes {
   V k, e;
 };
+// The parameter as the fitted forms take it: into [DBL_MIN, 1].
+//
+// Inputs:
+//   parameter  m1 per lane
+// Returns m1 per lane, clamped.
+template <class V>
+FERRIN_LANE_INLINE V elliptic_parameter_lanes(const V& parameter) {
+  const auto b = [](double v) { return lanes::broadcast<V>(v); };
+  const V m1 = lanes::select(parameter > b(DBL_MIN), parameter, b(DBL_MIN));
+  return lanes::select(m1 > b(1.0), b(1.0), m1);
+}
+
+// The fitted K and E of every lane from the clamped parameter and its
+// logarithm (the two halves of complete_elliptic_lanes, for loops that form
+// the logarithms of many parameters first).
+//
+// Inputs:
+//   m1      the parameter per lane, as elliptic_parameter_lanes gives it
+//   log_m1  lanes::log_of_normal(m1)
+//   want_e  whether E is formed (K does not depend on it)
+// Returns K and E per lane (E zero unless asked for).
+template <class V>
+FERRIN_LANE_INLINE EllipticLanes<V> elliptic_from_logarithm(const V& m1, const V& log_m1, bool want_e) {
+  const V m1_2 = m1 * m1;
+  EllipticLanes<V> out;
+  out.k = lanes::degree_10(m1, m1_2, elliptic_fit::k_regular_lanes) -
+          log_m1 * lanes::degree_10(m1, m1_2, elliptic_fit::k_logarithmic_lanes);
+  out.e = want_e ? lanes::degree_10(m1, m1_2, elliptic_fit::e_regular_lanes) -
+                       log_m1 * lanes::degree_10(m1, m1_2, elliptic_fit::e_logarithmic_lanes)
+                 : lanes::broadcast<V>(0.0);
+  return out;
+}
+
 // The fitted K and E of every lane.
 //
 // Inputs:
@@ -95,16 +133,6 @@ struct EllipticLanes {
 // Returns K and E per lane (E zero unless asked for).
 template <class V>
 FERRIN_LANE_INLINE EllipticLanes<V> complete_elliptic_lanes(const V& parameter, bool want_e) {
-  const auto b = [](double v) { return lanes::broadcast<V>(v); };
-  V m1 = lanes::select(parameter > b(DBL_MIN), parameter, b(DBL_MIN));
-  m1 = lanes::select(m1 > b(1.0), b(1.0), m1);
-  const V log_m1 = lanes::log_of_normal(m1);
-  const V m1_2 = m1 * m1;
-  EllipticLanes<V> out;
-  out.k = lanes::degree_10(m1, m1_2, elliptic_fit::k_regular) -
-          log_m1 * lanes::degree_10(m1, m1_2, elliptic_fit::k_logarithmic);
-  out.e = want_e ? lanes::degree_10(m1, m1_2, elliptic_fit::e_regular) -
-                       log_m1 * lanes::degree_10(m1, m1_2, elliptic_fit::e_logarithmic)
-                 : b(0.0);
-  return out;
+  const V m1 = elliptic_parameter_lanes(parameter);
+  return elliptic_from_logarithm(m1, lanes::log_of_normal(m1), want_e);
 }

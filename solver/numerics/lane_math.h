@@ -14,6 +14,7 @@
 // below one unit in the last place (0.83 ulp at most).
 #pragma once
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -150,9 +151,24 @@ FERRIN_LANE_INLINE V broadcast(double v) {
     const auto half = broadcast<decltype(V{}.one)>(v);
     return V{half, half};
   } else if constexpr (lane_count<V> == 4) {
-    // Each lane given (a vector built lane by lane goes through memory).
+    // A constant is made a vector constant, which the loops keep as a whole
+    // vector (a vector built of a constant double they keep as the double,
+    // building the vector anew in every turn); any other value each lane
+    // given (a vector built lane by lane goes through memory).
+    if (__builtin_constant_p(v)) {
+      const double copies[4] = {v, v, v, v};
+      V out;
+      __builtin_memcpy(&out, copies, sizeof out);
+      return out;
+    }
     return V{v, v, v, v};
   } else {
+    if (__builtin_constant_p(v)) {
+      const double copies[8] = {v, v, v, v, v, v, v, v};
+      V out;
+      __builtin_memcpy(&out, copies, sizeof out);
+      return out;
+    }
     return V{v, v, v, v, v, v, v, v};
   }
 }
@@ -274,6 +290,38 @@ FERRIN_LANE_INLINE V log(const V& x) {
   return y;
 }
 
+// A constant of every lane kept as a whole vector in memory: a vector built
+// from a double that the compiler reads from a table stays a double in the
+// loops, each turn broadcasting it anew (one load and two shuffles per use,
+// where a whole vector is one load folded into the arithmetic).
+struct LaneConstant {
+  alignas(64) double v[wide_width];
+};
+template <std::size_t N>
+constexpr std::array<LaneConstant, N> lane_constants(const double (&c)[N]) {
+  std::array<LaneConstant, N> out{};
+  for (std::size_t i = 0; i < N; ++i)
+    for (double& v : out[i].v) v = c[i];
+  return out;
+}
+
+// The constant in every lane of V.
+//
+// Inputs:
+//   c  the constant
+// Returns the vector.
+template <class V>
+FERRIN_LANE_INLINE V load_constant(const LaneConstant& c) {
+  if constexpr (IsTwice<V>::value) {
+    const auto half = load_constant<decltype(V{}.one)>(c);
+    return V{half, half};
+  } else {
+    V out;
+    __builtin_memcpy(&out, c.v, sizeof out);
+    return out;
+  }
+}
+
 // c[0] + c[1] x + ... + c[10] x^10 by Horner's rule in x^2 for the even and
 // the odd coefficients side by side, then even + x odd: two chains of ten
 // operations instead of one of twenty, so that the polynomials of a point
@@ -283,14 +331,14 @@ FERRIN_LANE_INLINE V log(const V& x) {
 // Inputs:
 //   x, x2  the argument and its square (x2 = x * x, formed by the caller,
 //          which needs it for several polynomials)
-//   c      the 11 coefficients, c[i] of x^i
+//   c      the 11 coefficients, c[i] of x^i (lane_constants of them)
 // Returns the polynomial per lane.
 template <class V>
-FERRIN_LANE_INLINE V degree_10(const V& x, const V& x2, const double (&c)[11]) {
-  V even = broadcast<V>(c[10]);
-  V odd = broadcast<V>(c[9]);
-  for (int i = 8; i >= 0; i -= 2) even = even * x2 + broadcast<V>(c[i]);
-  for (int i = 7; i >= 1; i -= 2) odd = odd * x2 + broadcast<V>(c[i]);
+FERRIN_LANE_INLINE V degree_10(const V& x, const V& x2, const std::array<LaneConstant, 11>& c) {
+  V even = load_constant<V>(c[10]);
+  V odd = load_constant<V>(c[9]);
+  for (int i = 8; i >= 0; i -= 2) even = even * x2 + load_constant<V>(c[std::size_t(i)]);
+  for (int i = 7; i >= 1; i -= 2) odd = odd * x2 + load_constant<V>(c[std::size_t(i)]);
   return even + x * odd;
 }
 

@@ -5,6 +5,7 @@
 // left of it, and for every integration mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "solver/numerics/coefficient_kernels.h"
+#include "solver/numerics/elliptic_integrals.h"
 #include "tests/support/kernel_fixtures.h"
 
 namespace {
@@ -150,6 +152,119 @@ TEST(FusedKernels, a_row_gives_every_element_its_own_bits) {
       }
     }
   }
+}
+
+// The coefficients of one ring element at (rp, zp), point by point in the
+// order of the rule, from the element's stored rule: what the batches must
+// give whatever stages they split the arithmetic into (one operation out of
+// its place, or one sum taken in another order, changes the last bits).
+ElementCoefficients ring_formula(const ElementRule& rule, double rp, double zp) {
+  const double dr = rp - rule.centre_r, dz = zp - rule.centre_z;
+  const double distance2 = dr * dr + dz * dz;
+  const double reach = 4.0 * rule.length;
+  const double *r_of = rule.r.data(), *z_of = rule.z.data(), *ws_of = rule.w_start.data(), *we_of = rule.w_end.data();
+  int count = gauss_point_count;
+  if (distance2 >= rule.farthest_reach2) {
+    r_of = rule.farthest_r.data(), z_of = rule.farthest_z.data();
+    ws_of = rule.farthest_w_start.data(), we_of = rule.farthest_w_end.data();
+    count = farthest_point_count;
+  } else if (distance2 >= reach * reach) {
+    r_of = rule.far_r.data(), z_of = rule.far_z.data(), ws_of = rule.far_w_start.data(), we_of = rule.far_w_end.data();
+    count = far_point_count;
+  }
+  const auto integrals = [](double parameter) {
+    const EllipticLanes<lanes::Lanes> v = complete_elliptic_lanes(lanes::broadcast(parameter), true);
+    return std::pair<double, double>{v.k[0], v.e[0]};
+  };
+  double c_start = 0.0, c_end = 0.0, a_start = 0.0, a_end = 0.0, b_start = 0.0, b_end = 0.0;
+  for (int i = 0; i < count; ++i) {
+    const double r = r_of[i], z = z_of[i];
+    const double d = rp - r, e = zp - z, s = zp + z;
+    const double d2 = d * d;
+    const double r1 = d2 + e * e, r2 = d2 + s * s;
+    const double sum_r = r + rp;
+    const double sum_r2 = sum_r * sum_r;
+    const double far1 = sum_r2 + e * e, far2 = sum_r2 + s * s;
+    const double inv_far1 = 1.0 / far1, inv_far2 = 1.0 / far2;
+    const double inv_m1 = std::sqrt(far1) * inv_far1, inv_m2 = std::sqrt(far2) * inv_far2;
+    const bool ring = rp * r > 0.0;
+    const auto [k1, e_1] = integrals(ring ? r1 * inv_far1 : 1.0);
+    const auto [k2, e_2] = integrals(ring ? r2 * inv_far2 : 1.0);
+    const double g_c = r * (k1 * inv_m1 - k2 * inv_m2);
+    const double e1 = e_1 * (1.0 / r1), e2 = e_2 * (1.0 / r2);
+    const double g_b = r * (e * e1 * inv_m1 - s * e2 * inv_m2);
+    const double rr = -d * sum_r;
+    const double g_a = r * ((k1 - (rr + e * e) * e1) * inv_m1 - (k2 - (rr + s * s) * e2) * inv_m2);
+    c_start = c_start + g_c * ws_of[i];
+    c_end = c_end + g_c * we_of[i];
+    a_start = a_start + g_a * ws_of[i];
+    a_end = a_end + g_a * we_of[i];
+    b_start = b_start + g_b * ws_of[i];
+    b_end = b_end + g_b * we_of[i];
+  }
+  const double potential_norm = pi * rule.span, z_norm = pi * rule.span, r_norm = 2.0 * pi * rp * rule.span;
+  ElementCoefficients out;
+  out.potential = {rule.sign * (c_start * rule.factor) / potential_norm,
+                   rule.sign * (c_end * rule.factor) / potential_norm};
+  out.field = {rule.sign * (a_start * rule.factor) / r_norm, rule.sign * (a_end * rule.factor) / r_norm,
+               rule.sign * (b_start * rule.factor) / z_norm, rule.sign * (b_end * rule.factor) / z_norm};
+  return out;
+}
+
+// A half circle of many short elements (a circle: far enough away, its
+// elements take the 4-point rule).
+ProblemModel half_ring_circle(int elements) {
+  ProblemModel m = half_circle(1, elements);
+  for (int n = 0; n <= elements; ++n) {
+    const double t = m.node_param[n];
+    m.node_r[n] = 0.7 * std::cos(t);
+    m.node_z[n] = 2.0 + 0.7 * std::sin(t);
+    m.element_a[n] = 0.7, m.element_b[n] = 0.7;
+  }
+  return m;
+}
+
+// Every path and every set of coefficients gives a ring row the bits of the
+// formula above, at points that take every plain rule (16, 8 and 4 points),
+// inside and outside the surface and close to the axis.
+TEST(FusedKernels, a_ring_row_is_the_formula_summed_point_by_point) {
+  const ProblemModel model = half_ring_circle(400);
+  const ConstantTables tables = prepared_tables(model);
+  const std::vector<RowElement> elements = row_elements(model);
+  int rules_seen[3] = {0, 0, 0};  // 16, 8 and 4 points
+  for (const auto& [r, z] : std::vector<std::pair<double, double>>{{0.3, 2.0}, {1.5, 1.0}, {0.69, 2.05}, {0.02, 3.1}, {0.71, 1.95}, {0.45, 2.52}}) {
+    std::vector<ElementCoefficients> want(elements.size());
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+      const ElementRule& rule = tables.element_rules[std::size_t(elements[k].s)];
+      want[k] = ring_formula(rule, r, z);
+      const double dr = r - rule.centre_r, dz = z - rule.centre_z;
+      const double distance2 = dr * dr + dz * dz, reach = 4.0 * rule.length;
+      ++rules_seen[distance2 >= rule.farthest_reach2 ? 2 : (distance2 >= reach * reach ? 1 : 0)];
+    }
+    for (const LanePath path : {LanePath::portable, LanePath::avx2, LanePath::avx512}) {
+      if (!lane_path_available(path)) continue;
+      for (const KernelSet set : {KernelSet::potential, KernelSet::field, KernelSet::both}) {
+        std::vector<ElementCoefficients> got(elements.size());
+        element_row(model, r, z, elements, tables, set, got, path);
+        for (std::size_t k = 0; k < elements.size(); ++k) {
+          const std::string where = "at (" + std::to_string(r) + ", " + std::to_string(z) + ") element " +
+                                    std::to_string(k) + " path " + std::to_string(int(path)) + " set " +
+                                    std::to_string(int(set));
+          if (set != KernelSet::field) {
+            EXPECT_EQ(bits(got[k].potential.c_s), bits(want[k].potential.c_s)) << where;
+            EXPECT_EQ(bits(got[k].potential.c_e), bits(want[k].potential.c_e)) << where;
+          }
+          if (set != KernelSet::potential) {
+            EXPECT_EQ(bits(got[k].field.a_s), bits(want[k].field.a_s)) << where;
+            EXPECT_EQ(bits(got[k].field.a_e), bits(want[k].field.a_e)) << where;
+            EXPECT_EQ(bits(got[k].field.b_s), bits(want[k].field.b_s)) << where;
+            EXPECT_EQ(bits(got[k].field.b_e), bits(want[k].field.b_e)) << where;
+          }
+        }
+      }
+    }
+  }
+  for (const int seen : rules_seen) EXPECT_GT(seen, 20);
 }
 
 // Every instruction-set path gives a row the bits of the portable one: the
