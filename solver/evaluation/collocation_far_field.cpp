@@ -42,8 +42,12 @@ double distance(const Cluster& a, const Cluster& b) {
   return std::sqrt(sum);
 }
 
+// Kept from call to call: the row requests of a cross approximation ask for
+// the same columns again and again, so their elements are gathered (and
+// sorted) once.
 struct Scratch {
   std::vector<int> column_map;  // per node: its column in the block, -1
+  std::vector<int> columns;     // the columns element_index and column_map were made for
   std::vector<int> element_index;
   std::vector<RowElement> elements;
   std::vector<ElementCoefficients> coefficients;
@@ -85,6 +89,9 @@ struct EntrySource : NodeElements {
   // The elements beside the columns, in element order, and the columns' map.
   Scratch& gather(std::span<const int> columns) const {
     Scratch& s = const_cast<Scratch&>(scratch[std::size_t(worker_index())]);
+    if (std::equal(columns.begin(), columns.end(), s.columns.begin(), s.columns.end())) return s;
+    for (const int c : s.columns) s.column_map[std::size_t(c)] = -1;
+    s.columns.assign(columns.begin(), columns.end());
     s.element_index.clear();
     for (const int c : columns)
       for (const int k : {element_starting[std::size_t(c)], element_ending[std::size_t(c)]})
@@ -126,7 +133,6 @@ struct EntrySource : NodeElements {
         if (je >= 0) row[je] += c.c_e;
       }
     }
-    for (const int c : columns) s.column_map[std::size_t(c)] = -1;
   }
 
   // The r and z fields as one operator: row 2 i is the r field at point i,
@@ -150,7 +156,6 @@ struct EntrySource : NodeElements {
         if (je >= 0) row[je] += z_component ? c.b_e : c.a_e;
       }
     }
-    for (const int c : columns) s.column_map[std::size_t(c)] = -1;
   }
 
   // A near block's products with the charges at once, each point's
@@ -190,7 +195,6 @@ struct EntrySource : NodeElements {
           out[std::size_t(op * parts + part) * rows.size() + i] = sum;
         }
     }
-    for (const int c : columns) s.column_map[std::size_t(c)] = -1;
   }
 };
 
@@ -356,26 +360,47 @@ std::vector<NodeSum> far_field_sums(const ProblemModel& model, const Collocation
       offset[k - round + 1] = offset[k - round] + lanes * std::size_t(rc.end - rc.begin);
     }
     std::vector<double> products(offset.back(), 0.0);
-    const long count = long(last - round);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(worker_threads(threads))
-    for (long t = 0; t < count; ++t) {
-      const std::size_t k = round + std::size_t(t);
-      const BlockPair& pair = pairs[k];
-      const Cluster& rc = row_tree.clusters[std::size_t(pair.row_cluster)];
-      const Cluster& cc = column_tree.clusters[std::size_t(pair.column_cluster)];
-      const std::span<const int> rows{row_tree.order.data() + rc.begin, std::size_t(rc.end - rc.begin)};
-      const std::span<const int> columns{column_tree.order.data() + cc.begin, std::size_t(cc.end - cc.begin)};
-      double* out = products.data() + offset[std::size_t(t)];
-      BlockOutcome& o = outcome[k];
-      if (!pair.admissible) {
-        // Near: summed as the direct evaluation sums it, never stored.
-        source.near_products(rows, columns,
-                             std::span<const double>(charge).subspan(std::size_t(cc.begin)), std::size_t(nodes), parts,
-                             out);
-        o.stored_values = std::size_t(operator_count) * rows.size() * columns.size();
-        advance_progress(progress);
-        continue;
+    // The round's blocks by point cluster: the far blocks of one cluster are
+    // approximated in step, their column requests batched.
+    std::vector<std::vector<std::size_t>> groups;
+    {
+      std::vector<int> group_of(row_tree.clusters.size(), -1);
+      for (std::size_t k = round; k < last; ++k) {
+        int& g = group_of[std::size_t(pairs[k].row_cluster)];
+        if (g < 0) {
+          g = int(groups.size());
+          groups.emplace_back();
+        }
+        groups[std::size_t(g)].push_back(k);
       }
+    }
+    const long count = long(groups.size());
+#pragma omp parallel for schedule(dynamic, 1) num_threads(worker_threads(threads))
+    for (long g = 0; g < count; ++g) {
+      const std::vector<std::size_t>& group = groups[std::size_t(g)];
+      const Cluster& rc = row_tree.clusters[std::size_t(pairs[group.front()].row_cluster)];
+      const std::span<const int> rows{row_tree.order.data() + rc.begin, std::size_t(rc.end - rc.begin)};
+      const auto columns_of = [&](std::size_t k) {
+        const Cluster& cc = column_tree.clusters[std::size_t(pairs[k].column_cluster)];
+        return std::span<const int>{column_tree.order.data() + cc.begin, std::size_t(cc.end - cc.begin)};
+      };
+      std::vector<std::size_t> far;
+      std::vector<std::span<const int>> far_columns;
+      for (const std::size_t k : group) {
+        const std::span<const int> columns = columns_of(k);
+        if (pairs[k].admissible) {
+          far.push_back(k);
+          far_columns.push_back(columns);
+          continue;
+        }
+        // Near: summed as the direct evaluation sums it, never stored.
+        const Cluster& cc = column_tree.clusters[std::size_t(pairs[k].column_cluster)];
+        source.near_products(rows, columns, std::span<const double>(charge).subspan(std::size_t(cc.begin)),
+                             std::size_t(nodes), parts, products.data() + offset[k - round]);
+        outcome[k].stored_values = std::size_t(operator_count) * rows.size() * columns.size();
+        advance_progress(progress);
+      }
+      if (far.empty()) continue;
       // Far: the potential, and the r and z fields as one operator of two
       // rows a point (one kernel evaluation gives both).
       const std::size_t m = rows.size();
@@ -390,30 +415,40 @@ std::vector<NodeSum> far_field_sums(const ProblemModel& model, const Collocation
       };
       const BlockEntries field_entries = [&source](std::span<const int> r, std::span<const int> c,
                                                    std::span<double> values) { source.field_entries(r, c, values); };
+      const std::vector<CompressedBlock> potential_blocks =
+          compress_blocks(rows, far_columns, potential_entries, compression.accuracy);
+      const std::vector<CompressedBlock> field_blocks =
+          compress_blocks(field_rows, far_columns, field_entries, compression.accuracy);
       std::vector<double> field_product(2 * m);
-      for (const bool field : {false, true}) {
-        const CompressedBlock block = field ? compress_block(field_rows, columns, field_entries, compression.accuracy, true)
-                                            : compress_block(rows, columns, potential_entries, compression.accuracy, true);
-        o.stored_values += block.dense.size() + block.u.size() + block.v.size();
-        o.low_rank += block.low_rank ? 1 : 0;
-        o.largest_rank = std::max(o.largest_rank, block.rank);
-        for (int part = 0; part < parts; ++part) {
-          const std::span<const double> x{charge.data() + std::size_t(part) * std::size_t(nodes) + std::size_t(cc.begin),
-                                          columns.size()};
-          if (!field) {
-            multiply_block(block, m, columns.size(), x, {out + std::size_t(potential_operator * parts + part) * m, m});
-            continue;
-          }
-          multiply_block(block, 2 * m, columns.size(), x, field_product);
-          double* er = out + std::size_t(r_field_operator * parts + part) * m;
-          double* ez = out + std::size_t(z_field_operator * parts + part) * m;
-          for (std::size_t i = 0; i < m; ++i) {
-            er[i] = field_product[2 * i];
-            ez[i] = field_product[2 * i + 1];
+      for (std::size_t f = 0; f < far.size(); ++f) {
+        const std::size_t k = far[f];
+        const Cluster& cc = column_tree.clusters[std::size_t(pairs[k].column_cluster)];
+        const std::size_t columns = far_columns[f].size();
+        double* out = products.data() + offset[k - round];
+        BlockOutcome& o = outcome[k];
+        for (const bool field : {false, true}) {
+          const CompressedBlock& block = field ? field_blocks[f] : potential_blocks[f];
+          o.stored_values += block.dense.size() + block.u.size() + block.v.size();
+          o.low_rank += block.low_rank ? 1 : 0;
+          o.largest_rank = std::max(o.largest_rank, block.rank);
+          for (int part = 0; part < parts; ++part) {
+            const std::span<const double> x{
+                charge.data() + std::size_t(part) * std::size_t(nodes) + std::size_t(cc.begin), columns};
+            if (!field) {
+              multiply_block(block, m, columns, x, {out + std::size_t(potential_operator * parts + part) * m, m});
+              continue;
+            }
+            multiply_block(block, 2 * m, columns, x, field_product);
+            double* er = out + std::size_t(r_field_operator * parts + part) * m;
+            double* ez = out + std::size_t(z_field_operator * parts + part) * m;
+            for (std::size_t i = 0; i < m; ++i) {
+              er[i] = field_product[2 * i];
+              ez[i] = field_product[2 * i + 1];
+            }
           }
         }
+        advance_progress(progress);
       }
-      advance_progress(progress);
     }
     // Added block by block in block order.
     for (std::size_t k = round; k < last; ++k) {

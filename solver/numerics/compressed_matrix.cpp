@@ -43,96 +43,197 @@ struct Approximation {
 // residual column, until |u| |v| <= accuracy |S| (S the sum so far, its
 // Frobenius norm updated term by term), then one more row checked. Gives up
 // (dense) when the terms would store more than the dense block.
+//
+// One block's state between its requests: the blocks of one row cluster
+// run in step, so that the columns they ask for at the same step come from
+// one call for all of them (each entry is the same number whichever other
+// columns share the call; a column of a few elements per row costs the
+// kernels about as much as a row's worth of them).
 template <class T>
-Approximation<T> cross_approximation(std::span<const int> rows, std::span<const int> columns,
-                                     const BlockEntriesOf<T>& entries, double accuracy) {
-  const std::size_t m = rows.size(), n = columns.size();
-  const int max_rank = int((m * n) / (m + n));
+struct CrossApproximation {
+  std::span<const int> columns;
   Approximation<T> a;
-  std::vector<unsigned char> used(m, 0);
-  std::vector<T> row(n), column(m);
+  std::vector<unsigned char> used;
+  std::vector<T> row, column;
   double norm2 = 0.0;
-  std::size_t pivot_row = 0;
+  std::size_t pivot_row = 0, pivot_column = 0;
+  int max_rank = 0;
   int zero_rows = 0;
   bool checking = false;
-  const auto residual_row = [&](std::size_t i) {
-    entries(rows.subspan(i, 1), columns, row);
+  bool done = false;
+};
+
+template <class T>
+CrossApproximation<T> start_cross_approximation(std::size_t m, std::span<const int> columns) {
+  CrossApproximation<T> c;
+  const std::size_t n = columns.size();
+  c.columns = columns;
+  c.max_rank = int((m * n) / (m + n));
+  c.used.assign(m, 0);
+  c.row.resize(n);
+  c.column.resize(m);
+  return c;
+}
+
+template <class T>
+std::size_t next_unused(const CrossApproximation<T>& c, std::size_t from) {
+  const std::size_t m = c.used.size();
+  for (std::size_t k = 0; k < m; ++k) {
+    const std::size_t i = (from + k) % m;
+    if (!c.used[i]) return i;
+  }
+  return m;
+}
+
+template <class T>
+void finish(CrossApproximation<T>& c, bool converged) {
+  c.a.ok = converged && c.a.rank < c.max_rank;
+  c.done = true;
+}
+
+// Residual rows until one has a pivot: true when the block wants the
+// pivot's column (row already divided by the pivot), false when it is done.
+template <class T>
+bool advance_to_column(CrossApproximation<T>& c, std::span<const int> rows, const BlockEntriesOf<T>& entries,
+                       double accuracy) {
+  const std::size_t m = rows.size(), n = c.columns.size();
+  Approximation<T>& a = c.a;
+  while (a.rank < c.max_rank) {
+    const std::size_t i = c.pivot_row;
+    entries(rows.subspan(i, 1), c.columns, c.row);
     for (int l = 0; l < a.rank; ++l) {
       const T f = a.u[std::size_t(l) * m + i];
       const T* vl = &a.v[std::size_t(l) * n];
-      for (std::size_t j = 0; j < n; ++j) row[j] = sub(row[j], mul(f, vl[j]));
+      for (std::size_t j = 0; j < n; ++j) c.row[j] = sub(c.row[j], mul(f, vl[j]));
     }
-    used[i] = 1;
-  };
-  const auto next_unused = [&](std::size_t from) {
-    for (std::size_t k = 0; k < m; ++k) {
-      const std::size_t i = (from + k) % m;
-      if (!used[i]) return i;
-    }
-    return m;
-  };
-  while (a.rank < max_rank) {
-    residual_row(pivot_row);
+    c.used[i] = 1;
     std::size_t pivot_column = 0;
     double best = 0.0;
     for (std::size_t j = 0; j < n; ++j)
-      if (modulus(row[j]) > best) {
-        best = modulus(row[j]);
+      if (modulus(c.row[j]) > best) {
+        best = modulus(c.row[j]);
         pivot_column = j;
       }
-    if (!std::isfinite(best)) return a;  // dense: the entries speak for themselves
-    if (checking) {
+    if (!std::isfinite(best)) {  // dense: the entries speak for themselves
+      finish(c, false);
+      return false;
+    }
+    if (c.checking) {
       // The check row: small enough, or the next pivot.
-      const double share = accuracy * std::sqrt(norm2 / double(m));
-      if (std::sqrt(real_part(dot<T>(row, row))) <= check_row_factor * share) break;
-      checking = false;
+      const double share = accuracy * std::sqrt(c.norm2 / double(m));
+      if (std::sqrt(real_part(dot<T>(c.row, c.row))) <= check_row_factor * share) {
+        finish(c, true);
+        return false;
+      }
+      c.checking = false;
     }
     if (best == 0.0) {
-      const std::size_t next = next_unused(pivot_row + 1);
-      if (next == m || ++zero_rows > zero_row_tries) break;
-      pivot_row = next;
-      continue;
-    }
-    zero_rows = 0;
-    const T pivot = row[pivot_column];
-    for (std::size_t j = 0; j < n; ++j) row[j] = div(row[j], pivot);
-    entries(rows, columns.subspan(pivot_column, 1), column);
-    for (int l = 0; l < a.rank; ++l) {
-      const T f = a.v[std::size_t(l) * n + pivot_column];
-      const T* ul = &a.u[std::size_t(l) * m];
-      for (std::size_t i = 0; i < m; ++i) column[i] = sub(column[i], mul(f, ul[i]));
-    }
-    // |S + u v^T|^2 = |S|^2 + 2 Re sum_l (u_l^H u)(v_l^H v) + |u|^2 |v|^2.
-    double cross = 0.0;
-    for (int l = 0; l < a.rank; ++l)
-      cross += real_part(mul(dot<T>({&a.u[std::size_t(l) * m], m}, column), dot<T>({&a.v[std::size_t(l) * n], n}, row)));
-    const double uu = real_part(dot<T>(column, column)), vv = real_part(dot<T>(row, row));
-    norm2 += 2.0 * cross + uu * vv;
-    a.u.insert(a.u.end(), column.begin(), column.end());
-    a.v.insert(a.v.end(), row.begin(), row.end());
-    ++a.rank;
-    double largest = -1.0;
-    std::size_t next = m;
-    for (std::size_t i = 0; i < m; ++i)
-      if (!used[i] && modulus(column[i]) > largest) {
-        largest = modulus(column[i]);
-        next = i;
+      const std::size_t next = next_unused(c, c.pivot_row + 1);
+      if (next == m || ++c.zero_rows > zero_row_tries) {
+        finish(c, true);
+        return false;
       }
-    if (std::sqrt(uu * vv) <= accuracy * std::sqrt(std::max(norm2, 0.0))) {
-      // Converged on the pivots so far: check a row that was not a pivot,
-      // spread over the block by the rank reached.
-      const std::size_t check = next_unused((std::size_t(a.rank) * 7919u) % m);
-      if (check == m) break;
-      pivot_row = check;
-      checking = true;
+      c.pivot_row = next;
       continue;
     }
-    if (next == m) break;
-    pivot_row = next;
+    c.zero_rows = 0;
+    const T pivot = c.row[pivot_column];
+    for (std::size_t j = 0; j < n; ++j) c.row[j] = div(c.row[j], pivot);
+    c.pivot_column = pivot_column;
+    return true;
   }
-  if (a.rank >= max_rank) return a;
-  a.ok = true;
-  return a;
+  finish(c, false);
+  return false;
+}
+
+// The rank-one term from the pivot's column (in c.column), and the next
+// pivot row.
+template <class T>
+void take_column(CrossApproximation<T>& c, double accuracy) {
+  const std::size_t m = c.used.size(), n = c.columns.size();
+  Approximation<T>& a = c.a;
+  std::vector<T>& column = c.column;
+  for (int l = 0; l < a.rank; ++l) {
+    const T f = a.v[std::size_t(l) * n + c.pivot_column];
+    const T* ul = &a.u[std::size_t(l) * m];
+    for (std::size_t i = 0; i < m; ++i) column[i] = sub(column[i], mul(f, ul[i]));
+  }
+  // |S + u v^T|^2 = |S|^2 + 2 Re sum_l (u_l^H u)(v_l^H v) + |u|^2 |v|^2.
+  double cross = 0.0;
+  for (int l = 0; l < a.rank; ++l)
+    cross += real_part(mul(dot<T>({&a.u[std::size_t(l) * m], m}, column), dot<T>({&a.v[std::size_t(l) * n], n}, c.row)));
+  const double uu = real_part(dot<T>(column, column)), vv = real_part(dot<T>(c.row, c.row));
+  c.norm2 += 2.0 * cross + uu * vv;
+  a.u.insert(a.u.end(), column.begin(), column.end());
+  a.v.insert(a.v.end(), c.row.begin(), c.row.end());
+  ++a.rank;
+  double largest = -1.0;
+  std::size_t next = m;
+  for (std::size_t i = 0; i < m; ++i)
+    if (!c.used[i] && modulus(column[i]) > largest) {
+      largest = modulus(column[i]);
+      next = i;
+    }
+  if (std::sqrt(uu * vv) <= accuracy * std::sqrt(std::max(c.norm2, 0.0))) {
+    // Converged on the pivots so far: check a row that was not a pivot,
+    // spread over the block by the rank reached.
+    const std::size_t check = next_unused(c, (std::size_t(a.rank) * 7919u) % m);
+    if (check == m) {
+      finish(c, true);
+      return;
+    }
+    c.pivot_row = check;
+    c.checking = true;
+    return;
+  }
+  if (next == m) {
+    finish(c, true);
+    return;
+  }
+  c.pivot_row = next;
+}
+
+// The cross approximations of the blocks rows x column_sets[b], the same
+// as each block's alone, their column requests of one step in one call.
+template <class T>
+std::vector<Approximation<T>> cross_approximations(std::span<const int> rows,
+                                                   std::span<const std::span<const int>> column_sets,
+                                                   const BlockEntriesOf<T>& entries, double accuracy) {
+  const std::size_t m = rows.size();
+  std::vector<CrossApproximation<T>> blocks;
+  blocks.reserve(column_sets.size());
+  for (const std::span<const int> columns : column_sets) blocks.push_back(start_cross_approximation<T>(m, columns));
+  std::vector<std::size_t> asking;
+  std::vector<int> pivots;
+  std::vector<T> values;
+  for (;;) {
+    asking.clear();
+    pivots.clear();
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      if (blocks[b].done || !advance_to_column(blocks[b], rows, entries, accuracy)) continue;
+      asking.push_back(b);
+      pivots.push_back(blocks[b].columns[blocks[b].pivot_column]);
+    }
+    if (asking.empty()) break;
+    const std::size_t width = asking.size();
+    values.resize(m * width);
+    entries(rows, pivots, values);
+    for (std::size_t k = 0; k < width; ++k) {
+      CrossApproximation<T>& c = blocks[asking[k]];
+      for (std::size_t i = 0; i < m; ++i) c.column[i] = values[i * width + k];
+      take_column(c, accuracy);
+    }
+  }
+  std::vector<Approximation<T>> out;
+  out.reserve(blocks.size());
+  for (CrossApproximation<T>& c : blocks) out.push_back(std::move(c.a));
+  return out;
+}
+
+template <class T>
+Approximation<T> cross_approximation(std::span<const int> rows, std::span<const int> columns,
+                                     const BlockEntriesOf<T>& entries, double accuracy) {
+  return std::move(cross_approximations<T>(rows, {&columns, 1}, entries, accuracy).front());
 }
 
 template <class T>
@@ -145,35 +246,78 @@ CompressedMatrixOf<T> build(std::span<const double> point, std::span<const doubl
   a.tree = build_cluster_tree(point, extent, settings.leaf_size);
   const std::vector<BlockPair> pairs = partition_blocks(a.tree, settings.eta);
   a.blocks.resize(pairs.size());
-  const long count = long(pairs.size());
+  // The blocks by row cluster, each cluster's in block order: a cluster's
+  // blocks are built together (their requests batched, above).
+  std::vector<std::vector<std::size_t>> groups;
+  {
+    std::vector<int> group_of(a.tree.clusters.size(), -1);
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      int& g = group_of[std::size_t(pairs[k].row_cluster)];
+      if (g < 0) {
+        g = int(groups.size());
+        groups.emplace_back();
+      }
+      groups[std::size_t(g)].push_back(k);
+    }
+  }
+  const long count = long(groups.size());
   Progress progress;
-  start_progress(progress, "Compressing the system", count);
+  start_progress(progress, "Compressing the system", long(pairs.size()));
 #pragma omp parallel for schedule(dynamic, 1) num_threads(worker_threads(threads))
-  for (long k = 0; k < count; ++k) {
-    const BlockPair& p = pairs[std::size_t(k)];
-    const Cluster& rc = a.tree.clusters[std::size_t(p.row_cluster)];
-    const Cluster& cc = a.tree.clusters[std::size_t(p.column_cluster)];
-    CompressedBlockOf<T>& b = a.blocks[std::size_t(k)];
-    b.row_begin = rc.begin;
-    b.row_end = rc.end;
-    b.column_begin = cc.begin;
-    b.column_end = cc.end;
+  for (long g = 0; g < count; ++g) {
+    const std::vector<std::size_t>& group = groups[std::size_t(g)];
+    const Cluster& rc = a.tree.clusters[std::size_t(pairs[group.front()].row_cluster)];
     const std::span<const int> rows{a.tree.order.data() + rc.begin, std::size_t(rc.end - rc.begin)};
-    const std::span<const int> columns{a.tree.order.data() + cc.begin, std::size_t(cc.end - cc.begin)};
-    if (p.admissible) {
-      Approximation<T> approx = cross_approximation<T>(rows, columns, entries, settings.accuracy);
-      if (approx.ok) {
-        b.low_rank = true;
-        b.rank = approx.rank;
-        b.u = std::move(approx.u);
-        b.v = std::move(approx.v);
-        advance_progress(progress);
-        continue;
+    const auto columns_of = [&](std::size_t k) {
+      const Cluster& cc = a.tree.clusters[std::size_t(pairs[k].column_cluster)];
+      return std::span<const int>{a.tree.order.data() + cc.begin, std::size_t(cc.end - cc.begin)};
+    };
+    std::vector<std::size_t> far;
+    std::vector<std::span<const int>> far_columns;
+    for (const std::size_t k : group) {
+      const Cluster& cc = a.tree.clusters[std::size_t(pairs[k].column_cluster)];
+      CompressedBlockOf<T>& b = a.blocks[k];
+      b.row_begin = rc.begin;
+      b.row_end = rc.end;
+      b.column_begin = cc.begin;
+      b.column_end = cc.end;
+      if (!pairs[k].admissible) continue;
+      far.push_back(k);
+      far_columns.push_back(columns_of(k));
+    }
+    std::vector<Approximation<T>> approx = cross_approximations<T>(rows, far_columns, entries, settings.accuracy);
+    for (std::size_t f = 0; f < far.size(); ++f) {
+      if (!approx[f].ok) continue;
+      CompressedBlockOf<T>& b = a.blocks[far[f]];
+      b.low_rank = true;
+      b.rank = approx[f].rank;
+      b.u = std::move(approx[f].u);
+      b.v = std::move(approx[f].v);
+    }
+    // The dense blocks of the cluster from one call: each column's entries
+    // are the same numbers whichever columns share the call.
+    std::vector<int> dense_columns;
+    for (const std::size_t k : group)
+      if (!a.blocks[k].low_rank) {
+        const std::span<const int> columns = columns_of(k);
+        dense_columns.insert(dense_columns.end(), columns.begin(), columns.end());
+      }
+    if (!dense_columns.empty()) {
+      const std::size_t width = dense_columns.size();
+      std::vector<T> values(rows.size() * width);
+      entries(rows, dense_columns, values);
+      std::size_t at = 0;
+      for (const std::size_t k : group) {
+        CompressedBlockOf<T>& b = a.blocks[k];
+        if (b.low_rank) continue;
+        const std::size_t n = std::size_t(b.column_end - b.column_begin);
+        b.dense.resize(rows.size() * n);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+          std::copy_n(values.begin() + std::ptrdiff_t(i * width + at), n, b.dense.begin() + std::ptrdiff_t(i * n));
+        at += n;
       }
     }
-    b.dense.assign(rows.size() * columns.size(), T{});
-    entries(rows, columns, b.dense);
-    advance_progress(progress);
+    for (std::size_t k = 0; k < group.size(); ++k) advance_progress(progress);
   }
   finish_progress(progress);
   for (const CompressedBlockOf<T>& b : a.blocks) {
@@ -275,6 +419,26 @@ CompressedBlock compress_block(std::span<const int> rows, std::span<const int> c
   b.dense.assign(rows.size() * columns.size(), 0.0);
   entries(rows, columns, b.dense);
   return b;
+}
+
+std::vector<CompressedBlock> compress_blocks(std::span<const int> rows,
+                                             std::span<const std::span<const int>> column_sets,
+                                             const BlockEntries& entries, double accuracy) {
+  std::vector<Approximation<double>> approx = cross_approximations<double>(rows, column_sets, entries, accuracy);
+  std::vector<CompressedBlock> blocks(column_sets.size());
+  for (std::size_t k = 0; k < blocks.size(); ++k) {
+    CompressedBlock& b = blocks[k];
+    if (approx[k].ok) {
+      b.low_rank = true;
+      b.rank = approx[k].rank;
+      b.u = std::move(approx[k].u);
+      b.v = std::move(approx[k].v);
+      continue;
+    }
+    b.dense.assign(rows.size() * column_sets[k].size(), 0.0);
+    entries(rows, column_sets[k], b.dense);
+  }
+  return blocks;
 }
 
 void multiply_block(const CompressedBlock& b, std::size_t rows, std::size_t columns, std::span<const double> x,

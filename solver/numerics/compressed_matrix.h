@@ -107,6 +107,20 @@ void multiply(const ComplexCompressedMatrix& a, std::span<const Complex> x, std:
 CompressedBlock compress_block(std::span<const int> rows, std::span<const int> columns, const BlockEntries& entries,
                                double accuracy, bool admissible);
 
+// Several admissible blocks of one row set, each as compress_block gives it
+// alone (the same values), their cross approximations run in step so that
+// the columns they ask for at one step come from one call of `entries`.
+//
+// Inputs:
+//   rows         the indices `entries` takes, common to the blocks
+//   column_sets  each block's columns
+//   entries      the operator's entries
+//   accuracy     relative accuracy of a low-rank block (Frobenius norm)
+// Returns one block per column set, in their order.
+std::vector<CompressedBlock> compress_blocks(std::span<const int> rows,
+                                             std::span<const std::span<const int>> column_sets,
+                                             const BlockEntries& entries, double accuracy);
+
 // y = B x for one block alone: x in the block's column order, y in its row
 // order, written (not added to).
 //

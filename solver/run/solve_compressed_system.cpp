@@ -35,10 +35,16 @@ constexpr double arc_bulge_margin = 0.25;
 constexpr int gmres_restart = 100;
 constexpr int gmres_iterations = 3000;
 
-// The element lists and maps a block of entries needs, one set per thread.
+// The element lists and maps a block of entries needs, one set per thread,
+// kept from call to call: the row requests of a cross approximation ask for
+// the same columns again and again, so their elements are gathered (and
+// sorted) once, and no call allocates once the buffers have grown.
 struct Scratch {
-  std::vector<int> row_map, column_map;
+  std::vector<int> row_map, column_map;  // per node: its place in the block, -1
+  std::vector<int> columns;              // the columns `elements` and column_map were made for
+  std::vector<int> picked;
   std::vector<RowElement> elements;
+  SystemMatrix target;
 };
 
 struct EntrySource {
@@ -54,21 +60,29 @@ struct EntrySource {
   std::vector<Complex> complex_row_factor;  // per node: the row scaling of a complex system
   std::vector<Scratch> scratch;           // per thread
 
+  // The elements beside the columns, in element order, and the columns' map.
+  void gather(std::span<const int> columns, Scratch& s) const {
+    for (const int c : s.columns) s.column_map[std::size_t(c)] = -1;
+    s.columns.assign(columns.begin(), columns.end());
+    s.picked.clear();
+    for (const int c : columns) {
+      if (element_starting[std::size_t(c)] >= 0) s.picked.push_back(element_starting[std::size_t(c)]);
+      if (element_ending[std::size_t(c)] >= 0) s.picked.push_back(element_ending[std::size_t(c)]);
+    }
+    std::sort(s.picked.begin(), s.picked.end());
+    s.picked.erase(std::unique(s.picked.begin(), s.picked.end()), s.picked.end());
+    s.elements.clear();
+    for (const int k : s.picked) s.elements.push_back(all_elements[std::size_t(k)]);
+    for (std::size_t j = 0; j < columns.size(); ++j) s.column_map[std::size_t(columns[j])] = int(j);
+  }
+
   // Entries before the row scaling, real (double) or complex (Complex).
   template <class T>
   void raw(std::span<const int> rows, std::span<const int> columns, std::span<T> out, Scratch& s) const {
     constexpr bool real = std::is_same_v<T, double>;
-    s.elements.clear();
-    std::vector<int> picked;
-    picked.reserve(2 * columns.size());
-    for (const int c : columns) {
-      if (element_starting[std::size_t(c)] >= 0) picked.push_back(element_starting[std::size_t(c)]);
-      if (element_ending[std::size_t(c)] >= 0) picked.push_back(element_ending[std::size_t(c)]);
-    }
-    std::sort(picked.begin(), picked.end());
-    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
-    for (const int k : picked) s.elements.push_back(all_elements[std::size_t(k)]);
-    SystemMatrix target = make_system_matrix(0, real ? SystemArithmetic::real : SystemArithmetic::complex);
+    if (!std::equal(columns.begin(), columns.end(), s.columns.begin(), s.columns.end())) gather(columns, s);
+    SystemMatrix& target = s.target;
+    target.arithmetic = real ? SystemArithmetic::real : SystemArithmetic::complex;
     target.rows = int(rows.size());
     target.stride = int(columns.size());
     if constexpr (real)
@@ -76,7 +90,6 @@ struct EntrySource {
     else
       target.entries.assign(rows.size() * columns.size(), Complex{});
     for (std::size_t i = 0; i < rows.size(); ++i) s.row_map[std::size_t(rows[i])] = int(i);
-    for (std::size_t j = 0; j < columns.size(); ++j) s.column_map[std::size_t(columns[j])] = int(j);
     target.row_map = s.row_map.data();
     target.column_map = s.column_map.data();
     const ProblemModel& m = run->model;
@@ -95,7 +108,6 @@ struct EntrySource {
         target.entries[at] = complex_add_real(target.entries[at], 1.0);
     }
     for (const int r : rows) s.row_map[std::size_t(r)] = -1;
-    for (const int c : columns) s.column_map[std::size_t(c)] = -1;
     if constexpr (real)
       std::copy(target.real_entries.begin(), target.real_entries.end(), out.begin());
     else
