@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@
 #include "solver/evaluation/find_near_elements.h"
 #include "solver/evaluation/phasor_helpers.h"
 #include "solver/numerics/assemble_system.h"
-#include "solver/numerics/near_element_mode.h"
+#include "solver/numerics/nodes_near_elements.h"
 #include "solver/problem/element_geometry.h"
 #include "solver/problem/geometric_measures.h"
 #include "solver/run/conductor_medium_side.h"
@@ -36,20 +37,6 @@ bool conductor_at_triple_point(const ProblemModel& m, int k) {
       if (!is_triple_point(m, end)) continue;
       if (std::hypot(m.node_r[end] - m.node_r[k], m.node_z[end] - m.node_z[k]) <= same_place_reach(end, m))
         return true;
-    }
-  }
-  return false;
-}
-
-// An element that does not touch node n lies close enough to it for the
-// rows to integrate it on sub-intervals.
-bool near_other_element(const ProblemModel& m, int n) {
-  for (int b = 0; b <= m.last_boundary; ++b) {
-    const int first = boundary_first_node(m, b), last_element = boundary_last_element(m, b);
-    for (int p = first; p <= last_element; ++p) {
-      const int q = (p == last_element && boundary_is_closed(m, b)) ? first : p + 1;
-      if (p == n || q == n) continue;
-      if (near_element_mode(m, n, p, q, 0) != 0) return true;
     }
   }
   return false;
@@ -154,7 +141,7 @@ Complex sheet_field_jump(const RunState& run, int n, LocateTable& scratch) {
 // vanishes; on an open sheet, with the medium on both sides, the normal
 // field jumps by q across it. The conductor rows state potentials only;
 // this is the law they imply, met to the accuracy of the discretization.
-void check_gauss_law(const RunState& run, SolutionCheck& c) {
+void check_gauss_law(const RunState& run, std::span<const unsigned char> near_other, SolutionCheck& c) {
   const ProblemModel& m = run.model;
   struct Checked {
     int node = 0;
@@ -176,7 +163,7 @@ void check_gauss_law(const RunState& run, SolutionCheck& c) {
         ++c.gauss_beside_corners_left_out;
       } else if (sides != ConductorSides::medium_on_side1 && sides != ConductorSides::sheet) {
         ++c.gauss_sides_left_out;
-      } else if (near_other_element(m, n)) {
+      } else if (near_other[std::size_t(n)]) {
         ++c.gauss_near_elements_left_out;
       } else {
         checked.push_back({n, sides == ConductorSides::sheet, 0.0});
@@ -212,6 +199,10 @@ SolutionCheck check_solution(const RunState& run) {
   const ProblemModel& m = run.model;
   SolutionCheck c;
   c.done = true;
+  // Nodes close to an element that does not end at them (the rows integrate
+  // it on sub-intervals) are left out of the law checks: the discretization
+  // is coarse there, not the solution wrong.
+  const std::vector<unsigned char> near_other = nodes_near_other_elements(m);
 
   // Scales: the potentials the problem is driven by and the highest field.
   double height = 0.0;
@@ -268,7 +259,7 @@ SolutionCheck check_solution(const RunState& run) {
           ++c.corners_left_out;
         } else if (!plain_rows || surface_conduction(m, b, n) || complex_abs(run.accumulated_charge[n]) != 0.0) {
           ++c.other_left_out;
-        } else if (near_other_element(m, n)) {
+        } else if (near_other[std::size_t(n)]) {
           ++c.near_elements_left_out;
         } else {
           const Complex y1 = admittivity(m.permittivity1[b], m.frequency, m.vol_rho1[n]);
@@ -280,7 +271,7 @@ SolutionCheck check_solution(const RunState& run) {
       }
     }
   }
-  check_gauss_law(run, c);
+  check_gauss_law(run, near_other, c);
   return c;
 }
 
