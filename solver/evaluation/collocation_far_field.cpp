@@ -31,17 +31,6 @@ constexpr int one_interval_mode = 0;
 enum Operator { potential_operator = 0, r_field_operator = 1, z_field_operator = 2 };
 constexpr int operator_count = 3;
 
-double diameter(const Cluster& c) { return std::hypot(c.high[0] - c.low[0], c.high[1] - c.low[1]); }
-
-double distance(const Cluster& a, const Cluster& b) {
-  double sum = 0.0;
-  for (int d = 0; d < 2; ++d) {
-    const double gap = std::max({0.0, a.low[d] - b.high[d], b.low[d] - a.high[d]});
-    sum += gap * gap;
-  }
-  return std::sqrt(sum);
-}
-
 // Kept from call to call: the row requests of a cross approximation ask for
 // the same columns again and again, so their elements are gathered (and
 // sorted) once.
@@ -198,36 +187,6 @@ struct EntrySource : NodeElements {
   }
 };
 
-// The blocks of the operators: pairs of a point cluster and a node cluster,
-// far when well separated and beyond the reach of the elements' own modes
-// (above), dense for a pair of leaves that is not, divided otherwise.
-std::vector<BlockPair> partition(const ClusterTree& rows, const ClusterTree& columns,
-                                 std::span<const double> longest_element, double eta) {
-  std::vector<BlockPair> blocks;
-  std::vector<std::pair<int, int>> pending{{0, 0}};
-  while (!pending.empty()) {
-    const auto [a, b] = pending.back();
-    pending.pop_back();
-    const Cluster& ca = rows.clusters[std::size_t(a)];
-    const Cluster& cb = columns.clusters[std::size_t(b)];
-    const double gap = distance(ca, cb);
-    if (gap > near_element_lengths * longest_element[std::size_t(b)] &&
-        std::min(diameter(ca), diameter(cb)) <= eta * gap) {
-      blocks.push_back({a, b, true});
-      continue;
-    }
-    const bool leaf_a = ca.first_child < 0, leaf_b = cb.first_child < 0;
-    if (leaf_a && leaf_b) {
-      blocks.push_back({a, b, false});
-      continue;
-    }
-    const int a0 = leaf_a ? a : ca.first_child, a1 = leaf_a ? a : ca.first_child + 1;
-    const int b0 = leaf_b ? b : cb.first_child, b1 = leaf_b ? b : cb.first_child + 1;
-    for (int i = a1; i >= a0; --i)
-      for (int j = b1; j >= b0; --j) pending.push_back({i, j});
-  }
-  return blocks;
-}
 
 // Per node, the box that holds the elements beside it (r_low, z_low,
 // r_high, z_high): their end nodes, and an arc widened by half its length
@@ -296,7 +255,9 @@ FarFieldPartition far_field_partition(const ProblemModel& model, const Collocati
   for (std::size_t c = 0; c < columns.clusters.size(); ++c)
     for (int k = columns.clusters[c].begin; k < columns.clusters[c].end; ++k)
       cluster_longest[c] = std::max(cluster_longest[c], longest[std::size_t(columns.order[std::size_t(k)])]);
-  partitioned.blocks = partition(partitioned.rows, columns, cluster_longest, compression.eta);
+  // Far blocks are well separated and beyond the reach of the elements' own modes (above).
+  for (double& gap : cluster_longest) gap *= near_element_lengths;
+  partitioned.blocks = partition_blocks(partitioned.rows, columns, compression.eta, cluster_longest);
   return partitioned;
 }
 

@@ -69,15 +69,22 @@ ClusterTree build_cluster_tree(std::span<const double> point, std::span<const do
 }
 
 std::vector<BlockPair> partition_blocks(const ClusterTree& tree, double eta) {
-  assert(eta > 0.0 && !tree.clusters.empty());
+  return partition_blocks(tree, tree, eta, {});
+}
+
+std::vector<BlockPair> partition_blocks(const ClusterTree& rows, const ClusterTree& columns, double eta,
+                                        std::span<const double> least_gap) {
+  assert(eta > 0.0 && !rows.clusters.empty() && !columns.clusters.empty());
+  assert(least_gap.empty() || least_gap.size() == columns.clusters.size());
   std::vector<BlockPair> blocks;
   std::vector<std::pair<int, int>> pending{{0, 0}};
   while (!pending.empty()) {
     const auto [a, b] = pending.back();
     pending.pop_back();
-    const Cluster& ca = tree.clusters[std::size_t(a)];
-    const Cluster& cb = tree.clusters[std::size_t(b)];
-    if (std::min(diameter(ca), diameter(cb)) <= eta * distance(ca, cb)) {
+    const Cluster& ca = rows.clusters[std::size_t(a)];
+    const Cluster& cb = columns.clusters[std::size_t(b)];
+    const double gap = distance(ca, cb);
+    if ((least_gap.empty() || gap > least_gap[std::size_t(b)]) && std::min(diameter(ca), diameter(cb)) <= eta * gap) {
       blocks.push_back({a, b, true});
       continue;
     }

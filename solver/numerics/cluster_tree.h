@@ -47,3 +47,15 @@ ClusterTree build_cluster_tree(std::span<const double> point, std::span<const do
 //   eta   admissibility parameter, > 0
 // Returns the blocks; together they cover every (row, column) once.
 std::vector<BlockPair> partition_blocks(const ClusterTree& tree, double eta);
+
+// The same for a row tree and a column tree of their own (points and
+// nodes, say), with a further condition on the far blocks: the boxes apart
+// by more than a least gap of the column cluster.
+//
+// Inputs:
+//   rows, columns  from build_cluster_tree
+//   eta            admissibility parameter, > 0
+//   least_gap      per column cluster, m; empty for none
+// Returns the blocks, in the order of the form above.
+std::vector<BlockPair> partition_blocks(const ClusterTree& rows, const ClusterTree& columns, double eta,
+                                        std::span<const double> least_gap);

@@ -23,14 +23,6 @@ constexpr int zero_row_tries = 8;
 
 using namespace scalar;
 
-// sum conj(a_i) b_i: the inner product whose value with a itself is |a|^2.
-template <class T>
-T dot(std::span<const T> a, std::span<const T> b) {
-  T s{};
-  for (std::size_t i = 0; i < a.size(); ++i) s = add(s, mul(conj(a[i]), b[i]));
-  return s;
-}
-
 template <class T>
 struct Approximation {
   bool ok = false;  // false: the block is stored dense

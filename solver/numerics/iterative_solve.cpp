@@ -14,13 +14,7 @@ namespace {
 
 using namespace scalar;
 
-// sum conj(a_i) b_i, and the Euclidean norm.
-template <class T>
-T dot(std::span<const T> a, std::span<const T> b) {
-  T s{};
-  for (std::size_t i = 0; i < a.size(); ++i) s = add(s, mul(conj(a[i]), b[i]));
-  return s;
-}
+// The Euclidean norm.
 template <class T>
 double norm(std::span<const T> a) {
   return std::sqrt(real_part(dot(a, a)));

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
+#include <span>
 
 #include "solver/base/complex.h"
 
@@ -38,6 +40,15 @@ inline double modulus(Complex a) { return complex_abs(a); }
 
 inline double real_part(double a) { return a; }
 inline double real_part(Complex a) { return a.re; }
+
+// sum conj(a_i) b_i, in index order: the inner product whose value with a
+// itself is |a|^2.
+template <class T>
+T dot(std::span<const T> a, std::span<const T> b) {
+  T s{};
+  for (std::size_t i = 0; i < a.size(); ++i) s = add(s, mul(conj(a[i]), b[i]));
+  return s;
+}
 
 // The value x of the scalar type T.
 template <class T>
