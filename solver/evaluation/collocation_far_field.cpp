@@ -323,18 +323,8 @@ std::vector<NodeSum> far_field_sums(const ProblemModel& model, const Collocation
     std::vector<double> products(offset.back(), 0.0);
     // The round's blocks by point cluster: the far blocks of one cluster are
     // approximated in step, their column requests batched.
-    std::vector<std::vector<std::size_t>> groups;
-    {
-      std::vector<int> group_of(row_tree.clusters.size(), -1);
-      for (std::size_t k = round; k < last; ++k) {
-        int& g = group_of[std::size_t(pairs[k].row_cluster)];
-        if (g < 0) {
-          g = int(groups.size());
-          groups.emplace_back();
-        }
-        groups[std::size_t(g)].push_back(k);
-      }
-    }
+    const std::vector<std::vector<std::size_t>> groups =
+        group_by_row_cluster(pairs, round, last, row_tree.clusters.size());
     const long count = long(groups.size());
 #pragma omp parallel for schedule(dynamic, 1) num_threads(worker_threads(threads))
     for (long g = 0; g < count; ++g) {

@@ -102,3 +102,18 @@ std::vector<BlockPair> partition_blocks(const ClusterTree& rows, const ClusterTr
   }
   return blocks;
 }
+
+std::vector<std::vector<std::size_t>> group_by_row_cluster(std::span<const BlockPair> blocks, std::size_t begin,
+                                                           std::size_t end, std::size_t clusters) {
+  std::vector<std::vector<std::size_t>> groups;
+  std::vector<int> group_of(clusters, -1);
+  for (std::size_t k = begin; k < end; ++k) {
+    int& g = group_of[std::size_t(blocks[k].row_cluster)];
+    if (g < 0) {
+      g = int(groups.size());
+      groups.emplace_back();
+    }
+    groups[std::size_t(g)].push_back(k);
+  }
+  return groups;
+}

@@ -7,6 +7,7 @@
 // are kept dense, down to clusters of a few dozen nodes.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -59,3 +60,15 @@ std::vector<BlockPair> partition_blocks(const ClusterTree& tree, double eta);
 // Returns the blocks, in the order of the form above.
 std::vector<BlockPair> partition_blocks(const ClusterTree& rows, const ClusterTree& columns, double eta,
                                         std::span<const double> least_gap);
+
+// The blocks [begin, end) of a partition grouped by row cluster, the groups
+// in the order their first block comes, each group's blocks in block order:
+// the blocks of one row cluster are worked together.
+//
+// Inputs:
+//   blocks      from partition_blocks
+//   begin, end  the range of blocks to group
+//   clusters    the row tree's cluster count
+// Returns per group the indices into blocks.
+std::vector<std::vector<std::size_t>> group_by_row_cluster(std::span<const BlockPair> blocks, std::size_t begin,
+                                                           std::size_t end, std::size_t clusters);

@@ -240,18 +240,8 @@ CompressedMatrixOf<T> build(std::span<const double> point, std::span<const doubl
   a.blocks.resize(pairs.size());
   // The blocks by row cluster, each cluster's in block order: a cluster's
   // blocks are built together (their requests batched, above).
-  std::vector<std::vector<std::size_t>> groups;
-  {
-    std::vector<int> group_of(a.tree.clusters.size(), -1);
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-      int& g = group_of[std::size_t(pairs[k].row_cluster)];
-      if (g < 0) {
-        g = int(groups.size());
-        groups.emplace_back();
-      }
-      groups[std::size_t(g)].push_back(k);
-    }
-  }
+  const std::vector<std::vector<std::size_t>> groups =
+      group_by_row_cluster(pairs, 0, pairs.size(), a.tree.clusters.size());
   const long count = long(groups.size());
   Progress progress;
   start_progress(progress, "Compressing the system", long(pairs.size()));

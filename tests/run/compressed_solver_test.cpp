@@ -37,6 +37,19 @@ RunState solved(const std::string& problem, SolverChoice solver, int threads = 0
   return run;
 }
 
+// Two compressed solves of one problem on different thread counts: the same
+// densities to the bit, the same iterations and storage; closes both reports.
+void expect_the_same_solve(RunState& one, RunState& many) {
+  for (int n = 0; n <= one.model.last_node; ++n) {
+    EXPECT_EQ(one.charge_density[n].re, many.charge_density[n].re) << n;
+    EXPECT_EQ(one.charge_density[n].im, many.charge_density[n].im) << n;
+  }
+  EXPECT_EQ(one.compressed_solve.iterations, many.compressed_solve.iterations);
+  EXPECT_EQ(one.compressed_solve.stored_values, many.compressed_solve.stored_values);
+  close_checked(one.report);
+  close_checked(many.report);
+}
+
 double largest_difference(const RunState& a, const RunState& b, double& scale) {
   double difference = 0.0;
   scale = 0.0;
@@ -137,14 +150,7 @@ TEST(CompressedSolver, complex_results_do_not_depend_on_the_thread_count) {
   WorkingDir in(dir.path());
   RunState one = solved(resistive_cases[0].problem, SolverChoice::compressed, 1);
   RunState many = solved(resistive_cases[0].problem, SolverChoice::compressed, 5);
-  for (int n = 0; n <= one.model.last_node; ++n) {
-    EXPECT_EQ(one.charge_density[n].re, many.charge_density[n].re) << n;
-    EXPECT_EQ(one.charge_density[n].im, many.charge_density[n].im) << n;
-  }
-  EXPECT_EQ(one.compressed_solve.iterations, many.compressed_solve.iterations);
-  EXPECT_EQ(one.compressed_solve.stored_values, many.compressed_solve.stored_values);
-  close_checked(one.report);
-  close_checked(many.report);
+  expect_the_same_solve(one, many);
 }
 
 TEST(CompressedSolver, results_do_not_depend_on_the_thread_count) {
@@ -153,14 +159,7 @@ TEST(CompressedSolver, results_do_not_depend_on_the_thread_count) {
   const std::string problem = small_problems::sphere_above_plane(1200);
   RunState one = solved(problem, SolverChoice::compressed, 1);
   RunState many = solved(problem, SolverChoice::compressed, 5);
-  for (int n = 0; n <= one.model.last_node; ++n) {
-    EXPECT_EQ(one.charge_density[n].re, many.charge_density[n].re) << n;
-    EXPECT_EQ(one.charge_density[n].im, many.charge_density[n].im) << n;
-  }
-  EXPECT_EQ(one.compressed_solve.iterations, many.compressed_solve.iterations);
-  EXPECT_EQ(one.compressed_solve.stored_values, many.compressed_solve.stored_values);
-  close_checked(one.report);
-  close_checked(many.report);
+  expect_the_same_solve(one, many);
 }
 
 // Under the driver's zero-normal-field condition the dielectric rows state
@@ -278,14 +277,7 @@ TEST(CompressedSolver, zero_normal_field_results_do_not_depend_on_the_thread_cou
     SCOPED_TRACE(zero_normal_field_cases[k].name);
     RunState one = solved_with_zero_normal_field(zero_normal_field_cases[k].problem, SolverChoice::compressed, 1);
     RunState many = solved_with_zero_normal_field(zero_normal_field_cases[k].problem, SolverChoice::compressed, 5);
-    for (int n = 0; n <= one.model.last_node; ++n) {
-      EXPECT_EQ(one.charge_density[n].re, many.charge_density[n].re) << n;
-      EXPECT_EQ(one.charge_density[n].im, many.charge_density[n].im) << n;
-    }
-    EXPECT_EQ(one.compressed_solve.iterations, many.compressed_solve.iterations);
-    EXPECT_EQ(one.compressed_solve.stored_values, many.compressed_solve.stored_values);
-    close_checked(one.report);
-    close_checked(many.report);
+    expect_the_same_solve(one, many);
   }
 }
 
