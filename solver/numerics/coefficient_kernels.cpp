@@ -755,6 +755,11 @@ FERRIN_FOUR_LANES_TARGET
 void evaluate_batch_avx2(const BatchPoint& point, const LaneElement* lane, int count, int used) {
   evaluate_groups<Lanes>(point, lane, count, used);
 }
+// The eight-lane loops of AVX-512 in the baseline instruction set (GCC works
+// the wide comparisons lane by lane): only for checking those loops.
+void evaluate_batch_eight_lanes_portable(const BatchPoint& point, const LaneElement* lane, int count, int) {
+  evaluate_groups<WideLanes>(point, lane, count, lanes::wide_width);
+}
 #if FERRIN_HAS_WIDE_LANES
 FERRIN_WIDE_LANES_TARGET
 void evaluate_batch_avx512(const BatchPoint& point, const LaneElement* lane, int count, int) {
@@ -774,6 +779,7 @@ BatchEvaluation batch_evaluation(LanePath path) {
   if (path == LanePath::fastest || !lane_path_available(path)) path = fastest_lane_path();
   switch (path) {
     case LanePath::avx2: return evaluate_batch_avx2;
+    case LanePath::eight_lanes_portable: return evaluate_batch_eight_lanes_portable;
 #if FERRIN_HAS_WIDE_LANES
     case LanePath::avx512: return evaluate_batch_avx512;
 #endif
@@ -914,6 +920,7 @@ std::vector<RowElement> row_elements(const ProblemModel& m) {
 bool lane_path_available(LanePath path) {
   switch (path) {
     case LanePath::portable:
+    case LanePath::eight_lanes_portable:
     case LanePath::fastest: return true;
     case LanePath::avx2: return lanes::four_lanes_supported();
     case LanePath::avx512: return lanes::wide_lanes_supported();

@@ -111,15 +111,19 @@ enum class KernelSet { potential, field, both };
 // The instruction set a row's batches are worked with: the x86-64 baseline
 // (four lanes, two per instruction), AVX2 (four lanes) or AVX-512 (eight),
 // or the fastest the processor has (picked once, when first asked). Every
-// path gives the same bits.
-enum class LanePath { portable, avx2, avx512, fastest };
+// path gives the same bits. eight_lanes_portable is the AVX-512 path's own
+// eight-lane loops in the baseline instruction set: several times slower
+// than any other and never picked, it lets a processor without AVX-512
+// check those loops (their batching, padding and stores), whose arithmetic
+// is the same on every instruction set.
+enum class LanePath { portable, avx2, avx512, fastest, eight_lanes_portable };
 
 // Whether this processor (and build) has the path.
 //
 // Inputs:
 //   path  the path
-// Returns true for portable and fastest always, for avx2 and avx512 where
-//   the processor runs them.
+// Returns true for portable, eight_lanes_portable and fastest always, for
+//   avx2 and avx512 where the processor runs them.
 bool lane_path_available(LanePath path);
 
 // The coefficients of many elements at one field point. Each value is bit

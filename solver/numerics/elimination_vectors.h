@@ -49,10 +49,12 @@ FERRIN_ALWAYS_INLINE Vec splat_as(double x) {
 // shuffles, work for the vector pipes that a register block needs for its
 // multiplications and additions (measured: the complex AVX-512 loop 1.6
 // times slower, the real AVX2 loop 1.5 times). The forms: the build's
-// baseline (the plain splat), AVX2 and AVX-512.
-enum class Form { baseline, avx2, avx512 };
+// baseline (the plain splat), AVX2, AVX-512, and AVX-512's eight-double
+// loops in the baseline instruction set (the plain splat), which lets a
+// processor without AVX-512 check those loops.
+enum class Form { baseline, avx2, avx512, eight_doubles_baseline };
 template <Form F>
-using VectorOf = std::conditional_t<F == Form::avx512, Doubles8, Doubles4>;
+using VectorOf = std::conditional_t<F == Form::avx512 || F == Form::eight_doubles_baseline, Doubles8, Doubles4>;
 
 template <Form F>
 FERRIN_ALWAYS_INLINE VectorOf<F> broadcast(const double* p) {

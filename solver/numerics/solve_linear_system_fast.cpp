@@ -380,6 +380,16 @@ void update_lower_tile_baseline(Elimination& e, const PackedPivots& w, int p0, i
                                 int c1) {
   update_lower_tile_body<Form::baseline>(e, w, p0, s0, s1, r0, r1, c0, c1);
 }
+// AVX-512's eight-double loops in the baseline instruction set, slow: for
+// checking those loops on machines without AVX-512.
+void finish_pivot_row_eight_doubles(Elimination& e, const PackedPivots& w, Complex* row, const Complex* m, int s0,
+                                    int steps, int c0, int c1, Complex v) {
+  finish_pivot_row_body<Form::eight_doubles_baseline>(e, w, row, m, s0, steps, c0, c1, v);
+}
+void update_lower_tile_eight_doubles(Elimination& e, const PackedPivots& w, int p0, int s0, int s1, int r0, int r1,
+                                     int c0, int c1) {
+  update_lower_tile_body<Form::eight_doubles_baseline>(e, w, p0, s0, s1, r0, r1, c0, c1);
+}
 
 #if defined(__x86_64__)
 #define FERRIN_X86_PATHS 1
@@ -422,6 +432,12 @@ struct Kernels {
 
 Kernels kernels_for(EliminationKernel kernel) {
   Kernels k;
+  if (kernel == EliminationKernel::eight_doubles_portable) {
+    k.finish_pivot_row = finish_pivot_row_eight_doubles;
+    k.update_lower_tile = update_lower_tile_eight_doubles;
+    k.group = lanes<Doubles8>;
+    return k;
+  }
 #if defined(FERRIN_X86_PATHS)
   if (kernel == EliminationKernel::portable) return k;
   if (__builtin_cpu_supports("avx2")) {

@@ -36,9 +36,11 @@
 // Which form of the inner loops runs: the fastest the machine offers
 // (AVX-512, else AVX2, else the portable one), the AVX2 one even where
 // AVX-512 is there, or the portable one that every x86-64 (and any other)
-// machine runs. All give the same result bit for bit; the choice is there
-// so that tests can check the forms this machine would not pick.
-enum class EliminationKernel { fastest, avx2, portable };
+// machine runs, or the AVX-512 form's eight-double loops in the portable
+// instruction set (slow, never picked: it lets a machine without AVX-512
+// check those loops). All give the same result bit for bit; the choice is
+// there so that tests can check the forms this machine would not pick.
+enum class EliminationKernel { fastest, avx2, portable, eight_doubles_portable };
 
 // The elimination of solve_linear_system, bit for bit.
 //

@@ -188,6 +188,11 @@ void finish_pivot_rows_baseline(RealElimination& e, int p0, int pe, int c0, int 
 void update_lower_baseline(RealElimination& e, int p0, int pe, int r0, int r1, int c0, int c1) {
   update_lower_body<Form::baseline>(e, p0, pe, r0, r1, c0, c1);
 }
+// AVX-512's eight-double loop in the baseline instruction set, slow: for
+// checking that loop on machines without AVX-512.
+void update_lower_eight_doubles(RealElimination& e, int p0, int pe, int r0, int r1, int c0, int c1) {
+  update_lower_body<Form::eight_doubles_baseline>(e, p0, pe, r0, r1, c0, c1);
+}
 #if defined(__x86_64__)
 #define FERRIN_X86_PATHS 1
 __attribute__((target("avx2"))) void finish_pivot_rows_avx2(RealElimination& e, int p0, int pe, int c0, int c1) {
@@ -215,6 +220,11 @@ struct RealKernels {
 
 RealKernels real_kernels_for(EliminationKernel kernel) {
   RealKernels k;
+  if (kernel == EliminationKernel::eight_doubles_portable) {
+    k.update_lower = update_lower_eight_doubles;
+    k.group = 2 * lanes<Doubles8>;
+    return k;
+  }
 #if defined(FERRIN_X86_PATHS)
   if (kernel == EliminationKernel::portable) return k;
   if (__builtin_cpu_supports("avx2")) {

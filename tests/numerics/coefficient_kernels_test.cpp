@@ -227,13 +227,15 @@ TEST(CoefficientKernels, fewer_points_far_away_keep_the_coefficients_to_the_last
 
 // The 16-, 8- and 4-point rules, the graded rule at either end node and the
 // sub-intervals give the same bits on every instruction-set path (eight
-// lanes, four, the baseline), one element alone in its batch of copies.
+// lanes, in AVX-512 and in the baseline; four; the baseline), one element
+// alone in its batch of copies.
 TEST(CoefficientKernels, every_lane_path_gives_every_rule_the_same_bits) {
   const double deg = pi / 180.0;
   std::vector<LanePath> paths;
-  for (const LanePath path : {LanePath::avx2, LanePath::avx512})
+  for (const LanePath path : {LanePath::avx2, LanePath::avx512, LanePath::eight_lanes_portable})
     if (lane_path_available(path)) paths.push_back(path);
-  if (!lane_path_available(LanePath::avx512)) std::printf("no AVX-512 on this processor: eight lanes not compared\n");
+  if (!lane_path_available(LanePath::avx512))
+    std::printf("no AVX-512 on this processor: eight lanes compared in the baseline instruction set only\n");
   int compared = 0;
   for (const int geometry : {1, 0}) {
     const ProblemModel models[] = {

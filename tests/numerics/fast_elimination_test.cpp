@@ -86,6 +86,7 @@ TEST(FastElimination, random_systems_reduce_bit_for_bit_as_the_plain_loop) {
     // The forms of the inner loops that this machine may not pick by itself.
     expect_identical_solves(m, c.n, c.threads, name + ", AVX2", EliminationKernel::avx2);
     expect_identical_solves(m, c.n, c.threads, name + ", portable", EliminationKernel::portable);
+    expect_identical_solves(m, c.n, c.threads, name + ", eight doubles", EliminationKernel::eight_doubles_portable);
   }
 }
 
@@ -104,6 +105,7 @@ TEST(FastElimination, failing_pivots_fail_the_same_way) {
   EXPECT_EQ(spread.first_singular_column, 20);
   expect_identical_solves(zero_column, n, 3, "zero column, AVX2", EliminationKernel::avx2);
   expect_identical_solves(zero_column, n, 3, "zero column, portable", EliminationKernel::portable);
+  expect_identical_solves(zero_column, n, 3, "zero column, eight doubles", EliminationKernel::eight_doubles_portable);
   // Equal pivot moduli down a column: the upper row keeps the pivot.
   SystemMatrix ties = random_system(n, 9u);
   for (int i = 0; i <= n; ++i) ties.at(i, 70) = (i % 2 == 0) ? complex_make(3.0, 4.0) : complex_make(-4.0, 3.0);
@@ -136,6 +138,8 @@ TEST(FastElimination, assembled_systems_reduce_bit_for_bit) {
     expect_identical_solves(run.system_matrix, run.model.last_node, 1, c.name + ", AVX2", EliminationKernel::avx2);
     expect_identical_solves(run.system_matrix, run.model.last_node, 2, c.name + ", portable",
                             EliminationKernel::portable);
+    expect_identical_solves(run.system_matrix, run.model.last_node, 3, c.name + ", eight doubles",
+                            EliminationKernel::eight_doubles_portable);
     close_checked(run.report);
   }
 }

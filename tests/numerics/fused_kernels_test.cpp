@@ -241,7 +241,7 @@ TEST(FusedKernels, a_ring_row_is_the_formula_summed_point_by_point) {
       const double distance2 = dr * dr + dz * dz, reach = 4.0 * rule.length;
       ++rules_seen[distance2 >= rule.farthest_reach2 ? 2 : (distance2 >= reach * reach ? 1 : 0)];
     }
-    for (const LanePath path : {LanePath::portable, LanePath::avx2, LanePath::avx512}) {
+    for (const LanePath path : {LanePath::portable, LanePath::avx2, LanePath::avx512, LanePath::eight_lanes_portable}) {
       if (!lane_path_available(path)) continue;
       for (const KernelSet set : {KernelSet::potential, KernelSet::field, KernelSet::both}) {
         std::vector<ElementCoefficients> got(elements.size());
@@ -268,8 +268,9 @@ TEST(FusedKernels, a_ring_row_is_the_formula_summed_point_by_point) {
 }
 
 // Every instruction-set path gives a row the bits of the portable one: the
-// eight lanes of AVX-512, the four of AVX2 and the fastest the processor
-// has. Rows of 23 and 61 elements leave batches of every size and fill,
+// eight lanes of AVX-512 (and the same loops in the baseline instruction
+// set, which every processor runs), the four of AVX2 and the fastest the
+// processor has. Rows of 23 and 61 elements leave batches of every size and fill,
 // with near, far, farthest, graded and sub-interval elements.
 class EveryLanePath : public testing::TestWithParam<LanePath> {};
 
@@ -316,12 +317,14 @@ TEST_P(EveryLanePath, gives_a_row_the_bits_of_the_portable_path) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FusedKernels, EveryLanePath,
-                         testing::Values(LanePath::avx2, LanePath::avx512, LanePath::fastest),
+                         testing::Values(LanePath::avx2, LanePath::avx512, LanePath::eight_lanes_portable,
+                                         LanePath::fastest),
                          [](const testing::TestParamInfo<LanePath>& path) {
                            switch (path.param) {
                              case LanePath::avx2: return std::string("avx2");
                              case LanePath::avx512: return std::string("avx512");
                              case LanePath::fastest: return std::string("fastest");
+                             case LanePath::eight_lanes_portable: return std::string("eight_lanes_portable");
                              case LanePath::portable: break;
                            }
                            return std::string("portable");

@@ -82,6 +82,8 @@ TEST(RealElimination, random_systems_reduce_bit_for_bit_as_the_plain_loop) {
     expect_identical_solves(m, c.n, c.rhs_columns, c.threads, name);
     expect_identical_solves(m, c.n, c.rhs_columns, c.threads, name + ", AVX2", EliminationKernel::avx2);
     expect_identical_solves(m, c.n, c.rhs_columns, c.threads, name + ", portable", EliminationKernel::portable);
+    expect_identical_solves(m, c.n, c.rhs_columns, c.threads, name + ", eight doubles",
+                            EliminationKernel::eight_doubles_portable);
   }
 }
 
@@ -96,6 +98,7 @@ TEST(RealElimination, failing_pivots_fail_the_same_way) {
   EXPECT_FALSE(spread.solved);
   EXPECT_EQ(spread.first_singular_column, 20);
   expect_identical_solves(zero_column, n, 1, 3, "zero column, portable", EliminationKernel::portable);
+  expect_identical_solves(zero_column, n, 1, 3, "zero column, eight doubles", EliminationKernel::eight_doubles_portable);
   SystemMatrix ties = random_real_system(n, 9u);
   for (int i = 0; i <= n; ++i) ties.real_at(i, 70) = (i % 2 == 0) ? 5.0 : -5.0;
   EXPECT_TRUE(expect_identical_solves(ties, n, 1, 2, "equal pivot moduli").solved);
@@ -147,6 +150,8 @@ TEST(RealElimination, assembled_real_systems_reduce_bit_for_bit) {
     expect_identical_solves(run.system_matrix, n, 1, 4, c.name);
     expect_identical_solves(run.system_matrix, n, 1, 1, c.name + ", AVX2", EliminationKernel::avx2);
     expect_identical_solves(run.system_matrix, n, 1, 2, c.name + ", portable", EliminationKernel::portable);
+    expect_identical_solves(run.system_matrix, n, 1, 3, c.name + ", eight doubles",
+                            EliminationKernel::eight_doubles_portable);
     close_checked(run.report);
   }
 }
