@@ -79,6 +79,10 @@ void on_baseline(const double* x, double* log, double* k, double* e) {
 FERRIN_FOUR_LANES_TARGET void on_avx2(const double* x, double* log, double* k, double* e) {
   for (int g = 0; g < 8; g += 4) lane_functions<lanes::Lanes>(x + g, log + g, k + g, e + g);
 }
+// The eight-lane code in the baseline instruction set, which any processor runs.
+void on_wide_baseline(const double* x, double* log, double* k, double* e) {
+  lane_functions<lanes::WideLanes>(x, log, k, e);
+}
 FERRIN_WIDE_LANES_TARGET void on_avx512(const double* x, double* log, double* k, double* e) {
   lane_functions<lanes::WideLanes>(x, log, k, e);
 }
@@ -111,7 +115,10 @@ TEST(LaneLogarithm, EveryInstructionSetGivesTheSameBits) {
     const LaneResults got = evaluate(on_avx2, x);
     EXPECT_TRUE(same_bits(got.log, want.log) && same_bits(got.k, want.k) && same_bits(got.e, want.e));
   }
-  if (!lanes::wide_lanes_supported()) GTEST_SKIP() << "no AVX-512 on this processor: eight lanes not compared";
+  const LaneResults wide = evaluate(on_wide_baseline, x);
+  EXPECT_TRUE(same_bits(wide.log, want.log) && same_bits(wide.k, want.k) && same_bits(wide.e, want.e));
+  if (!lanes::wide_lanes_supported())
+    GTEST_SKIP() << "no AVX-512 on this processor: eight lanes compared in the baseline instruction set only";
   const LaneResults got = evaluate(on_avx512, x);
   EXPECT_TRUE(same_bits(got.log, want.log));
   EXPECT_TRUE(same_bits(got.k, want.k));
