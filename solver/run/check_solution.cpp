@@ -17,6 +17,7 @@
 #include "solver/problem/geometric_measures.h"
 #include "solver/run/conductor_medium_side.h"
 #include "solver/run/element_charge.h"
+#include "solver/run/row_failure_messages.h"
 #include "solver/base/run_error.h"
 
 namespace {
@@ -60,10 +61,6 @@ Complex admittivity(double relative_permittivity, double frequency, double resis
 }
 
 double relative(double residual, double scale) { return scale > 0.0 ? residual / scale : 0.0; }
-
-std::string node_text(const ProblemModel& m, int n) {
-  return "node " + std::to_string(n) + " (boundary " + std::to_string(boundary_of_node(m, n) + 1) + ")";
-}
 
 std::string number(double v) {
   char text[32];

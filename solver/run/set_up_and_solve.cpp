@@ -19,6 +19,7 @@
 #include "solver/run/read_accumulated_charges.h"
 #include "solver/base/read_numbers.h"
 #include "solver/base/run_error.h"
+#include "solver/run/row_failure_messages.h"
 #include "solver/run/run_mode.h"
 #include "solver/run/solve_compressed_system.h"
 
@@ -53,11 +54,6 @@ double node_area(const ProblemModel& m, std::span<const double> half_area, int b
   std::fputs(no_solution_text, stdout);
   std::fflush(stdout);
   throw RunError("\n" + reason + "\n");
-}
-
-std::string node_text(const ProblemModel& m, int n) {
-  const int b = boundary_of_node(m, n);
-  return "node " + std::to_string(n) + (b >= 0 ? " (boundary " + std::to_string(b + 1) + ")" : "");
 }
 
 // Writes the right-hand side of row n: the value into column c of a complex
@@ -177,16 +173,11 @@ void check_rows_before_scaling(const RunState& run) {
     bool zero_row = true;
     for (int q = 0; q <= last_column; ++q) {
       const Complex v = a.value(n, q);
-      if (!finite(v))
-        no_solution("The row of " + node_text(m, n) + " holds a value that is not a finite number " +
-                    "(look at the node's materials, resistivities and element sizes).");
+      if (!finite(v)) no_solution(not_finite_row_message(m, n));
       if (q <= m.last_node && (v.re != 0.0 || v.im != 0.0)) zero_row = false;
     }
-    if (zero_row)
-      no_solution("The row of " + node_text(m, n) + " is zero: its condition involves no charge at all " +
-                  "(a conductor node on the ground plane " + (m.geometry == Geometry::axisymmetric ? "z" : "y") + " = 0 has this row).");
-    if (complex_abs(a.value(n, n)) == 0.0)
-      no_solution("The diagonal entry of " + node_text(m, n) + " is zero, so its row cannot be scaled.");
+    if (zero_row) no_solution(zero_row_message(m, n));
+    if (complex_abs(a.value(n, n)) == 0.0) no_solution(zero_diagonal_message(m, n));
   }
 }
 

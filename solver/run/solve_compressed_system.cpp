@@ -11,6 +11,7 @@
 #include "solver/numerics/coefficient_kernels.h"
 #include "solver/numerics/compressed_matrix.h"
 #include "solver/numerics/iterative_solve.h"
+#include "solver/run/row_failure_messages.h"
 
 namespace {
 
@@ -136,9 +137,23 @@ struct EntrySource {
   }
 };
 
-std::string node_text(const ProblemModel& m, int n) {
-  const int b = boundary_of_node(m, n);
-  return "node " + std::to_string(n) + (b >= 0 ? " (boundary " + std::to_string(b + 1) + ")" : "");
+// Whether every coefficient of row j is zero: asked only where its diagonal
+// is, to tell the cause (a conductor node on the ground plane) from a mere
+// zero diagonal, as the dense set-up does.
+bool row_is_zero(EntrySource& source, int j, bool complex_system) {
+  const std::size_t n = std::size_t(source.run->model.last_node + 1);
+  std::vector<int> columns(n);
+  for (std::size_t q = 0; q < n; ++q) columns[q] = int(q);
+  const int row[1] = {j};
+  Scratch& s = source.scratch[std::size_t(worker_index())];
+  if (complex_system) {
+    std::vector<Complex> values(n);
+    source.raw<Complex>(row, columns, values, s);
+    return std::all_of(values.begin(), values.end(), [](Complex v) { return v.re == 0.0 && v.im == 0.0; });
+  }
+  std::vector<double> values(n);
+  source.raw<double>(row, columns, values, s);
+  return std::all_of(values.begin(), values.end(), [](double v) { return v == 0.0; });
 }
 
 // The method's figures of a built matrix, for the report.
@@ -222,11 +237,9 @@ CompressedSolveFailure solve_compressed_system(RunState& run, std::span<const Co
   }
   for (int j = 0; j < n; ++j) {
     const Complex v = diagonal[std::size_t(j)];
-    if (!std::isfinite(v.re) || !std::isfinite(v.im))
-      return {"The row of " + node_text(m, j) + " holds a value that is not a finite number " +
-              "(look at the node's materials, resistivities and element sizes)."};
+    if (!std::isfinite(v.re) || !std::isfinite(v.im)) return {not_finite_row_message(m, j)};
     if (v.re == 0.0 && v.im == 0.0)
-      return {"The diagonal entry of " + node_text(m, j) + " is zero, so its row cannot be scaled."};
+      return {row_is_zero(source, j, complex_system) ? zero_row_message(m, j) : zero_diagonal_message(m, j)};
     const Complex r = rhs[std::size_t(j)];
     if (!std::isfinite(r.re) || !std::isfinite(r.im))
       return {"The right-hand side of " + node_text(m, j) + " is not a finite number " +

@@ -14,6 +14,7 @@
 #include "solver/run/read_iteration_inputs.h"
 #include "solver/base/run_error.h"
 #include "solver/run/set_up_and_solve.h"
+#include "solver/run/solver_choice.h"
 #include "tests/support/stage_run_setup.h"
 #include "tests/support/test_support.h"
 
@@ -142,19 +143,25 @@ TEST(SetUpAndSolve, driver_charge_files_are_checked) {
 
 // Both systems are singular because of their geometry: the solver's run
 // refuses them with the contour check before solving, and the stage itself,
-// given them anyway, names the undetermined node.
+// given them anyway, names the undetermined node, with either solver.
 TEST(SetUpAndSolve, systems_without_a_solution_end_the_run_without_results) {
   const struct {
     std::string name;
     std::string problem;
-    std::string reason;   // part of the stage's message
-    std::string refusal;  // part of the contour check's message
+    std::string reason;             // part of the stage's message, dense
+    std::string compressed_reason;  // and compressed
+    std::string refusal;            // part of the contour check's message
   } cases[] = {
       {"electrode standing on the ground plane", "0 0 0 0.0\n1\n1\n0 1 100.0\n2 4 0.5 0.0 1.0\n",
-       "The row of node 0 (boundary 1) is zero", "of this conductor comes within 0 m of the grounded plane y = 0"},
+       "The row of node 0 (boundary 1) is zero", "The row of node 0 (boundary 1) is zero",
+       "of this conductor comes within 0 m of the grounded plane y = 0"},
+      {"ring electrode touching the plane of symmetry", "0 1 0 0.0\n1\n1\n1 1 100.0\n4 12 1.0 0.5 0.5 0.5 270.0 630.0\n",
+       "The row of node 0 (boundary 1) is zero", "The row of node 0 (boundary 1) is zero",
+       "of this conductor comes within 0 m of the grounded plane z = 0"},
       {"two electrodes in one place",
        "0 0 0 0.0\n2\n1 1\n1 1 100.0\n4 20 0.6 1.5 0.5 0.5 0.0 360.0\n1 1 50.0\n4 20 0.6 1.5 0.5 0.5 0.0 360.0\n",
-       "do not fix the charge density of node", "boundary 2, segment 1 and boundary 1, segment 1"},
+       "do not fix the charge density of node", "block of the system's near field is singular",
+       "boundary 2, segment 1 and boundary 1, segment 1"},
   };
   for (const auto& c : cases) {
     ScratchDir dir;
@@ -167,18 +174,23 @@ TEST(SetUpAndSolve, systems_without_a_solution_end_the_run_without_results) {
     EXPECT_EQ(read_file(dir / "norvex.out").find("Charge on Boundary"), std::string::npos) << c.name;
 
     WorkingDir in(dir.path());
-    RunState run = prepared(c.problem);
-    std::string error;
-    testing::internal::CaptureStdout();
-    try {
-      set_up_and_solve(run);
-    } catch (const RunError& e) {
-      error = e.what();
+    for (const SolverChoice solver : {SolverChoice::dense, SolverChoice::compressed}) {
+      RunState run = prepared(c.problem);
+      run.options.solver = solver;
+      std::string error;
+      testing::internal::CaptureStdout();
+      try {
+        set_up_and_solve(run);
+      } catch (const RunError& e) {
+        error = e.what();
+      }
+      const std::string out = testing::internal::GetCapturedStdout();
+      const std::string name = c.name + ", " + solver_choice_word(solver);
+      EXPECT_NE(out.find("\n Sorry ! No Solution Possible ! \n "), std::string::npos) << name << out;
+      const std::string& reason = solver == SolverChoice::dense ? c.reason : c.compressed_reason;
+      EXPECT_NE(error.find(reason), std::string::npos) << name << error;
+      close_checked(run.report);
     }
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("\n Sorry ! No Solution Possible ! \n "), std::string::npos) << c.name << out;
-    EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << error;
-    close_checked(run.report);
   }
 }
 
