@@ -61,10 +61,14 @@ struct RealElimination {
   }
 };
 
-// The panel [p0, pe) on its own columns, step by step as the plain loop,
-// the multipliers kept below the pivots (one thread).
-void eliminate_panel(RealElimination& e, int p0, int pe) {
-  for (int p = p0; p < pe; ++p) {
+// Steps [s0, s1) of the panel that starts at p0, on the columns [s0, s1),
+// step by step as the plain loop: each step's row exchange over the panel's
+// columns up to s1 (the earlier steps' multipliers travel with their rows;
+// the columns from s1 on are exchanged when they are updated), the
+// multipliers kept below the pivots. The steps' exchanges and pivots go
+// into `steps` (indexed from s0) and into the panel's record in `e`.
+void eliminate_steps(RealElimination& e, RealElimination& steps, int p0, int s0, int s1) {
+  for (int p = s0; p < s1; ++p) {
     int pivot_row = p;
     double best = std::fabs(e.row(p)[p]);
     for (int i = p + 1; i <= e.n; ++i) {
@@ -76,16 +80,17 @@ void eliminate_panel(RealElimination& e, int p0, int pe) {
     }
     if (e.outcome.first_singular_column < 0 && !(best > 0.0)) e.outcome.first_singular_column = p;
     e.pivot_rows[std::size_t(p - p0)] = pivot_row;
-    // The earlier steps' multipliers travel with their rows.
-    if (pivot_row != p) std::swap_ranges(e.row(p) + p0, e.row(p) + pe, e.row(pivot_row) + p0);
+    steps.pivot_rows[std::size_t(p - s0)] = pivot_row;
+    if (pivot_row != p) std::swap_ranges(e.row(p) + p0, e.row(p) + s1, e.row(pivot_row) + p0);
     double* pivot = e.row(p);
     const double v = pivot[p];
     e.pivots[std::size_t(p - p0)] = v;
-    for (int q = p; q < pe; ++q) pivot[q] = divide_as_complex(pivot[q], v);
+    steps.pivots[std::size_t(p - s0)] = v;
+    for (int q = p; q < s1; ++q) pivot[q] = divide_as_complex(pivot[q], v);
     for (int s = p + 1; s <= e.n; ++s) {
       double* r = e.row(s);
       const double f = r[p];
-      for (int q = p + 1; q < pe; ++q) r[q] = r[q] - f * pivot[q];
+      for (int q = p + 1; q < s1; ++q) r[q] = r[q] - f * pivot[q];
     }
   }
 }
@@ -241,6 +246,23 @@ RealKernels real_kernels_for(EliminationKernel kernel) {
   return k;
 }
 
+// The panel [p0, pe) on its own columns (one thread), in steps of a packed
+// group's width: each group of steps is eliminated on its own columns, then
+// its exchanges, pivot rows and updates are carried to the rest of the
+// panel by the vector loops. Every entry receives the same updates in the
+// same order as in the plain loop, so the same bits; but a step no longer
+// sweeps all the panel's columns of every row below, and the panel, the
+// one serial part of the elimination, costs far less.
+void eliminate_panel(RealElimination& e, const RealKernels& kernels, RealElimination& steps, int p0, int pe) {
+  for (int s0 = p0; s0 < pe; s0 += kernels.group) {
+    const int s1 = std::min(s0 + kernels.group, pe);
+    eliminate_steps(e, steps, p0, s0, s1);
+    if (s1 == pe) break;
+    kernels.finish_pivot_rows(steps, s0, s1, s1, pe);
+    kernels.update_lower(steps, s0, s1, s1, e.n + 1, s1, pe);
+  }
+}
+
 }  // namespace
 
 LinearSolveOutcome solve_real_linear_system_fast(SystemMatrix& a, std::span<Complex> x, int n, int rhs_columns,
@@ -257,6 +279,17 @@ LinearSolveOutcome solve_real_linear_system_fast(SystemMatrix& a, std::span<Comp
   e.pivot_rows.assign(panel_width, 0);
   e.pivots.assign(panel_width, 0.0);
   e.packed.assign(std::size_t(e.last + 1) * panel_width + std::size_t(e.group) * panel_width, 0.0);
+  // The panel's own groups of steps: the same matrix, their own exchanges,
+  // pivots and packed rows (the other threads read the panel before's).
+  RealElimination steps;
+  steps.a = e.a;
+  steps.stride = e.stride;
+  steps.n = e.n;
+  steps.last = e.last;
+  steps.group = e.group;
+  steps.pivot_rows.assign(std::size_t(e.group), 0);
+  steps.pivots.assign(std::size_t(e.group), 0.0);
+  steps.packed.assign(std::size_t(e.group) * std::size_t(panel_width + e.group), 0.0);
 
   [[maybe_unused]] const int team = std::max(1, std::min(worker_threads(threads), (n + 1) / rows_per_thread));
   Progress progress;
@@ -268,7 +301,7 @@ LinearSolveOutcome solve_real_linear_system_fast(SystemMatrix& a, std::span<Comp
     // (it reads and writes its own columns only, the others read the
     // panel before's multipliers and write the columns beyond).
 #pragma omp single
-    eliminate_panel(e, 0, std::min(panel_width, n));
+    eliminate_panel(e, kernels, steps, 0, std::min(panel_width, n));
     for (int p0 = 0; p0 < n; p0 += panel_width) {
       const int pe = std::min(p0 + panel_width, n);
       const int next_end = std::min(pe + panel_width, n);  // the panel ahead: [pe, next_end)
@@ -287,7 +320,7 @@ LinearSolveOutcome solve_real_linear_system_fast(SystemMatrix& a, std::span<Comp
           kernels.update_lower(e, p0, pe, r0, std::min(r0 + block_rows, n + 1), pe, next_end);
         }
 #pragma omp single nowait
-        eliminate_panel(e, pe, next_end);
+        eliminate_panel(e, kernels, steps, pe, next_end);
       }
       const int first_column = next_end > pe ? next_end : pe;
       const int column_blocks = (e.last + 1 - first_column + block_columns - 1) / block_columns;
