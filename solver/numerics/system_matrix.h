@@ -55,6 +55,9 @@ struct SystemMatrix {
   std::span<double> real_row(int r) {
     return {real_entries.data() + std::size_t(r) * stride, std::size_t(stride)};
   }
+  std::span<const double> real_row(int r) const {
+    return {real_entries.data() + std::size_t(r) * stride, std::size_t(stride)};
+  }
 
   // Adds a coefficient to an entry: the whole value to a complex system,
   // its real part to a real one (the same real part either way, since a

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "solver/base/physical_constants.h"
+#include "solver/base/worker_threads.h"
 #include "solver/numerics/assemble_system.h"
 #include "solver/numerics/assemble_zero_normal_field.h"
 #include "solver/numerics/prepare_kernel_geometry.h"
@@ -162,41 +164,66 @@ std::vector<Complex> right_hand_sides_with_charges(RunState& run) {
 
 bool finite(Complex v) { return std::isfinite(v.re) && std::isfinite(v.im); }
 
-// A row that cannot be scaled would spread infinities through the whole
-// elimination: such a system is refused here, naming the node.
-void check_rows_before_scaling(const RunState& run) {
-  const ProblemModel& m = run.model;
-  const SystemMatrix& a = run.system_matrix;
-  const int c = m.last_node + 1;
-  const int last_column = a.is_real() ? c + 1 : c;
-  for (int n = 0; n <= m.last_node; ++n) {
-    bool zero_row = true;
-    for (int q = 0; q <= last_column; ++q) {
-      const Complex v = a.value(n, q);
-      if (!finite(v)) no_solution(not_finite_row_message(m, n));
-      if (q <= m.last_node && (v.re != 0.0 || v.im != 0.0)) zero_row = false;
+// What keeps a row from being scaled; such a row would spread infinities
+// through the whole elimination.
+enum class RowFault { none, not_finite, zero_row, zero_diagonal };
+
+// Row n's fault: a value that is not finite (right-hand sides included),
+// else coefficients that are all zero, else a zero diagonal.
+RowFault row_fault(const SystemMatrix& a, int n, int last_node) {
+  bool zero_row = true;
+  if (a.is_real()) {
+    const std::span<const double> row = a.real_row(n);
+    for (int q = 0; q <= last_node + 2; ++q) {
+      if (!std::isfinite(row[q])) return RowFault::not_finite;
+      if (q <= last_node && row[q] != 0.0) zero_row = false;
     }
-    if (zero_row) no_solution(zero_row_message(m, n));
-    if (complex_abs(a.value(n, n)) == 0.0) no_solution(zero_diagonal_message(m, n));
+  } else {
+    for (int q = 0; q <= last_node + 1; ++q) {
+      const Complex v = a.at(n, q);
+      if (!finite(v)) return RowFault::not_finite;
+      if (q <= last_node && (v.re != 0.0 || v.im != 0.0)) zero_row = false;
+    }
   }
+  if (zero_row) return RowFault::zero_row;
+  return complex_abs(a.value(n, n)) == 0.0 ? RowFault::zero_diagonal : RowFault::none;
 }
 
-void scale_rows(SystemMatrix& a, int last_node) {
+// Divides row n by its diagonal: its condition then reads 1 at its own node.
+void scale_row(SystemMatrix& a, int n, int last_node) {
   const int c = last_node + 1;
   if (a.is_real()) {
     // The reciprocal as complex_div forms it, so that a system whose
     // imaginary parts are zero scales to the same digits either way.
-    for (int n = 0; n <= last_node; ++n) {
-      const double v = a.real_at(n, n);
-      const double f = v / (v * v);
-      const std::span<double> row = a.real_row(n);
-      for (int q = 0; q <= c + 1; ++q) row[q] = row[q] * f;
-    }
+    const double v = a.real_at(n, n);
+    const double f = v / (v * v);
+    const std::span<double> row = a.real_row(n);
+    for (int q = 0; q <= c + 1; ++q) row[q] = row[q] * f;
     return;
   }
-  for (int n = 0; n <= last_node; ++n) {
-    const Complex f = complex_div(complex_make(1.0, 0.0), a.at(n, n));
-    for (int q = 0; q <= c; ++q) a.at(n, q) = complex_mul(a.at(n, q), f);
+  const Complex f = complex_div(complex_make(1.0, 0.0), a.at(n, n));
+  for (int q = 0; q <= c; ++q) a.at(n, q) = complex_mul(a.at(n, q), f);
+}
+
+// Checks every row and scales it, the rows shared out among the threads (a
+// serial pass over a large matrix took a quarter of its set-up on all
+// cores); a system with a faulty row is refused, naming the first such node.
+void check_and_scale_rows(RunState& run, int threads) {
+  const ProblemModel& m = run.model;
+  SystemMatrix& a = run.system_matrix;
+  std::vector<RowFault> faults(std::size_t(m.last_node + 1), RowFault::none);
+#pragma omp parallel for schedule(static, 16) num_threads(threads)
+  for (int n = 0; n <= m.last_node; ++n) {
+    faults[std::size_t(n)] = row_fault(a, n, m.last_node);
+    if (faults[std::size_t(n)] == RowFault::none) scale_row(a, n, m.last_node);
+  }
+  for (int n = 0; n <= m.last_node; ++n) {
+    switch (faults[std::size_t(n)]) {
+      case RowFault::none: break;
+      case RowFault::not_finite: no_solution(not_finite_row_message(m, n));
+      case RowFault::zero_row: no_solution(zero_row_message(m, n));
+      case RowFault::zero_diagonal: no_solution(zero_diagonal_message(m, n));
+    }
   }
 }
 
@@ -259,8 +286,7 @@ void assemble_and_scale(RunState& run) {
   const std::vector<Complex> rhs = right_hand_sides_with_charges(run);
   for (int n = 0; n <= m.last_node; ++n) set_right_hand_side(run.system_matrix, n, m.last_node + 1, rhs[std::size_t(n)]);
 
-  check_rows_before_scaling(run);
-  scale_rows(run.system_matrix, m.last_node);
+  check_and_scale_rows(run, worker_threads(run.thread_count));
 }
 
 void solve_scaled_system(RunState& run) {
