@@ -44,7 +44,7 @@ struct UnfilledAllocator {
   }
   void deallocate(T* p, std::size_t n) noexcept {
     if (!is_huge(n)) return std::allocator<T>{}.deallocate(p, n);
-    ::operator delete(p, n * sizeof(T), std::align_val_t{huge_page_bytes});
+    ::operator delete(p, std::align_val_t{huge_page_bytes});
   }
 
   // Without arguments nothing is written: the element's bytes are whatever

@@ -208,7 +208,7 @@ void scale_row(SystemMatrix& a, int n, int last_node) {
 // Checks every row and scales it, the rows shared out among the threads (a
 // serial pass over a large matrix took a quarter of its set-up on all
 // cores); a system with a faulty row is refused, naming the first such node.
-void check_and_scale_rows(RunState& run, int threads) {
+void check_and_scale_rows(RunState& run, [[maybe_unused]] int threads) {
   const ProblemModel& m = run.model;
   SystemMatrix& a = run.system_matrix;
   std::vector<RowFault> faults(std::size_t(m.last_node + 1), RowFault::none);
