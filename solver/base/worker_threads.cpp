@@ -21,3 +21,11 @@ int worker_index() {
   return 0;
 #endif
 }
+
+int team_size() {
+#ifdef _OPENMP
+  return omp_get_num_threads();
+#else
+  return 1;
+#endif
+}

@@ -16,3 +16,7 @@ int worker_threads(int requested);
 // Returns the index of the calling thread within its team, 0-based (0
 // outside a parallel region).
 int worker_index();
+
+// Returns the number of threads of the calling thread's team (1 outside a
+// parallel region and in a build without OpenMP).
+int team_size();

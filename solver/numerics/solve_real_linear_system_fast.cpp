@@ -22,7 +22,13 @@
 namespace {
 
 // Pivot steps per panel: the lower rows are read and written once per panel.
+// One thread takes 64 (its panel eliminated ahead while it updates);
+// a team 128, since the lower rows' traffic, which its threads share, then
+// halves (measured on 15 cores: 13 % less time at 16,000 nodes and 5 % at
+// 4000 to 8000; on one thread 128 was 8 % slower).
 constexpr int panel_width = 64;
+constexpr int team_panel_width = 128;
+constexpr int widest_panel = std::max(panel_width, team_panel_width);
 // Columns per tile of the pivot rows' exchange, update and normalisation.
 constexpr int tile_columns = 256;
 // A work item of the lower update: the packed pivot rows of its columns
@@ -263,6 +269,76 @@ void eliminate_panel(RealElimination& e, const RealKernels& kernels, RealElimina
   }
 }
 
+// Each thread's candidate for a pivot step, for the team's panel.
+struct PivotCandidates {
+  std::vector<double> modulus;  // per thread: the largest modulus among its rows
+  std::vector<int> row;         // per thread: the first of its rows with it, -1 for none
+};
+
+// The panel [p0, pe) on its own columns by the whole team, step by step as
+// the plain loop; called by every thread of the parallel region. Each
+// thread keeps one slice of the panel's rows for all its steps (a slice
+// stays in its thread's cache: a panel worked by one thread while the
+// others update the matrix fetches every row from their caches, and was
+// most of the elimination's time on many cores), searches and updates it;
+// one thread exchanges and divides the pivot row.
+void eliminate_panel_together(RealElimination& e, PivotCandidates& candidates, int p0, int pe) {
+  const int thread = worker_index(), threads = team_size();
+  const long long count = e.n + 1 - p0;
+  const int lo = p0 + int(count * thread / threads), hi = p0 + int(count * (thread + 1) / threads);
+  for (int p = p0; p < pe; ++p) {
+    // The plain loop's search over this thread's rows: the slice that holds
+    // row p starts from it, a later slice from below every modulus (so that
+    // its first largest value stands, and a not-a-number never wins).
+    double best = -1.0;
+    int pivot_row = -1;
+    int i = std::max(lo, p);
+    if (i == p && i < hi) {
+      best = std::fabs(e.row(p)[p]);
+      pivot_row = p;
+      ++i;
+    }
+    for (; i < hi; ++i) {
+      const double modulus = std::fabs(e.row(i)[p]);
+      if (modulus > best) {
+        best = modulus;
+        pivot_row = i;
+      }
+    }
+    candidates.modulus[std::size_t(thread)] = best;
+    candidates.row[std::size_t(thread)] = pivot_row;
+#pragma omp barrier
+#pragma omp single
+    {
+      // The slices in row order: the first with rows from p on holds row p.
+      int chosen = -1;
+      double top = 0.0;
+      for (int t = 0; t < threads; ++t) {
+        const int r = candidates.row[std::size_t(t)];
+        if (r < 0) continue;
+        if (chosen < 0 || candidates.modulus[std::size_t(t)] > top) {
+          chosen = r;
+          top = candidates.modulus[std::size_t(t)];
+        }
+      }
+      if (e.outcome.first_singular_column < 0 && !(top > 0.0)) e.outcome.first_singular_column = p;
+      e.pivot_rows[std::size_t(p - p0)] = chosen;
+      if (chosen != p) std::swap_ranges(e.row(p) + p0, e.row(p) + pe, e.row(chosen) + p0);
+      double* pivot = e.row(p);
+      const double v = pivot[p];
+      e.pivots[std::size_t(p - p0)] = v;
+      for (int q = p; q < pe; ++q) pivot[q] = divide_as_complex(pivot[q], v);
+    }
+    const double* pivot = e.row(p);
+    for (int r = std::max(lo, p + 1); r < hi; ++r) {
+      double* row = e.row(r);
+      const double f = row[p];
+      for (int q = p + 1; q < pe; ++q) row[q] = row[q] - f * pivot[q];
+    }
+  }
+#pragma omp barrier
+}
+
 }  // namespace
 
 LinearSolveOutcome solve_real_linear_system_fast(SystemMatrix& a, std::span<Complex> x, int n, int rhs_columns,
@@ -276,9 +352,9 @@ LinearSolveOutcome solve_real_linear_system_fast(SystemMatrix& a, std::span<Comp
   e.last = n + rhs_columns;
   const RealKernels kernels = real_kernels_for(kernel);
   e.group = kernels.group;
-  e.pivot_rows.assign(panel_width, 0);
-  e.pivots.assign(panel_width, 0.0);
-  e.packed.assign(std::size_t(e.last + 1) * panel_width + std::size_t(e.group) * panel_width, 0.0);
+  e.pivot_rows.assign(widest_panel, 0);
+  e.pivots.assign(widest_panel, 0.0);
+  e.packed.assign(std::size_t(e.last + 1) * widest_panel + std::size_t(e.group) * widest_panel, 0.0);
   // The panel's own groups of steps: the same matrix, their own exchanges,
   // pivots and packed rows (the other threads read the panel before's).
   RealElimination steps;
@@ -294,6 +370,38 @@ LinearSolveOutcome solve_real_linear_system_fast(SystemMatrix& a, std::span<Comp
   [[maybe_unused]] const int team = std::max(1, std::min(worker_threads(threads), (n + 1) / rows_per_thread));
   Progress progress;
   start_progress(progress, "Solving the system", n);
+  if (team > 1) {
+    // Many threads: each panel by the whole team, then its pivot rows and
+    // the update of every row below it.
+    PivotCandidates candidates{std::vector<double>(std::size_t(team)), std::vector<int>(std::size_t(team))};
+#pragma omp parallel num_threads(team)
+    for (int p0 = 0; p0 < n; p0 += team_panel_width) {
+      const int pe = std::min(p0 + team_panel_width, n);
+      eliminate_panel_together(e, candidates, p0, pe);
+      const int tiles = (e.last + 1 - pe + tile_columns - 1) / tile_columns;
+#pragma omp for schedule(dynamic, 1)
+      for (int t = 0; t < tiles; ++t) {
+        const int c0 = pe + t * tile_columns;
+        kernels.finish_pivot_rows(e, p0, pe, c0, std::min(c0 + tile_columns, e.last + 1));
+      }
+      const int blocks = (n + 1 - pe + block_rows - 1) / block_rows;
+      const int column_blocks = (e.last + 1 - pe + block_columns - 1) / block_columns;
+#pragma omp for schedule(dynamic, 1)
+      for (int item = 0; item < blocks * column_blocks; ++item) {
+        const int r0 = pe + (item % blocks) * block_rows;
+        const int c0 = pe + (item / blocks) * block_columns;
+        kernels.update_lower(e, p0, pe, r0, std::min(r0 + block_rows, n + 1), c0,
+                             std::min(c0 + block_columns, e.last + 1));
+      }
+#pragma omp master
+      advance_progress(progress, pe - p0);
+    }
+    finish_progress(progress);
+    return finish_real_solve(a, x, n, rhs_columns, e.outcome);
+  }
+  // One thread: each panel after the first eliminated ahead of the update
+  // of the columns beyond it (the same loop serves a team: the panel on one
+  // thread while the others update).
 #pragma omp parallel num_threads(team)
   {
     // Each panel after the first is eliminated ahead, on one thread, while

@@ -106,9 +106,10 @@ TEST(FastElimination, failing_pivots_fail_the_same_way) {
   expect_identical_solves(zero_column, n, 3, "zero column, AVX2", EliminationKernel::avx2);
   expect_identical_solves(zero_column, n, 3, "zero column, portable", EliminationKernel::portable);
   expect_identical_solves(zero_column, n, 3, "zero column, eight doubles", EliminationKernel::eight_doubles_portable);
-  // Equal pivot moduli down a column: the upper row keeps the pivot.
+  // Equal pivot moduli down the first column (the one whose values the
+  // search meets as they are written): the upper row keeps the pivot.
   SystemMatrix ties = random_system(n, 9u);
-  for (int i = 0; i <= n; ++i) ties.at(i, 70) = (i % 2 == 0) ? complex_make(3.0, 4.0) : complex_make(-4.0, 3.0);
+  for (int i = 0; i <= n; ++i) ties.at(i, 0) = (i % 2 == 0) ? complex_make(3.0, 4.0) : complex_make(-4.0, 3.0);
   EXPECT_TRUE(expect_identical_solves(ties, n, 2, "equal pivot moduli").solved);
   expect_identical_solves(ties, n, 1, "equal pivot moduli, portable", EliminationKernel::portable);
 }

@@ -87,21 +87,34 @@ TEST(RealElimination, random_systems_reduce_bit_for_bit_as_the_plain_loop) {
   }
 }
 
+// Singular systems, ties and a not-a-number in a pivot column, small (one
+// thread) and large enough for a team of 4, whose threads search slices of
+// the rows apiece: the same pivots, failures and bits as the plain loop.
 TEST(RealElimination, failing_pivots_fail_the_same_way) {
-  const int n = 90;
-  SystemMatrix equal_rows = random_real_system(n, 7u);
-  for (int q = 0; q <= n + 2; ++q) equal_rows.real_at(n - 3, q) = equal_rows.real_at(10, q);
-  EXPECT_FALSE(expect_identical_solves(equal_rows, n, 2, 4, "two equal rows").solved);
-  SystemMatrix zero_column = random_real_system(n, 8u);
-  for (int i = 0; i <= n; ++i) zero_column.real_at(i, 20) = 0.0;
-  const LinearSolveOutcome spread = expect_identical_solves(zero_column, n, 1, 3, "zero column");
-  EXPECT_FALSE(spread.solved);
-  EXPECT_EQ(spread.first_singular_column, 20);
-  expect_identical_solves(zero_column, n, 1, 3, "zero column, portable", EliminationKernel::portable);
-  expect_identical_solves(zero_column, n, 1, 3, "zero column, eight doubles", EliminationKernel::eight_doubles_portable);
-  SystemMatrix ties = random_real_system(n, 9u);
-  for (int i = 0; i <= n; ++i) ties.real_at(i, 70) = (i % 2 == 0) ? 5.0 : -5.0;
-  EXPECT_TRUE(expect_identical_solves(ties, n, 1, 2, "equal pivot moduli").solved);
+  for (const int n : {90, 450}) {
+    const std::string size = "n = " + std::to_string(n) + ", ";
+    SystemMatrix equal_rows = random_real_system(n, 7u);
+    for (int q = 0; q <= n + 2; ++q) equal_rows.real_at(n - 3, q) = equal_rows.real_at(10, q);
+    EXPECT_FALSE(expect_identical_solves(equal_rows, n, 2, 4, size + "two equal rows").solved);
+    SystemMatrix zero_column = random_real_system(n, 8u);
+    for (int i = 0; i <= n; ++i) zero_column.real_at(i, 20) = 0.0;
+    const LinearSolveOutcome spread = expect_identical_solves(zero_column, n, 1, 4, size + "zero column");
+    EXPECT_FALSE(spread.solved);
+    EXPECT_EQ(spread.first_singular_column, 20);
+    expect_identical_solves(zero_column, n, 1, 3, size + "zero column, portable", EliminationKernel::portable);
+    expect_identical_solves(zero_column, n, 1, 3, size + "zero column, eight doubles",
+                            EliminationKernel::eight_doubles_portable);
+    // Equal moduli of both signs down the first column (the one whose values
+    // the search meets as they are written): the upper row keeps the pivot.
+    SystemMatrix ties = random_real_system(n, 9u);
+    for (int i = 0; i <= n; ++i) ties.real_at(i, 0) = (i % 2 == 0) ? 5.0 : -5.0;
+    EXPECT_TRUE(expect_identical_solves(ties, n, 1, 4, size + "equal pivot moduli").solved);
+    // A not-a-number below the diagonal never wins the search (and then
+    // spreads through its row).
+    SystemMatrix not_a_number = random_real_system(n, 10u);
+    not_a_number.real_at(n - 5, 0) = std::nan("");
+    expect_identical_solves(not_a_number, n, 1, 4, size + "a not-a-number below a pivot");
+  }
 }
 
 TEST(RealElimination, a_system_with_zero_imaginary_parts_gives_the_complex_eliminations_digits) {
