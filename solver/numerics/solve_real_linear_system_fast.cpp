@@ -339,6 +339,31 @@ void eliminate_panel_together(RealElimination& e, PivotCandidates& candidates, i
 #pragma omp barrier
 }
 
+// The pivot rows of the panel [p0, pe) on every column right of it, in
+// tiles shared among the threads of the team that calls it.
+void finish_pivot_rows_shared(RealElimination& e, const RealKernels& kernels, int p0, int pe) {
+  const int tiles = (e.last + 1 - pe + tile_columns - 1) / tile_columns;
+#pragma omp for schedule(dynamic, 1)
+  for (int t = 0; t < tiles; ++t) {
+    const int c0 = pe + t * tile_columns;
+    kernels.finish_pivot_rows(e, p0, pe, c0, std::min(c0 + tile_columns, e.last + 1));
+  }
+}
+
+// The rows below the panel [p0, pe), columns [c0, c1) (c0 - pe a multiple
+// of the group), in work items shared among the threads of the team that
+// calls it.
+void update_lower_shared(RealElimination& e, const RealKernels& kernels, int p0, int pe, int c0, int c1) {
+  const int blocks = (e.n + 1 - pe + block_rows - 1) / block_rows;
+  const int column_blocks = (c1 - c0 + block_columns - 1) / block_columns;
+#pragma omp for schedule(dynamic, 1)
+  for (int item = 0; item < blocks * column_blocks; ++item) {
+    const int r0 = pe + (item % blocks) * block_rows;
+    const int q0 = c0 + (item / blocks) * block_columns;
+    kernels.update_lower(e, p0, pe, r0, std::min(r0 + block_rows, e.n + 1), q0, std::min(q0 + block_columns, c1));
+  }
+}
+
 }  // namespace
 
 LinearSolveOutcome solve_real_linear_system_fast(SystemMatrix& a, std::span<Complex> x, int n, int rhs_columns,
@@ -378,72 +403,26 @@ LinearSolveOutcome solve_real_linear_system_fast(SystemMatrix& a, std::span<Comp
     for (int p0 = 0; p0 < n; p0 += team_panel_width) {
       const int pe = std::min(p0 + team_panel_width, n);
       eliminate_panel_together(e, candidates, p0, pe);
-      const int tiles = (e.last + 1 - pe + tile_columns - 1) / tile_columns;
-#pragma omp for schedule(dynamic, 1)
-      for (int t = 0; t < tiles; ++t) {
-        const int c0 = pe + t * tile_columns;
-        kernels.finish_pivot_rows(e, p0, pe, c0, std::min(c0 + tile_columns, e.last + 1));
-      }
-      const int blocks = (n + 1 - pe + block_rows - 1) / block_rows;
-      const int column_blocks = (e.last + 1 - pe + block_columns - 1) / block_columns;
-#pragma omp for schedule(dynamic, 1)
-      for (int item = 0; item < blocks * column_blocks; ++item) {
-        const int r0 = pe + (item % blocks) * block_rows;
-        const int c0 = pe + (item / blocks) * block_columns;
-        kernels.update_lower(e, p0, pe, r0, std::min(r0 + block_rows, n + 1), c0,
-                             std::min(c0 + block_columns, e.last + 1));
-      }
+      finish_pivot_rows_shared(e, kernels, p0, pe);
+      update_lower_shared(e, kernels, p0, pe, pe, e.last + 1);
 #pragma omp master
       advance_progress(progress, pe - p0);
     }
-    finish_progress(progress);
-    return finish_real_solve(a, x, n, rhs_columns, e.outcome);
-  }
-  // One thread: each panel after the first eliminated ahead of the update
-  // of the columns beyond it (the same loop serves a team: the panel on one
-  // thread while the others update).
-#pragma omp parallel num_threads(team)
-  {
-    // Each panel after the first is eliminated ahead, on one thread, while
-    // the others still update the columns right of it with the panel before
-    // (it reads and writes its own columns only, the others read the
-    // panel before's multipliers and write the columns beyond).
-#pragma omp single
+  } else {
+    // One thread: each panel after the first eliminated right after the
+    // update of its own columns, while they are in the cache, and before
+    // that of the columns beyond.
     eliminate_panel(e, kernels, steps, 0, std::min(panel_width, n));
     for (int p0 = 0; p0 < n; p0 += panel_width) {
       const int pe = std::min(p0 + panel_width, n);
       const int next_end = std::min(pe + panel_width, n);  // the panel ahead: [pe, next_end)
-      const int width = e.last + 1 - pe;
-      const int tiles = (width + tile_columns - 1) / tile_columns;
-#pragma omp for schedule(dynamic, 1)
-      for (int t = 0; t < tiles; ++t) {
-        const int c0 = pe + t * tile_columns;
-        kernels.finish_pivot_rows(e, p0, pe, c0, std::min(c0 + tile_columns, e.last + 1));
-      }
-      const int blocks = (n + 1 - pe + block_rows - 1) / block_rows;
-      if (next_end > pe) {
-#pragma omp for schedule(dynamic, 1)
-        for (int b = 0; b < blocks; ++b) {
-          const int r0 = pe + b * block_rows;
-          kernels.update_lower(e, p0, pe, r0, std::min(r0 + block_rows, n + 1), pe, next_end);
-        }
-#pragma omp single nowait
-        eliminate_panel(e, kernels, steps, pe, next_end);
-      }
-      const int first_column = next_end > pe ? next_end : pe;
-      const int column_blocks = (e.last + 1 - first_column + block_columns - 1) / block_columns;
-#pragma omp for schedule(dynamic, 1)
-      for (int item = 0; item < blocks * column_blocks; ++item) {
-        const int r0 = pe + (item % blocks) * block_rows;
-        const int c0 = first_column + (item / blocks) * block_columns;
-        kernels.update_lower(e, p0, pe, r0, std::min(r0 + block_rows, n + 1), c0,
-                             std::min(c0 + block_columns, e.last + 1));
-      }
-#pragma omp master
+      finish_pivot_rows_shared(e, kernels, p0, pe);
+      update_lower_shared(e, kernels, p0, pe, pe, next_end);
+      if (next_end > pe) eliminate_panel(e, kernels, steps, pe, next_end);
+      update_lower_shared(e, kernels, p0, pe, next_end, e.last + 1);
       advance_progress(progress, pe - p0);
     }
   }
   finish_progress(progress);
-
   return finish_real_solve(a, x, n, rhs_columns, e.outcome);
 }
