@@ -22,10 +22,11 @@
 namespace {
 
 // Pivot steps per panel: the lower rows are read and written once per panel.
-// One thread takes 64 (its panel eliminated ahead while it updates);
-// a team 128, since the lower rows' traffic, which its threads share, then
-// halves (measured on 15 cores: 13 % less time at 16,000 nodes and 5 % at
-// 4000 to 8000; on one thread 128 was 8 % slower).
+// One thread takes 64 (each panel eliminated right after its own columns
+// are updated); a team 128, since the lower rows' traffic, which its
+// threads share, then halves (measured on 15 cores: 13 % less time at
+// 16,000 nodes, 4 to 10 % at 4000 to 8000; on one thread 128 was 8 %
+// slower).
 constexpr int panel_width = 64;
 constexpr int team_panel_width = 128;
 constexpr int widest_panel = std::max(panel_width, team_panel_width);
